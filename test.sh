@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Sets up what is missing, builds the tests with AddressSanitizer and UBSan
+# (into build-test/) and runs the whole suite through CTest under Xvfb.
+set -euo pipefail
+cd "$(dirname "$0")"
+bash scripts/setup.sh
+jobs=$(nproc)
+cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTB_SANITIZE=ON -DTB_BUILD_TESTS=ON >/dev/null
+cmake --build build-test -j "$jobs"
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=0"
+export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp:print_suppressions=0"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+xvfb-run -a -s "-screen 0 1920x1080x24" \
+  ctest --test-dir build-test --output-on-failure --no-tests=error -j "$jobs" "$@"

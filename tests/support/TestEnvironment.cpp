@@ -1,0 +1,26 @@
+#include "support/TestEnvironment.h"
+
+#include <QDir>
+#include <QUuid>
+
+namespace TestEnvironment {
+
+QString HomeFolder()
+{
+    return qEnvironmentVariable("HOME");
+}
+
+QString SourceFolder()
+{
+    return qEnvironmentVariable("TB_TEST_SOURCE_DIR");
+}
+
+QString NewFolder(const QString &hint)
+{
+    const QString path = HomeFolder() + QStringLiteral("/tmp/") + hint + QLatin1Char('-')
+        + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    QDir().mkpath(path);
+    return path;
+}
+
+}  // namespace TestEnvironment

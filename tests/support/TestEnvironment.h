@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+
+// Every test process runs in its own HOME and XDG folders, in a fixed time
+// zone and language, so no test touches the user's data or depends on the
+// machine it runs on.
+namespace TestEnvironment {
+
+// The throw-away home folder of this test process.
+QString HomeFolder();
+
+// tests/ in the source tree, for fixtures kept beside the tests.
+QString SourceFolder();
+
+// A fresh empty folder under the test home, removed with the home.
+QString NewFolder(const QString &hint = QStringLiteral("dir"));
+
+}  // namespace TestEnvironment

@@ -1,0 +1,43 @@
+#include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <sys/stat.h>
+#include <memory>
+
+int main(int argc, char **argv)
+{
+    // Isolate the process before Qt reads any of these.
+    auto home = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/tbtest-XXXXXX"));
+    if (!home->isValid())
+        return 2;
+    const QByteArray root = home->path().toUtf8();
+    for (const char *sub : {"/.local/share", "/.config", "/.cache", "/tmp", "/runtime"})
+        QDir().mkpath(QString::fromUtf8(root + sub));
+    ::setenv("HOME", root.constData(), 1);
+    ::setenv("XDG_DATA_HOME", (root + "/.local/share").constData(), 1);
+    ::setenv("XDG_CONFIG_HOME", (root + "/.config").constData(), 1);
+    ::setenv("XDG_CACHE_HOME", (root + "/.cache").constData(), 1);
+    ::setenv("XDG_RUNTIME_DIR", (root + "/runtime").constData(), 1);
+    ::chmod((root + "/runtime").constData(), 0700);
+    if (!std::getenv("TZ"))
+        ::setenv("TZ", "Europe/Berlin", 1);
+    ::setenv("LANG", "C.UTF-8", 1);
+    ::setenv("LC_ALL", "C.UTF-8", 1);
+    if (!std::getenv("QT_QPA_PLATFORM"))
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    ::tzset();
+
+    ::testing::InitGoogleTest(&argc, argv);
+    int rc;
+    {
+        QApplication app(argc, argv);
+        app.setApplicationName(QStringLiteral("tbDuzuzaririr"));
+        app.setQuitOnLastWindowClosed(false);
+        rc = RUN_ALL_TESTS();
+    }
+    return rc;
+}
