@@ -1,0 +1,103 @@
+#pragma once
+
+#include "script/ScriptLocation.h"
+#include "script/ScriptRuntimeError.h"
+
+#include <QMap>
+#include <QString>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+class ScriptCompileCache;
+class ScriptContextBase;
+struct ScriptProgram;
+
+// The interpreter of the scripting language that bundle hooks and report band
+// scripts are written in. A host sets Source and Context, then calls Run
+// (which compiles when needed) or Precompile and Run; events come back
+// through the virtual methods below, on the thread that called Run or
+// Precompile.
+//
+// A script reaches nothing but the built-in functions and its context's
+// methods. Names are looked up in the script's own declarations first, then
+// among the context's methods (by argument count), then among the built-ins.
+//
+// Threads: every engine is independent; engines may run at the same time on
+// different threads, and Cancel and State may be called from any thread. The
+// engine holds no lock while it calls a context method or an event, so those
+// may call back into it (State, Cancel); a Run started while it runs is
+// refused.
+class ScriptEngine {
+public:
+    // Values of State.
+    enum RunState { Ready = 0, Running = 1, Complete = 2, Aborted = 3 };
+
+    ScriptEngine();
+    virtual ~ScriptEngine();
+    ScriptEngine(const ScriptEngine &) = delete;
+    ScriptEngine &operator=(const ScriptEngine &) = delete;
+
+    const QString &Source() const { return m_source; }
+    void SetSource(const QString &source);       // drops the compiled form
+
+    // Not owned: the context must outlive every run that uses it.
+    ScriptContextBase *Context() const { return m_context; }
+    void SetContext(ScriptContextBase *context); // drops the compiled form
+
+    // 1 (Running) while a run is under way; Complete after a run that ended
+    // normally; Aborted after a compile error, an uncaught run-time error, a
+    // cancel or an exhausted budget; Ready before the first run and after Reset.
+    int State() const { return m_state.load(std::memory_order_acquire); }
+
+    // Compiles Source against Context; reports each error through
+    // CompilerError and returns whether it compiled. optimizationLevel is
+    // accepted for the hosts' sake and has no effect.
+    bool Precompile(int optimizationLevel = 0);
+    // Runs the script to its end on the calling thread, compiling first when
+    // it has not been compiled. Returns whether it ended normally.
+    bool Run();
+    // Forgets the compiled form; the next Run compiles again.
+    void Reset();
+
+    // Asks a run under way to stop at its next statement (thread-safe). The
+    // run ends without a RuntimeError event and State becomes Aborted.
+    void Cancel();
+    // The number of statements a run may execute (0: no limit); calls into the
+    // context are charged one statement whatever they take.
+    void SetInstructionBudget(int64_t statements) { m_budget = statements; }
+    void SetCallDepthLimit(int depth) { m_callDepthLimit = depth; }
+    // Bytes of strings and arrays a run may hold at once.
+    void SetMemoryLimit(int64_t bytes) { m_memoryLimit = bytes; }
+    // A shared cache of compiled scripts (keyed by source and the context's
+    // class and methods). A hit replays the compile errors and warnings of
+    // the first compile through the events.
+    void SetCompileCache(std::shared_ptr<ScriptCompileCache> cache) { m_cache = std::move(cache); }
+
+protected:
+    // One call for each compile error, with its code (see ScriptErrors) and
+    // details; the result is not used.
+    virtual bool CompilerError(const ScriptLocation &location, qint64 code, const QMap<QString, QString> &details);
+    virtual void CompilerWarning(const ScriptLocation &location, qint64 code, const QMap<QString, QString> &details);
+    // A run-time error the script did not catch; the run has ended.
+    virtual void RuntimeError(const ScriptRuntimeError &error);
+    // The script's Print(text).
+    virtual void Print(const QString &text);
+    // The script's Input(prompt): the text the user gave, or "".
+    virtual QString Input(const QString &prompt);
+
+private:
+    friend class ScriptRuntime;
+    std::shared_ptr<const ScriptProgram> compile();
+
+    QString m_source;
+    ScriptContextBase *m_context = nullptr;
+    std::shared_ptr<const ScriptProgram> m_program;
+    std::shared_ptr<ScriptCompileCache> m_cache;
+    std::atomic<int> m_state{Ready};
+    std::atomic<bool> m_cancel{false};
+    int64_t m_budget = 0;
+    int m_callDepthLimit = 400;
+    int64_t m_memoryLimit = int64_t(256) << 20;
+};
