@@ -12,7 +12,7 @@ PACKAGES=(
   libxcb1-dev libxcb-shm0-dev libxcb-randr0-dev libx11-dev
   libgtest-dev libgmock-dev libbenchmark-dev googletest
   xvfb xauth x11-utils fonts-liberation fonts-dejavu-core
-  dbus dbus-x11 poppler-utils openssl sqlite3 lua5.4 imagemagick
+  dbus dbus-x11 poppler-utils openssl sqlite3 lua5.4 imagemagick python3
 )
 
 missing=()

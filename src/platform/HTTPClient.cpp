@@ -1,0 +1,234 @@
+#include "platform/HTTPClient.h"
+
+#include <QMutex>
+#include <QMutexLocker>
+#include <QUrl>
+
+#include <curl/curl.h>
+
+#include <mutex>
+
+namespace {
+
+// A reply larger than this is cut off and reported as a failure: a peer
+// must not be able to exhaust our memory.
+constexpr qsizetype kMaxBody = 64 * 1024 * 1024;
+
+QMutex s_defaultsLock;
+QString s_defaultCAFile;
+
+void GlobalInit()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+}  // namespace
+
+HTTPClient::HTTPClient()
+{
+    GlobalInit();
+    m_curl = curl_easy_init();
+    m_caFile = DefaultCAFile();
+}
+
+HTTPClient::~HTTPClient()
+{
+    if (m_curl)
+        curl_easy_cleanup(static_cast<CURL *>(m_curl));
+}
+
+void HTTPClient::SetDefaultCAFile(const QString &path)
+{
+    QMutexLocker lock(&s_defaultsLock);
+    s_defaultCAFile = path;
+}
+
+QString HTTPClient::DefaultCAFile()
+{
+    QMutexLocker lock(&s_defaultsLock);
+    return s_defaultCAFile;
+}
+
+void HTTPClient::SetRequestHeader(const QString &name, const QString &value)
+{
+    for (auto &header : m_headers) {
+        if (header.first.compare(name, Qt::CaseInsensitive) == 0) {
+            header.second = value;
+            return;
+        }
+    }
+    m_headers.append({name, value});
+}
+
+void HTTPClient::SetRequestContent(const QByteArray &content, const QString &contentType)
+{
+    m_content = content;
+    m_contentType = contentType;
+}
+
+bool HTTPClient::Get(const QString &url, int timeoutSeconds)
+{
+    return Perform(url, false, timeoutSeconds);
+}
+
+bool HTTPClient::Post(const QString &url, int timeoutSeconds)
+{
+    return Perform(url, true, timeoutSeconds);
+}
+
+bool HTTPClient::TimedOut() const
+{
+    return m_errorCode == CURLE_OPERATION_TIMEDOUT;
+}
+
+bool HTTPClient::WasCancelled() const
+{
+    return m_errorCode == CURLE_ABORTED_BY_CALLBACK;
+}
+
+int HTTPClient::EffectiveTimeout(int seconds)
+{
+    if (seconds <= 0)
+        return kDefaultTimeout;
+    return seconds > kMaxTimeout ? kMaxTimeout : seconds;
+}
+
+QString HTTPClient::RedactURL(const QString &url)
+{
+    QUrl parsed(url);
+    if (!parsed.isValid() || parsed.scheme().isEmpty()) {
+        // Not a URL we can take apart: keep only what precedes a query.
+        QString text = url.section(QLatin1Char('?'), 0, 0).section(QLatin1Char('#'), 0, 0);
+        const int at = text.indexOf(QLatin1Char('@'));
+        if (at >= 0)
+            text = text.mid(at + 1);
+        return text;
+    }
+    return parsed.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment);
+}
+
+size_t HTTPClient::WriteCallback(char *data, size_t size, size_t count, void *client)
+{
+    auto *self = static_cast<HTTPClient *>(client);
+    const size_t bytes = size * count;
+    if (self->m_body.size() + qsizetype(bytes) > kMaxBody)
+        return 0;  // makes libcurl fail the transfer with a write error
+    self->m_body.append(data, qsizetype(bytes));
+    return bytes;
+}
+
+int HTTPClient::ProgressCallback(void *client, long long, long long, long long, long long)
+{
+    auto *self = static_cast<HTTPClient *>(client);
+    if (self->m_cancel.load())
+        return 1;
+    if (self->m_cancelCheck && self->m_cancelCheck())
+        return 1;
+    return 0;
+}
+
+bool HTTPClient::Perform(const QString &url, bool post, int timeoutSeconds)
+{
+    m_status = 0;
+    m_body.clear();
+    m_errorCode = 0;
+    m_errorMessage.clear();
+
+    auto *curl = static_cast<CURL *>(m_curl);
+    if (!curl) {
+        m_errorCode = CURLE_FAILED_INIT;
+        m_errorMessage = QStringLiteral("Could not create an HTTP transfer");
+        return false;
+    }
+    if (m_cancel.load() || (m_cancelCheck && m_cancelCheck())) {
+        m_errorCode = CURLE_ABORTED_BY_CALLBACK;
+        m_errorMessage = QStringLiteral("Cancelled");
+        return false;
+    }
+
+    curl_easy_reset(curl);
+    const QByteArray urlBytes = url.toUtf8();
+    const bool secure = url.startsWith(QLatin1String("https:"), Qt::CaseInsensitive);
+    char errorBuffer[CURL_ERROR_SIZE] = {0};
+
+    curl_easy_setopt(curl, CURLOPT_URL, urlBytes.constData());
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    // Once encrypted, stay encrypted: no redirect may downgrade to http.
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, long(kMaxRedirects));
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
+    const long timeout = EffectiveTimeout(timeoutSeconds);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT, timeout);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, timeout);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &HTTPClient::WriteCallback);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, this);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &HTTPClient::ProgressCallback);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
+    curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
+
+    QByteArray caFile;
+    if (!m_caFile.isEmpty()) {
+        caFile = m_caFile.toLocal8Bit();
+        curl_easy_setopt(curl, CURLOPT_CAINFO, caFile.constData());
+    }
+    QByteArray proxy;
+    if (!m_proxy.isEmpty()) {
+        proxy = m_proxy.toUtf8();
+        curl_easy_setopt(curl, CURLOPT_PROXY, proxy.constData());
+    }
+
+    bool haveContentType = false;
+    curl_slist *headers = nullptr;
+    for (const auto &header : m_headers) {
+        // A header line may not smuggle further lines into the request.
+        if (header.first.contains(QLatin1Char('\r')) || header.first.contains(QLatin1Char('\n'))
+            || header.second.contains(QLatin1Char('\r')) || header.second.contains(QLatin1Char('\n')))
+            continue;
+        if (header.first.compare(QLatin1String("Content-Type"), Qt::CaseInsensitive) == 0)
+            haveContentType = true;
+        const QByteArray line = header.first.toUtf8() + ": " + header.second.toUtf8();
+        headers = curl_slist_append(headers, line.constData());
+    }
+    if (post) {
+        if (!haveContentType && !m_contentType.isEmpty()) {
+            const QByteArray line = "Content-Type: " + m_contentType.toUtf8();
+            headers = curl_slist_append(headers, line.constData());
+        }
+        // No "Expect: 100-continue" round trip; peers differ in handling it.
+        headers = curl_slist_append(headers, "Expect:");
+        curl_easy_setopt(curl, CURLOPT_POST, 1L);
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(m_content.size()));
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, m_content.constData());
+    } else {
+        curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+    }
+    if (headers)
+        curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+
+    const CURLcode rc = curl_easy_perform(curl);
+    long status = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    m_status = int(status);
+    curl_slist_free_all(headers);
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
+
+    if (rc != CURLE_OK) {
+        m_errorCode = int(rc);
+        if (rc == CURLE_WRITE_ERROR && m_body.size() >= kMaxBody - CURL_MAX_WRITE_SIZE)
+            m_errorMessage = QStringLiteral("Reply too large");
+        else if (rc == CURLE_ABORTED_BY_CALLBACK)
+            m_errorMessage = QStringLiteral("Cancelled");
+        else if (errorBuffer[0])
+            m_errorMessage = QString::fromUtf8(errorBuffer);
+        else
+            m_errorMessage = QString::fromUtf8(curl_easy_strerror(rc));
+        return false;
+    }
+    return true;
+}

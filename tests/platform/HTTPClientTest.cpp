@@ -1,0 +1,173 @@
+#include "platform/HTTPClient.h"
+#include "platform/HTTPClientTestServer.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace {
+
+class HTTPClientTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_server.Start()) << m_server.Error().toStdString();
+        m_client.SetCAFile(m_server.CAFile());
+    }
+
+    HTTPClientTestServer m_server;
+    HTTPClient m_client;
+};
+
+TEST(HTTPClientRules, TimeoutIsDefaultedAndCapped)
+{
+    const struct {
+        int given;
+        int used;
+    } cases[] = {{0, HTTPClient::kDefaultTimeout}, {-3, HTTPClient::kDefaultTimeout}, {1, 1},
+                 {30, 30}, {HTTPClient::kMaxTimeout, HTTPClient::kMaxTimeout},
+                 {100000, HTTPClient::kMaxTimeout}};
+    for (const auto &c : cases)
+        EXPECT_EQ(HTTPClient::EffectiveTimeout(c.given), c.used) << c.given;
+}
+
+TEST(HTTPClientRules, RedactedURLsKeepNoSecrets)
+{
+    const struct {
+        const char *url;
+        const char *logged;
+    } cases[] = {
+        {"https://api.example.com/v1/entries", "https://api.example.com/v1/entries"},
+        {"https://api.example.com/v1/entries?token=s3cret&x=1", "https://api.example.com/v1/entries"},
+        {"https://user:pw@api.example.com/jobs#top", "https://api.example.com/jobs"},
+        {"http://127.0.0.1:8080/a/b?c", "http://127.0.0.1:8080/a/b"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(HTTPClient::RedactURL(QString::fromUtf8(c.url)).toStdString(), c.logged);
+}
+
+TEST_F(HTTPClientTest, RepliesOfEveryStatusComeBackWithTheirBody)
+{
+    const struct {
+        const char *path;
+        int status;
+        const char *body;
+    } cases[] = {{"/ok", 200, "{\"jobs\":[1,2]}"}, {"/missing", 404, "no such thing"},
+                 {"/broken", 500, "{\"error\":\"boom\"}"}, {"/empty", 204, ""},
+                 {"/unicode", 200, "Grüße €"}};
+    for (const auto &c : cases)
+        m_server.Route(QString::fromUtf8(c.path), c.status, QString::fromUtf8(c.body));
+    for (const auto &c : cases) {
+        EXPECT_TRUE(m_client.Get(m_server.BaseURL() + QString::fromUtf8(c.path), 10)) << c.path;
+        EXPECT_FALSE(m_client.Failed()) << m_client.ErrorMessage().toStdString();
+        EXPECT_EQ(m_client.Status(), c.status) << c.path;
+        EXPECT_EQ(QString::fromUtf8(m_client.Body()).toStdString(), c.body) << c.path;
+    }
+}
+
+TEST_F(HTTPClientTest, PostSendsBodyContentTypeAndHeaders)
+{
+    m_server.Route(QStringLiteral("/entries"), 201, QStringLiteral("created"));
+    m_client.SetRequestHeader(QStringLiteral("Authorization"), QStringLiteral("Bearer one"));
+    m_client.SetRequestHeader(QStringLiteral("authorization"), QStringLiteral("Bearer two"));
+    m_client.SetRequestHeader(QStringLiteral("X-Bad"), QStringLiteral("a\r\nX-Injected: 1"));
+    const QByteArray body = "{\"entries\":[{\"text\":\"Grüße\"}]}";
+    m_client.SetRequestContent(body, QStringLiteral("application/json"));
+    ASSERT_TRUE(m_client.Post(m_server.BaseURL() + QStringLiteral("/entries"), 10));
+    EXPECT_EQ(m_client.Status(), 201);
+
+    const auto requests = m_server.Requests();
+    ASSERT_EQ(requests.size(), 1);
+    const QJsonObject request = requests.first();
+    const QJsonObject headers = request.value(QStringLiteral("headers")).toObject();
+    EXPECT_EQ(request.value(QStringLiteral("method")).toString(), QStringLiteral("POST"));
+    EXPECT_EQ(request.value(QStringLiteral("body")).toString().toUtf8(), body);
+    EXPECT_EQ(headers.value(QStringLiteral("content-type")).toString(), QStringLiteral("application/json"));
+    EXPECT_EQ(headers.value(QStringLiteral("authorization")).toString(), QStringLiteral("Bearer two"));
+    EXPECT_FALSE(headers.contains(QStringLiteral("x-injected")));
+    EXPECT_FALSE(headers.contains(QStringLiteral("x-bad")));
+}
+
+TEST_F(HTTPClientTest, RedirectsStayEncrypted)
+{
+    HTTPClientTestServer plain(false);
+    ASSERT_TRUE(plain.Start()) << plain.Error().toStdString();
+    plain.Route(QStringLiteral("/target"), 200, QStringLiteral("plain"));
+    m_server.Route(QStringLiteral("/target"), 200, QStringLiteral("secure"));
+    m_server.Route(QStringLiteral("/here"), 302, QString(),
+                   {{QStringLiteral("Location"), m_server.BaseURL() + QStringLiteral("/target")}});
+    m_server.Route(QStringLiteral("/down"), 302, QString(),
+                   {{QStringLiteral("Location"), plain.BaseURL() + QStringLiteral("/target")}});
+
+    EXPECT_TRUE(m_client.Get(m_server.BaseURL() + QStringLiteral("/here"), 10));
+    EXPECT_EQ(m_client.Status(), 200);
+    EXPECT_EQ(m_client.Body(), QByteArray("secure"));
+
+    EXPECT_FALSE(m_client.Get(m_server.BaseURL() + QStringLiteral("/down"), 10));
+    EXPECT_TRUE(m_client.Failed());
+    EXPECT_NE(m_client.Body(), QByteArray("plain"));
+    EXPECT_TRUE(plain.Requests().isEmpty());
+
+    // Plain http stays reachable when asked for directly.
+    HTTPClient direct;
+    EXPECT_TRUE(direct.Get(plain.BaseURL() + QStringLiteral("/target"), 10));
+    EXPECT_EQ(direct.Body(), QByteArray("plain"));
+}
+
+TEST_F(HTTPClientTest, UnverifiedPeersAndClosedPortsFail)
+{
+    m_server.Route(QStringLiteral("/ok"), 200, QStringLiteral("x"));
+    HTTPClient unverified;  // no CA for the throw-away certificate
+    EXPECT_FALSE(unverified.Get(m_server.BaseURL() + QStringLiteral("/ok"), 10));
+    EXPECT_TRUE(unverified.Failed());
+    EXPECT_FALSE(unverified.ErrorMessage().isEmpty());
+    EXPECT_TRUE(m_server.Requests().isEmpty());
+
+    const QString url = m_server.BaseURL() + QStringLiteral("/ok");
+    m_server.Stop();
+    EXPECT_FALSE(m_client.Get(url, 10));
+    EXPECT_TRUE(m_client.Failed());
+    EXPECT_EQ(m_client.Status(), 0);
+}
+
+TEST_F(HTTPClientTest, DefaultCAFileReachesNewClients)
+{
+    m_server.Route(QStringLiteral("/ok"), 200, QStringLiteral("x"));
+    HTTPClient::SetDefaultCAFile(m_server.CAFile());
+    HTTPClient client;
+    HTTPClient::SetDefaultCAFile(QString());
+    EXPECT_TRUE(client.Get(m_server.BaseURL() + QStringLiteral("/ok"), 10))
+        << client.ErrorMessage().toStdString();
+}
+
+TEST_F(HTTPClientTest, TimeOutEndsAHangingRequest)
+{
+    m_server.Route(QStringLiteral("/slow"), 200, QString(), {}, true);
+    EXPECT_FALSE(m_client.Get(m_server.BaseURL() + QStringLiteral("/slow"), 1));
+    EXPECT_TRUE(m_client.TimedOut());
+    EXPECT_TRUE(m_client.Body().isEmpty());
+}
+
+TEST_F(HTTPClientTest, CancelAbortsTheTransferUnderWay)
+{
+    m_server.Route(QStringLiteral("/slow"), 200, QString(), {}, true);
+    std::thread canceller([this] {
+        m_server.WaitForHang();
+        m_client.Cancel();
+    });
+    EXPECT_FALSE(m_client.Get(m_server.BaseURL() + QStringLiteral("/slow"), 120));
+    canceller.join();
+    EXPECT_TRUE(m_client.WasCancelled());
+
+    // A cancelled client stays cancelled until reset; a cancel check works too.
+    m_server.Route(QStringLiteral("/ok"), 200, QStringLiteral("x"));
+    EXPECT_FALSE(m_client.Get(m_server.BaseURL() + QStringLiteral("/ok"), 10));
+    m_client.ResetCancel();
+    m_client.SetCancelCheck([] { return true; });
+    EXPECT_FALSE(m_client.Get(m_server.BaseURL() + QStringLiteral("/ok"), 10));
+    EXPECT_TRUE(m_client.WasCancelled());
+    m_client.SetCancelCheck({});
+    EXPECT_TRUE(m_client.Get(m_server.BaseURL() + QStringLiteral("/ok"), 10));
+}
+
+}  // namespace
