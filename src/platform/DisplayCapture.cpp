@@ -1,0 +1,283 @@
+#include "platform/DisplayCapture.h"
+
+#include <QGuiApplication>
+
+#include <xcb/randr.h>
+#include <xcb/shm.h>
+#include <xcb/xcb.h>
+
+#include <sys/ipc.h>
+#include <sys/shm.h>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+template <typename T>
+struct FreeDeleter {
+    void operator()(T *p) const { std::free(p); }
+};
+template <typename T>
+using XReply = std::unique_ptr<T, FreeDeleter<T>>;
+
+QString EnvText(const char *name)
+{
+    const char *value = std::getenv(name);
+    return value ? QString::fromLocal8Bit(value) : QString();
+}
+
+}  // namespace
+
+struct DisplayCapture::Connection {
+    xcb_connection_t *conn = nullptr;
+    xcb_screen_t *screen = nullptr;
+    QImage::Format format = QImage::Format_Invalid;
+    int bitsPerPixel = 0;
+    bool randr = false;
+    bool shm = false;
+
+    ~Connection()
+    {
+        if (conn)
+            xcb_disconnect(conn);
+    }
+};
+
+DisplayCapture::DisplayCapture() = default;
+DisplayCapture::~DisplayCapture() = default;
+
+bool DisplayCapture::IsWaylandSession()
+{
+    if (EnvText("XDG_SESSION_TYPE").compare(QLatin1String("wayland"), Qt::CaseInsensitive) == 0)
+        return true;
+    if (!EnvText("WAYLAND_DISPLAY").isEmpty())
+        return true;
+    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance())
+        && QGuiApplication::platformName().startsWith(QLatin1String("wayland"), Qt::CaseInsensitive))
+        return true;
+    return false;
+}
+
+void DisplayCapture::Disconnect()
+{
+    m_x.reset();
+}
+
+bool DisplayCapture::Connect()
+{
+    if (m_x && xcb_connection_has_error(m_x->conn))
+        Disconnect();
+    if (m_x)
+        return true;
+
+    auto x = std::make_unique<Connection>();
+    int screenNumber = 0;
+    x->conn = xcb_connect(nullptr, &screenNumber);
+    if (!x->conn || xcb_connection_has_error(x->conn)) {
+        m_lastError = QStringLiteral("no X server answers on DISPLAY \"%1\"").arg(EnvText("DISPLAY"));
+        return false;
+    }
+    const xcb_setup_t *setup = xcb_get_setup(x->conn);
+    xcb_screen_iterator_t it = xcb_setup_roots_iterator(setup);
+    for (int i = 0; i < screenNumber && it.rem; ++i)
+        xcb_screen_next(&it);
+    if (!it.rem) {
+        m_lastError = QStringLiteral("the X server has no screen %1").arg(screenNumber);
+        return false;
+    }
+    x->screen = it.data;
+
+    // The pixel layout of the root window decides how pictures are read.
+    for (auto f = xcb_setup_pixmap_formats_iterator(setup); f.rem; xcb_format_next(&f)) {
+        if (f.data->depth == x->screen->root_depth)
+            x->bitsPerPixel = f.data->bits_per_pixel;
+    }
+    const xcb_visualtype_t *visual = nullptr;
+    for (auto d = xcb_screen_allowed_depths_iterator(x->screen); d.rem && !visual; xcb_depth_next(&d)) {
+        for (auto v = xcb_depth_visuals_iterator(d.data); v.rem; xcb_visualtype_next(&v)) {
+            if (v.data->visual_id == x->screen->root_visual) {
+                visual = v.data;
+                break;
+            }
+        }
+    }
+    const bool lsbFirst = setup->image_byte_order == XCB_IMAGE_ORDER_LSB_FIRST;
+    if (visual && lsbFirst && x->bitsPerPixel == 32 && visual->red_mask == 0xff0000u
+        && visual->green_mask == 0xff00u && visual->blue_mask == 0xffu)
+        x->format = QImage::Format_RGB32;
+    else if (visual && lsbFirst && x->bitsPerPixel == 16 && visual->red_mask == 0xf800u
+             && visual->green_mask == 0x7e0u && visual->blue_mask == 0x1fu)
+        x->format = QImage::Format_RGB16;
+    if (x->format == QImage::Format_Invalid) {
+        m_lastError = QStringLiteral("the X server's pixel layout (depth %1, %2 bits) is not supported")
+                          .arg(x->screen->root_depth)
+                          .arg(x->bitsPerPixel);
+        return false;
+    }
+
+    const xcb_query_extension_reply_t *randr = xcb_get_extension_data(x->conn, &xcb_randr_id);
+    if (randr && randr->present) {
+        XReply<xcb_randr_query_version_reply_t> version(
+            xcb_randr_query_version_reply(x->conn, xcb_randr_query_version(x->conn, 1, 5), nullptr));
+        x->randr = version && (version->major_version > 1 || version->minor_version >= 5);
+    }
+    const xcb_query_extension_reply_t *shm = xcb_get_extension_data(x->conn, &xcb_shm_id);
+    x->shm = shm && shm->present;
+    m_x = std::move(x);
+    return true;
+}
+
+bool DisplayCapture::UsesSharedMemory()
+{
+    return m_shmAllowed && Connect() && m_x->shm;
+}
+
+std::vector<DisplayCapture::Monitor> DisplayCapture::ActiveDisplays()
+{
+    std::vector<Monitor> result;
+    if (!Connect())
+        return result;
+    const QRect desktop(0, 0, m_x->screen->width_in_pixels, m_x->screen->height_in_pixels);
+
+    if (m_x->randr) {
+        XReply<xcb_randr_get_monitors_reply_t> reply(xcb_randr_get_monitors_reply(
+            m_x->conn, xcb_randr_get_monitors(m_x->conn, m_x->screen->root, 1), nullptr));
+        if (reply) {
+            std::vector<xcb_get_atom_name_cookie_t> names;
+            for (auto it = xcb_randr_get_monitors_monitors_iterator(reply.get()); it.rem;
+                 xcb_randr_monitor_info_next(&it)) {
+                const QRect bounds = QRect(it.data->x, it.data->y, it.data->width, it.data->height)
+                                         .intersected(desktop);
+                if (bounds.isEmpty())
+                    continue;
+                result.push_back({bounds, QString()});
+                names.push_back(xcb_get_atom_name(m_x->conn, it.data->name));
+            }
+            for (size_t i = 0; i < names.size(); ++i) {
+                XReply<xcb_get_atom_name_reply_t> name(xcb_get_atom_name_reply(m_x->conn, names[i], nullptr));
+                if (name)
+                    result[i].Name = QString::fromUtf8(xcb_get_atom_name_name(name.get()),
+                                                       xcb_get_atom_name_name_length(name.get()));
+            }
+        }
+    }
+    if (result.empty() && !xcb_connection_has_error(m_x->conn) && !desktop.isEmpty())
+        result.push_back({desktop, QStringLiteral("screen")});
+    if (xcb_connection_has_error(m_x->conn)) {
+        m_lastError = QStringLiteral("the connection to the X server broke");
+        Disconnect();
+        result.clear();
+    }
+    return result;
+}
+
+QImage DisplayCapture::Grab(const Monitor &display)
+{
+    if (!Connect())
+        return QImage();
+    const QRect area = display.Bounds.intersected(
+        QRect(0, 0, m_x->screen->width_in_pixels, m_x->screen->height_in_pixels));
+    if (area.isEmpty()) {
+        m_lastError = QStringLiteral("display %1x%2+%3+%4 lies outside the desktop")
+                          .arg(display.Bounds.width())
+                          .arg(display.Bounds.height())
+                          .arg(display.Bounds.x())
+                          .arg(display.Bounds.y());
+        return QImage();
+    }
+    QImage image;
+    if (m_shmAllowed && m_x->shm) {
+        image = GrabShared(area);
+        // A remote server, or one that refuses our segment, gets plain requests
+        // from now on.
+        if (image.isNull() && m_x && !xcb_connection_has_error(m_x->conn))
+            m_x->shm = false;
+    }
+    if (image.isNull() && m_x && !xcb_connection_has_error(m_x->conn))
+        image = GrabPlain(area);
+    if (m_x && xcb_connection_has_error(m_x->conn)) {
+        m_lastError = QStringLiteral("the connection to the X server broke");
+        Disconnect();
+        return QImage();
+    }
+    return image;
+}
+
+QImage DisplayCapture::GrabShared(const QRect &area)
+{
+    const size_t stride = size_t(area.width()) * size_t(m_x->bitsPerPixel / 8);
+    const size_t size = stride * size_t(area.height());
+    const int id = shmget(IPC_PRIVATE, size, IPC_CREAT | 0600);
+    if (id < 0) {
+        m_lastError = QStringLiteral("no shared memory: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+        return QImage();
+    }
+    void *memory = shmat(id, nullptr, 0);
+    if (memory == reinterpret_cast<void *>(-1)) {
+        m_lastError = QStringLiteral("no shared memory: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+        shmctl(id, IPC_RMID, nullptr);
+        return QImage();
+    }
+    const xcb_shm_seg_t segment = xcb_generate_id(m_x->conn);
+    XReply<xcb_generic_error_t> attachError(
+        xcb_request_check(m_x->conn, xcb_shm_attach_checked(m_x->conn, segment, id, 0)));
+    // Once the server holds it, the segment goes away with the last detach,
+    // even when this process dies mid-grab.
+    shmctl(id, IPC_RMID, nullptr);
+    QImage image;
+    if (attachError) {
+        m_lastError = QStringLiteral("the X server refused the shared memory (error %1)").arg(attachError->error_code);
+    } else {
+        xcb_generic_error_t *rawError = nullptr;
+        XReply<xcb_shm_get_image_reply_t> reply(xcb_shm_get_image_reply(
+            m_x->conn,
+            xcb_shm_get_image(m_x->conn, m_x->screen->root, int16_t(area.x()), int16_t(area.y()),
+                              uint16_t(area.width()), uint16_t(area.height()), ~0u,
+                              XCB_IMAGE_FORMAT_Z_PIXMAP, segment, 0),
+            &rawError));
+        XReply<xcb_generic_error_t> error(rawError);
+        if (reply && !error) {
+            image = QImage(area.width(), area.height(), m_x->format);
+            if (!image.isNull()) {
+                const auto *source = static_cast<const uchar *>(memory);
+                for (int y = 0; y < area.height(); ++y)
+                    std::memcpy(image.scanLine(y), source + size_t(y) * stride, stride);
+            } else {
+                m_lastError = QStringLiteral("out of memory for a %1x%2 picture").arg(area.width()).arg(area.height());
+            }
+        } else {
+            m_lastError = QStringLiteral("the X server sent no picture (error %1)").arg(error ? error->error_code : 0);
+        }
+        xcb_shm_detach(m_x->conn, segment);
+        xcb_flush(m_x->conn);
+    }
+    shmdt(memory);
+    return image;
+}
+
+QImage DisplayCapture::GrabPlain(const QRect &area)
+{
+    xcb_generic_error_t *rawError = nullptr;
+    xcb_get_image_reply_t *reply = xcb_get_image_reply(
+        m_x->conn,
+        xcb_get_image(m_x->conn, XCB_IMAGE_FORMAT_Z_PIXMAP, m_x->screen->root, int16_t(area.x()),
+                      int16_t(area.y()), uint16_t(area.width()), uint16_t(area.height()), ~0u),
+        &rawError);
+    XReply<xcb_generic_error_t> error(rawError);
+    if (!reply || error) {
+        std::free(reply);
+        m_lastError = QStringLiteral("the X server sent no picture (error %1)").arg(error ? error->error_code : 0);
+        return QImage();
+    }
+    const int length = xcb_get_image_data_length(reply);
+    const qsizetype stride = length / area.height();
+    if (stride < qsizetype(area.width()) * (m_x->bitsPerPixel / 8)) {
+        std::free(reply);
+        m_lastError = QStringLiteral("the X server sent a short picture");
+        return QImage();
+    }
+    // The picture keeps the reply's memory and frees it when it goes.
+    return QImage(xcb_get_image_data(reply), area.width(), area.height(), stride, m_x->format,
+                  [](void *p) { std::free(p); }, reply);
+}

@@ -1,0 +1,157 @@
+#include "platform/DisplayCapture.h"
+
+#include <QColor>
+
+#include <gtest/gtest.h>
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+struct SessionCase {
+    const char *sessionType;
+    const char *waylandDisplay;
+    bool wayland;
+};
+
+class WaylandDetection : public ::testing::TestWithParam<SessionCase> {};
+
+TEST_P(WaylandDetection, FollowsTheSessionVariables)
+{
+    const SessionCase &c = GetParam();
+    if (c.sessionType)
+        ::setenv("XDG_SESSION_TYPE", c.sessionType, 1);
+    else
+        ::unsetenv("XDG_SESSION_TYPE");
+    if (c.waylandDisplay)
+        ::setenv("WAYLAND_DISPLAY", c.waylandDisplay, 1);
+    else
+        ::unsetenv("WAYLAND_DISPLAY");
+    EXPECT_EQ(DisplayCapture::IsWaylandSession(), c.wayland);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sessions, WaylandDetection,
+                         ::testing::Values(SessionCase{"x11", nullptr, false},
+                                           SessionCase{nullptr, nullptr, false},
+                                           SessionCase{"tty", "", false},
+                                           SessionCase{"wayland", nullptr, true},
+                                           SessionCase{"Wayland", nullptr, true},
+                                           SessionCase{"x11", "wayland-0", true},
+                                           SessionCase{nullptr, "wayland-1", true}));
+
+TEST(DisplayCaptureNoServer, AnswersNoDisplaysAndSaysWhy)
+{
+    ::setenv("DISPLAY", ":987", 1);
+    DisplayCapture capture;
+    EXPECT_TRUE(capture.ActiveDisplays().empty());
+    EXPECT_TRUE(capture.Grab({QRect(0, 0, 10, 10), QString()}).isNull());
+    EXPECT_TRUE(capture.LastError().contains(QLatin1String(":987"))) << capture.LastError().toStdString();
+}
+
+// A connection of the test's own, to put known colours on the X server's
+// screen; without a server (DISPLAY unset) the real-capture cases are skipped.
+class XServer {
+public:
+    XServer()
+    {
+        if (!std::getenv("DISPLAY"))
+            return;
+        m_conn = xcb_connect(nullptr, nullptr);
+        if (xcb_connection_has_error(m_conn)) {
+            xcb_disconnect(m_conn);
+            m_conn = nullptr;
+            return;
+        }
+        m_screen = xcb_setup_roots_iterator(xcb_get_setup(m_conn)).data;
+    }
+    ~XServer()
+    {
+        if (m_conn)
+            xcb_disconnect(m_conn);
+    }
+    bool Available() const { return m_conn; }
+    QRect Desktop() const { return QRect(0, 0, m_screen->width_in_pixels, m_screen->height_in_pixels); }
+
+    // An unmanaged window filled with one colour (Xvfb runs no window
+    // manager, so it sits exactly where it is asked to).
+    void Fill(const QRect &r, QRgb rgb)
+    {
+        const xcb_window_t w = xcb_generate_id(m_conn);
+        const uint32_t values[] = {rgb & 0xffffffu, 1};
+        xcb_create_window(m_conn, XCB_COPY_FROM_PARENT, w, m_screen->root, int16_t(r.x()), int16_t(r.y()),
+                          uint16_t(r.width()), uint16_t(r.height()), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                          m_screen->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
+        xcb_map_window(m_conn, w);
+        // A round trip: the server has mapped and painted the window before
+        // anyone else asks for pixels.
+        free(xcb_get_input_focus_reply(m_conn, xcb_get_input_focus(m_conn), nullptr));
+    }
+
+private:
+    xcb_connection_t *m_conn = nullptr;
+    xcb_screen_t *m_screen = nullptr;
+};
+
+TEST(DisplayCaptureX11, ListsTheServersDisplayInServerPixels)
+{
+    XServer x;
+    if (!x.Available())
+        GTEST_SKIP() << "needs an X server (run under xvfb-run)";
+    DisplayCapture capture;
+    const auto displays = capture.ActiveDisplays();
+    ASSERT_EQ(displays.size(), 1u) << capture.LastError().toStdString();
+    EXPECT_EQ(displays[0].Bounds, x.Desktop());
+}
+
+class DisplayCapturePaths : public ::testing::TestWithParam<bool> {};
+
+TEST_P(DisplayCapturePaths, GrabShowsWhatIsOnTheScreenWithItsColoursAndPlace)
+{
+    XServer x;
+    if (!x.Available())
+        GTEST_SKIP() << "needs an X server (run under xvfb-run)";
+    const bool shared = GetParam();
+    x.Fill(QRect(100, 50, 200, 100), qRgb(0xf0, 0x20, 0x10));
+    x.Fill(QRect(400, 50, 60, 40), qRgb(0x10, 0x30, 0xe0));
+
+    DisplayCapture capture;
+    capture.SetSharedMemoryAllowed(shared);
+    if (shared && !capture.UsesSharedMemory())
+        GTEST_SKIP() << "the X server offers no shared memory";
+    const auto displays = capture.ActiveDisplays();
+    ASSERT_FALSE(displays.empty());
+    const QImage whole = capture.Grab(displays[0]);
+    ASSERT_FALSE(whole.isNull()) << capture.LastError().toStdString();
+    EXPECT_EQ(whole.size(), displays[0].Bounds.size());
+    EXPECT_EQ(QColor(whole.pixel(150, 80)), QColor(0xf0, 0x20, 0x10));
+    EXPECT_EQ(QColor(whole.pixel(420, 60)), QColor(0x10, 0x30, 0xe0));
+    EXPECT_NE(QColor(whole.pixel(99, 49)), QColor(0xf0, 0x20, 0x10));
+
+    // A display that is only part of the desktop gets its own area, with the
+    // picture's origin at the display's top-left corner.
+    const QImage part = capture.Grab({QRect(100, 50, 400, 100), QString()});
+    ASSERT_EQ(part.size(), QSize(400, 100));
+    EXPECT_EQ(QColor(part.pixel(0, 0)), QColor(0xf0, 0x20, 0x10));
+    EXPECT_EQ(QColor(part.pixel(300, 0)), QColor(0x10, 0x30, 0xe0));
+    EXPECT_NE(QColor(part.pixel(250, 90)), QColor(0x10, 0x30, 0xe0));
+}
+
+INSTANTIATE_TEST_SUITE_P(SharedAndPlain, DisplayCapturePaths, ::testing::Values(true, false));
+
+TEST(DisplayCaptureX11, ADisplayOutsideTheDesktopGivesNoPicture)
+{
+    XServer x;
+    if (!x.Available())
+        GTEST_SKIP() << "needs an X server (run under xvfb-run)";
+    DisplayCapture capture;
+    const QRect desktop = x.Desktop();
+    EXPECT_TRUE(capture.Grab({QRect(desktop.right() + 10, 0, 100, 100), QString()}).isNull());
+    EXPECT_FALSE(capture.LastError().isEmpty());
+    // ... and one that reaches past the edge is clipped to it.
+    const QImage clipped = capture.Grab({QRect(desktop.right() - 9, 0, 100, 20), QString()});
+    EXPECT_EQ(clipped.size(), QSize(10, 20));
+}
+
+}  // namespace

@@ -1,0 +1,162 @@
+#include "platform/ScreenSaver.h"
+
+#include <QDBusConnection>
+#include <QElapsedTimer>
+#include <QObject>
+#include <QProcess>
+#include <QSemaphore>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+// A bus daemon of the test's own, so no test depends on (or disturbs) the
+// session the tests happen to run in.
+class PrivateBus {
+public:
+    PrivateBus()
+    {
+        m_daemon.start(QStringLiteral("dbus-daemon"),
+                       {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--nopidfile"),
+                        QStringLiteral("--print-address=1")});
+        if (!m_daemon.waitForStarted(5000))
+            return;
+        while (!m_daemon.canReadLine() && m_daemon.waitForReadyRead(5000)) {
+        }
+        m_address = QString::fromUtf8(m_daemon.readLine()).trimmed();
+    }
+    ~PrivateBus()
+    {
+        m_daemon.kill();
+        m_daemon.waitForFinished(5000);
+    }
+    const QString &Address() const { return m_address; }
+
+private:
+    QProcess m_daemon;
+    QString m_address;
+};
+
+// The screen saver's side of the bus: answers GetActive with a fixed value,
+// or holds the answer back until released.
+class FakeSaver : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.ScreenSaver")
+public:
+    bool active = false;
+    QSemaphore *hold = nullptr;
+public Q_SLOTS:
+    Q_SCRIPTABLE bool GetActive()
+    {
+        if (hold)
+            hold->acquire();
+        return active;
+    }
+};
+
+class FakeGnomeSaver : public FakeSaver {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.gnome.ScreenSaver")
+};
+
+// Runs the fake service on a thread of its own, as a separate process would.
+class Service {
+public:
+    Service(const QString &address, const QString &name, const QString &path, bool gnome, bool active,
+            QSemaphore *hold = nullptr)
+    {
+        m_thread.start();
+        m_saver.reset(gnome ? new FakeGnomeSaver : new FakeSaver);
+        m_saver->active = active;
+        m_saver->hold = hold;
+        m_saver->moveToThread(&m_thread);
+        QDBusConnection bus = QDBusConnection::connectToBus(address, QStringLiteral("fake-saver"));
+        m_ok = bus.isConnected() && bus.registerService(name)
+               && bus.registerObject(path, m_saver.get(), QDBusConnection::ExportScriptableSlots);
+    }
+    ~Service()
+    {
+        QDBusConnection::disconnectFromBus(QStringLiteral("fake-saver"));
+        m_thread.quit();
+        m_thread.wait();
+    }
+    bool Ok() const { return m_ok; }
+
+private:
+    QThread m_thread;
+    std::unique_ptr<FakeSaver> m_saver;
+    bool m_ok = false;
+};
+
+struct SaverCase {
+    const char *service;
+    const char *path;
+    bool gnome;
+    bool active;
+    bool expected;
+};
+
+class ScreenSaverOverDBus : public ::testing::TestWithParam<SaverCase> {};
+
+TEST_P(ScreenSaverOverDBus, ReadsTheAnswerOfWhicheverServiceRuns)
+{
+    const SaverCase &c = GetParam();
+    PrivateBus bus;
+    ASSERT_FALSE(bus.Address().isEmpty());
+    Service service(bus.Address(), QLatin1String(c.service), QLatin1String(c.path), c.gnome, c.active);
+    ASSERT_TRUE(service.Ok());
+    ScreenSaver saver(bus.Address(), 2000);
+    EXPECT_EQ(saver.IsActive(), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Services, ScreenSaverOverDBus,
+    ::testing::Values(SaverCase{"org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver", false, true, true},
+                      SaverCase{"org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver", false, false, false},
+                      SaverCase{"org.freedesktop.ScreenSaver", "/ScreenSaver", false, true, true},
+                      SaverCase{"org.gnome.ScreenSaver", "/org/gnome/ScreenSaver", true, true, true},
+                      SaverCase{"org.gnome.ScreenSaver", "/org/gnome/ScreenSaver", true, false, false},
+                      // Right name, wrong place: nobody answers the question.
+                      SaverCase{"org.freedesktop.ScreenSaver", "/elsewhere", false, true, false}));
+
+TEST(ScreenSaver, NobodyOnTheBusMeansNotActive)
+{
+    PrivateBus bus;
+    ASSERT_FALSE(bus.Address().isEmpty());
+    ScreenSaver saver(bus.Address(), 2000);
+    EXPECT_FALSE(saver.IsActive());
+}
+
+TEST(ScreenSaver, NoSessionBusMeansNotActive)
+{
+    ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    ::setenv("XDG_RUNTIME_DIR", "/nonexistent-runtime", 1);
+    ScreenSaver fromSession;
+    EXPECT_FALSE(fromSession.IsActive());
+    ScreenSaver deadBus(QStringLiteral("unix:path=/nonexistent-runtime/bus"));
+    EXPECT_FALSE(deadBus.IsActive());
+}
+
+TEST(ScreenSaver, AServiceThatHangsIsGivenUpOnAfterTheTimeOut)
+{
+    PrivateBus bus;
+    ASSERT_FALSE(bus.Address().isEmpty());
+    QSemaphore hold;
+    Service service(bus.Address(), QStringLiteral("org.freedesktop.ScreenSaver"),
+                    QStringLiteral("/org/freedesktop/ScreenSaver"), false, true, &hold);
+    ASSERT_TRUE(service.Ok());
+    ScreenSaver saver(bus.Address(), 250);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    EXPECT_FALSE(saver.IsActive());
+    // Far below D-Bus's own 25 s default; generous so a loaded machine passes.
+    EXPECT_LT(elapsed.elapsed(), 5000);
+    hold.release(10);
+}
+
+}  // namespace
+
+#include "ScreenSaverTest.moc"
