@@ -1,0 +1,58 @@
+#pragma once
+
+#include "platform/Object.h"
+#include "platform/Variant.h"
+
+#include <QList>
+#include <memory>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+// Keys and values are Variants. Keys compare as Variants do: texts without
+// regard to letter case, numbers by value, objects by identity. An entry keeps
+// the key spelling it was first stored with (storing "NAME" over "Name"
+// changes the value, not the key), and entries stay in the order they were
+// first added.
+//
+// A Dictionary is shared by reference: callers rely on seeing each other's
+// changes, so it is passed as a DictionaryRef, and it derives from Object so
+// that it can sit inside a Variant (and inside another Dictionary).
+class Dictionary : public Object {
+public:
+    Dictionary() = default;
+
+    bool HasKey(const Variant &key) const;
+    // The value stored under `key`; KeyNotFoundException when there is none.
+    Variant Value(const Variant &key) const;
+    // The value stored under `key`, or `defaultValue` when there is none.
+    Variant Value(const Variant &key, const Variant &defaultValue) const;
+    Variant Lookup(const Variant &key, const Variant &defaultValue) const { return Value(key, defaultValue); }
+    // Stores a value; a new key goes to the end, an existing one keeps its
+    // place and its first spelling.
+    void SetValue(const Variant &key, const Variant &value);
+    // KeyNotFoundException when there is no such key.
+    void Remove(const Variant &key);
+    void Clear();
+
+    int Count() const { return int(m_entries.size()); }
+    // Entries by index, 0 to Count() - 1, in insertion order;
+    // OutOfBoundsException outside that range. (The index form is ValueAt, not
+    // Value, so that an integer key can never be taken for an index.)
+    Variant Key(int index) const;
+    Variant ValueAt(int index) const;
+    QList<Variant> Keys() const;
+    QList<Variant> Values() const;
+
+    // A new dictionary with the same entries (the values themselves are shared
+    // as Variants are: objects stay the same objects).
+    std::shared_ptr<Dictionary> Clone() const;
+
+private:
+    void checkIndex(int index) const;
+
+    std::vector<std::pair<Variant, Variant>> m_entries;
+    std::unordered_map<Variant, size_t, VariantHash> m_index;
+};
+
+using DictionaryRef = std::shared_ptr<Dictionary>;

@@ -1,0 +1,99 @@
+#include "platform/Dictionary.h"
+#include "platform/RuntimeException.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QStringList keyTexts(const Dictionary &d)
+{
+    QStringList out;
+    for (const Variant &k : d.Keys())
+        out << k.StringValue();
+    return out;
+}
+
+TEST(DictionaryTest, KeysIgnoreCaseAndKeepTheirFirstSpelling)
+{
+    Dictionary d;
+    d.SetValue(QStringLiteral("Name"), 1);
+    d.SetValue(QStringLiteral("NAME"), 2);
+    d.SetValue(QStringLiteral("name"), 3);
+    EXPECT_EQ(d.Count(), 1);
+    EXPECT_EQ(d.Key(0).StringValue(), QStringLiteral("Name"));
+    EXPECT_EQ(d.Value(QStringLiteral("nAmE")).IntegerValue(), 3);
+    EXPECT_TRUE(d.HasKey(QStringLiteral("NAME")));
+    d.Remove(QStringLiteral("NAME"));
+    EXPECT_FALSE(d.HasKey(QStringLiteral("Name")));
+}
+
+TEST(DictionaryTest, InsertionOrderSurvivesOverwriteAndRemove)
+{
+    Dictionary d;
+    for (const char *k : {"zeta", "alpha", "Mid", "beta"})
+        d.SetValue(k, QString::fromLatin1(k).toUpper());
+    d.SetValue("ALPHA", 5);  // overwrite keeps the place
+    d.Remove("mid");
+    d.SetValue("gamma", 7);
+    EXPECT_EQ(keyTexts(d), (QStringList{"zeta", "alpha", "beta", "gamma"}));
+    EXPECT_EQ(d.ValueAt(1).IntegerValue(), 5);
+    EXPECT_EQ(d.ValueAt(2).StringValue(), QStringLiteral("BETA"));
+    // The index stays right for every key after a removal in the middle.
+    EXPECT_EQ(d.Value("gamma").IntegerValue(), 7);
+    EXPECT_EQ(d.Value("beta").StringValue(), QStringLiteral("BETA"));
+    EXPECT_EQ(d.Values().size(), 4);
+}
+
+TEST(DictionaryTest, MissingKeysAndIndexes)
+{
+    Dictionary d;
+    d.SetValue("a", 1);
+    EXPECT_THROW(d.Value("b"), KeyNotFoundException);
+    EXPECT_EQ(d.Value("b", "fallback").StringValue(), QStringLiteral("fallback"));
+    EXPECT_EQ(d.Lookup("A", 0).IntegerValue(), 1);
+    EXPECT_THROW(d.Remove("b"), KeyNotFoundException);
+    EXPECT_THROW(d.Key(1), OutOfBoundsException);
+    EXPECT_THROW(d.ValueAt(-1), OutOfBoundsException);
+    d.Clear();
+    EXPECT_EQ(d.Count(), 0);
+    EXPECT_FALSE(d.HasKey("a"));
+}
+
+TEST(DictionaryTest, NumberKeysByValueAndNotEqualToTexts)
+{
+    Dictionary d;
+    d.SetValue(1, "int");
+    d.SetValue(qint64(1), "int64");
+    d.SetValue(1.0, "double");
+    d.SetValue("1", "text");
+    d.SetValue(1.5, "fraction");
+    d.SetValue(true, "bool");
+    EXPECT_EQ(d.Count(), 4);
+    EXPECT_EQ(d.Value(1).StringValue(), QStringLiteral("double"));
+    EXPECT_EQ(d.Key(0).GetType(), Variant::Type::Int32);  // first spelling: the Int32 key
+    EXPECT_EQ(d.Value("1").StringValue(), QStringLiteral("text"));
+    EXPECT_EQ(d.Value(1.5).StringValue(), QStringLiteral("fraction"));
+    EXPECT_EQ(d.Value(true).StringValue(), QStringLiteral("bool"));
+}
+
+TEST(DictionaryTest, SharedByReferenceAndObjectKeysByIdentity)
+{
+    DictionaryRef outer = std::make_shared<Dictionary>();
+    DictionaryRef inner = std::make_shared<Dictionary>();
+    outer->SetValue("inner", inner);
+    DictionaryRef seen = outer->Value("INNER").ObjectAs<Dictionary>();
+    ASSERT_TRUE(seen);
+    seen->SetValue("x", 42);
+    EXPECT_EQ(inner->Value("x").IntegerValue(), 42);  // one object, two holders
+
+    DictionaryRef twin = inner->Clone();
+    Dictionary byObject;
+    byObject.SetValue(inner, "inner");
+    byObject.SetValue(twin, "twin");
+    EXPECT_EQ(byObject.Count(), 2);
+    EXPECT_EQ(byObject.Value(twin).StringValue(), QStringLiteral("twin"));
+    twin->SetValue("y", 1);
+    EXPECT_FALSE(inner->HasKey("y"));
+}
+
+}  // namespace
