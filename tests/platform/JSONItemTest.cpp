@@ -1,0 +1,118 @@
+#include "platform/Dictionary.h"
+#include "platform/JSONItem.h"
+#include "platform/RuntimeException.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(JSONItemTest, ParseKeepsOrderAndKinds)
+{
+    const JSONItemRef j = JSONItem::Parse(QStringLiteral(
+        R"({"z":1,"a":"text","m":[1,2.5,true,null],"big":9007199254740993,"neg":-3,"obj":{"k":"v"}})"));
+    EXPECT_EQ(j->Names(), (QStringList{"z", "a", "m", "big", "neg", "obj"}));
+    EXPECT_EQ(j->Value("z").GetType(), Variant::Type::Int32);
+    EXPECT_EQ(j->Value("big").Int64Value(), 9007199254740993LL);
+    const JSONItemRef m = j->Child("m");
+    ASSERT_TRUE(m);
+    EXPECT_TRUE(m->IsArray());
+    EXPECT_EQ(m->Count(), 4);
+    EXPECT_EQ(m->ValueAt(1).DoubleValue(), 2.5);
+    EXPECT_TRUE(m->ValueAt(3).IsNil());
+    EXPECT_THROW(m->ValueAt(4), OutOfBoundsException);
+    EXPECT_EQ(j->Child("obj")->LookupString("k"), QStringLiteral("v"));
+    EXPECT_EQ(j->Child("a"), nullptr);
+    // Names are exact.
+    EXPECT_FALSE(j->HasName("Z"));
+    EXPECT_THROW(j->Value("Z"), KeyNotFoundException);
+}
+
+TEST(JSONItemTest, TypedReadsWithDefaults)
+{
+    const JSONItemRef j = JSONItem::Parse(
+        QStringLiteral(R"({"s":"12","n":3.75,"b":true,"nul":null,"t":"true","obj":{}})"));
+    EXPECT_EQ(j->LookupInteger("s"), 12);
+    EXPECT_EQ(j->LookupInteger("n"), 3);
+    EXPECT_EQ(j->LookupDouble("n"), 3.75);
+    EXPECT_TRUE(j->LookupBoolean("b"));
+    EXPECT_TRUE(j->LookupBoolean("t"));
+    EXPECT_EQ(j->LookupString("n"), QStringLiteral("3.75"));
+    EXPECT_EQ(j->LookupString("missing", QStringLiteral("dflt")), QStringLiteral("dflt"));
+    EXPECT_EQ(j->LookupInteger("nul", 7), 7);
+    EXPECT_TRUE(j->LookupBoolean("missing", true));
+    EXPECT_THROW(j->LookupString("obj"), TypeMismatchException);
+}
+
+TEST(JSONItemTest, ParseFailuresThrowWithAMessage)
+{
+    for (const char *bad : {"", "{", "{\"a\":}", "[1,2", "42", "\"text\"", "{'a':1}", "{\"a\":1} x", "nul"}) {
+        try {
+            JSONItem::Parse(QString::fromLatin1(bad));
+            ADD_FAILURE() << "accepted: " << bad;
+        } catch (const JSONException &e) {
+            EXPECT_FALSE(e.Message().isEmpty());
+        }
+    }
+    EXPECT_THROW(JSONItem::Parse(QString(600, QLatin1Char('[')) + QString(600, QLatin1Char(']'))), JSONException);
+}
+
+TEST(JSONItemTest, WriterForms)
+{
+    JSONItemRef j = JSONItem::NewObject();
+    EXPECT_EQ(j->ToString(), QStringLiteral("{}"));
+    EXPECT_EQ(j->ToString(true), QStringLiteral("{}"));
+    j->SetValue("url", QStringLiteral("http://x/y"));
+    j->SetValue("whole", 100.0);
+    j->SetValue("frac", 0.1);
+    j->SetValue("int", qint64(-5));
+    j->SetValue("text", QStringLiteral("a\"b\\c\n\t\x01ü"));
+    JSONItemRef arr = JSONItem::NewArray();
+    arr->Append(true);
+    arr->Append(Variant());
+    arr->Append(JSONItem::NewArray());
+    j->SetValue("arr", arr);
+
+    EXPECT_EQ(j->ToString(), QStringLiteral(
+        R"({"url":"http://x/y","whole":100,"frac":0.1,"int":-5,"text":"a\"b\\c\n\t\u0001ü","arr":[true,null,[]]})"));
+
+    JSONWriteOptions o;
+    o.escapeSlash = true;
+    o.wholeDoublesWithPoint = true;
+    const QString escaped = j->ToString(o);
+    EXPECT_TRUE(escaped.contains(QStringLiteral(R"("url":"http:\/\/x\/y")"))) << escaped.toStdString();
+    EXPECT_TRUE(escaped.contains(QStringLiteral(R"("whole":100.0,)")));
+    EXPECT_TRUE(escaped.contains(QStringLiteral(R"("int":-5,)")));  // integers stay integers
+
+    JSONItemRef small = JSONItem::NewObject();
+    small->SetValue("a", 1);
+    JSONItemRef inner = JSONItem::NewArray();
+    inner->Append(2);
+    inner->Append(JSONItem::NewObject());
+    small->SetValue("b", inner);
+    EXPECT_EQ(small->ToString(true), QStringLiteral("{\n  \"a\": 1,\n  \"b\": [\n    2,\n    {}\n  ]\n}"));
+}
+
+TEST(JSONItemTest, RoundTripAndSharing)
+{
+    const QString text = QStringLiteral(R"({"b":[1,{"c":"x/y"}],"a":-0.5,"e":1e-7})");
+    const JSONItemRef j = JSONItem::Parse(text);
+    EXPECT_EQ(JSONItem::Parse(j->ToString())->ToString(), j->ToString());
+    EXPECT_EQ(JSONItem::Parse(j->ToString())->LookupDouble("e"), 1e-7);
+
+    const JSONItemRef child = j->Child("b")->ChildAt(1);
+    child->SetValue("c", 5);
+    EXPECT_EQ(j->ToString(), QStringLiteral(R"({"b":[1,{"c":5}],"a":-0.5,"e":1e-07})"));
+
+    DictionaryRef d = std::make_shared<Dictionary>();
+    d->SetValue("Key", 1);
+    JSONItemRef holder = JSONItem::NewObject();
+    holder->SetValue("d", d);
+    EXPECT_EQ(holder->ToString(), QStringLiteral(R"({"d":{"Key":1}})"));
+
+    JSONItemRef loop = JSONItem::NewArray();
+    loop->Append(loop);
+    EXPECT_THROW(loop->ToString(), JSONException);
+    loop->Clear();  // break the cycle so the test does not leak
+}
+
+}  // namespace
