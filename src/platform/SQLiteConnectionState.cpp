@@ -1,0 +1,129 @@
+#include "platform/SQLiteConnectionState.h"
+
+#include "platform/RuntimeException.h"
+
+#include <sqlite3.h>
+
+void SQLiteConnectionState::ClearError()
+{
+    error = false;
+    errorCode = 0;
+    errorMessage.clear();
+}
+
+void SQLiteConnectionState::SetError(int code, const QString &message)
+{
+    error = true;
+    errorCode = code;
+    errorMessage = message;
+}
+
+void SQLiteConnectionState::SetErrorFromDb(int code)
+{
+    SetError(code & 0xff, db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(code)));
+}
+
+RecordSetRef SQLiteConnectionState::ReadRows(sqlite3_stmt *stmt)
+{
+    const int columns = sqlite3_column_count(stmt);
+    QStringList names;
+    for (int i = 0; i < columns; ++i)
+        names << QString::fromUtf8(sqlite3_column_name(stmt, i));
+    std::vector<std::vector<DatabaseField>> rows;
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        std::vector<DatabaseField> row;
+        row.reserve(size_t(columns));
+        for (int i = 0; i < columns; ++i) {
+            switch (sqlite3_column_type(stmt, i)) {
+            case SQLITE_INTEGER:
+                row.emplace_back(names[i], Variant(qint64(sqlite3_column_int64(stmt, i))));
+                break;
+            case SQLITE_FLOAT:
+                row.emplace_back(names[i], Variant(sqlite3_column_double(stmt, i)));
+                break;
+            case SQLITE_TEXT: {
+                const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, i));
+                row.emplace_back(names[i], Variant(QString::fromUtf8(text, sqlite3_column_bytes(stmt, i))));
+                break;
+            }
+            case SQLITE_BLOB: {
+                const auto *bytes = static_cast<const char *>(sqlite3_column_blob(stmt, i));
+                const QByteArray blob(bytes, sqlite3_column_bytes(stmt, i));
+                row.emplace_back(names[i], Variant(QString::fromUtf8(blob)), blob, true);
+                break;
+            }
+            default:
+                row.emplace_back(names[i], Variant());
+            }
+        }
+        rows.push_back(std::move(row));
+    }
+    if (rc != SQLITE_DONE) {
+        SetErrorFromDb(rc);
+        sqlite3_reset(stmt);
+        return nullptr;
+    }
+    sqlite3_reset(stmt);
+    return std::make_shared<RecordSet>(names, std::move(rows));
+}
+
+bool SQLiteConnectionState::Run(sqlite3_stmt *stmt)
+{
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    }
+    if (rc != SQLITE_DONE) {
+        SetErrorFromDb(rc);
+        sqlite3_reset(stmt);
+        return false;
+    }
+    sqlite3_reset(stmt);
+    return true;
+}
+
+bool SQLiteConnectionState::BindValue(sqlite3_stmt *stmt, int index, const Variant &value, int code)
+{
+    const int at = index + 1;
+    int rc = SQLITE_OK;
+    try {
+        if (code == 0) {
+            switch (value.GetType()) {
+            case Variant::Type::Nil: code = 5; break;
+            case Variant::Type::Boolean: code = 100; break;
+            case Variant::Type::Int32:
+            case Variant::Type::Int64: code = 101; break;
+            case Variant::Type::Double: code = 2; break;
+            default: code = 3;
+            }
+        }
+        switch (code) {
+        case 1:
+        case 101: rc = sqlite3_bind_int64(stmt, at, value.Int64Value()); break;
+        case 2: rc = sqlite3_bind_double(stmt, at, value.DoubleValue()); break;
+        case 3: {
+            const QByteArray utf8 = value.StringValue().toUtf8();
+            rc = sqlite3_bind_text64(stmt, at, utf8.constData(), sqlite3_uint64(utf8.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
+            break;
+        }
+        case 4: {
+            const QByteArray bytes = value.StringValue().toUtf8();
+            rc = sqlite3_bind_blob64(stmt, at, bytes.constData(), sqlite3_uint64(bytes.size()), SQLITE_TRANSIENT);
+            break;
+        }
+        case 5: rc = sqlite3_bind_null(stmt, at); break;
+        case 100: rc = sqlite3_bind_int(stmt, at, value.BooleanValue() ? 1 : 0); break;
+        default:
+            SetError(SQLITE_MISUSE, QStringLiteral("Unknown bind type %1 for parameter %2").arg(code).arg(index));
+            return false;
+        }
+    } catch (const RuntimeException &e) {
+        SetError(SQLITE_MISMATCH, QStringLiteral("Parameter %1: %2").arg(index).arg(e.Message()));
+        return false;
+    }
+    if (rc != SQLITE_OK) {
+        SetErrorFromDb(rc);
+        return false;
+    }
+    return true;
+}

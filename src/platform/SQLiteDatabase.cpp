@@ -1,0 +1,354 @@
+#include "platform/SQLiteDatabase.h"
+
+#include "platform/Clock.h"
+#include "platform/SQLiteConnectionState.h"
+#include "platform/SQLitePreparedStatement.h"
+
+#include <QFileInfo>
+#include <cstring>
+#include <sqlite3.h>
+
+namespace {
+
+constexpr int kBusyTimeoutMs = 5000;
+
+// Prepares the first statement of `sql`; `tail` gets where the rest begins.
+// A text with no statement at all (blank or only comments) gives nullptr with rc OK.
+int prepare(sqlite3 *db, const QByteArray &utf8, int offset, sqlite3_stmt **stmt, int *tailOffset)
+{
+    const char *start = utf8.constData() + offset;
+    const char *tail = nullptr;
+    const int rc = sqlite3_prepare_v2(db, start, int(utf8.size() - offset), stmt, &tail);
+    if (tailOffset)
+        *tailOffset = tail ? int(tail - utf8.constData()) : int(utf8.size());
+    return rc;
+}
+
+struct StatementHolder {
+    sqlite3_stmt *stmt = nullptr;
+    ~StatementHolder() { sqlite3_finalize(stmt); }
+};
+
+// The reading-only rule of outside queries.
+int readOnlyAuthorizer(void *, int action, const char *arg1, const char *arg2, const char *, const char *)
+{
+    switch (action) {
+    case SQLITE_SELECT:
+    case SQLITE_READ:
+    case SQLITE_FUNCTION:
+    case SQLITE_RECURSIVE:
+        return SQLITE_OK;
+    case SQLITE_PRAGMA: {
+        // Only the PRAGMAs that describe the schema (their argument names a
+        // table or an index); any other PRAGMA may set something.
+        (void)arg2;
+        if (arg1 == nullptr)
+            return SQLITE_DENY;
+        static const char *const readable[] = {"table_info", "table_xinfo", "index_list", "index_info",
+                                               "index_xinfo", "foreign_key_list"};
+        for (const char *name : readable)
+            if (sqlite3_stricmp(arg1, name) == 0)
+                return SQLITE_OK;
+        return SQLITE_DENY;
+    }
+    default:
+        return SQLITE_DENY;
+    }
+}
+
+struct ProgressContext {
+    qint64 deadlineUs = 0;  // 0: none
+    const std::atomic<bool> *cancel = nullptr;
+    bool timedOut = false;
+    bool cancelled = false;
+};
+
+int progress(void *p)
+{
+    auto *ctx = static_cast<ProgressContext *>(p);
+    if (ctx->cancel && ctx->cancel->load(std::memory_order_relaxed)) {
+        ctx->cancelled = true;
+        return 1;
+    }
+    if (ctx->deadlineUs && Clock::Instance().Microseconds() >= ctx->deadlineUs) {
+        ctx->timedOut = true;
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+SQLiteDatabase::SQLiteDatabase() : m_state(std::make_shared<SQLiteConnectionState>())
+{
+}
+
+SQLiteDatabase::~SQLiteDatabase()
+{
+    Close();
+}
+
+bool SQLiteDatabase::open(int flags)
+{
+    std::lock_guard lock(m_state->mutex);
+    m_state->ClearError();
+    if (m_state->db)
+        return true;
+    if (m_file.isEmpty()) {
+        m_state->SetError(SQLITE_MISUSE, QStringLiteral("No database file is set"));
+        return false;
+    }
+    sqlite3 *db = nullptr;
+    const int rc = sqlite3_open_v2(QFileInfo(m_file).absoluteFilePath().toUtf8().constData(), &db,
+                                   flags | SQLITE_OPEN_FULLMUTEX, nullptr);
+    if (rc != SQLITE_OK) {
+        m_state->SetError(rc & 0xff, db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc)));
+        sqlite3_close_v2(db);
+        return false;
+    }
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    sqlite3_extended_result_codes(db, 0);
+    // SQLite opens lazily: read the schema now so that a file that is not a
+    // database fails here rather than at the first query.
+    char *message = nullptr;
+    const int check = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, &message);
+    if (check != SQLITE_OK) {
+        m_state->SetError(check & 0xff, QString::fromUtf8(message ? message : sqlite3_errstr(check)));
+        sqlite3_free(message);
+        sqlite3_close_v2(db);
+        return false;
+    }
+    m_state->db = db;
+    return true;
+}
+
+bool SQLiteDatabase::CreateDatabaseFile()
+{
+    if (m_readOnly) {
+        std::lock_guard lock(m_state->mutex);
+        m_state->SetError(SQLITE_READONLY, QStringLiteral("A read-only connection cannot create a database file"));
+        return false;
+    }
+    return open(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+}
+
+bool SQLiteDatabase::Connect()
+{
+    return open(m_readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE);
+}
+
+bool SQLiteDatabase::IsConnected() const
+{
+    std::lock_guard lock(m_state->mutex);
+    return m_state->db != nullptr;
+}
+
+void SQLiteDatabase::Close()
+{
+    std::lock_guard lock(m_state->mutex);
+    if (m_state->db) {
+        // close_v2: statements still alive keep the connection as a zombie
+        // until they are finalized; they refuse to run meanwhile.
+        sqlite3_close_v2(m_state->db);
+        m_state->db = nullptr;
+    }
+}
+
+bool SQLiteDatabase::SQLExecute(const QString &sql)
+{
+    return SQLExecute(sql, {});
+}
+
+bool SQLiteDatabase::SQLExecute(const QString &sql, const QList<Variant> &values)
+{
+    std::lock_guard lock(m_state->mutex);
+    m_state->ClearError();
+    if (!m_state->db) {
+        m_state->SetError(SQLITE_MISUSE, QStringLiteral("The database is not connected"));
+        return false;
+    }
+    const QByteArray utf8 = sql.toUtf8();
+    int offset = 0;
+    bool first = true;
+    while (offset < utf8.size()) {
+        StatementHolder h;
+        int next = 0;
+        const int rc = prepare(m_state->db, utf8, offset, &h.stmt, &next);
+        if (rc != SQLITE_OK) {
+            m_state->SetErrorFromDb(rc);
+            return false;
+        }
+        if (!h.stmt)
+            break;  // only blanks or comments remain
+        if (first) {
+            for (int i = 0; i < values.size(); ++i)
+                if (!m_state->BindValue(h.stmt, i, values[i], 0))
+                    return false;
+            first = false;
+        }
+        if (!m_state->Run(h.stmt))
+            return false;
+        offset = next;
+    }
+    return true;
+}
+
+RecordSetRef SQLiteDatabase::SQLSelect(const QString &sql)
+{
+    return SQLSelect(sql, {});
+}
+
+RecordSetRef SQLiteDatabase::SQLSelect(const QString &sql, const QList<Variant> &values)
+{
+    std::lock_guard lock(m_state->mutex);
+    m_state->ClearError();
+    if (!m_state->db) {
+        m_state->SetError(SQLITE_MISUSE, QStringLiteral("The database is not connected"));
+        return nullptr;
+    }
+    StatementHolder h;
+    const int rc = prepare(m_state->db, sql.toUtf8(), 0, &h.stmt, nullptr);
+    if (rc != SQLITE_OK) {
+        m_state->SetErrorFromDb(rc);
+        return nullptr;
+    }
+    if (!h.stmt) {
+        m_state->SetError(SQLITE_MISUSE, QStringLiteral("The SQL text holds no statement"));
+        return nullptr;
+    }
+    for (int i = 0; i < values.size(); ++i)
+        if (!m_state->BindValue(h.stmt, i, values[i], 0))
+            return nullptr;
+    return m_state->ReadRows(h.stmt);
+}
+
+std::shared_ptr<SQLitePreparedStatement> SQLiteDatabase::Prepare(const QString &sql)
+{
+    std::lock_guard lock(m_state->mutex);
+    m_state->ClearError();
+    if (!m_state->db) {
+        m_state->SetError(SQLITE_MISUSE, QStringLiteral("The database is not connected"));
+        return nullptr;
+    }
+    sqlite3_stmt *stmt = nullptr;
+    const int rc = prepare(m_state->db, sql.toUtf8(), 0, &stmt, nullptr);
+    if (rc != SQLITE_OK) {
+        m_state->SetErrorFromDb(rc);
+        sqlite3_finalize(stmt);
+        return nullptr;
+    }
+    if (!stmt) {
+        m_state->SetError(SQLITE_MISUSE, QStringLiteral("The SQL text holds no statement"));
+        return nullptr;
+    }
+    return std::make_shared<SQLitePreparedStatement>(m_state, m_state->db, stmt);
+}
+
+qint64 SQLiteDatabase::LastRowID() const
+{
+    std::lock_guard lock(m_state->mutex);
+    return m_state->db ? sqlite3_last_insert_rowid(m_state->db) : 0;
+}
+
+RecordSetRef SQLiteDatabase::FieldSchema(const QString &table)
+{
+    RecordSetRef info;
+    {
+        QString quoted = table;
+        quoted.replace(QLatin1Char('"'), QLatin1String("\"\""));
+        info = SQLSelect(QStringLiteral("PRAGMA table_info(\"%1\")").arg(quoted));
+    }
+    if (!info)
+        return nullptr;
+    const QStringList names{QStringLiteral("ColumnName"), QStringLiteral("FieldType"), QStringLiteral("IsPrimary"),
+                            QStringLiteral("NotNull"), QStringLiteral("DefaultValue")};
+    std::vector<std::vector<DatabaseField>> rows;
+    for (info->MoveFirst(); !info->AfterLastRow(); info->MoveNext()) {
+        rows.push_back({
+            DatabaseField(names[0], info->Field(QStringLiteral("name")).Value()),
+            DatabaseField(names[1], info->Field(QStringLiteral("type")).Value()),
+            DatabaseField(names[2], Variant(info->Field(QStringLiteral("pk")).Int64Value() > 0)),
+            DatabaseField(names[3], Variant(info->Field(QStringLiteral("notnull")).Int64Value() != 0)),
+            DatabaseField(names[4], info->Field(QStringLiteral("dflt_value")).Value()),
+        });
+    }
+    return std::make_shared<RecordSet>(names, std::move(rows));
+}
+
+RecordSetRef SQLiteDatabase::TableSchema()
+{
+    return SQLSelect(QStringLiteral(
+        "SELECT name AS TableName FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' "
+        "ORDER BY name"));
+}
+
+RecordSetRef SQLiteDatabase::SelectReadOnly(const QString &sql, const QList<Variant> &values,
+                                            const ReadOnlyQueryLimits &limits)
+{
+    std::lock_guard lock(m_state->mutex);
+    m_state->ClearError();
+    sqlite3 *db = m_state->db;
+    if (!db) {
+        m_state->SetError(SQLITE_MISUSE, QStringLiteral("The database is not connected"));
+        return nullptr;
+    }
+    ProgressContext ctx;
+    ctx.cancel = limits.cancel;
+    if (limits.timeLimitMs > 0)
+        ctx.deadlineUs = Clock::Instance().Microseconds() + limits.timeLimitMs * 1000;
+    // The authorizer is checked when the statement compiles (and again if
+    // SQLite recompiles it while stepping), so it stays on until the end.
+    sqlite3_set_authorizer(db, readOnlyAuthorizer, nullptr);
+    sqlite3_progress_handler(db, 1000, progress, &ctx);
+    struct Restore {
+        sqlite3 *db;
+        ~Restore()
+        {
+            sqlite3_progress_handler(db, 0, nullptr, nullptr);
+            sqlite3_set_authorizer(db, nullptr, nullptr);
+        }
+    } restore{db};
+
+    StatementHolder h;
+    const int rc = prepare(db, sql.toUtf8(), 0, &h.stmt, nullptr);
+    if (rc != SQLITE_OK) {
+        m_state->SetErrorFromDb(rc);
+        return nullptr;
+    }
+    if (!h.stmt) {
+        m_state->SetError(SQLITE_MISUSE, QStringLiteral("The SQL text holds no statement"));
+        return nullptr;
+    }
+    if (!sqlite3_stmt_readonly(h.stmt)) {
+        m_state->SetError(SQLITE_AUTH, QStringLiteral("Only statements that read are allowed here"));
+        return nullptr;
+    }
+    for (int i = 0; i < values.size(); ++i)
+        if (!m_state->BindValue(h.stmt, i, values[i], 0))
+            return nullptr;
+    RecordSetRef rows = m_state->ReadRows(h.stmt);
+    if (!rows && (ctx.timedOut || ctx.cancelled)) {
+        m_state->SetError(SQLITE_INTERRUPT, ctx.cancelled
+                                                ? QStringLiteral("The query was cancelled")
+                                                : QStringLiteral("The query took longer than %1 ms").arg(limits.timeLimitMs));
+    }
+    return rows;
+}
+
+bool SQLiteDatabase::Error() const
+{
+    std::lock_guard lock(m_state->mutex);
+    return m_state->error;
+}
+
+int SQLiteDatabase::ErrorCode() const
+{
+    std::lock_guard lock(m_state->mutex);
+    return m_state->errorCode;
+}
+
+QString SQLiteDatabase::ErrorMessage() const
+{
+    std::lock_guard lock(m_state->mutex);
+    return m_state->errorMessage;
+}

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "platform/Object.h"
+#include "platform/RecordSet.h"
+#include "platform/Variant.h"
+
+#include <QList>
+#include <QString>
+#include <atomic>
+#include <memory>
+
+class SQLitePreparedStatement;
+struct SQLiteConnectionState;
+
+// Limits of a query that comes from outside (report files).
+struct ReadOnlyQueryLimits {
+    // Stop after this many milliseconds of the application clock; 0: no limit.
+    qint64 timeLimitMs = 0;
+    // Stop as soon as this flag is set (from any thread); nullptr: none.
+    const std::atomic<bool> *cancel = nullptr;
+};
+
+// A connection to one SQLite database file, in the error-flag style: a failed
+// call returns false / nullptr and sets Error, ErrorCode (SQLite's primary
+// result code) and ErrorMessage, which describe the last operation; nothing
+// here throws. Every connection waits up to 5 seconds for a lock held by
+// another connection before it reports "database is locked".
+//
+// One connection may be used from several threads; its calls are serialised.
+class SQLiteDatabase : public Object {
+public:
+    SQLiteDatabase();
+    ~SQLiteDatabase() override;
+    SQLiteDatabase(const SQLiteDatabase &) = delete;
+    SQLiteDatabase &operator=(const SQLiteDatabase &) = delete;
+
+    QString DatabaseFile() const { return m_file; }
+    void SetDatabaseFile(const QString &path) { m_file = path; }
+    // Open read-only (no writing through this connection at all). Takes
+    // effect at the next Connect.
+    void SetReadOnly(bool readOnly) { m_readOnly = readOnly; }
+    bool ReadOnly() const { return m_readOnly; }
+
+    // Creates the file (or opens it when it exists) and leaves the connection
+    // open; true on success.
+    bool CreateDatabaseFile();
+    // Opens the existing file; true on success. An open connection stays open.
+    // A file that is missing or is not a database fails.
+    bool Connect();
+    bool IsConnected() const;
+    void Close();
+
+    // Runs every statement of the text in turn, stopping at the first failure.
+    // The values, when given, are bound to the "?" of the (single) statement.
+    bool SQLExecute(const QString &sql);
+    bool SQLExecute(const QString &sql, const QList<Variant> &values);
+    // Runs the first statement of the text; the rows it gives, or nullptr on
+    // failure.
+    RecordSetRef SQLSelect(const QString &sql);
+    RecordSetRef SQLSelect(const QString &sql, const QList<Variant> &values);
+    // nullptr (and the error state set) when the SQL does not compile.
+    std::shared_ptr<SQLitePreparedStatement> Prepare(const QString &sql);
+
+    bool Commit() { return SQLExecute(QStringLiteral("COMMIT")); }
+    bool Rollback() { return SQLExecute(QStringLiteral("ROLLBACK")); }
+    qint64 LastRowID() const;
+
+    // One record per column of the table: ColumnName, FieldType (the declared
+    // type text), IsPrimary, NotNull, DefaultValue. No records for a missing table.
+    RecordSetRef FieldSchema(const QString &table);
+    // One record per table (TableName), sqlite's own tables left out, by name.
+    RecordSetRef TableSchema();
+
+    // The guarded path for queries written outside the program: only the first
+    // statement of the text runs; an authorizer lets it read and nothing more
+    // (no writing, no ATTACH, no PRAGMA that sets anything, no temporary
+    // objects); it stops at the time limit or when the cancel flag is set, and
+    // then reports SQLite's "interrupted" code with a message that says which.
+    RecordSetRef SelectReadOnly(const QString &sql, const QList<Variant> &values = {},
+                                const ReadOnlyQueryLimits &limits = ReadOnlyQueryLimits());
+
+    bool Error() const;
+    int ErrorCode() const;
+    QString ErrorMessage() const;
+
+private:
+    bool open(int flags);
+
+    QString m_file;
+    bool m_readOnly = false;
+    std::shared_ptr<SQLiteConnectionState> m_state;
+};
+
+using SQLiteDatabaseRef = std::shared_ptr<SQLiteDatabase>;
