@@ -1,0 +1,139 @@
+#include "browser/CaptureList.h"
+
+#include "browser/CaptureTime.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <algorithm>
+
+namespace {
+const QRegularExpression &NamePattern()
+{
+    static const QRegularExpression pattern(
+        QStringLiteral("(\\d+-\\d+-\\d+)_disp-(\\d+)_pos(\\d+)x(\\d+)"),
+        QRegularExpression::CaseInsensitiveOption);
+    return pattern;
+}
+}  // namespace
+
+qint64 CaptureList::IntOfDigits(const QString &digits)
+{
+    qint64 value = 0;
+    for (QChar c : digits) {
+        if (!c.isDigit())
+            break;
+        value = value * 10 + c.digitValue();
+        if (value > 2147483647)
+            return -2147483648LL;
+    }
+    return value;
+}
+
+int CaptureList::LeadingInt(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    qint64 value = 0;
+    bool negative = false;
+    int i = 0;
+    if (i < trimmed.size() && (trimmed[i] == QLatin1Char('-') || trimmed[i] == QLatin1Char('+'))) {
+        negative = trimmed[i] == QLatin1Char('-');
+        ++i;
+    }
+    for (; i < trimmed.size() && trimmed[i].isDigit(); ++i) {
+        value = value * 10 + trimmed[i].digitValue();
+        if (value > 2147483647)
+            return negative ? -2147483647 - 1 : 2147483647;
+    }
+    return int(negative ? -value : value);
+}
+
+bool CaptureList::ParseName(const QString &name, File &file, const Logger &log)
+{
+    if (!name.contains(QStringLiteral(".jpg"), Qt::CaseInsensitive))
+        return false;
+    // A ".jpg" without a display tag carries no capture time; it cannot be
+    // placed on the day, so it is not part of the list.
+    if (!name.contains(QStringLiteral("disp-"), Qt::CaseInsensitive))
+        return false;
+    const QRegularExpressionMatch match = NamePattern().match(name);
+    if (!match.hasMatch()) {
+        if (log)
+            log(QStringLiteral("Incorrect filename format: ") + name);
+        return false;
+    }
+    file.Name = name;
+    file.Tagged = true;
+    file.TimeText = match.captured(1);
+    const QStringList parts = file.TimeText.split(QLatin1Char('-'));
+    file.Hour = LeadingInt(parts.value(0));
+    file.Minute = LeadingInt(parts.value(1));
+    file.Second = LeadingInt(parts.value(2));
+    file.Display = IntOfDigits(match.captured(2));
+    file.Position = {IntOfDigits(match.captured(3)), IntOfDigits(match.captured(4))};
+    return true;
+}
+
+QVector<CaptureList::File> CaptureList::ListFolder(const QString &dayFolder, const Logger &log)
+{
+    QVector<File> files;
+    QDirIterator it(dayFolder, QDir::Files | QDir::Hidden | QDir::System);
+    while (it.hasNext()) {
+        it.next();
+        const QFileInfo info = it.fileInfo();
+        File file;
+        if (!ParseName(info.fileName(), file, log))
+            continue;
+        QDateTime created = info.birthTime();
+        if (!created.isValid())
+            created = info.lastModified();
+        file.CreatedMs = created.toMSecsSinceEpoch();
+        files.append(std::move(file));
+    }
+    SortByCreation(files);
+    return files;
+}
+
+void CaptureList::SortByCreation(QVector<File> &files)
+{
+    std::sort(files.begin(), files.end(), [](const File &a, const File &b) {
+        if (a.CreatedMs != b.CreatedMs)
+            return a.CreatedMs < b.CreatedMs;
+        if (a.Hour != b.Hour)
+            return a.Hour < b.Hour;
+        if (a.Minute != b.Minute)
+            return a.Minute < b.Minute;
+        if (a.Second != b.Second)
+            return a.Second < b.Second;
+        if (a.Display != b.Display)
+            return a.Display < b.Display;
+        return a.Name < b.Name;
+    });
+}
+
+ImageSetList CaptureList::Group(const QVector<File> &files, int year, int month, int day)
+{
+    ImageSetList list(1);
+    QString remembered;
+    bool haveRemembered = false;
+    for (const File &file : files) {
+        if (!file.Tagged)
+            continue;
+        if (!haveRemembered || file.TimeText != remembered) {
+            haveRemembered = true;
+            remembered = file.TimeText;
+            ImageSet set;
+            set.Time = CaptureTime::LocalMoment(year, month, day, file.Hour, file.Minute, file.Second);
+            set.Seconds = CaptureTime::Seconds(*set.Time);
+            set.Minute = CaptureTime::MinuteOfSeconds(set.Seconds);
+            list.push_back(std::move(set));
+        }
+        ImageSet &set = list.back();
+        set.Images.append(file.Name);
+        set.Displays.append(file.Display);
+        set.Positions.append(file.Position);
+    }
+    return list;
+}

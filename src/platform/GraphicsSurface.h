@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QImage>
+#include <QPainter>
+#include <QPointF>
+#include <QString>
+#include <QVector>
+
+#include <memory>
+
+// The one drawing surface of the system: the framework's graphics model
+// (fore colour, pen size, rectangles covering exactly w x h pixels, round
+// rectangles, ovals, lines, pictures, text, clipping with a moved origin)
+// laid over QPainter. Every method is virtual so that RecordingSurface can
+// note the calls for tests while still painting.
+class GraphicsSurface {
+public:
+    // Draws on the device; the painter lives as long as the surface.
+    explicit GraphicsSurface(QPaintDevice *device);
+    // Draws with a painter someone else owns (a widget's paint event).
+    explicit GraphicsSurface(QPainter *painter, int width, int height);
+    virtual ~GraphicsSurface();
+
+    GraphicsSurface(const GraphicsSurface &) = delete;
+    GraphicsSurface &operator=(const GraphicsSurface &) = delete;
+
+    virtual int Width() const;
+    virtual int Height() const;
+
+    virtual void SetForeColor(const QColor &color);
+    QColor ForeColor() const { return m_foreColor; }
+    virtual void SetPenSize(int size);
+    int PenSize() const { return m_penSize; }
+    // Smoothing is off unless asked for, so shapes land on whole pixels.
+    virtual void SetAntialias(bool on);
+
+    // Fills the pixels x .. x+w-1, y .. y+h-1.
+    virtual void FillRect(double x, double y, double w, double h);
+    // Outlines inside the same w x h area.
+    virtual void DrawRect(double x, double y, double w, double h);
+    // Corner sizes are radii.
+    virtual void FillRoundRect(double x, double y, double w, double h, double rx, double ry);
+    virtual void DrawRoundRect(double x, double y, double w, double h, double rx, double ry);
+    virtual void FillOval(double x, double y, double w, double h);
+    virtual void DrawOval(double x, double y, double w, double h);
+    virtual void DrawLine(double x1, double y1, double x2, double y2);
+    virtual void FillPolygon(const QVector<QPointF> &points);
+    // A picture at its natural size; its alpha applies.
+    virtual void DrawPicture(const QImage &picture, double x, double y);
+    // Part of a picture (source rectangle) scaled into a destination rectangle.
+    virtual void DrawPicture(const QImage &picture, double dx, double dy, double dw, double dh,
+                             double sx, double sy, double sw, double sh);
+    virtual void SetFont(const QFont &font);
+    virtual void DrawString(const QString &text, double x, double baselineY);
+    // Later drawing is clipped to the rectangle and its origin moves to the
+    // rectangle's corner, until the matching PopClip.
+    virtual void PushClip(double x, double y, double w, double h);
+    virtual void PopClip();
+
+protected:
+    QPainter &Painter() { return *m_painter; }
+
+private:
+    void ApplyPen();
+
+    std::unique_ptr<QPainter> m_ownedPainter;
+    QPainter *m_painter = nullptr;
+    int m_width = 0;
+    int m_height = 0;
+    QColor m_foreColor = Qt::black;
+    int m_penSize = 1;
+    int m_clipDepth = 0;
+    QVector<QPair<int, int>> m_sizeStack;
+};
