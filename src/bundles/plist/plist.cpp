@@ -1,6 +1,7 @@
 #include "bundles/plist/plist.h"
 
 #include "bundles/plist/plistBinary.h"
+#include "platform/SystemLog.h"
 #include "platform/Text.h"
 
 #include <QClipboard>
@@ -10,7 +11,6 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QXmlStreamReader>
-#include <QtDebug>
 
 namespace {
 
@@ -97,13 +97,13 @@ void plist::Load(const QString &file, const QString &fallbackFile)
         return;
     }
     if (info.size() > MaxFileSize) {
-        qWarning().noquote() << source << "is larger than a property list may be";
+        SystemLog::Write(source + QStringLiteral(" is larger than a property list may be"));
         Refuse(QStringLiteral("File too large: ") + info.absoluteFilePath());
         return;
     }
     QFile in(source);
     if (!info.isFile() || !in.open(QIODevice::ReadOnly)) {
-        qWarning().noquote() << source << "cannot be read:" << in.errorString();
+        SystemLog::Write(source + QStringLiteral(" cannot be read: ") + in.errorString());
         Refuse(QStringLiteral("Not a plist file"));
         return;
     }
@@ -120,7 +120,7 @@ void plist::Load(const QString &file, const QString &fallbackFile)
         try {
             plistBinary::Read(bytes, *root, this);
         } catch (const RuntimeException &e) {
-            qWarning().noquote() << source << "is not a readable binary property list:" << e.Message();
+            SystemLog::Write(source + QStringLiteral(" is not a readable binary property list: ") + e.Message());
             Refuse(e.Message().startsWith(QStringLiteral("The property list is nested"))
                        ? e.Message()
                        : QStringLiteral("Not a plist file"));
@@ -140,11 +140,11 @@ void plist::Load(const QString &file, const QString &fallbackFile)
         const QString lenient = EscapeStrayAmpersands(text);
         if (lenient != text && ParseXml(lenient, &problem)) {
             wellFormed = false;
-            qWarning().noquote() << source << "is not well-formed XML; stray \"&\" were read as text";
+            SystemLog::Write(source + QStringLiteral(" is not well-formed XML; stray \"&\" were read as text"));
             return;
         }
     }
-    qWarning().noquote() << source << "is not a property list:" << problem;
+    SystemLog::Write(source + QStringLiteral(" is not a property list: ") + problem);
     Refuse(problem.startsWith(QStringLiteral("The property list is nested")) ? problem
                                                                               : QStringLiteral("Not a plist file"));
 }

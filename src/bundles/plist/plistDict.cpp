@@ -1,6 +1,7 @@
 #include "bundles/plist/plistDict.h"
 
 #include "bundles/plist/plist.h"
+#include "platform/SystemLog.h"
 #include "platform/Text.h"
 
 #include <QCheckBox>
@@ -9,7 +10,6 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QTableWidget>
@@ -696,8 +696,10 @@ void plistDict::SetError(bool isError, const QString &message)
         return;
     rootClass->error = isError;
     rootClass->errorMessage = message;
+    // Model code opens no dialog; the debug flag sends the message to the
+    // system log instead.
     if (isError && rootClass->debug)
-        QMessageBox::warning(nullptr, QString(), message);
+        SystemLog::Write(QStringLiteral("Property list: ") + message);
 }
 
 bool plistDict::TypeOK(const QString &key)
