@@ -1,0 +1,861 @@
+#include "bundles/tbBundle.h"
+
+#include "bundles/plist/plist.h"
+#include "bundles/tbBundleDevice.h"
+#include "bundles/tbBundleEngine.h"
+#include "bundles/tbBundleIter.h"
+#include "bundles/tbBundleScript.h"
+#include "bundles/tbBundleUI.h"
+#include "bundles/tbHttps.h"
+#include "bundles/tbTextDevice.h"
+#include "core/FolderItemHelpers.h"
+#include "platform/JSONItem.h"
+#include "platform/RuntimeException.h"
+#include "platform/Text.h"
+
+#include <QCryptographicHash>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+
+namespace {
+
+// The scalar entries of a manifest dictionary ("settings", "hooks"), as
+// texts; a missing entry, or one that is not a dictionary, gives none.
+DictionaryRef ScalarEntries(const plistDictRef &root, const QString &key)
+{
+    auto out = std::make_shared<Dictionary>();
+    if (!root || root->types.Lookup(key).compare(QLatin1String("dict"), Qt::CaseInsensitive) != 0)
+        return out;
+    try {
+        const plistDictRef node = root->child(key);
+        const auto &values = node->values;
+        for (int i = 0; i < values.Count(); ++i)
+            out->SetValue(values.Key(i), values.ValueAt(i));
+    } catch (const RuntimeException &) {
+        // A plain value under the key: no entries.
+    }
+    return out;
+}
+
+QString JsonValueText(const QJsonValue &value)
+{
+    switch (value.type()) {
+    case QJsonValue::String:
+        return value.toString();
+    case QJsonValue::Double:
+        return NumberText(value.toDouble());
+    case QJsonValue::Bool:
+        return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    case QJsonValue::Array:
+        return QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
+    case QJsonValue::Object:
+        return QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
+    default:
+        return QString();
+    }
+}
+
+qint64 JsonInteger(const QJsonValue &value)
+{
+    if (value.isDouble())
+        return TryToInt64(value.toDouble()).value_or(0);
+    if (value.isString())
+        return TryToInt64(Val(value.toString())).value_or(0);
+    if (value.isBool())
+        return value.toBool() ? 1 : 0;
+    return 0;
+}
+
+bool JsonBoolean(const QJsonValue &value)
+{
+    if (value.isBool())
+        return value.toBool();
+    if (value.isString())
+        return value.toString().compare(QLatin1String("true"), Qt::CaseInsensitive) == 0
+            || Val(value.toString()) != 0;
+    if (value.isDouble())
+        return value.toDouble() != 0;
+    return false;
+}
+
+QString ValueText(const Variant &value)
+{
+    if (value.IsNil())
+        return QString();
+    if (value.IsObject()) {
+        if (auto json = value.ObjectAs<JSONItem>())
+            return json->ToString();
+        return QString();
+    }
+    return value.StringValue();
+}
+
+}  // namespace
+
+tbBundle::tbBundle(const QString &manifestFile)
+{
+    BundleItem = QFileInfo(manifestFile).absolutePath();
+    Params = std::make_shared<Dictionary>();
+    plist manifest(manifestFile);
+    const plistDictRef root = manifest.root;
+    if (root) {
+        // Only a scalar "name" names a bundle; a dictionary or array does not.
+        m_name = root->values.Lookup(QStringLiteral("name"));
+        UUID = root->values.Lookup(QStringLiteral("uuid"));
+    }
+    m_defaults = ScalarEntries(root, QStringLiteral("settings"));
+    m_settings = m_defaults->Clone();
+    Hooks = ScalarEntries(root, QStringLiteral("hooks"));
+    Loaded = !m_name.isEmpty();
+    Devices.push_back(nullptr);
+    RegisterMethods();
+}
+
+tbBundle::~tbBundle() = default;
+
+DictionaryRef tbBundle::Settings() const
+{
+    m_settings->Clear();
+    for (int i = 0; i < m_defaults->Count(); ++i)
+        m_settings->SetValue(m_defaults->Key(i), m_defaults->ValueAt(i));
+    return m_settings;
+}
+
+bool tbBundle::HasHook(const QString &hook) const
+{
+    return Hooks->HasKey(hook);
+}
+
+void tbBundle::SetSettings(const DictionaryRef &settings)
+{
+    // Only the run's own copy changes: the shared settings stay the
+    // destination's, and the next run starts from them again.
+    if (settings)
+        m_runSettings = settings;
+}
+
+DictionaryRef tbBundle::RunSettings() const
+{
+    return m_runSettings ? m_runSettings : m_settings;
+}
+
+// ---------------------------------------------------------------- hook runs
+
+QString tbBundle::CacheKey(const QString &hook, const QString &params, const DictionaryRef &settings) const
+{
+    QString key = hook + QLatin1Char('=')
+        + QString::fromLatin1(QCryptographicHash::hash(params.toUtf8(), QCryptographicHash::Md5).toHex());
+    // Destinations of one bundle speak to different accounts: their results
+    // must not be shared.
+    const QString target = ValueText(settings->Value(QStringLiteral("publishTargetName"), Variant()));
+    if (!target.isEmpty())
+        key += QLatin1Char('@') + target;
+    return key;
+}
+
+QString tbBundle::GetHookCache(const QString &hook, bool useCache, const QString &params)
+{
+    QMutexLocker lock(&m_cacheLock);
+    if (!m_hookCache)
+        m_hookCache = std::make_shared<Dictionary>();
+    if (!HasHook(hook) || !useCache)
+        return QString();
+    return ValueText(m_hookCache->Value(CacheKey(hook, params, m_settings), Variant()));
+}
+
+QString tbBundle::RunHook(const QString &hook, bool useCache, const QString &params)
+{
+    return Run(hook, useCache, params).Result;
+}
+
+void tbBundle::Cancel()
+{
+    m_cancel.store(true);
+    if (m_script)
+        m_script->Cancel();
+}
+
+void tbBundle::EndRun()
+{
+    // Connections hold headers with credentials: they do not outlive the run.
+    for (auto &socket : HttpSockets)
+        socket.reset();
+    m_runSettings.reset();
+    if (m_script)
+        m_script->CancelFlag = nullptr;
+    m_running.store(false, std::memory_order_release);
+}
+
+tbHookOutcome tbBundle::Run(const QString &hook, bool useCache, const QString &params, const tbHookRun &bind)
+{
+    tbHookOutcome out;
+    bool idle = false;
+    if (!m_running.compare_exchange_strong(idle, true, std::memory_order_acq_rel)) {
+        tbBundleEngine::Log(QStringLiteral("Error: Script is already running for bundle '") + m_name
+                                + QStringLiteral("', cannot run another one until complete."),
+                            true);
+        out.Status = tbHookStatus::Refused;
+        out.ExitCode = ExitCode.load();
+        out.MsgBoxShown = MsgBoxShown.load();
+        return out;
+    }
+    struct RunEnd {
+        tbBundle *bundle;
+        ~RunEnd() { bundle->EndRun(); }
+    } runEnd{this};
+
+    QString prepared;
+    try {
+        {
+            QMutexLocker lock(&m_cacheLock);
+            if (!m_hookCache)
+                m_hookCache = std::make_shared<Dictionary>();
+        }
+        if (bind.Records)
+            Records = bind.Records;
+        if (bind.Params)
+            Params = bind.Params;
+        m_runSettings = bind.Settings ? bind.Settings : m_settings->Clone();
+        if (bind.ResetMsgBoxShown)
+            MsgBoxShown.store(false);
+        m_cancel.store(false);
+        m_httpWarned = false;
+        out.ExitCode = ExitCode.load();
+
+        if (!HasHook(hook)) {
+            out.Result = params;
+            return out;
+        }
+        const QString path = ValueText(Hooks->Value(hook));
+        const QString key = CacheKey(hook, params, m_runSettings);
+        if (useCache) {
+            QMutexLocker lock(&m_cacheLock);
+            if (m_hookCache->HasKey(key)) {
+                out.Result = ValueText(m_hookCache->Value(key));
+                out.Status = tbHookStatus::Cached;
+                return out;
+            }
+        }
+        if (path.isEmpty()) {
+            out.Result = params;
+            return out;
+        }
+        LastResult = params;
+        // A manifest is outside input: a path that leaves the bundle gives no file.
+        const auto file = FolderItemHelpers::ChildFromPath(QFileInfo(BundleItem), path);
+        if (!m_script)
+            m_script = std::make_unique<tbBundleScript>();
+        prepared = tbBundleScript::Prepare(FolderItemHelpers::Text(file));
+    } catch (const std::exception &error) {
+        const auto *runtime = dynamic_cast<const RuntimeException *>(&error);
+        tbBundleEngine::Log(QStringLiteral("Could not prepare the script of bundle '") + m_name
+                            + QStringLiteral("' for hook ") + hook + QStringLiteral(": ")
+                            + (runtime ? runtime->ClassName() + QStringLiteral(" ") + runtime->Message()
+                                       : QString::fromUtf8(error.what())));
+        out.Result = params;
+        out.Status = tbHookStatus::Skipped;
+        out.ExitCode = ExitCode.load();
+        return out;
+    }
+
+    // The script really starts: until it reports otherwise, it failed.
+    ExitCode.store(1);
+    Log(m_name + QLatin1Char('[') + hook + QStringLiteral("] BEGIN"));
+    tbBundleScript &script = *m_script;
+    script.Result.clear();
+    script.BundleName = m_name;
+    script.ScriptError = false;
+    script.CancelFlag = &m_cancel;
+    script.SetContext(this);
+    script.SetSource(prepared);
+    bool threw = false;
+    try {
+        script.Run();
+    } catch (const std::exception &error) {
+        // The engine turns context errors into run-time errors; anything that
+        // still arrives here is logged as one.
+        threw = true;
+        script.ScriptError = true;
+        tbBundleEngine::Log(QStringLiteral("Script runtime error ") + QString::fromUtf8(error.what())
+                            + QStringLiteral(" at "));
+    }
+    const bool cancelled = m_cancel.load();
+    if (useCache && !script.ScriptError && !cancelled && !threw) {
+        QMutexLocker lock(&m_cacheLock);
+        m_hookCache->SetValue(CacheKey(hook, params, m_runSettings), script.Result);
+    }
+    if (script.ScriptError) {
+        Status(QStringLiteral("[ScriptError] There were one or more errors running a script from bundle ") + m_name
+               + QStringLiteral(" for hook ") + hook + QStringLiteral(".") + EOL() + EOL()
+               + QStringLiteral("See application log for details on the error."));
+    }
+    Status2(hook + QStringLiteral(" done"));
+    Log(m_name + QLatin1Char('[') + hook + QStringLiteral("] END"));
+
+    out.Result = script.Result;
+    out.Status = tbHookStatus::Ran;
+    out.ScriptError = script.ScriptError;
+    out.ExitCode = ExitCode.load();
+    out.MsgBoxShown = MsgBoxShown.load();
+    return out;
+}
+
+void tbBundle::ScriptComplete(qint64 code)
+{
+    ExitCode.store(code);
+}
+
+QString tbBundle::Param(const QString &name) const
+{
+    return Param2(name, QString());
+}
+
+QString tbBundle::Param2(const QString &name, const QString &defaultValue) const
+{
+    if (Params && Params->HasKey(name))
+        return ValueText(Params->Value(name));
+    return defaultValue;
+}
+
+QString tbBundle::Setting(const QString &name) const
+{
+    return Setting2(name, QString());
+}
+
+QString tbBundle::Setting2(const QString &name, const QString &defaultValue) const
+{
+    const QString value = ValueText(RunSettings()->Value(name, Variant()));
+    return value.isEmpty() ? defaultValue : value;
+}
+
+// ------------------------------------------------- entries, activities, time
+
+qint64 tbBundle::RecordCount() const
+{
+    return Records ? Records->RecordCount() : 0;
+}
+
+bool tbBundle::FirstRecord()
+{
+    if (!Records)
+        throw NilObjectException(QStringLiteral("No records were handed to this run"));
+    return Records->MoveFirst();
+}
+
+bool tbBundle::NextRecord()
+{
+    if (!Records)
+        throw NilObjectException(QStringLiteral("No records were handed to this run"));
+    return Records->MoveNext();
+}
+
+QString tbBundle::FieldValue(const QString &name) const
+{
+    if (!Records)
+        throw NilObjectException(QStringLiteral("No records were handed to this run"));
+    return Records->Field(name);
+}
+
+QString tbBundle::GetActivity(qint64 activityId, const QString &fieldName)
+{
+    return GetActivityEx(activityId, fieldName, true);
+}
+
+QString tbBundle::GetActivityEx(qint64 activityId, const QString &fieldName, bool useMapping)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(tbBundleEngine::GetActivities().toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError || !document.isArray())
+        return QString();
+    for (const QJsonValue &element : document.array()) {
+        const QJsonObject activity = element.toObject();
+        if (JsonInteger(activity.value(QStringLiteral("id"))) != activityId)
+            continue;
+        const QJsonObject mappings = activity.value(QStringLiteral("mappings")).toObject();
+        if (useMapping && fieldName.compare(QLatin1String("name"), Qt::CaseInsensitive) == 0) {
+            const DictionaryRef settings = RunSettings();
+            if (!settings->HasKey(QStringLiteral("publishTargetName")))
+                throw KeyNotFoundException(QStringLiteral("publishTargetName"));
+            const QString key = ValueText(settings->Value(QStringLiteral("publishTargetName"))) + QLatin1Char(':') + m_name;
+            if (mappings.contains(key))
+                return JsonValueText(mappings.value(key));
+        }
+        if (!activity.contains(fieldName))
+            throw KeyNotFoundException(fieldName);
+        return JsonValueText(activity.value(fieldName));
+    }
+    return QString();
+}
+
+QString tbBundle::TranslateJob(qint64 activityId)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(tbBundleEngine::GetActivities().toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError || !document.isArray()) {
+        tbBundleEngine::Log(QStringLiteral("Error trying to look up activityId ") + QString::number(activityId)
+                            + QStringLiteral(" -- activities cannot be parsed"));
+        return QString();
+    }
+    for (const QJsonValue &element : document.array()) {
+        const QJsonObject activity = element.toObject();
+        if (JsonInteger(activity.value(QStringLiteral("id"))) != activityId)
+            continue;
+        if (!activity.contains(QStringLiteral("publish")))
+            throw KeyNotFoundException(QStringLiteral("publish"));
+        if (!JsonBoolean(activity.value(QStringLiteral("publish"))))
+            return QString();
+        const QString key = Setting(QStringLiteral("publishTargetName")) + QLatin1Char(':') + m_name;
+        const QJsonObject mappings = activity.value(QStringLiteral("mappings")).toObject();
+        if (mappings.contains(key))
+            return JsonValueText(mappings.value(key));
+    }
+    return QString();
+}
+
+QString tbBundle::TimeAdd(const QString &time, const QString &interval)
+{
+    m_TimeAddOverflowed = false;
+    static const QRegularExpression timeOfDay(QStringLiteral("^(\\d{1,2}):(\\d{2})(?::(\\d{2}))?$"));
+    const auto clock = timeOfDay.match(time.trimmed());
+    if (!clock.hasMatch() || clock.captured(1).toInt() > 23 || clock.captured(2).toInt() > 59
+        || clock.captured(3).toInt() > 59)
+        throw TypeMismatchException(QStringLiteral("Not a time of day: ") + time);
+    const qint64 start = clock.captured(1).toLongLong() * 3600 + clock.captured(2).toLongLong() * 60
+        + clock.captured(3).toLongLong();
+
+    const QStringList words = interval.split(QLatin1Char(' '));
+    if (words.size() < 2)
+        throw OutOfBoundsException(QStringLiteral("Interval without a unit: ") + interval);
+    static const QRegularExpression fixedPoint(QStringLiteral("^-?\\d{1,12}(\\.\\d*)?$"));
+    const QString amountText = words.at(0);
+    if (!fixedPoint.match(amountText).hasMatch())
+        throw TypeMismatchException(QStringLiteral("Not a number: ") + amountText);
+    // Four places after the point, as the amount is read.
+    const double amount = std::round(amountText.toDouble() * 10000.0) / 10000.0;
+    QString unit = words.at(1).toLower();
+    if (!unit.endsWith(QLatin1Char('s')))
+        unit += QLatin1Char('s');
+    const bool fraction = amountText.contains(QLatin1Char('.'));
+
+    qint64 seconds = 0;
+    if (unit == QLatin1String("hours"))
+        seconds = fraction ? qint64(std::llround(amount * 60)) * 60 : qint64(amount) * 3600;
+    else if (unit == QLatin1String("minutes"))
+        seconds = fraction ? qint64(std::llround(amount * 60)) : qint64(amount) * 60;
+    else if (unit == QLatin1String("seconds"))
+        seconds = qint64(std::llround(amount));
+    else
+        tbBundleEngine::Log(QStringLiteral("Invalid date interval from script: ") + interval);
+
+    const qint64 sum = start + seconds;
+    constexpr qint64 day = 24 * 3600;
+    if (sum < 0 || sum >= day)
+        m_TimeAddOverflowed = true;
+    const qint64 ofDay = ((sum % day) + day) % day;
+    return QStringLiteral("%1:%2:%3")
+        .arg(ofDay / 3600, 2, 10, QLatin1Char('0'))
+        .arg((ofDay / 60) % 60, 2, 10, QLatin1Char('0'))
+        .arg(ofDay % 60, 2, 10, QLatin1Char('0'));
+}
+
+// ----------------------------------------------------------- handle tables
+
+template <class T> qint64 tbBundle::Store(std::vector<T> &table, qint64 handle, T object, const char *kind)
+{
+    if (handle == -1) {
+        handle = qint64(table.size());
+        for (size_t i = 0; i < table.size(); ++i) {
+            if (!table[i]) {
+                handle = qint64(i);
+                break;
+            }
+        }
+    }
+    if (handle < 0 || handle > kMaxHandle) {
+        tbBundleEngine::Log(QStringLiteral("Refused %1 handle outside 0 to %2: ").arg(QLatin1String(kind)).arg(kMaxHandle)
+                            + QString::number(handle));
+        return -1;
+    }
+    if (qint64(table.size()) <= handle)
+        table.resize(size_t(handle) + 1);
+    table[size_t(handle)] = std::move(object);
+    return handle;
+}
+
+template <class T> T tbBundle::Find(const std::vector<T> &table, qint64 handle)
+{
+    if (handle < 0 || handle >= qint64(table.size()))
+        return T();
+    return table[size_t(handle)];
+}
+
+template <class T> void tbBundle::Clear(std::vector<T> &table, qint64 handle)
+{
+    if (handle >= 0 && handle < qint64(table.size()))
+        table[size_t(handle)] = T();
+}
+
+// ------------------------------------------------------------ dictionaries
+
+qint64 tbBundle::DictionaryCreate(qint64 handle)
+{
+    return DictionaryCreate(handle, std::make_shared<Dictionary>());
+}
+
+qint64 tbBundle::DictionaryCreate(qint64 handle, const DictionaryRef &dictionary)
+{
+    return Store(Dictionaries, handle, dictionary, "dictionary");
+}
+
+DictionaryRef tbBundle::DictionaryLookup(qint64 handle) const
+{
+    return Find(Dictionaries, handle);
+}
+
+void tbBundle::DictionaryClose(qint64 handle)
+{
+    Clear(Dictionaries, handle);
+}
+
+qint64 tbBundle::DictionaryCount(qint64 handle)
+{
+    const auto dictionary = DictionaryLookup(handle);
+    if (!dictionary) {
+        tbBundleEngine::Log(QStringLiteral("Tried to count on an invalid dictionary number: ") + QString::number(handle));
+        return 0;
+    }
+    return dictionary->Count();
+}
+
+QString tbBundle::DictionaryGetString(qint64 handle, const QString &key)
+{
+    const auto dictionary = DictionaryLookup(handle);
+    if (!dictionary) {
+        tbBundleEngine::Log(QStringLiteral("Tried to get a key from an invalid dictionary number: ")
+                            + QString::number(handle));
+        return QString();
+    }
+    return ValueText(dictionary->Value(key, Variant()));
+}
+
+void tbBundle::DictionarySetString(qint64 handle, const QString &key, const QString &value)
+{
+    const auto dictionary = DictionaryLookup(handle);
+    if (!dictionary) {
+        tbBundleEngine::Log(QStringLiteral("Tried to set a key on an invalid dictionary number: ")
+                            + QString::number(handle));
+        return;
+    }
+    dictionary->SetValue(key, value);
+}
+
+qint64 tbBundle::DictionaryGetDictionary(qint64 handle, const QString &key)
+{
+    const auto dictionary = DictionaryLookup(handle);
+    if (!dictionary) {
+        tbBundleEngine::Log(QStringLiteral("Tried to get a key from an invalid dictionary number: ")
+                            + QString::number(handle));
+        return -1;
+    }
+    const auto nested = dictionary->Value(key, Variant()).ObjectAs<Dictionary>();
+    return nested ? DictionaryCreate(-1, nested) : -1;
+}
+
+qint64 tbBundle::DictionaryGetDictionaryAt(qint64 handle, qint64 position)
+{
+    const auto dictionary = DictionaryLookup(handle);
+    if (!dictionary) {
+        tbBundleEngine::Log(QStringLiteral("Tried to get a key from an invalid dictionary number: ")
+                            + QString::number(handle));
+        return -1;
+    }
+    if (position < 0 || position >= dictionary->Count())
+        return -1;
+    const auto nested = dictionary->ValueAt(int(position)).ObjectAs<Dictionary>();
+    return nested ? DictionaryCreate(-1, nested) : -1;
+}
+
+void tbBundle::DictionarySetDictionary(qint64 handle, const QString &key, qint64 valueHandle)
+{
+    const auto dictionary = DictionaryLookup(handle);
+    if (!dictionary) {
+        tbBundleEngine::Log(QStringLiteral("Tried to set a key on an invalid dictionary number: ")
+                            + QString::number(handle));
+        return;
+    }
+    const auto value = DictionaryLookup(valueHandle);
+    if (!value) {
+        tbBundleEngine::Log(QStringLiteral("Tried to set a key on a dictionary to another dictionary with an invalid number: ")
+                            + QString::number(valueHandle));
+        return;
+    }
+    dictionary->SetValue(key, value);
+}
+
+void tbBundle::DictionaryRemoveAt(qint64 handle, qint64 position)
+{
+    const auto dictionary = DictionaryLookup(handle);
+    if (!dictionary) {
+        tbBundleEngine::Log(QStringLiteral("Tried to remove item from an invalid dictionary number: ")
+                            + QString::number(handle));
+        return;
+    }
+    if (position < 0 || position >= dictionary->Count())
+        return;
+    dictionary->Remove(dictionary->Key(int(position)));
+}
+
+QByteArray tbBundle::Base64(const QByteArray &data)
+{
+    return Base64_2(data, 76);
+}
+
+QByteArray tbBundle::Base64_2(const QByteArray &data, qint64 lineWidth)
+{
+    const QByteArray encoded = data.toBase64();
+    if (lineWidth <= 0 || encoded.size() <= lineWidth)
+        return encoded;
+    QByteArray out;
+    out.reserve(encoded.size() + encoded.size() / lineWidth + 1);
+    for (qsizetype at = 0; at < encoded.size(); at += lineWidth) {
+        if (at > 0)
+            out.append('\n');
+        out.append(encoded.mid(at, lineWidth));
+    }
+    return out;
+}
+
+QByteArray tbBundle::Base64Decode(const QByteArray &text)
+{
+    // Line breaks and anything outside the alphabet are skipped.
+    return QByteArray::fromBase64(text);
+}
+
+// ----------------------------------------------------------------- devices
+
+std::shared_ptr<tbBundleDevice> tbBundle::DeviceAt(qint64 handle) const
+{
+    if (handle <= 0 || handle >= qint64(Devices.size()))
+        return nullptr;
+    return Devices[size_t(handle)];
+}
+
+qint64 tbBundle::NextHandle() const
+{
+    for (size_t i = 1; i < Devices.size(); ++i) {
+        if (!Devices[i])
+            return qint64(i);
+    }
+    return std::max<qint64>(1, qint64(Devices.size()));
+}
+
+qint64 tbBundle::Open(const QString &settingName, const QString &kind)
+{
+    if (kind.toLower() != QLatin1String("saveas"))
+        return -1;
+    const qint64 handle = NextHandle();
+    if (handle > kMaxHandle) {
+        tbBundleEngine::Log(QStringLiteral("Refused device handle outside 1 to %1: ").arg(kMaxHandle)
+                            + QString::number(handle));
+        return -1;
+    }
+    auto device = std::make_shared<tbTextDevice>();
+    if (!device->Open(Setting(settingName), m_name, &m_cancel))
+        return -1;
+    if (handle >= qint64(Devices.size()))
+        Devices.resize(size_t(handle) + 1);
+    Devices[size_t(handle)] = device;
+    return handle;
+}
+
+qint64 tbBundle::WriteLn(qint64 handle, const QString &text)
+{
+    const auto device = DeviceAt(handle);
+    if (!device) {
+        tbBundleEngine::Log(QStringLiteral("Tried to write to invalid handle: ") + QString::number(handle));
+        return -1;
+    }
+    device->WriteLn(text);
+    return handle;
+}
+
+QString tbBundle::Input(qint64 handle, const QString &prompt)
+{
+    const auto device = DeviceAt(handle);
+    if (!device) {
+        tbBundleEngine::Log(QStringLiteral("Tried to get input from invalid handle: ") + QString::number(handle));
+        return QString();
+    }
+    return device->Input(prompt);
+}
+
+bool tbBundle::EndOfFile(qint64 handle)
+{
+    const auto device = DeviceAt(handle);
+    if (!device) {
+        tbBundleEngine::Log(QStringLiteral("Tried to read status of invalid handle: ") + QString::number(handle));
+        return true;
+    }
+    return device->EndOfFile();
+}
+
+qint64 tbBundle::Close(qint64 handle)
+{
+    const auto device = DeviceAt(handle);
+    if (!device) {
+        tbBundleEngine::Log(QStringLiteral("Tried to close invalid handle: ") + QString::number(handle));
+        return -1;
+    }
+    device->Close();
+    Devices[size_t(handle)].reset();
+    return handle;
+}
+
+// --------------------------------------------------------- output and user
+
+void tbBundle::MsgBox(const QString &text)
+{
+    Status(text);
+    MsgBoxShown.store(true);
+    tbBundleUI::Current()->MsgBox(text, &m_cancel);
+}
+
+qint64 tbBundle::MsgBox2(const QString &text)
+{
+    MsgBox(text);
+    return 0;
+}
+
+void tbBundle::PrintLn(const QString &text)
+{
+    if (m_script)
+        m_script->AppendResult(text);
+}
+
+// --------------------------------------------------------- log and status
+
+void tbBundle::Log(const QString &text)
+{
+    tbBundleEngine::Log(QStringLiteral("[Script] ") + text);
+}
+
+void tbBundle::Status(const QString &text)
+{
+    Log(text);
+    QMutexLocker lock(&m_statusLock);
+    m_statusLines.append(QStringLiteral("[Script] ") + text);
+}
+
+void tbBundle::Status2(const QString &label, const Variant &value)
+{
+    const QString line = value.IsNil() ? label : label + QStringLiteral(" = ") + ValueText(value);
+    tbBundleEngine::Log(line);
+    QMutexLocker lock(&m_statusLock);
+    m_statusLines.append(line);
+}
+
+QStringList tbBundle::StatusLines() const
+{
+    QMutexLocker lock(&m_statusLock);
+    return m_statusLines;
+}
+
+qsizetype tbBundle::StatusLineCount() const
+{
+    QMutexLocker lock(&m_statusLock);
+    return m_statusLines.size();
+}
+
+// ------------------------------------------------------------------- HTTPS
+
+qint64 tbBundle::HttpCreateFromSetting(qint64 handle, const QString &settingName)
+{
+    auto socket = std::make_shared<tbHttps>();
+    socket->BaseURL = Setting(settingName);
+    socket->RequestHeadersCache = std::make_shared<Dictionary>();
+    const qint64 used = Store(HttpSockets, handle, socket, "HTTPS");
+    if (used < 0)
+        return -1;
+    if (socket->BaseURL.left(4).toLower() != QLatin1String("http")) {
+        tbBundleEngine::Log(QStringLiteral("Invalid resource provided to Http object:")
+                                + HTTPClient::RedactURL(socket->BaseURL),
+                            true);
+        HttpClose(used);
+        return -1;
+    }
+    return used;
+}
+
+std::shared_ptr<tbHttps> tbBundle::HttpLookup(qint64 handle) const
+{
+    return Find(HttpSockets, handle);
+}
+
+void tbBundle::HttpClose(qint64 handle)
+{
+    Clear(HttpSockets, handle);
+}
+
+void tbBundle::HttpSetRequestHeader(qint64 handle, const QString &name, const QString &value)
+{
+    if (const auto socket = HttpLookup(handle))
+        socket->RequestHeadersCache->SetValue(name, value);
+}
+
+QString tbBundle::HttpDoGetRequest(qint64 handle, const QString &path, qint64 timeout)
+{
+    return Request(handle, path, timeout, false, QString(), QString());
+}
+
+QString tbBundle::HttpDoPostRequest(qint64 handle, const QString &path, qint64 timeout, const QString &contentType,
+                                    const QString &body)
+{
+    return Request(handle, path, timeout, true, contentType, body);
+}
+
+QString tbBundle::Request(qint64 handle, const QString &path, qint64 timeout, bool post, const QString &contentType,
+                          const QString &body)
+{
+    const auto socket = HttpLookup(handle);
+    if (!socket)
+        return QString();
+    const QString url = socket->BaseURL + QLatin1Char('/') + path;
+    socket->ClearRequestHeaders();
+    const auto &headers = socket->RequestHeadersCache;
+    for (int i = 0; i < headers->Count(); ++i)
+        socket->SetRequestHeader(ValueText(headers->Key(i)), ValueText(headers->ValueAt(i)));
+
+    // Query strings and user names carry tokens: logs never see them.
+    const QString logged = HTTPClient::RedactURL(url);
+    const QString method = post ? QStringLiteral("POST") : QStringLiteral("GET");
+    tbBundleEngine::Log(QStringLiteral("[Script] Sending ") + method + QStringLiteral(" request to: [") + logged
+                        + QStringLiteral("] with timeout: ") + QString::number(timeout));
+    Status2(post ? QStringLiteral("Post Request") : QStringLiteral("Get Request"), logged);
+    if (!m_httpWarned && url.startsWith(QLatin1String("http:"), Qt::CaseInsensitive)) {
+        m_httpWarned = true;
+        tbBundleEngine::Log(QStringLiteral("[Script] Warning: bundle '") + m_name
+                            + QStringLiteral("' sends requests without encryption (http): ") + logged);
+    }
+    if (post)
+        socket->SetRequestContent(body.toUtf8(), contentType);
+    socket->SetCancelCheck([this] { return m_cancel.load(); });
+    const int seconds = HTTPClient::EffectiveTimeout(int(std::clamp<qint64>(timeout, -1, HTTPClient::kMaxTimeout)));
+    const bool answered = post ? socket->Post(url, seconds) : socket->Get(url, seconds);
+    socket->SetCancelCheck({});
+    if (!answered) {
+        const QString reason = socket->TimedOut()
+            ? QStringLiteral("timed out after %1 seconds").arg(seconds)
+            : socket->ErrorMessage();
+        tbBundleEngine::Log(QStringLiteral("[Script] ") + method + QStringLiteral(" request to [") + logged
+                            + QStringLiteral("] failed: ") + reason);
+        Status2(QStringLiteral("Request failed"), reason);
+    } else if (socket->Status() >= 400) {
+        tbBundleEngine::Log(QStringLiteral("[Script] ") + method + QStringLiteral(" request to [") + logged
+                            + QStringLiteral("] returned HTTP status ") + QString::number(socket->Status()));
+        Status2(QStringLiteral("HTTP Status"), qint64(socket->Status()));
+    }
+    return QString::fromUtf8(socket->Body());
+}

@@ -1,0 +1,27 @@
+#include "bundles/tbBundleDevice.h"
+
+tbBundleDevice::~tbBundleDevice() = default;
+
+void tbBundleDevice::Close() {}
+
+bool tbBundleDevice::EndOfFile()
+{
+    return true;
+}
+
+QString tbBundleDevice::Input(const QString &)
+{
+    return QString();
+}
+
+bool tbBundleDevice::Open(const QString &, const QString &, const std::atomic<bool> *)
+{
+    return false;
+}
+
+QString tbBundleDevice::ReadLn()
+{
+    return QString();
+}
+
+void tbBundleDevice::WriteLn(const QString &) {}

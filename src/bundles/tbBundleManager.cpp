@@ -1,0 +1,126 @@
+#include "bundles/tbBundleManager.h"
+
+#include "bundles/tbBundleEngine.h"
+#include "platform/RuntimeException.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+bool IsFolder(const QString &path)
+{
+    return QFileInfo(path).isDir();
+}
+
+// Checks one place and scans its "Bundles" folder when there is one.
+void CheckPlace(tbBundleManager &manager, const QString &step, const QString &place)
+{
+    tbBundleEngine::Log(step + QStringLiteral(" Check for Bundles folder at ") + tbBundleManager::ShellPath(place));
+    const QString bundles = place + QStringLiteral("/Bundles");
+    if (IsFolder(place) && IsFolder(bundles)) {
+        tbBundleEngine::Log(QStringLiteral("- Found Bundles folder, scanning: ") + tbBundleManager::ShellPath(bundles));
+        manager.LoadBundles(bundles);
+    }
+}
+
+}  // namespace
+
+tbBundleManager::tbBundleManager(const QString &appFile, const QString &dataFolder)
+{
+    const QFileInfo executable(appFile);
+    const QDir binFolder = executable.absoluteDir();
+    QDir prefix = binFolder;
+    prefix.cdUp();
+    CheckPlace(*this, QStringLiteral("1/3"), QDir::cleanPath(prefix.absolutePath() + QStringLiteral("/share/tbDuzuzaririr")));
+    CheckPlace(*this, QStringLiteral("2/3"), QDir::cleanPath(binFolder.absolutePath() + QStringLiteral("/SharedSupport")));
+    if (!dataFolder.isEmpty() && IsFolder(dataFolder))
+        CheckPlace(*this, QStringLiteral("3/3"), QDir::cleanPath(QFileInfo(dataFolder).absoluteFilePath()));
+    else
+        tbBundleEngine::Log(QStringLiteral("3/3 No appDataItem to check"));
+}
+
+QString tbBundleManager::ShellPath(const QString &path)
+{
+    static const QString special = QStringLiteral(" \t\n\\'\"()&;|<>*?[]$`!#~{}=%,");
+    QString out;
+    out.reserve(path.size() + 8);
+    for (const QChar c : path) {
+        if (special.contains(c))
+            out.append(QLatin1Char('\\'));
+        out.append(c);
+    }
+    return out;
+}
+
+void tbBundleManager::LoadBundles(const QString &folder)
+{
+    // By name, so which of two same-named bundles in one folder wins does
+    // not depend on the file system.
+    const QFileInfoList items = QDir(folder).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+                                                           QDir::Name);
+    for (const QFileInfo &item : items) {
+        if (!item.exists() || item.suffix().compare(QLatin1String("tbbundle"), Qt::CaseInsensitive) != 0)
+            continue;
+        const QString manifest = item.absoluteFilePath() + QStringLiteral("/info.plist");
+        if (!QFileInfo::exists(manifest))
+            continue;
+        auto bundle = std::make_shared<tbBundle>(manifest);
+        if (!bundle->Loaded) {
+            tbBundleEngine::Log(QStringLiteral("Unable to load bundle: ") + ShellPath(item.absoluteFilePath()));
+            continue;
+        }
+        for (auto it = Bundles.begin(); it != Bundles.end(); ++it) {
+            if ((*it)->Name().compare(bundle->Name(), Qt::CaseInsensitive) == 0) {
+                tbBundleEngine::Log(QStringLiteral("Unload bundle: ") + (*it)->Name() + QStringLiteral(" from ")
+                                    + ShellPath((*it)->BundleItem));
+                Bundles.erase(it);
+                break;
+            }
+        }
+        Bundles.push_back(bundle);
+        tbBundleEngine::Log(QStringLiteral("Loaded bundle: ") + bundle->Name() + QStringLiteral(" from ")
+                            + ShellPath(item.absoluteFilePath()));
+    }
+}
+
+tbBundleRef tbBundleManager::Bundle(const QString &name) const
+{
+    for (const auto &bundle : Bundles) {
+        if (bundle->Name().toLower() == name.toLower())
+            return bundle;
+    }
+    return nullptr;
+}
+
+std::shared_ptr<tbBundleBase> tbBundleManager::BundleNamed(const QString &name)
+{
+    return Bundle(name);
+}
+
+std::vector<tbBundleRef> tbBundleManager::BundlesForHook(const QString &hook) const
+{
+    std::vector<tbBundleRef> out;
+    for (const auto &bundle : Bundles) {
+        if (bundle->HasHook(hook))
+            out.push_back(bundle);
+    }
+    return out;
+}
+
+QString tbBundleManager::RunHook(const QString &hook, bool useCache)
+{
+    QString result;
+    for (const auto &bundle : BundlesForHook(hook)) {
+        // One bundle's failure is its own: the others still run.
+        try {
+            result = bundle->RunHook(hook, useCache, result);
+        } catch (const std::exception &error) {
+            const auto *runtime = dynamic_cast<const RuntimeException *>(&error);
+            tbBundleEngine::Log(QStringLiteral("Hook ") + hook + QStringLiteral(" of bundle '") + bundle->Name()
+                                + QStringLiteral("' failed: ")
+                                + (runtime ? runtime->Message() : QString::fromUtf8(error.what())));
+        }
+    }
+    return result;
+}

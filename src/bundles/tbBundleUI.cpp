@@ -1,0 +1,140 @@
+#include "bundles/tbBundleUI.h"
+
+#include "core/InputBox.h"
+#include "platform/MessageBox.h"
+
+#include <QCoreApplication>
+#include <QFileDialog>
+#include <QMetaObject>
+#include <QMutex>
+#include <QThread>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+namespace {
+
+QMutex s_lock;
+std::shared_ptr<tbBundleUI> s_current;
+std::atomic<bool> s_quitting{false};
+
+// The dialogs themselves, always shown on the main thread.
+class tbBundleDialogs : public tbBundleUI {
+public:
+    void MsgBox(const QString &text, const std::atomic<bool> *cancel) override
+    {
+        RunOnMainThread([text] { ::MessageBox(text); }, cancel);
+    }
+
+    QString Input(const QString &prompt, const QString &title, const std::atomic<bool> *cancel) override
+    {
+        auto answer = std::make_shared<QString>();
+        if (!RunOnMainThread(
+                [answer, prompt, title] {
+                    *answer = InputBox::ShowDialog5(prompt, title, QString(), nullptr, QStringLiteral("OK"));
+                },
+                cancel))
+            return QString();
+        return *answer;
+    }
+
+    QString SaveFile(const QString &title, const QString &prompt, const QString &folder,
+                     const QString &suggestedName, const std::atomic<bool> *cancel) override
+    {
+        auto answer = std::make_shared<QString>();
+        if (!RunOnMainThread(
+                [answer, title, prompt, folder, suggestedName] {
+                    QFileDialog dialog(nullptr, title, folder);
+                    dialog.setAcceptMode(QFileDialog::AcceptSave);
+                    dialog.setFileMode(QFileDialog::AnyFile);
+                    dialog.setLabelText(QFileDialog::FileName, prompt);
+                    // Replacing files is refused by the caller with its own message.
+                    dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+                    dialog.selectFile(suggestedName);
+                    if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+                        *answer = dialog.selectedFiles().first();
+                },
+                cancel))
+            return QString();
+        return *answer;
+    }
+};
+
+// Shared between the waiting thread and the queued work, so either may end first.
+struct HandOff {
+    std::mutex lock;
+    std::condition_variable done;
+    bool finished = false;
+    bool abandoned = false;
+};
+
+void WatchQuit()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (auto *app = QCoreApplication::instance()) {
+            QObject::connect(app, &QCoreApplication::aboutToQuit, app, [] { s_quitting.store(true); },
+                             Qt::DirectConnection);
+        }
+    });
+}
+
+}  // namespace
+
+tbBundleUI::~tbBundleUI() = default;
+
+std::shared_ptr<tbBundleUI> tbBundleUI::Current()
+{
+    QMutexLocker locker(&s_lock);
+    if (!s_current)
+        s_current = std::make_shared<tbBundleDialogs>();
+    return s_current;
+}
+
+void tbBundleUI::SetCurrent(std::shared_ptr<tbBundleUI> ui)
+{
+    QMutexLocker locker(&s_lock);
+    s_current = std::move(ui);
+}
+
+bool tbBundleUI::RunOnMainThread(std::function<void()> work, const std::atomic<bool> *cancel)
+{
+    auto *app = QCoreApplication::instance();
+    if (!app || s_quitting.load() || (cancel && cancel->load()))
+        return false;
+    if (QThread::currentThread() == app->thread()) {
+        work();
+        return true;
+    }
+    WatchQuit();
+    auto state = std::make_shared<HandOff>();
+    QMetaObject::invokeMethod(
+        app,
+        [state, work = std::move(work)] {
+            {
+                std::lock_guard<std::mutex> guard(state->lock);
+                if (state->abandoned)
+                    return;
+            }
+            work();
+            std::lock_guard<std::mutex> guard(state->lock);
+            state->finished = true;
+            state->done.notify_all();
+        },
+        Qt::QueuedConnection);
+
+    std::unique_lock<std::mutex> guard(state->lock);
+    while (!state->finished) {
+        // The main thread never waits on us, so this wait cannot deadlock; it
+        // wakes now and then only to notice a cancel or the quit.
+        state->done.wait_for(guard, std::chrono::milliseconds(100));
+        if (state->finished)
+            break;
+        if ((cancel && cancel->load()) || s_quitting.load() || QCoreApplication::closingDown()) {
+            state->abandoned = true;
+            return false;
+        }
+    }
+    return true;
+}

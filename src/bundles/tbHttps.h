@@ -1,0 +1,14 @@
+#pragma once
+
+#include "platform/Dictionary.h"
+#include "platform/HTTPClient.h"
+
+#include <QString>
+
+// One HTTPS connection of a bundle script: the service's base address, the
+// headers the script set for it (sent with every request), and the client.
+class tbHttps : public HTTPClient {
+public:
+    QString BaseURL;
+    DictionaryRef RequestHeadersCache;
+};
