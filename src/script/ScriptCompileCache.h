@@ -1,12 +1,12 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 
 #include <cstddef>
 #include <list>
 #include <memory>
 #include <mutex>
-#include <unordered_map>
 
 struct ScriptProgram;
 
@@ -32,5 +32,5 @@ private:
     mutable std::mutex m_mutex;
     std::size_t m_capacity;
     std::list<Entry> m_order;  // most recently used first
-    std::unordered_map<QString, std::list<Entry>::iterator> m_index;
+    QHash<QString, std::list<Entry>::iterator> m_index;
 };

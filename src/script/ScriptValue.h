@@ -21,7 +21,8 @@
 //   Object   9   a host object
 //   Boolean 11   True or False
 //   Color   16   a colour
-//   Array 4096   added to the element's number: an Integer array is 4099
+//   Array 4096   added to the element's number: an Integer array is 4099, a
+//                String array 4104, a Variant array 4108 (Variant counts 12)
 struct ScriptVarType {
     static constexpr int Nil = 0;
     static constexpr int Int32 = 2;
