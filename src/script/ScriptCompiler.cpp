@@ -693,8 +693,13 @@ private:
             ScriptExprPtr init;
             const ScriptToken *initAt = nullptr;
             if (acceptOp("=")) {
-                if (pending.size() != 1 || pending[0].array)
+                if (pending.size() != 1 || (pending[0].array && pending[0].size) || (pending[0].array && !typed))
                     fail(ScriptErrors::Syntax);
+                if (pending[0].array) {
+                    // "Dim a() As String = Split(…)": an array variable with a value.
+                    pending[0].array = false;
+                    type = ScriptType::arrayOf(type);
+                }
                 initAt = &cur();
                 init = parseExpression();
                 if (!typed) {
