@@ -1,0 +1,125 @@
+#include "capture/EngineCaptureHost.h"
+
+#include "core/AnalyticsService.h"
+#include "core/Engine.h"
+#include "core/UnhandledExceptionRouter.h"
+#include "core/tbDuzuzaririr.h"
+#include "core/tbLog.h"
+#include "platform/Date.h"
+#include "platform/RuntimeException.h"
+
+#include <QMessageBox>
+
+namespace {
+
+std::function<void()> &BrowserRefresh()
+{
+    static std::function<void()> refresh;
+    return refresh;
+}
+
+}  // namespace
+
+EngineCaptureHost::EngineCaptureHost() = default;
+
+EngineCaptureHost::~EngineCaptureHost()
+{
+    delete m_alert.data();
+}
+
+void EngineCaptureHost::SetBrowserRefresh(std::function<void()> refresh)
+{
+    BrowserRefresh() = std::move(refresh);
+}
+
+::Engine &EngineCaptureHost::Engine()
+{
+    if (!App().Engine)
+        throw NilObjectException(QStringLiteral("The engine does not exist"));
+    return *App().Engine;
+}
+
+void EngineCaptureHost::Log(const QString &message)
+{
+    Engine().Log(QStringLiteral("APP"), message, false);
+}
+
+qint64 EngineCaptureHost::GetInterval()
+{
+    return Engine().GetInterval();
+}
+
+qint64 EngineCaptureHost::GetQuality()
+{
+    return Engine().GetQuality();
+}
+
+qint64 EngineCaptureHost::GetCleanupDays()
+{
+    return Engine().GetCleanupDays();
+}
+
+Date EngineCaptureHost::GetLastScreenshotAt()
+{
+    return Engine().GetLastScreenshotAt();
+}
+
+void EngineCaptureHost::SetLastScreenshotAt(const Date &time)
+{
+    Engine().SetLastScreenshotAt(time);
+}
+
+qint64 EngineCaptureHost::ScreenshotCount()
+{
+    return Engine().ScreenshotCount.load();
+}
+
+void EngineCaptureHost::SetScreenshotCount(qint64 count)
+{
+    Engine().ScreenshotCount.store(count);
+}
+
+QString EngineCaptureHost::DataFolder()
+{
+    return Engine().DataFolder();
+}
+
+void EngineCaptureHost::AddEvent(const QString &action, const QString &category, const QString &value,
+                                 const QString &label)
+{
+    if (!Engine().GA)
+        throw NilObjectException(QStringLiteral("The analytics sender does not exist"));
+    Engine().GA->AddEvent(action, category, value, label);
+}
+
+bool EngineCaptureHost::WindowIsOpen(const QString &name)
+{
+    return Engine().WindowIsOpen(name);
+}
+
+void EngineCaptureHost::RefreshBrowserDateLists()
+{
+    if (BrowserRefresh())
+        BrowserRefresh()();
+}
+
+void EngineCaptureHost::ShowLogAndAlert(const QString &text)
+{
+    tbLog::Instance().ShowAndScrollToBottom();
+    // Not modal: a modal box would run a nested event loop in which the next
+    // capture tick fires while this one is still unwinding.
+    if (m_alert) {
+        m_alert->setText(text);
+    } else {
+        m_alert = new QMessageBox(QMessageBox::Warning, QStringLiteral("tbDuzuzaririr"), text, QMessageBox::Ok);
+        m_alert->setAttribute(Qt::WA_DeleteOnClose);
+        m_alert->setModal(false);
+    }
+    m_alert->show();
+    m_alert->raise();
+}
+
+void EngineCaptureHost::UnhandledException(std::exception_ptr error)
+{
+    UnhandledExceptionRouter::Guard([&] { std::rethrow_exception(error); });
+}

@@ -1,0 +1,183 @@
+#include "capture/Servicetimer.h"
+
+#include "capture/CaptureHost.h"
+#include "capture/EngineCaptureHost.h"
+#include "capture/ScreenshotStore.h"
+#include "core/BuildSettings.h"
+#include "platform/Clock.h"
+#include "platform/Date.h"
+#include "platform/DisplayCapture.h"
+#include "platform/RuntimeException.h"
+#include "platform/ScopeGuard.h"
+#include "platform/ScreenSaver.h"
+
+#include <QImage>
+
+#include <algorithm>
+#include <atomic>
+#include <vector>
+
+namespace {
+
+// One line per process is enough to say why nothing is captured.
+std::atomic<bool> g_waylandLogged{false};
+
+}  // namespace
+
+Servicetimer::Servicetimer()
+    : Servicetimer(std::make_unique<EngineCaptureHost>(), std::make_unique<DisplayCapture>(),
+                   std::make_unique<ScreenSaver>())
+{
+}
+
+Servicetimer::Servicetimer(std::unique_ptr<CaptureHost> host, std::unique_ptr<DisplayCapture> displays,
+                           std::unique_ptr<ScreenSaver> screenSaver)
+    : m_host(std::move(host)), m_displays(std::move(displays)), m_screenSaver(std::move(screenSaver))
+{
+}
+
+Servicetimer::~Servicetimer() = default;
+
+qint64 Servicetimer::ClampedInterval(qint64 seconds)
+{
+    return std::clamp(seconds, kMinInterval, kMaxInterval);
+}
+
+void Servicetimer::Action()
+{
+    // The alert below does not block, but anything that turns the event loop
+    // inside a tick must not start a second one.
+    if (m_inTick)
+        return;
+    FlagGuard inTick(m_inTick);
+    try {
+        try {
+            Capture();
+            m_alertShownThisStreak = false;
+        } catch (const NilObjectException &error) {
+            HandleNilObject(error.Message());
+        }
+    } catch (...) {
+        try {
+            m_host->UnhandledException(std::current_exception());
+        } catch (...) {
+            // The last resort has failed too; the timer must keep running.
+        }
+    }
+}
+
+void Servicetimer::HandleNilObject(const QString &errorMessage)
+{
+    ++errorCount;
+    // No call stack travels with a C++ exception, so the stack part stays empty.
+    const QString stack;
+    const QString message = QStringLiteral("ERROR at line -1, error message = '") + errorMessage
+                            + QStringLiteral("'\n\nStack:\n") + stack;
+    m_host->Log(message);
+    m_host->AddEvent(QStringLiteral("ServiceTimer:Error"), QStringLiteral("App"), message,
+                     QStringLiteral("ServiceTimer"));
+    // From the second error on the user is told, once per run of failing
+    // ticks: an alert every minute would only pile up.
+    if (errorCount > 1 && !m_alertShownThisStreak) {
+        m_alertShownThisStreak = true;
+        m_host->ShowLogAndAlert(
+            QStringLiteral("tbDuzuzaririr encountered an unexpected error. Please send the contents of the log "
+                           "window to ")
+            + BuildSettings::SupportEmail());
+    }
+}
+
+void Servicetimer::Capture()
+{
+    m_host->Log(QStringLiteral("ServiceTimer Action"));
+
+    const qint64 interval = ClampedInterval(m_host->GetInterval());
+    if (Period() != interval * 1000) {
+        m_host->Log(QStringLiteral("(Quick timer run, reset interval)"));
+        SetPeriod(interval * 1000);
+    }
+
+    if (DisplayCapture::IsWaylandSession()) {
+        if (!g_waylandLogged.exchange(true))
+            m_host->Log(QStringLiteral("Screen capture needs an X11 session; this is a Wayland session, so no "
+                                       "screenshots are taken"));
+        return;
+    }
+
+    // One reading of the clock names every folder and file of this tick.
+    const Date moment = Clock::Instance().Now();
+    const QString dataFolder = m_host->DataFolder();
+    QString error;
+    if (!ScreenshotStore::MakeDayFolder(dataFolder, moment, &error)) {
+        m_host->Log(QStringLiteral("ERROR: Couldn't create folder ") + error);
+        return;
+    }
+    const QString dayFolder = ScreenshotStore::DayFolder(ScreenshotStore::Root(dataFolder), moment);
+
+    if (m_screenSaver->IsActive())
+        return;
+
+    const std::vector<DisplayCapture::Monitor> displays = m_displays->ActiveDisplays();
+    if (displays.empty()) {
+        m_host->Log(QStringLiteral("No displays found, is computer asleep?"));
+        const QString why = m_displays->LastError();
+        if (!why.isEmpty() && why != m_lastDisplayError)
+            m_host->Log(QStringLiteral("Display capture: ") + why);
+        m_lastDisplayError = why;
+        return;
+    }
+    m_lastDisplayError.clear();
+
+    std::vector<QRect> bounds;
+    bounds.reserve(displays.size());
+    for (const auto &display : displays)
+        bounds.push_back(display.Bounds);
+    const QPoint offset = ScreenshotStore::Offsets(bounds);
+
+    const std::optional<QString> timeText = ScreenshotStore::ChooseTimeText(dayFolder, moment, interval);
+    if (!timeText) {
+        m_host->Log(QStringLiteral("Capture skipped: screenshots of ") + ScreenshotStore::TimeText(moment, false)
+                    + QStringLiteral(" already exist in ") + dayFolder);
+        return;
+    }
+
+    const int quality = int(std::clamp<qint64>(m_host->GetQuality(), 0, 100));
+    int n = 1;
+    for (const auto &display : displays) {
+        const QString path = dayFolder + QLatin1Char('/')
+                             + ScreenshotStore::FileName(*timeText, n, qint64(display.Bounds.left()) + offset.x(),
+                                                         qint64(display.Bounds.top()) + offset.y());
+        ++n;  // a display that fails still uses up its number
+        QImage picture = m_displays->Grab(display);
+        if (picture.isNull()) {
+            m_host->Log(QStringLiteral("ERROR: Couldn't capture display ") + QString::number(n - 1)
+                        + QStringLiteral(" for ") + path + QStringLiteral(": ") + m_displays->LastError());
+            continue;
+        }
+        // A picture with more pixels than the display has (a scaled desktop)
+        // is brought to the display's size, so pictures drawn at their X, Y
+        // tile the desktop.
+        const QSize size = display.Bounds.size();
+        if (picture.width() > size.width() || picture.height() > size.height())
+            picture = picture.scaled(size, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+        if (!ScreenshotStore::WriteCapture(picture, path, quality, &error, m_syncWrites)) {
+            m_host->Log(QStringLiteral("ERROR: Couldn't save image ") + path);
+            m_host->Log(QStringLiteral("Save error: ") + error);
+        }
+    }
+
+    // Only the day of the month is compared, as the count always has been.
+    if (m_host->GetLastScreenshotAt().Day() != moment.Day())
+        m_host->SetScreenshotCount(0);
+    const qint64 count = m_host->ScreenshotCount() + 1;
+    m_host->SetScreenshotCount(count);
+
+    const qint64 displayCount = qint64(displays.size());
+    if (count == 2 || lastDisplayCount != displayCount) {
+        lastDisplayCount = displayCount;
+        m_host->AddEvent(QStringLiteral("Displays"), QStringLiteral("App"), QString::number(displayCount),
+                         QStringLiteral("ServiceTimer"));
+    }
+
+    m_host->SetLastScreenshotAt(Clock::Instance().Now());
+}

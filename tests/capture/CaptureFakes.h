@@ -1,0 +1,124 @@
+#pragma once
+
+#include "capture/CaptureHost.h"
+#include "platform/Date.h"
+#include "platform/DisplayCapture.h"
+#include "platform/RuntimeException.h"
+#include "platform/ScreenSaver.h"
+
+#include <QImage>
+#include <QStringList>
+
+#include <functional>
+#include <ostream>
+#include <vector>
+
+// Readable failure messages.
+inline void PrintTo(const QString &text, std::ostream *out) { *out << '"' << text.toStdString() << '"'; }
+
+// The engine's side of the timers, recorded.
+struct RecordingHost : CaptureHost {
+    struct State {
+        QStringList log;
+        qint64 interval = 60;
+        qint64 quality = 70;
+        qint64 cleanupDays = 45;
+        Date lastScreenshotAt{2024, 3, 5, 8, 0, 0};
+        qint64 lastScreenshotSets = 0;
+        qint64 screenshotCount = 0;
+        QString dataFolder;
+        QStringList events;  // "action|category|value|label"
+        bool browserOpen = false;
+        int browserRefreshes = 0;
+        QStringList alerts;
+        QStringList unhandled;
+    };
+    explicit RecordingHost(State &state) : s(state) {}
+    State &s;
+
+    void Log(const QString &message) override { s.log.append(message); }
+    qint64 GetInterval() override { return s.interval; }
+    qint64 GetQuality() override { return s.quality; }
+    qint64 GetCleanupDays() override { return s.cleanupDays; }
+    Date GetLastScreenshotAt() override { return s.lastScreenshotAt; }
+    void SetLastScreenshotAt(const Date &time) override
+    {
+        s.lastScreenshotAt = time;
+        ++s.lastScreenshotSets;
+    }
+    qint64 ScreenshotCount() override { return s.screenshotCount; }
+    void SetScreenshotCount(qint64 count) override { s.screenshotCount = count; }
+    QString DataFolder() override { return s.dataFolder; }
+    void AddEvent(const QString &action, const QString &category, const QString &value,
+                  const QString &label) override
+    {
+        s.events.append(action + QLatin1Char('|') + category + QLatin1Char('|') + value + QLatin1Char('|') + label);
+    }
+    bool WindowIsOpen(const QString &name) override { return name == QLatin1String("tbBrowser") && s.browserOpen; }
+    void RefreshBrowserDateLists() override { ++s.browserRefreshes; }
+    void ShowLogAndAlert(const QString &text) override { s.alerts.append(text); }
+    void UnhandledException(std::exception_ptr error) override
+    {
+        try {
+            std::rethrow_exception(error);
+        } catch (const RuntimeException &e) {
+            s.unhandled.append(e.ClassName() + QStringLiteral(": ") + e.Message());
+        } catch (const std::exception &e) {
+            s.unhandled.append(QString::fromUtf8(e.what()));
+        } catch (...) {
+            s.unhandled.append(QStringLiteral("?"));
+        }
+    }
+};
+
+// Displays that exist only in the test: each has bounds and the picture a
+// grab returns (a null picture makes the grab fail); `onGrab` lets a test act
+// in the middle of a tick.
+struct FakeDisplays : DisplayCapture {
+    struct Fake {
+        QRect bounds;
+        QImage picture;
+    };
+    std::vector<Fake> *displays;
+    std::function<void(int index)> onGrab;
+
+    explicit FakeDisplays(std::vector<Fake> &list) : displays(&list) {}
+
+    std::vector<Monitor> ActiveDisplays() override
+    {
+        std::vector<Monitor> result;
+        for (size_t i = 0; i < displays->size(); ++i)
+            result.push_back({(*displays)[i].bounds, QString::number(i)});
+        return result;
+    }
+    QImage Grab(const Monitor &display) override
+    {
+        const int index = display.Name.toInt();
+        if (onGrab)
+            onGrab(index);
+        const QImage &picture = (*displays)[size_t(index)].picture;
+        if (picture.isNull())
+            SetLastError(QStringLiteral("the display went away"));
+        return picture;
+    }
+};
+
+struct FakeScreenSaver : ScreenSaver {
+    bool *active;
+    std::function<void()> onAsk;
+    explicit FakeScreenSaver(bool &flag) : active(&flag) {}
+    bool IsActive() override
+    {
+        if (onAsk)
+            onAsk();
+        return *active;
+    }
+};
+
+// A picture of one colour of the given size.
+inline QImage Filled(int width, int height, QRgb colour = qRgb(40, 120, 200))
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(colour);
+    return image;
+}

@@ -1,0 +1,68 @@
+#include "CaptureFakes.h"
+
+#include "capture/Servicetimer.h"
+#include "platform/Clock.h"
+#include "support/TestEnvironment.h"
+
+#include <QColor>
+#include <QDir>
+#include <QImageReader>
+
+#include <gtest/gtest.h>
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+// A tick against the real X server (Xvfb under the test runner): the file on
+// disk is a JPEG of the display's size showing what was on the screen.
+TEST(RealCapture, ATickWritesAJpegOfTheDisplayShowingTheScreen)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "needs an X server (run under xvfb-run)";
+    xcb_connection_t *conn = xcb_connect(nullptr, nullptr);
+    ASSERT_FALSE(xcb_connection_has_error(conn));
+    xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(conn)).data;
+    const xcb_window_t window = xcb_generate_id(conn);
+    const uint32_t values[] = {0x00c03020u, 1};
+    xcb_create_window(conn, XCB_COPY_FROM_PARENT, window, screen->root, 200, 100, 300, 200, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT,
+                      values);
+    xcb_map_window(conn, window);
+    free(xcb_get_input_focus_reply(conn, xcb_get_input_focus(conn), nullptr));
+
+    FakeClock clock(QDateTime(QDate(2024, 3, 5), QTime(9, 41, 17)));
+    clock.Install();
+    RecordingHost::State state;
+    state.dataFolder = TestEnvironment::NewFolder(QStringLiteral("data")) + QStringLiteral("/tbDuzuzaririr");
+    bool saverActive = false;
+    auto displays = std::make_unique<DisplayCapture>();
+    const auto monitors = displays->ActiveDisplays();
+    ASSERT_FALSE(monitors.empty());
+    Servicetimer timer(std::make_unique<RecordingHost>(state), std::move(displays),
+                       std::make_unique<FakeScreenSaver>(saverActive));
+    timer.SetPeriod(5000);
+    timer.Action();
+
+    const QString day = state.dataFolder + QStringLiteral("/Zizazoduvud/2024/3/5");
+    const QStringList files = QDir(day).entryList(QDir::Files | QDir::Hidden);
+    ASSERT_EQ(files.size(), qsizetype(monitors.size())) << state.log.join('\n').toStdString();
+    EXPECT_EQ(files[0], QStringLiteral("9-41-00_disp-1_pos%1x%2.jpg")
+                            .arg(monitors[0].Bounds.x())
+                            .arg(monitors[0].Bounds.y()));
+    QImageReader reader(day + QLatin1Char('/') + files[0]);
+    EXPECT_EQ(reader.format(), QByteArray("jpeg"));
+    const QImage picture = reader.read();
+    ASSERT_EQ(picture.size(), monitors[0].Bounds.size());
+    // JPEG is lossy: the colour comes back close, not exact.
+    const QColor inside(picture.pixel(350 - monitors[0].Bounds.x(), 200 - monitors[0].Bounds.y()));
+    EXPECT_NEAR(inside.red(), 0xc0, 12);
+    EXPECT_NEAR(inside.green(), 0x30, 12);
+    EXPECT_NEAR(inside.blue(), 0x20, 12);
+    EXPECT_EQ(state.screenshotCount, 1);
+    xcb_disconnect(conn);
+}
+
+}  // namespace
