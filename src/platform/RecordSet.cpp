@@ -1,10 +1,17 @@
 #include "platform/RecordSet.h"
 
+#include "platform/ColumnTypes.h"
 #include "platform/RuntimeException.h"
 
-RecordSet::RecordSet(const QStringList &names, std::vector<std::vector<DatabaseField>> rows)
-    : m_names(names), m_rows(std::move(rows))
+RecordSet::RecordSet(const QStringList &names, std::vector<std::vector<DatabaseField>> rows,
+                     const QList<int> &columnTypes)
+    : m_names(names), m_rows(std::move(rows)), m_columnTypes(columnTypes)
 {
+}
+
+int RecordSet::ColumnType(int index) const
+{
+    return index >= 0 && index < m_columnTypes.size() ? m_columnTypes[index] : ColumnTypes::Unknown;
 }
 
 void RecordSet::MoveNext()

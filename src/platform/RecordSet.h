@@ -1,8 +1,9 @@
 #pragma once
 
 #include "platform/DatabaseField.h"
-#include "platform/Object.h"
+#include "platform/RecordSetInterface.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -18,36 +19,41 @@
 // Reading a field where there is no current record (EOF or BOF), an index out
 // of range or an unknown name throws (OutOfBoundsException,
 // KeyNotFoundException); HasField tests a name first.
-class RecordSet : public Object {
+class RecordSet : public RecordSetInterface {
 public:
-    RecordSet(const QStringList &names, std::vector<std::vector<DatabaseField>> rows);
+    // `columnTypes`: one ColumnTypes code per column (Unknown for missing ones).
+    RecordSet(const QStringList &names, std::vector<std::vector<DatabaseField>> rows,
+              const QList<int> &columnTypes = {});
 
-    int RecordCount() const { return int(m_rows.size()); }
-    int FieldCount() const { return int(m_names.size()); }
+    int RecordCount() const override { return int(m_rows.size()); }
+    int FieldCount() const override { return int(m_names.size()); }
     QStringList FieldNames() const { return m_names; }
 
-    // The framework's EOF test (EOF itself is a C macro): past the last
-    // record, also true for an empty set.
-    bool AfterLastRow() const { return m_position >= RecordCount(); }
+    // The framework's EOF test: past the last record, also true for an empty set.
+    bool IsEOF() const override { return m_position >= RecordCount(); }
     // The BOF test: before the first record (after MovePrevious from the
     // first), also true for an empty set.
-    bool BeforeFirstRow() const { return m_position < 0 || RecordCount() == 0; }
-    bool BOF() const { return BeforeFirstRow(); }
+    bool IsBOF() const override { return m_position < 0 || RecordCount() == 0; }
+    bool AfterLastRow() const { return IsEOF(); }
+    bool BeforeFirstRow() const { return IsBOF(); }
+    bool BOF() const { return IsBOF(); }
 
-    void MoveNext();
-    void MovePrevious();
-    void MoveFirst();
-    void MoveLast();
+    void MoveNext() override;
+    void MovePrevious() override;
+    void MoveFirst() override;
+    void MoveLast() override;
     // The current position, 0-based; -1 before the first record.
     int Position() const { return m_position; }
 
-    DatabaseField IdxField(int index) const;  // 1-based
-    DatabaseField ColumnAt(int index) const;  // 0-based
-    DatabaseField Field(const QString &name) const;
+    DatabaseField IdxField(int index) const override;  // 1-based
+    DatabaseField ColumnAt(int index) const;           // 0-based
+    DatabaseField Field(const QString &name) const override;
     bool HasField(const QString &name) const { return fieldIndex(name) >= 0; }
+    // 0-based; Unknown outside the columns.
+    int ColumnType(int index) const override;
 
     // Kept for callers written against the framework; the rows stay readable.
-    void Close() {}
+    void Close() override {}
 
 private:
     int fieldIndex(const QString &name) const;
@@ -55,6 +61,7 @@ private:
 
     QStringList m_names;
     std::vector<std::vector<DatabaseField>> m_rows;
+    QList<int> m_columnTypes;
     int m_position = 0;
 };
 

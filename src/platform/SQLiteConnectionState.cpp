@@ -1,5 +1,6 @@
 #include "platform/SQLiteConnectionState.h"
 
+#include "platform/ColumnTypes.h"
 #include "platform/RuntimeException.h"
 
 #include <sqlite3.h>
@@ -64,8 +65,24 @@ RecordSetRef SQLiteConnectionState::ReadRows(sqlite3_stmt *stmt)
         sqlite3_reset(stmt);
         return nullptr;
     }
+    // A column of a table has its declared type; an expression takes the kind
+    // of its first value that is not null.
+    QList<int> types;
+    for (int i = 0; i < columns; ++i) {
+        const char *declared = sqlite3_column_decltype(stmt, i);
+        int code = declared ? ColumnTypes::FromDeclaredType(QString::fromUtf8(declared)) : ColumnTypes::Null;
+        if (!declared) {
+            for (const auto &row : rows) {
+                if (!row[size_t(i)].IsNull()) {
+                    code = ColumnTypes::FromValue(row[size_t(i)].Value(), row[size_t(i)].IsBlob());
+                    break;
+                }
+            }
+        }
+        types << code;
+    }
     sqlite3_reset(stmt);
-    return std::make_shared<RecordSet>(names, std::move(rows));
+    return std::make_shared<RecordSet>(names, std::move(rows), types);
 }
 
 bool SQLiteConnectionState::Run(sqlite3_stmt *stmt)

@@ -1,6 +1,7 @@
 #include "platform/SQLiteDatabase.h"
 
 #include "platform/Clock.h"
+#include "platform/ColumnTypes.h"
 #include "platform/SQLiteConnectionState.h"
 #include "platform/SQLitePreparedStatement.h"
 
@@ -260,19 +261,25 @@ RecordSetRef SQLiteDatabase::FieldSchema(const QString &table)
     }
     if (!info)
         return nullptr;
-    const QStringList names{QStringLiteral("ColumnName"), QStringLiteral("FieldType"), QStringLiteral("IsPrimary"),
-                            QStringLiteral("NotNull"), QStringLiteral("DefaultValue")};
+    const QStringList names{QStringLiteral("ColumnName"), QStringLiteral("FieldType"),   QStringLiteral("IsPrimary"),
+                            QStringLiteral("NotNull"),    QStringLiteral("Length"),      QStringLiteral("DeclaredType"),
+                            QStringLiteral("DefaultValue")};
     std::vector<std::vector<DatabaseField>> rows;
     for (info->MoveFirst(); !info->AfterLastRow(); info->MoveNext()) {
+        const QString declared = info->Field(QStringLiteral("type")).StringValue();
         rows.push_back({
             DatabaseField(names[0], info->Field(QStringLiteral("name")).Value()),
-            DatabaseField(names[1], info->Field(QStringLiteral("type")).Value()),
+            DatabaseField(names[1], Variant(ColumnTypes::FromDeclaredType(declared))),
             DatabaseField(names[2], Variant(info->Field(QStringLiteral("pk")).Int64Value() > 0)),
             DatabaseField(names[3], Variant(info->Field(QStringLiteral("notnull")).Int64Value() != 0)),
-            DatabaseField(names[4], info->Field(QStringLiteral("dflt_value")).Value()),
+            DatabaseField(names[4], Variant(0)),
+            DatabaseField(names[5], Variant(declared)),
+            DatabaseField(names[6], info->Field(QStringLiteral("dflt_value")).Value()),
         });
     }
-    return std::make_shared<RecordSet>(names, std::move(rows));
+    const QList<int> types{ColumnTypes::Text, ColumnTypes::Int64, ColumnTypes::Boolean, ColumnTypes::Boolean,
+                           ColumnTypes::Int64, ColumnTypes::Text, ColumnTypes::Text};
+    return std::make_shared<RecordSet>(names, std::move(rows), types);
 }
 
 RecordSetRef SQLiteDatabase::TableSchema()

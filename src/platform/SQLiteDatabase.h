@@ -65,8 +65,10 @@ public:
     bool Rollback() { return SQLExecute(QStringLiteral("ROLLBACK")); }
     qint64 LastRowID() const;
 
-    // One record per column of the table: ColumnName, FieldType (the declared
-    // type text), IsPrimary, NotNull, DefaultValue. No records for a missing table.
+    // One record per column of the table, in column order: ColumnName,
+    // FieldType (a ColumnTypes code from the declared type), IsPrimary,
+    // NotNull, Length (0), DeclaredType (the declared type text), DefaultValue.
+    // No records for a missing table.
     RecordSetRef FieldSchema(const QString &table);
     // One record per table (TableName), sqlite's own tables left out, by name.
     RecordSetRef TableSchema();

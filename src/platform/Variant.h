@@ -44,14 +44,8 @@ public:
     Variant(bool v) : m_value(v) {}
     template <std::integral T>
         requires(!std::is_same_v<T, bool> && !std::is_same_v<T, char>)
-    Variant(T v)
+    Variant(T v) : m_value(integral(v))
     {
-        if constexpr (std::is_signed_v<T> && sizeof(T) <= 4)
-            m_value = qint32(v);
-        else if constexpr (!std::is_signed_v<T> && sizeof(T) < 4)
-            m_value = qint32(v);
-        else
-            m_value = qint64(v);
     }
     Variant(double v) : m_value(v) {}
     Variant(float v) : m_value(double(v)) {}
@@ -62,10 +56,8 @@ public:
     Variant(const QImage &v) : m_value(v) {}
     template <class T>
         requires std::is_base_of_v<::Object, T>
-    Variant(const std::shared_ptr<T> &object)
+    Variant(const std::shared_ptr<T> &object) : m_value(objectStorage(std::static_pointer_cast<::Object>(object)))
     {
-        if (object)
-            m_value = std::static_pointer_cast<::Object>(object);
     }
 
     Type GetType() const { return Type(m_value.index()); }
@@ -96,7 +88,26 @@ public:
     size_t Hash() const;
 
 private:
-    std::variant<std::monostate, bool, qint32, qint64, double, QString, ::Color, ::Date, QImage, ObjectRef> m_value;
+    using Storage = std::variant<std::monostate, bool, qint32, qint64, double, QString, ::Color, ::Date, QImage, ObjectRef>;
+
+    // Built in the member initialiser (not assigned in the body), which also
+    // keeps GCC's may-be-uninitialised analysis quiet for callers.
+    template <class T>
+    static Storage integral(T v)
+    {
+        if constexpr ((std::is_signed_v<T> && sizeof(T) <= 4) || (!std::is_signed_v<T> && sizeof(T) < 4))
+            return Storage(std::in_place_type<qint32>, qint32(v));
+        else
+            return Storage(std::in_place_type<qint64>, qint64(v));
+    }
+    static Storage objectStorage(ObjectRef object)
+    {
+        if (!object)
+            return Storage();
+        return Storage(std::in_place_type<ObjectRef>, std::move(object));
+    }
+
+    Storage m_value;
 };
 
 struct VariantHash {

@@ -1,4 +1,5 @@
 #include "platform/Clock.h"
+#include "platform/ColumnTypes.h"
 #include "platform/RuntimeException.h"
 #include "platform/SQLiteDatabase.h"
 #include "platform/SQLitePreparedStatement.h"
@@ -181,7 +182,11 @@ TEST_F(SQLiteDatabaseTest, SchemasNameColumnsAndTables)
     EXPECT_EQ(names, (QStringList{"id", "dateTime", "duration", "flag", "big", "note", "data", "blank"}));
     fields->MoveFirst();
     EXPECT_TRUE(fields->Field(QStringLiteral("IsPrimary")).BooleanValue());
-    EXPECT_EQ(fields->Field(QStringLiteral("FieldType")).StringValue(), QStringLiteral("INTEGER"));
+    const int expectedTypes[] = {19, 5, 7, 19, 19, 5, 16, 5};
+    for (int i = 0; !fields->IsEOF(); fields->MoveNext(), ++i)
+        EXPECT_EQ(fields->Field(QStringLiteral("FieldType")).IntegerValue(), expectedTypes[i]) << i;
+    fields->MoveFirst();
+    EXPECT_EQ(fields->Field(QStringLiteral("DeclaredType")).StringValue(), QStringLiteral("INTEGER"));
 
     RecordSetRef odd = db.FieldSchema(QStringLiteral("odd \"name"));
     ASSERT_TRUE(odd);
@@ -268,6 +273,39 @@ TEST_F(SQLiteDatabaseTest, ReadOnlyPathStopsAtTheTimeLimitOrTheCancelFlag)
     byTime.cancel = &cancel;
     byTime.timeLimitMs = 3600 * 1000;
     EXPECT_TRUE(db.SelectReadOnly(QStringLiteral("SELECT 1"), {}, byTime));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ColumnTypesTest, DeclaredTypesAndValuesGiveThePlatformCodes)
+{
+    const std::pair<const char *, int> declared[] = {
+        {"INTEGER", 19},   {"bigint", 19},        {"SMALLINT", 2},   {"BOOLEAN", 12},  {"DATETIME", 10},
+        {"TIMESTAMP", 10}, {"DATE", 8},           {"TIME", 9},       {"VARCHAR(20)", 5}, {"TEXT", 5},
+        {"CLOB", 5},       {"REAL", 7},           {"DOUBLE PRECISION", 7}, {"FLOAT", 7}, {"NUMERIC", 13},
+        {"DECIMAL(10,2)", 13}, {"BLOB", 16},      {"", 255},         {"WHATEVER", 255},
+    };
+    for (const auto &[text, code] : declared)
+        EXPECT_EQ(ColumnTypes::FromDeclaredType(QString::fromLatin1(text)), code) << text;
+}
+
+TEST_F(SQLiteDatabaseTest, RecordSetsNameTheirColumnTypes)
+{
+    ASSERT_TRUE(db.SQLExecute(QStringLiteral("INSERT INTO entries (id, dateTime, duration) VALUES (1, 'a', 0.5)")));
+    RecordSetRef rs = db.SQLSelect(QStringLiteral("SELECT id, dateTime, duration, 1 + 1, 'x' || 'y', 2.5, NULL FROM entries"));
+    ASSERT_TRUE(rs);
+    const int expected[] = {19, 5, 7, 19, 5, 7, 0};
+    for (int i = 0; i < 7; ++i)
+        EXPECT_EQ(rs->ColumnType(i), expected[i]) << i;
+    EXPECT_EQ(rs->ColumnType(7), 255);
+    // The report engine walks it through the interface.
+    RecordSetInterface &walk = *rs;
+    EXPECT_FALSE(walk.IsEOF());
+    EXPECT_EQ(walk.Field(QStringLiteral("DURATION")).DoubleValue(), 0.5);
+    walk.MoveNext();
+    EXPECT_TRUE(walk.IsEOF());
 }
 
 }  // namespace
