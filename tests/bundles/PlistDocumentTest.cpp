@@ -407,6 +407,7 @@ struct UnsavableCase {
     const char *label;
     bool binary;
     QByteArray entries;
+    QString added;
 };
 
 class PlistUnsavable : public ::testing::TestWithParam<UnsavableCase> {};
@@ -419,8 +420,8 @@ TEST_P(PlistUnsavable, RefusesTheSaveAndKeepsTheOldFile)
     plist doc(path);
     ASSERT_FALSE(doc.error) << doc.errorMessage.toStdString();
     doc.isBinary = c.binary;
-    if (!c.binary)
-        doc.root->SetString(QStringLiteral("ctl"), QStringLiteral("bell\x07"));
+    if (!c.added.isNull())
+        doc.root->SetString(QStringLiteral("added"), c.added);
     doc.Save();
     EXPECT_TRUE(doc.error);
     EXPECT_FALSE(doc.errorMessage.isEmpty());
@@ -429,12 +430,15 @@ TEST_P(PlistUnsavable, RefusesTheSaveAndKeepsTheOldFile)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PlistUnsavable,
-    ::testing::Values(UnsavableCase{"controlCharacterInXml", false, "<key>a</key><string>b</string>"},
-                      UnsavableCase{"dateBeforeBinaryRange", true, "<key>d</key><date>1900-01-01T00:00:00Z</date>"},
-                      UnsavableCase{"dateAfterBinaryRange", true, "<key>d</key><date>2070-01-01T00:00:00Z</date>"},
-                      UnsavableCase{"invalidBase64", true, "<key>d</key><data>not*base64</data>"},
-                      UnsavableCase{"integerThatIsNoNumber", true, "<key>i</key><integer>12abc</integer>"},
-                      UnsavableCase{"unknownType", true, "<key>u</key><custom>x</custom>"}),
+    ::testing::Values(UnsavableCase{"controlCharacterInXml", false, "<key>a</key><string>b</string>",
+                                    QStringLiteral("bell\x07")},
+                      UnsavableCase{"loneSurrogateInXml", false, "<key>a</key><string>b</string>",
+                                    QString(QChar(0xD800))},
+                      UnsavableCase{"dateBeforeBinaryRange", true, "<key>d</key><date>1900-01-01T00:00:00Z</date>", {}},
+                      UnsavableCase{"dateAfterBinaryRange", true, "<key>d</key><date>2070-01-01T00:00:00Z</date>", {}},
+                      UnsavableCase{"invalidBase64", true, "<key>d</key><data>not*base64</data>", {}},
+                      UnsavableCase{"integerThatIsNoNumber", true, "<key>i</key><integer>12abc</integer>", {}},
+                      UnsavableCase{"unknownType", true, "<key>u</key><custom>x</custom>", {}}),
     [](const auto &info) { return std::string(info.param.label); });
 
 TEST(PlistDocument, SaveIntoAMissingFolderFailsVisibly)

@@ -433,3 +433,20 @@ TEST(PlistNode, RemovedChildNoLongerReportsIntoTheDocument)
     EXPECT_FALSE(d.doc.error);
     EXPECT_EQ(sub->parent, nullptr);
 }
+
+TEST(PlistNode, NestingBeyondWhatAFileMayHoldIsRefused)
+{
+    Doc d;
+    plistDictRef node = d.doc.root;
+    for (int i = 0; i < plistDict::MaxDepth; ++i)
+        node = node->child(QStringLiteral("k"));
+    EXPECT_FALSE(d.doc.error);
+    node->AddChild(QStringLiteral("k"));
+    EXPECT_TRUE(d.doc.error);
+    EXPECT_FALSE(node->Exists(QStringLiteral("k")));
+    EXPECT_FALSE(node->AddArray(QStringLiteral("a")));
+    EXPECT_THROW(node->child(QStringLiteral("k")), RuntimeException);
+    d.doc.Save();
+    plist back(d.doc.savePath);
+    EXPECT_FALSE(back.error) << back.errorMessage.toStdString();
+}

@@ -82,9 +82,18 @@ QByteArray plistBinary::Write(const plistDict &root)
 void plistBinaryAccess::Fill(plistDict &node, plist_t source, int depth)
 {
     if (plist_get_node_type(source) == PLIST_ARRAY) {
-        const uint32_t n = plist_array_get_size(source);
-        for (uint32_t i = 0; i < n; ++i)
-            Entry(node, QString::number(node.count()), plist_array_get_item(source, i), depth);
+        // Walked with an iterator: reaching an item by its index is not
+        // constant time in the library.
+        plist_array_iter iter = nullptr;
+        plist_array_new_iter(source, &iter);
+        std::unique_ptr<void, CFree> ownedIter(iter);
+        while (iter) {
+            plist_t item = nullptr;
+            plist_array_next_item(source, iter, &item);
+            if (!item)
+                break;
+            Entry(node, QString::number(node.count()), item, depth);
+        }
         node.indexOf = node.count() - 1;
         return;
     }

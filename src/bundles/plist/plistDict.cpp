@@ -43,11 +43,16 @@ bool IsPositionText(const QString &text)
 // stand there as they are, and a CR would be lost as a line end on reading.
 QString CheckedXmlText(const QString &text, const QString &key)
 {
-    for (QChar c : text) {
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
         const ushort u = c.unicode();
-        if (u < 32 && u != 9 && u != 10 && u != 13)
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            ++i;
+            continue;
+        }
+        if ((u < 32 && u != 9 && u != 10 && u != 13) || c.isSurrogate() || u == 0xFFFE || u == 0xFFFF)
             throw IOException(QStringLiteral("The entry \"") + key
-                              + QStringLiteral("\" holds a control character that a property list cannot carry"));
+                              + QStringLiteral("\" holds a character that a property list cannot carry"));
     }
     return plistDict::BracketsToCode(text);
 }
@@ -191,15 +196,22 @@ plistDictRef plistDict::NewChild(const QString &key, bool array)
     node->rootClass = rootClass;
     children.push_back(node);
     childrenNames.append(key);
+    if (m_childIndexValid && !m_childIndex.contains(plistMap<int>::Fold(key)))
+        m_childIndex.insert(plistMap<int>::Fold(key), int(children.size()) - 1);
     return node;
 }
 
+// Children are found by name through an index, so that writing a node with
+// many nested items does not scan the child list once per item.
 int plistDict::ChildPosition(const QString &key) const
 {
-    for (int i = 1; i < childrenNames.size(); ++i)
-        if (TextEquals(childrenNames.at(i), key))
-            return i;
-    return -1;
+    if (!m_childIndexValid) {
+        m_childIndex.clear();
+        for (int i = int(childrenNames.size()) - 1; i >= 1; --i)
+            m_childIndex.insert(plistMap<int>::Fold(childrenNames.at(i)), i);
+        m_childIndexValid = true;
+    }
+    return m_childIndex.value(plistMap<int>::Fold(key), -1);
 }
 
 void plistDict::DropChild(const QString &key)
@@ -210,8 +222,19 @@ void plistDict::DropChild(const QString &key)
                 children[i]->Detach();
             children.erase(children.begin() + i);
             childrenNames.removeAt(i);
+            m_childIndexValid = false;
         }
     }
+}
+
+// Trees deeper than the reader accepts would be written as files that do not
+// load again.
+bool plistDict::RoomForChild()
+{
+    if (Depth() + 1 <= MaxDepth)
+        return true;
+    SetError(true, QStringLiteral("The property list is nested deeper than %1 levels").arg(MaxDepth));
+    return false;
 }
 
 // A node taken out of its tree keeps its entries but no longer reports into
@@ -237,6 +260,8 @@ bool plistDict::AddArray(const QString &key)
         SetError(true, QStringLiteral("Array exists: ") + key + QStringLiteral(" already exists"));
         return false;
     }
+    if (!RoomForChild())
+        return false;
     types.Set(key, kArray);
     NewChild(key, true);
     searched.Set(key, false);
@@ -250,6 +275,8 @@ void plistDict::AddChild(const QString &key)
         SetError(true, QStringLiteral("Child exists: ") + key + QStringLiteral(" already exists"));
         return;
     }
+    if (!RoomForChild())
+        return;
     types.Set(key, kDict);
     NewChild(key, false);
     searched.Set(key, false);
@@ -283,6 +310,8 @@ plistDictRef plistDict::child(const QString &key)
     if (pos < 0) {
         AddChild(key);
         pos = ChildPosition(key);
+        if (pos < 0 && Depth() + 1 > MaxDepth)
+            throw RuntimeException(QStringLiteral("The property list is nested deeper than %1 levels").arg(MaxDepth));
         if (pos < 0)
             throw TypeMismatchException(QStringLiteral("Child exists: ") + key + QStringLiteral(" already exists"));
     }
@@ -346,7 +375,7 @@ bool plistDict::AppendScalar(const QString &type, const QString &value)
 
 void plistDict::AppendArray()
 {
-    if (!CheckArray())
+    if (!CheckArray() || !RoomForChild())
         return;
     indexOf = count();
     const QString key = QString::number(indexOf);
@@ -356,7 +385,7 @@ void plistDict::AppendArray()
 
 void plistDict::AppendDict()
 {
-    if (!CheckArray())
+    if (!CheckArray() || !RoomForChild())
         return;
     indexOf = count();
     const QString key = QString::number(indexOf);
@@ -410,7 +439,10 @@ void plistDict::AppendList(const QStringList &list, qint64 first, qint64 last)
         first = 0;
     if (ubound < last)
         last = ubound;
+    const int before = count();
     AppendArray();
+    if (count() == before)
+        return;
     plistDictRef item = index(indexOf);
     for (qint64 i = first; i <= last; ++i) {
         if (i < 0)
@@ -439,7 +471,10 @@ void plistDict::AppendWindow(QWidget *window)
         throw NilObjectException(QStringLiteral("The window is nil"));
     if (!CheckArray())
         return;
+    const int before = count();
     AppendDict();
+    if (count() == before)
+        return;
     plistDictRef item = index(indexOf);
     item->SetString(QStringLiteral("windowName"), window->windowTitle());
     item->AddChild(QStringLiteral("WindowPos"));
@@ -824,6 +859,8 @@ void plistDict::SetControlList(const QString &key, const QString &text, const QS
         if (columns > 1) {
             elements->AppendArray();
             plistDictRef item = elements->index(row);
+            if (!item)
+                return;
             for (const QString &cell : cells.at(row))
                 item->AppendString(cell);
         } else {
@@ -983,6 +1020,8 @@ void plistDict::Remove(qint64 position)
             if (pos > 0) {
                 childrenNames[pos] = to;
                 children[pos]->name = to;
+                m_childIndex.remove(plistMap<int>::Fold(from));
+                m_childIndex.insert(plistMap<int>::Fold(to), pos);
             }
         } else {
             values.Set(to, values.Lookup(from));
@@ -1074,10 +1113,13 @@ bool plistDict::CopyEntryTo(const QString &key, plistDict *target, const QString
     }
     plistDictRef copy;
     if (target->isArray) {
+        const int before = target->count();
         if (array)
             target->AppendArray();
         else
             target->AppendDict();
+        if (target->count() == before)
+            return false;
         copy = target->index(target->indexOf);
     } else {
         if (target->Exists(targetName) && !IsContainerType(target->types.Value(targetName))) {
@@ -1199,6 +1241,7 @@ void plistDict::Load(QXmlStreamReader *reader, const QString &nodeName, bool arr
             children[i]->Detach();
     children.resize(1);
     childrenNames = QStringList{QString()};
+    m_childIndexValid = false;
     values.Clear();
     types.Clear();
     searched.Clear();
@@ -1332,17 +1375,16 @@ void plistDict::WriteEntries(QString &out, int level, bool dump) const
         }
         if (IsContainerType(type)) {
             const QString tag = TextEquals(type, kArray) ? kArray : kDict;
-            for (int pos = 1; pos < childrenNames.size(); ++pos) {
-                if (!TextEquals(childrenNames.at(pos), key) || !children[pos])
-                    continue;
-                const plistDict &node = *children[pos];
-                if (node.count() < 1) {
-                    line(u'<' + tag + QStringLiteral("/>"));
-                } else {
-                    line(u'<' + tag + u'>');
-                    node.WriteEntries(out, level + 1, dump);
-                    line(QStringLiteral("</") + tag + u'>');
-                }
+            const int pos = ChildPosition(key);
+            if (pos < 1 || !children[pos])
+                continue;
+            const plistDict &node = *children[pos];
+            if (node.count() < 1) {
+                line(u'<' + tag + QStringLiteral("/>"));
+            } else {
+                line(u'<' + tag + u'>');
+                node.WriteEntries(out, level + 1, dump);
+                line(QStringLiteral("</") + tag + u'>');
             }
             continue;
         }

@@ -181,6 +181,7 @@ private:
     plistDictRef NewChild(const QString &key, bool array);
     plistDictRef PutChild(const QString &key, bool array);
     int ChildPosition(const QString &key) const;
+    bool RoomForChild();
     void DropChild(const QString &key);
     void Detach();
     void LinkDocument(plist *document);
@@ -197,4 +198,6 @@ private:
     int Depth() const;
 
     QString path;
+    mutable QHash<QString, int> m_childIndex;
+    mutable bool m_childIndexValid = false;
 };
