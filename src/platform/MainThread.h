@@ -18,6 +18,10 @@ public:
     // object or the application is quitting (also when quitting starts while
     // the request is still waiting): a worker never waits for an event loop
     // that will not run again. Once `work` has started it is always waited for.
+    //
+    // The main thread answers only while its event loop runs: before it waits
+    // for a worker (join), it sets that worker's cancel flag, and a worker that
+    // may be mid-request is waited for with the event loop running.
     static bool Run(const std::function<void()> &work);
 
     // The application is quitting: waiting requests give up and new ones are

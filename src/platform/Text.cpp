@@ -185,16 +185,19 @@ void roundedParts(double value, int decimals, std::string &intPart, std::string 
 
 QString formatSection(double value, const QString &pattern, bool forceNoSign)
 {
-    // Locate the number region: from the first to the last of "#0.,".
+    // The number region runs from the first of "#0.," to the last digit
+    // placeholder; a point or comma after it belongs to the text that follows
+    // ("#0 (approx.)").
     auto isNumberChar = [](QChar c) { return c == u'#' || c == u'0' || c == u'.' || c == u','; };
     qsizetype first = -1, last = -1;
     for (qsizetype i = 0; i < pattern.size(); ++i) {
-        if (isNumberChar(pattern[i])) {
-            if (first < 0)
-                first = i;
+        if (first < 0 && isNumberChar(pattern[i]))
+            first = i;
+        if (pattern[i] == u'#' || pattern[i] == u'0')
             last = i;
-        }
     }
+    if (last < 0)
+        first = -1;
     QString prefix = first < 0 ? pattern : pattern.left(first);
     QString suffix = first < 0 ? QString() : pattern.mid(last + 1);
     const QString region = first < 0 ? QString() : pattern.mid(first, last - first + 1);

@@ -73,7 +73,8 @@ TEST(TextTest, FormatPatterns)
         {0.1, "-0.0##############", "0.1"},                          {-1.25, "-0.0##############", "-1.25"},
         {-5, "#", "-5"},              {5, "+#", "+5"},               {-5, "+#", "-5"},
         {0.256, "#%", "26%"},         {42, "#### items", "42 items"},
-        {-5, "#;(#)", "(5)"},         {0, "#;(#);zero", "zero"},     {12.345, "###.0", "12.3"},
+        {-5, "#;(#)", "(5)"},          {7.25, "#0 (approx.)", "7 (approx.)"}, {3, "#.## h", "3 h"},
+        {1.5, "Total: #,##0.0", "Total: 1.5"},         {0, "#;(#);zero", "zero"},     {12.345, "###.0", "12.3"},
     };
     for (const FormatCase &c : cases)
         EXPECT_EQ(Format(c.value, QString::fromLatin1(c.pattern)), QString::fromLatin1(c.expected))
