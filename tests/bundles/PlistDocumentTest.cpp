@@ -539,3 +539,31 @@ TEST(PlistDocument, ManifestWithoutOptionalPartsOrWithPlainValuesForThem)
     EXPECT_EQ(doc.errorMessage, QStringLiteral("Child exists: hooks already exists"));
     EXPECT_EQ(doc.root->GetString(QStringLiteral("hooks")), QStringLiteral("not a dictionary"));
 }
+
+TEST(PlistDocument, BinaryListKeepsNumbersAtTheirLimits)
+{
+    const QString path = TestEnvironment::NewFolder() + QStringLiteral("/n.plist");
+    const double reals[] = {0.1, -2.5, 1e300, 5e-324, std::numeric_limits<double>::quiet_NaN(),
+                            std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
+    const qint64 integers[] = {0, -1, std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max(),
+                               4294967296LL};
+    QString expected;
+    {
+        plist doc(path);
+        doc.isBinary = true;
+        doc.root->AddArray(QStringLiteral("r"));
+        doc.root->AddArray(QStringLiteral("i"));
+        for (double r : reals)
+            doc.root->child(QStringLiteral("r"))->AppendDouble(r);
+        for (qint64 i : integers)
+            doc.root->child(QStringLiteral("i"))->AppendInteger(i);
+        doc.error = false;
+        doc.Save();
+        ASSERT_FALSE(doc.error) << doc.errorMessage.toStdString();
+        expected = Render(*doc.root);
+    }
+    plist back(path);
+    EXPECT_TRUE(back.isBinary);
+    EXPECT_EQ(Render(*back.root), expected);
+    EXPECT_EQ(back.root->child(QStringLiteral("i"))->GetInteger(QStringLiteral("2")), std::numeric_limits<qint64>::min());
+}

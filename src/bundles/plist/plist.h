@@ -39,6 +39,7 @@ public:
 
     static constexpr qint64 MaxFileSize = 8 * 1024 * 1024;
 
+    // When set, every error a node records is also written to the system log.
     bool debug = false;
     bool error = false;
     QString errorMessage;

@@ -214,6 +214,14 @@ PlistPtr plistBinaryAccess::Item(const plistDict &node, const QString &key, cons
         return PlistPtr(plist_new_uint(uint64_t(n)));
     }
     if (TextEquals(type, QStringLiteral("real"))) {
+        const QString t = value.trimmed().toLower();
+        if (t == QLatin1String("nan"))
+            return PlistPtr(plist_new_real(std::numeric_limits<double>::quiet_NaN()));
+        if (t == QLatin1String("inf") || t == QLatin1String("+inf") || t == QLatin1String("infinity")
+            || t == QLatin1String("+infinity"))
+            return PlistPtr(plist_new_real(std::numeric_limits<double>::infinity()));
+        if (t == QLatin1String("-inf") || t == QLatin1String("-infinity"))
+            return PlistPtr(plist_new_real(-std::numeric_limits<double>::infinity()));
         if (!IsNumeric(value))
             throw Refusal(key, QStringLiteral("is not a number"));
         return PlistPtr(plist_new_real(Val(value)));

@@ -367,9 +367,7 @@ bool plistDict::AppendScalar(const QString &type, const QString &value)
     if (!CheckArray())
         return false;
     indexOf = count();
-    const QString key = QString::number(indexOf);
-    types.Set(key, type);
-    values.Set(key, value);
+    StoreScalar(QString::number(indexOf), type, value);
     return true;
 }
 
@@ -378,9 +376,7 @@ void plistDict::AppendArray()
     if (!CheckArray() || !RoomForChild())
         return;
     indexOf = count();
-    const QString key = QString::number(indexOf);
-    types.Set(key, kArray);
-    NewChild(key, true);
+    PutChild(QString::number(indexOf), true);
 }
 
 void plistDict::AppendDict()
@@ -388,9 +384,7 @@ void plistDict::AppendDict()
     if (!CheckArray() || !RoomForChild())
         return;
     indexOf = count();
-    const QString key = QString::number(indexOf);
-    types.Set(key, kDict);
-    NewChild(key, false);
+    PutChild(QString::number(indexOf), false);
 }
 
 void plistDict::AppendBoolean(bool value)
