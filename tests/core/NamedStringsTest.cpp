@@ -58,6 +58,11 @@ struct ListCase {
     QString stored;  // kAbsent: the key is removed
 };
 
+void PrintTo(const ListCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class NamedStringsListRule : public ::testing::TestWithParam<ListCase> {};
 
 TEST_P(NamedStringsListRule, StoresByPosition)
@@ -359,6 +364,11 @@ struct ReadCase {
     QByteArray file;
     QString entries;  // Dump() of the store after Read
 };
+
+void PrintTo(const ReadCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class NamedStringsRead : public ::testing::TestWithParam<ReadCase> {};
 
