@@ -8,6 +8,7 @@
 #include "platform/Date.h"
 #include "platform/RuntimeException.h"
 
+#include <QCoreApplication>
 #include <QMessageBox>
 
 namespace {
@@ -24,7 +25,9 @@ EngineCaptureHost::EngineCaptureHost() = default;
 
 EngineCaptureHost::~EngineCaptureHost()
 {
-    delete m_alert.data();
+    // A widget must not outlive the application object, nor be deleted after it.
+    if (m_alert && QCoreApplication::instance())
+        delete m_alert.data();
 }
 
 void EngineCaptureHost::SetBrowserRefresh(std::function<void()> refresh)

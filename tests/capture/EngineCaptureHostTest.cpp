@@ -1,0 +1,82 @@
+#include "CaptureFakes.h"
+
+#include "capture/CaptureTimers.h"
+#include "capture/CleanupTimer.h"
+#include "capture/EngineCaptureHost.h"
+#include "capture/Servicetimer.h"
+#include "core/EngineTestHelper.h"
+#include "platform/Clock.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+// The timers on a real engine: what start-up makes, what a tick leaves in the
+// engine's log, count and preferences file.
+class EngineCapture : public ::testing::Test {
+protected:
+    void SetUp() override { clock.Install(); }
+    void TearDown() override { EngineTestHelper::Stop(); }
+
+    FakeClock clock{QDateTime(QDate(2024, 3, 5), QTime(14, 3, 27))};
+};
+
+TEST_F(EngineCapture, StartUpMakesTheRealTimersWithTheirPeriods)
+{
+    CaptureTimers::Register();
+    Engine &engine = EngineTestHelper::Start();
+    engine.StartTimers();
+    ASSERT_NE(dynamic_cast<Servicetimer *>(engine.ServiceTimer.get()), nullptr);
+    ASSERT_NE(dynamic_cast<CleanupTimer *>(engine.CleanupTimer.get()), nullptr);
+    EXPECT_EQ(engine.ServiceTimer->Period(), 5000);
+    EXPECT_EQ(engine.CleanupTimer->Period(), 14400000);
+    EXPECT_EQ(engine.ServiceTimer->Mode(), EngineTimer::ModeMultiple);
+    EXPECT_TRUE(engine.ServiceTimer->Enabled());
+    CoreServices::Instance().ResetToStandIns();
+}
+
+TEST_F(EngineCapture, ATickIsLoggedCountedAndItsTimeKeptInThePreferences)
+{
+    Engine &engine = EngineTestHelper::Start();
+    const QString folder = engine.DataFolder();
+    std::vector<FakeDisplays::Fake> displays{{QRect(0, 0, 32, 24), Filled(32, 24)}};
+    bool saverActive = false;
+    auto fake = std::make_unique<FakeDisplays>(displays);
+    fake->onGrab = [&](int) { clock.AdvanceSeconds(2); };  // a grab that takes its time
+    Servicetimer timer(std::make_unique<EngineCaptureHost>(), std::move(fake),
+                       std::make_unique<FakeScreenSaver>(saverActive));
+    timer.SetPeriod(5000);
+    timer.Action();
+
+    EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/Zizazoduvud/2024/3/5/14-3-00_disp-1_pos0x0.jpg")));
+    const QStringList log = engine.AppLog();
+    EXPECT_TRUE(log.filter(QStringLiteral("] ServiceTimer Action")).size() == 1) << log.join('\n').toStdString();
+    EXPECT_EQ(engine.ScreenshotCount.load(), 1);
+    EXPECT_EQ(engine.GetLastScreenshotAt(), Date(2024, 3, 5, 14, 3, 29));
+
+    // What the next start reads back.
+    EngineTestHelper::Stop();
+    Engine &again = EngineTestHelper::Create(folder);
+    again.LoadSettings();
+    EXPECT_EQ(again.GetLastScreenshotAt(), Date(2024, 3, 5, 14, 3, 29));
+}
+
+TEST_F(EngineCapture, CleanupLinesGoToTheEnginesLog)
+{
+    Engine &engine = EngineTestHelper::Start();
+    const QString day = engine.DataFolder() + QStringLiteral("/Zizazoduvud/2023/1/1");
+    ASSERT_TRUE(QDir().mkpath(day));
+    CleanupTimer timer(std::make_unique<EngineCaptureHost>());
+    timer.Action();
+    EXPECT_FALSE(QFileInfo::exists(day));
+    const QStringList log = engine.AppLog();
+    EXPECT_EQ(log.filter(QStringLiteral("] CleanupTimer Action")).size(), 1);
+    EXPECT_EQ(log.filter(QStringLiteral("] Cleanup: ** delete folder ") + day).size(), 1);
+}
+
+}  // namespace
