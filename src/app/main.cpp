@@ -1,9 +1,47 @@
-#include <QApplication>
+// The application's entry point: the Qt application, the registry of the services
+// that core reaches through interfaces, then the application object's Open.
+#include "core/CoreServices.h"
+#include "core/tbApplication.h"
+#include "core/UnhandledExceptionRouter.h"
+#include "core/tbDuzuzaririr.h"
+
+// ---- Services: one line each replaces core's stand-in with the real one ----
+// (each real implementation's header is included here, next to its line)
+static void RegisterServices(CoreServices &services)
+{
+    // Analytics sender:   services.MakeAnalytics = [] { return std::make_shared<LogToAnalytics>(); };
+    // Capture timer:      services.MakeServiceTimer = [] { return std::make_unique<Servicetimer>(); };
+    // Cleanup timer:      services.MakeCleanupTimer = [] { return std::make_unique<CleanupTimer>(); };
+    // Bundle manager:     services.MakeBundleManager = [](const QString &exe, const QString &data) {
+    //                         return std::make_unique<tbBundleManager>(exe, data); };
+    // Updater:            services.Updater = std::make_shared<UpdaterEngine>();
+    // Bug reporter:       services.BugReporter = std::make_shared<BugReporter>();
+    (void)services;
+}
+
+// ---- Windows: one line each gives the status menu the real window ----
+static void RegisterWindows(WindowAccessors &windows)
+{
+    // Screenshot browser: windows.ShowBrowser = [] { tbBrowser::Instance().Show(); };
+    //                     windows.BrowserAppearanceChanged = [] { tbBrowser::Instance().AppearanceChanged(); };
+    // Entry browser:      windows.ShowEntryBrowser = [] { tbEntryBrowser::Instance().Show(); };
+    // Preferences:        windows.ShowPreferences = [] { tbPreferences::Instance().Show(); };
+    //                     windows.PreferencesAppearanceChanged = [] { tbPreferences::Instance().AppearanceChanged(); };
+    // Reports:            windows.NewReportsWindow = [] { (new tbReports())->Show(); };
+    (void)windows;
+}
 
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
-    app.setApplicationName(QStringLiteral("tbDuzuzaririr"));
-    app.setQuitOnLastWindowClosed(false);
-    return app.exec();
+    tbApplication application(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("tbDuzuzaririr"));
+
+    CoreServices &services = CoreServices::Instance();
+    RegisterServices(services);
+    RegisterWindows(services.Windows);
+
+    // An exception that ends start-up goes to the bug reporter; the application
+    // keeps running with what had been set up before it.
+    UnhandledExceptionRouter::Guard([] { App().Open(); });
+    return application.exec();
 }

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+#include <memory>
+
+class Dictionary;
+
+// The part of a loaded bundle that the engine touches: its settings, shared by
+// every user of the bundle (publish binding writes into them in place).
+class tbBundleBase {
+public:
+    virtual ~tbBundleBase() = default;
+    virtual QString Name() const = 0;
+    virtual std::shared_ptr<Dictionary> Settings() const = 0;
+};
+
+// What start-up and the publish binding need of the bundle registry.
+class BundleManagerService {
+public:
+    virtual ~BundleManagerService() = default;
+
+    // Run the hook on every bundle that defines it, in load order; the last result.
+    virtual QString RunHook(const QString &hookName, bool useCache) = 0;
+    // The first loaded bundle whose name equals the argument ignoring case, or null.
+    virtual std::shared_ptr<tbBundleBase> BundleNamed(const QString &name) = 0;
+};

@@ -1,0 +1,39 @@
+#include "core/CoreServices.h"
+
+#include "core/Engine.h"
+#include "core/StandIns.h"
+#include "core/tbDuzuzaririr.h"
+
+namespace {
+void WindowStandIn(const QString &window)
+{
+    if (Engine *engine = App().Engine.get())
+        engine->Log(QStringLiteral("APP"), window + QStringLiteral(" is not available in this build"), false);
+}
+}  // namespace
+
+CoreServices &CoreServices::Instance()
+{
+    static CoreServices *services = [] {
+        auto *created = new CoreServices();  // lives until the process ends
+        created->ResetToStandIns();
+        return created;
+    }();
+    return *services;
+}
+
+void CoreServices::ResetToStandIns()
+{
+    MakeAnalytics = [] { return std::make_shared<AnalyticsStandIn>(); };
+    MakeServiceTimer = [] { return std::make_unique<IdleTimerStandIn>(); };
+    MakeCleanupTimer = [] { return std::make_unique<IdleTimerStandIn>(); };
+    MakeBundleManager = [](const QString &, const QString &) { return std::make_unique<BundleManagerStandIn>(); };
+    Updater = std::make_shared<UpdaterStandIn>();
+    BugReporter = std::make_shared<BugReporterStandIn>();
+    Windows.ShowBrowser = [] { WindowStandIn(QStringLiteral("The screenshot browser")); };
+    Windows.ShowEntryBrowser = [] { WindowStandIn(QStringLiteral("The entry browser")); };
+    Windows.NewReportsWindow = [] { WindowStandIn(QStringLiteral("The Reports window")); };
+    Windows.ShowPreferences = [] { WindowStandIn(QStringLiteral("The Preferences window")); };
+    Windows.BrowserAppearanceChanged = [] {};
+    Windows.PreferencesAppearanceChanged = [] {};
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "core/WindowAccessors.h"
+
+#include <QString>
+#include <functional>
+#include <memory>
+
+class AnalyticsService;
+class UpdaterService;
+class BugReporterService;
+class BundleManagerService;
+class EngineTimer;
+
+// The registry through which start-up reaches the parts of the system that core
+// does not build. Every entry starts as the smallest stand-in that lets start-up
+// run (StandIns.h); src/app/main.cpp replaces each with the real implementation,
+// one line per service, before the application opens.
+struct CoreServices {
+    // Made by the engine's constructor; its thread is started at once.
+    std::function<std::shared_ptr<AnalyticsService>()> MakeAnalytics;
+    // The capture timer; start-up sets mode multiple, period 5000 ms, enabled.
+    std::function<std::unique_ptr<EngineTimer>()> MakeServiceTimer;
+    // The retention timer; start-up sets mode multiple, period 14,400,000 ms, enabled.
+    std::function<std::unique_ptr<EngineTimer>()> MakeCleanupTimer;
+    // The bundle registry, given the executable file and the data folder; it loads
+    // the bundles while it is made.
+    std::function<std::unique_ptr<BundleManagerService>(const QString &executableFile,
+                                                        const QString &dataFolder)>
+        MakeBundleManager;
+    std::shared_ptr<UpdaterService> Updater;
+    std::shared_ptr<BugReporterService> BugReporter;
+    WindowAccessors Windows;
+
+    // The one registry of the process, filled with stand-ins on first use.
+    static CoreServices &Instance();
+    // Puts every entry back to its stand-in (tests).
+    void ResetToStandIns();
+};

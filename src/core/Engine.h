@@ -1,0 +1,207 @@
+#pragma once
+
+#include "platform/Date.h"
+
+#include <QList>
+#include <QMutex>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+class AnalyticsService;
+class BundleManagerService;
+class EasyStatusItem;
+class EngineTimer;
+class NamedStrings;
+class QAction;
+class QMenu;
+class SQLiteDatabase;
+class tbBundleBase;
+class tbStatusWindow;
+
+namespace modDuzuzaririr {
+class TimeEntries;
+class Zizazoduvud;
+}  // namespace modDuzuzaririr
+
+// The single object that holds the running system's state: the settings and the
+// preferences store, the application log, the window flags, the status menu, the
+// capture and retention timers, the time database, the two data stores, the
+// bundle registry and the analytics sender. Reached as App().Engine.
+//
+// Threads: the engine is used from the main thread, the analytics sender's thread
+// and the bundle hook thread. The integer settings are atomics; texts, the date,
+// the preferences store and the log are guarded by the engine's locks, so every
+// operation is seen whole by the other threads. A log line asked to be shown from
+// a worker is appended there and shown on the main thread.
+//
+// Tests: construct an Engine on a folder of their own and run the start-up steps
+// they need one by one (LoadSettings, OpenTimeDatabase, CreateStores), without a
+// tray or windows; tests/core/EngineTestHelper.h does this and installs the engine
+// as App().Engine. SetMigrationPauseMilliseconds(0) removes the 0.1 s pauses.
+class Engine {
+public:
+    // dataFolder: where the preferences file, "time.db" and the capture tree live;
+    // empty means the user's folder (DefaultDataFolder). Creates the analytics
+    // sender (CoreServices) into GA and starts its thread.
+    explicit Engine(const QString &dataFolder = QString());
+    ~Engine();
+    Engine(const Engine &) = delete;
+    Engine &operator=(const Engine &) = delete;
+
+    // $XDG_DATA_HOME/tbDuzuzaririr (default ~/.local/share/tbDuzuzaririr).
+    static QString DefaultDataFolder();
+    QString DataFolder() const { return m_dataFolder; }
+    // The capture tree "Zizazoduvud" inside the data folder.
+    QString ScreenshotFolder() const;
+
+    // ---- start-up: Init runs every step in order; tests may run single steps ----
+    void Init();
+    void WriteLogBanner();          // banner lines, statement logging on
+    void InstallCrashHandling();    // bug reporter's init
+    void InitForeground();          // ForegroundFlags, agent mode
+    void CreateMenu();
+    void CreateStatusItem();
+    void LoadSettings();            // data folder, preferences file, fallbacks
+    void StartTimers();             // capture (5000 ms) and retention (4 h) timers
+    void OpenTimeDatabase();        // "time.db" with its migrations
+    void CreateStores();            // Zizazoduvud, then TimeEntries
+    void StartUpdater();            // interval line, update check flag, updater Init
+    void LoadBundles();             // bundle manager, then the "app:startup" hook
+
+    // ---- settings getters ----
+    QString GetActivities() const;
+    bool GetAppAnalyticsEnabled() const;
+    bool GetCheckForUpdates() const;
+    qint64 GetCleanupDays() const;
+    qint64 GetEntryRoundTo() const;
+    qint64 GetInterval() const;
+    qint64 GetLastActivityId() const;
+    // The time of the last capture; raises NilObjectException before the
+    // settings are loaded (the value is unset then).
+    Date GetLastScreenshotAt() const;
+    QString GetPublishTargets() const;
+    qint64 GetQuality() const;
+
+    // ---- settings setters: each saves the whole preferences file ----
+    void SetActivities(const QString &json);
+    void SetAppAnalyticsEnabled(bool on);
+    void SetCheckForUpdates(bool on);
+    void SetCleanupDays(qint64 days);
+    void SetEntryRoundTo(qint64 minutes);
+    void SetInterval(qint64 seconds);
+    void SetLastActivityId(qint64 id);
+    void SetLastScreenshotAt(const Date &time);
+    void SetPublishTargets(const QString &json);
+    void SetQuality(qint64 percent);
+    void SetWeekStart(qint64 day);
+
+    // ---- activities and publishing ----
+    bool SetActivityName(qint64 id, const QString &name, bool publish, const QString &mappings,
+                         qint64 tag, const QString &meta);
+    // The bundle of the named publish destination with the destination's settings
+    // written into it, or null after telling the user why.
+    std::shared_ptr<tbBundleBase> GetPublishBundle(const QString &name);
+
+    // ---- log ----
+    void Log(const QString &stream, const QString &message, bool show);
+    // A consistent copy of the application log, oldest line first.
+    QStringList AppLog() const;
+    qsizetype AppLogCount() const;
+    bool HasErrors();
+    QString getMyAppName() const;
+
+    // ---- windows and process type ----
+    void MakeForeground(bool foreground, const QString &name);
+    qint64 CountForegroundWindows() const;
+    bool WindowIsOpen(const QString &name) const;
+    void DoMenuItem(qint64 tag);
+
+    // ---- migrations ----
+    bool MigrationApplied(qint64 no, const QString &name);
+    void MigrationCheckErrorsAndLog(qint64 no, const QString &name);
+    bool MigrationCreateRecord(qint64 no, const QString &name);
+    // The pause before each migration record (100 ms); tests and the start-up
+    // measurement set 0.
+    void SetMigrationPauseMilliseconds(int milliseconds) { m_migrationPauseMs = milliseconds; }
+
+    // False when "time.db" turned out not to be a usable time database: saving
+    // entries is then refused for the run (the file is never written into).
+    bool TimeDatabaseUsable() const { return m_timeDatabaseUsable; }
+    // False when the preferences could not be kept safe this run (an unreadable
+    // file that could not be moved aside): nothing is saved over it.
+    bool PrefsSavingEnabled() const { return m_prefsSavingEnabled; }
+
+    // Bounded wait, at quit, for the threads the engine started (the analytics
+    // sender); true when all of them have ended.
+    bool WaitForThreads(int milliseconds);
+
+    // ---- properties ----
+    std::atomic<qint64> AppAnalyticsEnabled{1};
+    std::atomic<qint64> CheckForUpdates{0};
+    std::atomic<qint64> CleanupDays{45};
+    std::atomic<qint64> EntryRoundTo{0};
+    std::atomic<qint64> Interval{60};
+    std::atomic<qint64> LastActivityID{100};
+    std::atomic<qint64> Quality{70};
+    std::atomic<qint64> WeekStart{0};
+    std::atomic<qint64> ScreenshotCount{0};
+    std::atomic<bool> SystemOffline{false};
+    std::atomic<bool> SystemShuttingDown{false};
+
+    std::shared_ptr<AnalyticsService> GA;
+    std::unique_ptr<BundleManagerService> BundleManager;
+    std::unique_ptr<EngineTimer> ServiceTimer;
+    std::unique_ptr<EngineTimer> CleanupTimer;
+    std::shared_ptr<NamedStrings> ForegroundFlags;
+    std::shared_ptr<NamedStrings> Prefs;
+    QString PrefsFile;
+    std::shared_ptr<SQLiteDatabase> TimeDB;
+    std::unique_ptr<modDuzuzaririr::TimeEntries> TimeEntries;
+    std::unique_ptr<modDuzuzaririr::Zizazoduvud> Zizazoduvud;
+
+    // The status menu (built once), its rows in menu order, separators included.
+    std::unique_ptr<QMenu> Menu;
+    QList<QAction *> Items;
+    // The tray item, or, where no system tray exists, the small status window.
+    std::unique_ptr<EasyStatusItem> StatusItem;
+    std::unique_ptr<tbStatusWindow> StatusWindow;
+
+private:
+    void SaveSettings();
+    void SetIntegerSetting(std::atomic<qint64> &property, qint64 value, const QString &key,
+                           const QString &logLine);
+    void CheckLastActivityId();
+    void MigrateTimeDatabase();
+    void Migration1002();
+    void ProbeTimeDatabase();
+    void ShowLogWindowAndAlert(const QString &message);
+    void ShowOnMainThread(const QString &message);
+
+    QString m_dataFolder;
+
+    // Texts, the date and the preferences store.
+    mutable std::recursive_mutex m_state;
+    QString m_activitiesData;
+    QString m_publishTargetsData;
+    std::optional<Date> m_lastScreenshotAt;
+
+    // The log has its own lock: it is appended to from every thread and never
+    // held while anything else is done.
+    mutable QMutex m_logLock;
+    QStringList m_appLog;
+    qsizetype m_hasErrorsLast = -1;
+
+    int m_migrationPauseMs = 100;
+    bool m_migrationErrorShown = false;
+    double m_firstMigrationToday = -1;
+    double m_lastMigrationElapsed = -1;
+    bool m_timeDatabaseUsable = true;
+    bool m_prefsSavingEnabled = true;
+    bool m_prefsFailureTold = false;
+};

@@ -1,0 +1,120 @@
+// Activity rows of the time database and the binding of a publish destination
+// to its bundle.
+#include "core/Engine.h"
+
+#include "core/BAHelper.h"
+#include "core/BundleManagerService.h"
+#include "core/CoreDialogs.h"
+#include "core/modDuzuzaririr.h"
+#include "core/tbLog.h"
+#include "platform/Dictionary.h"
+#include "platform/JSONItem.h"
+#include "platform/RuntimeException.h"
+#include "platform/SQLiteDatabase.h"
+#include "platform/SQLitePreparedStatement.h"
+
+namespace {
+
+// A diagnostic message: always to the system log; a shown one also brings up the
+// log window and a message box. It does not enter the application log.
+void DebugLog(const QString &message, bool show)
+{
+    BAHelper::DebugLog(message, show);
+}
+
+// "Workspace Id" → "workspaceId", "Project" → "project", "userName" stays.
+QString MemberName(const QString &settingName)
+{
+    QString derived = settingName;
+    derived.remove(QLatin1Char(' '));
+    if (!settingName.startsWith(QLatin1Char(' ')) && !derived.isEmpty())
+        derived[0] = derived[0].toLower();
+    return derived;
+}
+
+}  // namespace
+
+bool Engine::SetActivityName(qint64 id, const QString &name, bool publish, const QString &mappings, qint64,
+                             const QString &)
+{
+    const qint64 flag = publish ? 1 : 0;
+    if (!m_timeDatabaseUsable) {
+        Log(QStringLiteral("APP"), QStringLiteral("Activity Set Error: the time database is not usable"), false);
+        Log(QStringLiteral("APP"), QStringLiteral("Reporting may be incorrect or fail to work"), false);
+        return false;
+    }
+    auto statement = modDuzuzaririr::CreateQueryTBS(
+        TimeDB,
+        QStringLiteral("INSERT INTO activities (id, name, publish, mappings) VALUES (?, ?, ?, ?) ON CONFLICT (id) DO "
+                       "UPDATE SET name = ?, publish = ?, mappings = ?"),
+        {1, 3, 1, 3, 3, 1, 3}, {id, name, flag, mappings, name, flag, mappings});
+    statement->SQLExecute();
+    if (!TimeDB->Error())
+        return true;
+    Log(QStringLiteral("APP"),
+        QStringLiteral("Activity Set Error: ") + QString::number(TimeDB->ErrorCode()) + QStringLiteral(" - ")
+            + TimeDB->ErrorMessage(),
+        false);
+    Log(QStringLiteral("APP"), QStringLiteral("Reporting may be incorrect or fail to work"), false);
+    return false;
+}
+
+std::shared_ptr<tbBundleBase> Engine::GetPublishBundle(const QString &name)
+{
+    const QString targets = GetPublishTargets();
+    if (targets.isEmpty()) {
+        DebugLog(QStringLiteral("Error getting Publish Targets Data, cannot load publish bundles"), true);
+        return nullptr;
+    }
+    DebugLog(QStringLiteral("Loading Publish Targets Data:"), false);
+
+    JSONItemRef settings;
+    QString tag;
+    try {
+        const JSONItemRef list = JSONItem::Parse(targets);
+        for (int i = 0; i < list->Count(); ++i) {
+            const JSONItemRef target = list->ChildAt(i);
+            if (target->Value(QStringLiteral("name")).StringValue().compare(name, Qt::CaseInsensitive) == 0) {
+                settings = target->HasName(QStringLiteral("settings")) ? target->Child(QStringLiteral("settings"))
+                                                                        : JSONItem::NewObject();
+                tag = target->LookupString(QStringLiteral("tag"));
+                break;
+            }
+        }
+    } catch (const RuntimeException &error) {
+        DebugLog(error.Message(), false);
+        DebugLog(QStringLiteral("Error loading publish destination preferences. Please check settings and try again."),
+                 true);
+        return nullptr;
+    }
+    if (!settings || tag.isEmpty()) {
+        DebugLog(QStringLiteral("Error locating the selected publish bundle. Please check settings and try again."), true);
+        return nullptr;
+    }
+    std::shared_ptr<tbBundleBase> bundle = BundleManager ? BundleManager->BundleNamed(tag) : nullptr;
+    if (!bundle) {
+        DebugLog(QStringLiteral("Could not locate bundle named ") + tag + QStringLiteral("."), true);
+        return nullptr;
+    }
+    const DictionaryRef bundleSettings = bundle->Settings();
+    if (!bundleSettings)
+        throw NilObjectException(QStringLiteral("The bundle has no settings"));
+    // The names as they are now; entries set or removed below do not change the walk.
+    const QList<Variant> names = bundleSettings->Keys();
+    for (const Variant &key : names) {
+        const QString settingName = key.StringValue();
+        if (settingName.isEmpty()) {
+            DebugLog(QStringLiteral("Error locating the selected publish bundle named ") + tag
+                         + QStringLiteral(". Please check settings and try again. Node name is null."),
+                     true);
+            return nullptr;
+        }
+        const QString member = MemberName(settingName);
+        if (settings->HasName(member))
+            bundleSettings->SetValue(member, settings->Value(member));
+        else if (bundleSettings->HasKey(member))
+            bundleSettings->Remove(member);
+    }
+    bundleSettings->SetValue(QStringLiteral("publishTargetName"), name);
+    return bundle;
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+#include <memory>
+
+class RecordSet;
+class SQLiteDatabase;
+
+namespace modDuzuzaririr {
+
+// Writes, deletes and reads rows of the `entries` table of the time database,
+// keyed by the SQL date-and-time text of the entry's moment. Nothing here begins
+// or ends a transaction: the windows that save run "COMMIT" themselves. Database
+// failures are logged (and shown), never raised.
+class TimeEntries {
+public:
+    // db: the engine's time database connection.
+    explicit TimeEntries(std::shared_ptr<SQLiteDatabase> db);
+
+    // Inserts the entry, or replaces activity, text and duration (hours) of the
+    // row with that dateTime.
+    void SetEntry(const QString &dateTime, qint64 activityId, const QString &entry, double duration);
+    void DeleteEntry(const QString &dateTime);
+    // The entries of the seven calendar days that begin on the local date of
+    // `start` (total seconds of Date's scale), joined to their activity, in time
+    // order; null when the query failed.
+    std::shared_ptr<RecordSet> GetEntries(qint64 start);
+
+private:
+    std::shared_ptr<SQLiteDatabase> m_db;
+};
+
+}  // namespace modDuzuzaririr

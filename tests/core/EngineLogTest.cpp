@@ -1,0 +1,146 @@
+#include "core/CoreDialogAnswers.h"
+#include "core/EngineTestHelper.h"
+
+#include "core/tbLog.h"
+#include "platform/Clock.h"
+
+#include <QCoreApplication>
+#include <QPlainTextEdit>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class EngineLogTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        clock.Install();
+        EngineTestHelper::Create();
+    }
+    void TearDown() override { EngineTestHelper::Stop(); }
+    Engine &engine() { return *App().Engine; }
+
+    FakeClock clock{QDateTime(QDate(2026, 3, 9), QTime(8, 5, 3))};
+    CoreDialogAnswers dialogs;
+};
+
+TEST_F(EngineLogTest, LinesCarryTheTimeStampAndBadStreamsAreMarked)
+{
+    struct Case {
+        const char *stream;
+        const char *message;
+        QStringList lines;
+    };
+    const Case cases[] = {
+        {"APP", "", {"[2026-03-09 08:05:03] "}},
+        {"app", "lower case counts", {"[2026-03-09 08:05:03] lower case counts"}},
+        {"SQL", "m", {"[2026-03-09 08:05:03] ERROR: Bad Log Stream SQL", "[2026-03-09 08:05:03] m"}},
+        {"Sql", "two\nlines", {"[2026-03-09 08:05:03] ERROR: Bad Log Stream Sql", "[2026-03-09 08:05:03] two\nlines"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.stream);
+        const qsizetype before = engine().AppLogCount();
+        engine().Log(QString::fromUtf8(c.stream), QString::fromUtf8(c.message), false);
+        EXPECT_EQ(engine().AppLog().mid(before), c.lines);
+    }
+    EXPECT_TRUE(dialogs.Shown().isEmpty());
+    EXPECT_EQ(tbLog::Existing(), nullptr);
+}
+
+TEST_F(EngineLogTest, ShownLineOpensTheLogWithItsNoticeOnceAndShowsTheMessageAlone)
+{
+    engine().Log(QStringLiteral("APP"), QStringLiteral("first problem"), true);
+    engine().Log(QStringLiteral("APP"), QStringLiteral("second problem"), true);
+    EXPECT_EQ(dialogs.Shown(), (QStringList{"first problem", "second problem"}));
+    ASSERT_NE(tbLog::Existing(), nullptr);
+    QStringList messages;
+    for (const QString &line : engine().AppLog())
+        messages.append(line.mid(22));
+    EXPECT_EQ(messages, (QStringList{"first problem", "", "", QString(40, QLatin1Char('*')),
+                                     "   The application has run into an unexpected error.", "",
+                                     "   Please send the full contents of this window to:",
+                                     messages.value(7), QString(40, QLatin1Char('*')), "", "", "second problem"}));
+    EXPECT_TRUE(messages.value(7).startsWith(QStringLiteral("   ")) && messages.value(7).contains(QLatin1Char('@')));
+    // The window shows the whole log, each line ended by a line feed.
+    EXPECT_TRUE(tbLog::Existing()->txtLog()->toPlainText().endsWith(QStringLiteral("] second problem\n")));
+    tbLog::Existing()->close();
+}
+
+TEST_F(EngineLogTest, ShowingFromAWorkerAppendsThereAndShowsOnTheMainThread)
+{
+    bool done = false;
+    QThread *worker = QThread::create([&] {
+        engine().Log(QStringLiteral("APP"), QStringLiteral("from a worker"), true);
+        done = true;
+    });
+    worker->start();
+    // The worker waits for the main thread to show the box; let the main thread
+    // serve it (bounded: the worker only needs one queued call).
+    for (int i = 0; i < 1000 && !worker->wait(10); ++i)
+        QCoreApplication::processEvents();
+    ASSERT_TRUE(worker->isFinished());
+    delete worker;
+    EXPECT_TRUE(done);
+    ASSERT_EQ(dialogs.Records().size(), 1);
+    EXPECT_TRUE(dialogs.Records()[0].onMainThread);
+    EXPECT_EQ(dialogs.Shown(), QStringList{QStringLiteral("from a worker")});
+    EXPECT_NE(tbLog::Existing(), nullptr);
+}
+
+TEST_F(EngineLogTest, LinesFromManyThreadsAreNeverTorn)
+{
+    QList<QThread *> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.append(QThread::create([this, t] {
+            for (int i = 0; i < 500; ++i)
+                engine().Log(QStringLiteral("X") + QString::number(t), QStringLiteral("line"), false);
+        }));
+    for (QThread *thread : threads)
+        thread->start();
+    for (QThread *thread : threads) {
+        thread->wait();
+        delete thread;
+    }
+    const QStringList log = engine().AppLog();
+    ASSERT_EQ(log.size(), 4 * 500 * 2);
+    // Each bad-stream line is directly followed by its own message line.
+    for (qsizetype i = 0; i < log.size(); i += 2) {
+        EXPECT_TRUE(log[i].contains(QStringLiteral("ERROR: Bad Log Stream X")));
+        EXPECT_TRUE(log[i + 1].endsWith(QStringLiteral("] line")));
+    }
+}
+
+TEST_F(EngineLogTest, HasErrorsReportsEachNewScriptErrorOnceWithinTheLastElevenLines)
+{
+    EXPECT_FALSE(engine().HasErrors());
+    engine().Log(QStringLiteral("APP"), QStringLiteral("[ScriptError] There were one or more errors"), false);
+    EXPECT_TRUE(engine().HasErrors());
+    EXPECT_FALSE(engine().HasErrors());
+    engine().Log(QStringLiteral("APP"), QStringLiteral("a [scripterror] again"), false);
+    EXPECT_TRUE(engine().HasErrors());
+    // Two qualifying lines are reported in turn.
+    EXPECT_TRUE(engine().HasErrors());
+    for (int i = 0; i < 11; ++i)
+        engine().Log(QStringLiteral("APP"), QStringLiteral("filler"), false);
+    EXPECT_FALSE(engine().HasErrors());
+}
+
+TEST_F(EngineLogTest, AppNameLosesATrailingDebug)
+{
+    struct Case {
+        const char *name;
+        const char *expected;
+    };
+    const Case cases[] = {{"tbDuzuzaririr.debug", "tbDuzuzaririr"}, {"tbDuzuzaririr.DEBUG", "tbDuzuzaririr"},
+                          {"tbDuzuzaririr", "tbDuzuzaririr"}, {"debug", "debug"}};
+    const QString saved = QCoreApplication::applicationName();
+    for (const Case &c : cases) {
+        QCoreApplication::setApplicationName(QString::fromUtf8(c.name));
+        EXPECT_EQ(engine().getMyAppName(), QString::fromUtf8(c.expected)) << c.name;
+    }
+    QCoreApplication::setApplicationName(saved);
+}
+
+}  // namespace

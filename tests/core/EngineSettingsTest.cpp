@@ -1,0 +1,302 @@
+#include "core/EngineTestHelper.h"
+
+#include "core/CoreServices.h"
+#include "core/NamedStrings.h"
+#include "core/StandIns.h"
+#include "platform/Clock.h"
+#include "platform/RuntimeException.h"
+#include "core/CoreDialogAnswers.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTextStream>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString PrefsPath(const QString &folder)
+{
+    return folder + QStringLiteral("/tbDuzuzaririr.preferences");
+}
+
+void WriteFile(const QString &path, const QString &text)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(text.toUtf8());
+}
+
+// The file's entries as "key=value", in file order.
+QStringList FileEntries(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QStringList entries;
+    for (const QString &line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        entries.append(QString(line).replace(QLatin1Char('\t'), QLatin1Char('=')));
+    return entries;
+}
+
+// The message part of the log lines, without their time stamp.
+QStringList Messages(const Engine &engine)
+{
+    QStringList messages;
+    for (const QString &line : engine.AppLog())
+        messages.append(line.mid(line.indexOf(QStringLiteral("] ")) + 2));
+    return messages;
+}
+
+QStringList Hits(const Engine &engine)
+{
+    auto sender = std::dynamic_pointer_cast<AnalyticsStandIn>(engine.GA);
+    return sender ? sender->Hits() : QStringList();
+}
+
+class EngineSettingsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        clock.Install();
+        folder = TestEnvironment::NewFolder(QStringLiteral("data"));
+    }
+    void TearDown() override { EngineTestHelper::Stop(); }
+
+    Engine &Load(const QString &prefsText = QString(), bool writeFile = false)
+    {
+        if (writeFile)
+            WriteFile(PrefsPath(folder), prefsText);
+        Engine &engine = EngineTestHelper::Create(folder);
+        engine.LoadSettings();
+        return engine;
+    }
+
+    FakeClock clock{QDateTime(QDate(2026, 3, 9), QTime(10, 15, 30))};
+    QString folder;
+    CoreDialogAnswers dialogs;
+};
+
+TEST_F(EngineSettingsTest, FirstStartWritesTheDefaultsAndQueuesTheStartEvents)
+{
+    const QString data = folder + QStringLiteral("/nested/tbDuzuzaririr");
+    Engine &engine = EngineTestHelper::Create(data);
+    engine.LoadSettings();
+
+    QStringList entries = FileEntries(PrefsPath(data));
+    entries.sort();
+    EXPECT_EQ(entries, (QStringList{"EntryRoundTo=15", "appAnalyticsEnabled=1", "checkForUpdates=1", "cleanupDays=45",
+                                    "interval=60", "lastActivityID=100", "lastScreenshotAt=2026-03-09 10:15:30",
+                                    "quality=70", "weekStart=1"}));
+    const QStringList hits = Hits(engine);
+    ASSERT_EQ(hits.size(), 3);
+    EXPECT_EQ(hits[0], QStringLiteral("event Startup:First Start App 1 Startup"));
+    EXPECT_TRUE(hits[1].startsWith(QStringLiteral("event Startup:MacOS App "))) << hits[1].toStdString();
+    EXPECT_EQ(hits[2], QStringLiteral("event Startup App 1 Startup"));
+    // No fallback setter ran.
+    for (const QString &message : Messages(engine))
+        EXPECT_FALSE(message.startsWith(QStringLiteral("Set "))) << message.toStdString();
+    EXPECT_EQ(engine.GetInterval(), 60);
+    EXPECT_EQ(engine.GetEntryRoundTo(), 15);
+    EXPECT_EQ(engine.WeekStart.load(), 1);
+    EXPECT_TRUE(engine.GetCheckForUpdates());
+    EXPECT_EQ(engine.GetLastScreenshotAt().SQLDateTime(), QStringLiteral("2026-03-09 10:15:30"));
+}
+
+TEST_F(EngineSettingsTest, NewEngineAnswersItsInitialValuesBeforeTheLoad)
+{
+    Engine &engine = EngineTestHelper::Create(folder);
+    EXPECT_EQ(engine.GetInterval(), 60);
+    EXPECT_EQ(engine.GetCleanupDays(), 45);
+    EXPECT_EQ(engine.GetQuality(), 70);
+    EXPECT_EQ(engine.GetEntryRoundTo(), 0);
+    EXPECT_EQ(engine.GetLastActivityId(), 100);
+    EXPECT_TRUE(engine.GetAppAnalyticsEnabled());
+    EXPECT_FALSE(engine.GetCheckForUpdates());
+    EXPECT_EQ(engine.WeekStart.load(), 0);
+    EXPECT_THROW(engine.GetLastScreenshotAt(), NilObjectException);
+}
+
+TEST_F(EngineSettingsTest, MissingKeysGetTheirFallbacksThroughTheSetters)
+{
+    Engine &engine = Load(QStringLiteral("interval\t30\nquality\t80\n"), true);
+    const QStringList messages = Messages(engine);
+    EXPECT_TRUE(messages.contains(QStringLiteral("Set new week start 1")));
+    EXPECT_TRUE(messages.contains(QStringLiteral("Set entry rounding to 15 minute increments")));
+    EXPECT_TRUE(messages.contains(QStringLiteral("Set new CheckForUpdates true")));
+    // A file without lastActivityID keeps 100 and writes nothing for it.
+    EXPECT_FALSE(messages.contains(QStringLiteral("Set new LastActivityId 100")));
+    const QStringList entries = FileEntries(PrefsPath(folder));
+    EXPECT_TRUE(entries.contains(QStringLiteral("weekStart=1")));
+    EXPECT_TRUE(entries.contains(QStringLiteral("EntryRoundTo=15")));
+    EXPECT_TRUE(entries.contains(QStringLiteral("checkForUpdates=1")));
+    EXPECT_EQ(engine.GetInterval(), 30);
+    EXPECT_EQ(engine.GetQuality(), 80);
+    EXPECT_EQ(engine.GetCleanupDays(), 45);
+    // Not a first start: only the plain start event.
+    EXPECT_EQ(Hits(engine), QStringList{QStringLiteral("event Startup App 1 Startup")});
+}
+
+TEST_F(EngineSettingsTest, StoredValuesAndTheirReadings)
+{
+    struct Case {
+        const char *file;
+        qint64 interval, cleanup, quality, roundTo, lastActivity;
+        bool updates, analytics;
+    };
+    const Case cases[] = {
+        // zeros for interval, retention and quality stay 0, without a log line
+        {"interval\t0\ncleanupDays\t0\nquality\t0\nweekStart\t2\nentryRoundTo\t10\ncheckForUpdates\t1\n", 0, 0, 0, 10,
+         100, true, true},
+        // "entryRoundTo" 0 reads "timsheetRoundTo"
+        {"weekStart\t1\nentryRoundTo\t0\ntimsheetRoundTo\t30\ncheckForUpdates\t-1\n", 60, 45, 70, 30, 100, false, true},
+        // three-state values: any positive is on, 0 or negative off; analytics 0 becomes on
+        {"weekStart\t1\nEntryRoundTo\t15\ncheckForUpdates\t5\nappAnalyticsEnabled\t-3\n", 60, 45, 70, 15, 100, true,
+         false},
+        {"weekStart\t1\nEntryRoundTo\t15\ncheckForUpdates\t-3\nappAnalyticsEnabled\t0\n", 60, 45, 70, 15, 100, false,
+         true},
+        // the counter written by the setter under another spelling is found
+        {"weekStart\t1\nEntryRoundTo\t15\ncheckForUpdates\t1\nlastActivityId\t250\n", 60, 45, 70, 15, 250, true, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        folder = TestEnvironment::NewFolder(QStringLiteral("data"));
+        Engine &engine = Load(QString::fromUtf8(c.file), true);
+        EXPECT_EQ(engine.GetInterval(), c.interval);
+        EXPECT_EQ(engine.GetCleanupDays(), c.cleanup);
+        EXPECT_EQ(engine.GetQuality(), c.quality);
+        EXPECT_EQ(engine.GetEntryRoundTo(), c.roundTo);
+        EXPECT_EQ(engine.GetLastActivityId(), c.lastActivity);
+        EXPECT_EQ(engine.GetCheckForUpdates(), c.updates);
+        EXPECT_EQ(engine.GetAppAnalyticsEnabled(), c.analytics);
+        EngineTestHelper::Stop();
+    }
+}
+
+TEST_F(EngineSettingsTest, ZeroActivityCounterIsRaisedThroughTheSetterKeepingTheKeySpelling)
+{
+    Engine &engine = Load(QStringLiteral("weekStart\t1\nEntryRoundTo\t15\ncheckForUpdates\t1\nlastActivityID\t0\n"), true);
+    EXPECT_EQ(engine.GetLastActivityId(), 100);
+    EXPECT_TRUE(Messages(engine).contains(QStringLiteral("Set new LastActivityId 100")));
+    EXPECT_TRUE(FileEntries(PrefsPath(folder)).contains(QStringLiteral("lastActivityID=100")));
+}
+
+TEST_F(EngineSettingsTest, ActivityIdsAboveTheCounterRaiseIt)
+{
+    Engine &engine = Load(QStringLiteral("weekStart\t1\nEntryRoundTo\t15\ncheckForUpdates\t1\nactivities\t"
+                                         "[{\"id\":5,\"name\":\"a\"},{\"id\":140,\"name\":\"b\"},{\"id\":120,\"name\":\"c\"}]\n"),
+                          true);
+    const QStringList messages = Messages(engine);
+    EXPECT_EQ(messages.filter(QStringLiteral("Warning: LastActivityID")),
+              QStringList{QStringLiteral("Warning: LastActivityID currently set to 100 but found an activity with ID 140, "
+                                         "value will be increased to this number")});
+    EXPECT_EQ(engine.GetLastActivityId(), 140);
+    EXPECT_TRUE(FileEntries(PrefsPath(folder)).contains(QStringLiteral("lastActivityId=140")));
+    EXPECT_TRUE(dialogs.Shown().isEmpty());
+}
+
+TEST_F(EngineSettingsTest, ActivitiesThatAreNotJsonAreReportedAndTheStartGoesOn)
+{
+    Engine &engine = Load(QStringLiteral("weekStart\t1\nEntryRoundTo\t15\ncheckForUpdates\t1\nactivities\tnot json\n"), true);
+    const QString error = QStringLiteral(
+        "Error trying to validate LastActivityID -- the stored activities value doesn't appear to be valid JSON");
+    EXPECT_TRUE(Messages(engine).contains(error));
+    EXPECT_EQ(dialogs.Shown(), QStringList{error});
+    EXPECT_EQ(engine.GetLastActivityId(), 100);
+}
+
+TEST_F(EngineSettingsTest, TheActivityCounterOnlyGrows)
+{
+    Engine &engine = Load();
+    const QStringList before = FileEntries(PrefsPath(folder));
+    engine.SetLastActivityId(99);
+    EXPECT_EQ(engine.GetLastActivityId(), 100);
+    EXPECT_EQ(FileEntries(PrefsPath(folder)), before);
+    ASSERT_EQ(dialogs.Shown().size(), 1);
+    EXPECT_TRUE(dialogs.Shown()[0].contains(QStringLiteral("Tried to rollback LastActivityID to 99 from 100")));
+    engine.SetLastActivityId(101);
+    EXPECT_EQ(engine.GetLastActivityId(), 101);
+}
+
+TEST_F(EngineSettingsTest, SettersLogStoreAndSaveOnlyOnChange)
+{
+    Engine &engine = Load();
+    struct Case {
+        std::function<void()> set;
+        const char *line;
+        const char *entry;
+    };
+    const Case cases[] = {
+        {[&] { engine.SetInterval(120); }, "Set new interval 120 seconds", "interval=120"},
+        {[&] { engine.SetCleanupDays(10); }, "Set new cleanup setting 10 days", "cleanupDays=10"},
+        {[&] { engine.SetQuality(55); }, "Set new quality 55%", "quality=55"},
+        {[&] { engine.SetWeekStart(2); }, "Set new week start 2", "weekStart=2"},
+        {[&] { engine.SetEntryRoundTo(30); }, "Set entry rounding to 30 minute increments", "EntryRoundTo=30"},
+        {[&] { engine.SetAppAnalyticsEnabled(false); }, "Set new AppAnalyticsEnabled false", "appAnalyticsEnabled=-1"},
+        {[&] { engine.SetCheckForUpdates(false); }, "Set new CheckForUpdates false", "checkForUpdates=-1"},
+        {[&] { engine.SetPublishTargets(QStringLiteral("[\n]")); }, "Set new publish target settings: 2 chars",
+         "publishTargets=[]"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.line);
+        c.set();
+        EXPECT_EQ(Messages(engine).last(), QString::fromUtf8(c.line));
+        EXPECT_TRUE(FileEntries(PrefsPath(folder)).contains(QString::fromUtf8(c.entry)));
+    }
+    // The same values again: only the two flags log again.
+    const qsizetype lines = engine.AppLogCount();
+    engine.SetInterval(120);
+    engine.SetQuality(55);
+    engine.SetPublishTargets(QStringLiteral("[]"));
+    EXPECT_EQ(engine.AppLogCount(), lines);
+    engine.SetAppAnalyticsEnabled(false);
+    EXPECT_EQ(engine.AppLogCount(), lines + 1);
+}
+
+TEST_F(EngineSettingsTest, SetActivitiesRemovesLineEndsBeforeComparing)
+{
+    Engine &engine = Load();
+    engine.SetActivities(QStringLiteral("[{\"id\":1,\n\"name\":\"x\"}]"));
+    EXPECT_EQ(engine.GetActivities(), QStringLiteral("[{\"id\":1,\"name\":\"x\"}]"));
+    const qsizetype lines = engine.AppLogCount();
+    engine.SetActivities(QStringLiteral("[{\"id\":1,\"name\":\"x\"}\n]"));
+    EXPECT_EQ(engine.AppLogCount(), lines);
+    engine.SetActivities(QString());
+    EXPECT_EQ(Messages(engine).last(), QStringLiteral("Set new activities settings: 0 chars"));
+    for (const QString &entry : FileEntries(PrefsPath(folder)))
+        EXPECT_FALSE(entry.startsWith(QStringLiteral("activities=")));
+}
+
+TEST_F(EngineSettingsTest, LastScreenshotTimeIsWrittenOnlyWhenTheSecondChanges)
+{
+    Engine &engine = Load();
+    const Date at(2026, 3, 9, 11, 0, 0);
+    engine.SetLastScreenshotAt(at);
+    EXPECT_TRUE(FileEntries(PrefsPath(folder)).contains(QStringLiteral("lastScreenshotAt=2026-03-09 11:00:00")));
+    QFile::remove(PrefsPath(folder));
+    engine.SetLastScreenshotAt(at);
+    EXPECT_FALSE(QFile::exists(PrefsPath(folder)));
+    EXPECT_EQ(engine.GetLastScreenshotAt(), at);
+}
+
+TEST_F(EngineSettingsTest, UnreadablePreferencesAreKeptAsideNotOverwritten)
+{
+    // A folder where the file should be cannot be read as text.
+    QDir().mkpath(PrefsPath(folder));
+    QFile marker(PrefsPath(folder) + QStringLiteral("/activities-were-here"));
+    ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
+    marker.close();
+
+    Engine &engine = Load();
+    QStringList aside = QDir(folder).entryList({QStringLiteral("tbDuzuzaririr.preferences.unreadable-*")});
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_TRUE(QFile::exists(folder + QLatin1Char('/') + aside[0] + QStringLiteral("/activities-were-here")));
+    // Taken as a first start: the defaults are written to a new file.
+    EXPECT_TRUE(QFileInfo(PrefsPath(folder)).isFile());
+    const QStringList hits = Hits(engine);
+    ASSERT_FALSE(hits.isEmpty());
+    EXPECT_EQ(hits[0], QStringLiteral("event Startup:Upgrade Prefs App 1 Startup"));
+    EXPECT_TRUE(engine.PrefsSavingEnabled());
+}
+
+}  // namespace

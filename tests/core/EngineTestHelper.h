@@ -1,0 +1,56 @@
+#pragma once
+
+// How a test gets an engine: a fresh data folder of its own, the 0.1 s pauses of
+// the migration records off, the start-up steps that need no tray or window
+// (settings, time database, data stores), installed as App().Engine so that
+// everything that reaches the engine through App() finds it. Core's stand-ins
+// serve the services other parts build (CoreServices).
+//
+//     EngineTestHelper::Start();            // settings, "time.db", stores
+//     Engine &engine = *App().Engine;
+//     ...
+//     EngineTestHelper::Stop();             // or let the process end
+//
+// Header-only: any test executable that links tb_core can include it.
+
+#include "core/CoreServices.h"
+#include "core/Engine.h"
+#include "core/SQLiteHelpers.h"
+#include "core/modDuzuzaririr.h"
+#include "core/tbDuzuzaririr.h"
+#include "support/TestEnvironment.h"
+
+#include <QString>
+
+namespace EngineTestHelper {
+
+// A new engine on `dataFolder` (a fresh folder when empty), installed as
+// App().Engine, with no start-up step run yet.
+inline Engine &Create(const QString &dataFolder = QString())
+{
+    SQLiteHelpers::ResetTableCache();
+    const QString folder = dataFolder.isEmpty() ? TestEnvironment::NewFolder(QStringLiteral("data")) : dataFolder;
+    App().Engine = std::make_unique<Engine>(folder);
+    App().Engine->SetMigrationPauseMilliseconds(0);
+    return *App().Engine;
+}
+
+// Create, then load the settings, open the time database and make the stores.
+inline Engine &Start(const QString &dataFolder = QString())
+{
+    Engine &engine = Create(dataFolder);
+    // As in the running system, every prepared statement is logged.
+    modDuzuzaririr::LogStatementsTBS = true;
+    engine.LoadSettings();
+    engine.OpenTimeDatabase();
+    engine.CreateStores();
+    return engine;
+}
+
+inline void Stop()
+{
+    App().Engine.reset();
+    SQLiteHelpers::ResetTableCache();
+}
+
+}  // namespace EngineTestHelper
