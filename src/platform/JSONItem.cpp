@@ -211,10 +211,7 @@ int JSONItem::indexOf(const QString &name) const
 {
     if (m_isArray)
         return -1;
-    for (size_t i = 0; i < m_members.size(); ++i)
-        if (m_members[i].first == name)
-            return int(i);
-    return -1;
+    return m_index.value(name, -1);
 }
 
 bool JSONItem::HasName(const QString &name) const
@@ -256,17 +253,24 @@ void JSONItem::SetValue(const QString &name, const Variant &value)
     if (m_isArray)
         throw TypeMismatchException(QStringLiteral("A JSON array has no named members"));
     const int i = indexOf(name);
-    if (i >= 0)
+    if (i >= 0) {
         m_members[size_t(i)].second = value;
-    else
+    } else {
+        m_index.insert(name, int(m_members.size()));
         m_members.emplace_back(name, value);
+    }
 }
 
 void JSONItem::Remove(const QString &name)
 {
     const int i = indexOf(name);
-    if (i >= 0)
-        m_members.erase(m_members.begin() + i);
+    if (i < 0)
+        return;
+    m_members.erase(m_members.begin() + i);
+    m_index.remove(name);
+    for (auto it = m_index.begin(); it != m_index.end(); ++it)
+        if (it.value() > i)
+            --it.value();
 }
 
 JSONItemRef JSONItem::Child(const QString &name) const
@@ -351,12 +355,17 @@ void JSONItem::Insert(int index, const Variant &value)
 void JSONItem::RemoveAt(int index)
 {
     checkIndex(index);
+    if (!m_isArray) {
+        Remove(m_members[size_t(index)].first);
+        return;
+    }
     m_members.erase(m_members.begin() + index);
 }
 
 void JSONItem::Clear()
 {
     m_members.clear();
+    m_index.clear();
 }
 
 QString JSONItem::ToString(const JSONWriteOptions &options) const

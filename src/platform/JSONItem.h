@@ -3,6 +3,7 @@
 #include "platform/Object.h"
 #include "platform/Variant.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -98,4 +99,5 @@ private:
 
     bool m_isArray = false;
     std::vector<std::pair<QString, Variant>> m_members;  // names empty for arrays
+    QHash<QString, int> m_index;                          // member name -> position (objects)
 };

@@ -27,6 +27,34 @@ TEST(JSONItemTest, ParseKeepsOrderAndKinds)
     EXPECT_THROW(j->Value("Z"), KeyNotFoundException);
 }
 
+TEST(JSONItemTest, MembersKeepOrderThroughReplaceAndRemove)
+{
+    JSONItemRef j = JSONItem::NewObject();
+    for (const char *name : {"c", "a", "b", "d"})
+        j->SetValue(QString::fromLatin1(name), QString::fromLatin1(name));
+    j->SetValue("a", 1);  // replaced in place
+    j->Remove("b");
+    j->Remove("missing");
+    j->SetValue("b", 2);  // back, at the end
+    EXPECT_EQ(j->Names(), (QStringList{"c", "a", "d", "b"}));
+    EXPECT_EQ(j->Value("d").StringValue(), QStringLiteral("d"));
+    EXPECT_EQ(j->Value("b").IntegerValue(), 2);
+    EXPECT_EQ(j->ToString(), QStringLiteral(R"({"c":"c","a":1,"d":"d","b":2})"));
+    j->RemoveAt(0);
+    EXPECT_EQ(j->Value("b").IntegerValue(), 2);
+    EXPECT_EQ(j->NameAt(0), QStringLiteral("a"));
+    EXPECT_THROW(j->Append(1), TypeMismatchException);  // an object with members is no array
+    JSONItemRef arr = JSONItem::NewArray();
+    EXPECT_THROW(arr->SetValue("x", 1), TypeMismatchException);
+    arr->Append(1);
+    arr->Insert(0, 0);
+    arr->Append(2);
+    arr->RemoveAt(1);
+    EXPECT_EQ(arr->ToString(), QStringLiteral("[0,2]"));
+    EXPECT_EQ(arr->LastRowIndex(), 1);
+    EXPECT_THROW(arr->Insert(5, 0), OutOfBoundsException);
+}
+
 TEST(JSONItemTest, TypedReadsWithDefaults)
 {
     const JSONItemRef j = JSONItem::Parse(
