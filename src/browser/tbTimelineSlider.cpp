@@ -42,7 +42,6 @@ tbTimelineSlider::tbTimelineSlider(QWidget *parent) : QWidget(parent)
 {
     setFocusPolicy(Qt::NoFocus);
     setMouseTracking(false);
-    setAttribute(Qt::WA_TranslucentBackground);
     Log = [](const QString &line) { BrowserLog::Write(line); };
     // A held press in the track repeats on a timer: the first step comes after
     // more than ten ticks (1/60 s each), then one every 100 ms.
@@ -375,10 +374,9 @@ void tbTimelineSlider::paintEvent(QPaintEvent *)
 {
     if (!Images || Images->empty())
         return;
+    // The control is transparent: what lies behind it shows around the
+    // track and the knob.
     QPainter painter(this);
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.fillRect(rect(), Qt::transparent);
-    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     int marker = 130;
     try {
         const QImage shown = RenderBuffer();

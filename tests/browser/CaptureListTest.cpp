@@ -19,6 +19,12 @@ struct NameCase {
     qint64 display, x, y;
 };
 
+void PrintTo(const NameCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+
 class CaptureNameTest : public ::testing::TestWithParam<NameCase> {};
 
 TEST_P(CaptureNameTest, ParsesOrRefusesTheName)

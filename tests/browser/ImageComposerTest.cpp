@@ -27,6 +27,12 @@ struct LayoutCase {
     QVector<P> placements;
 };
 
+void PrintTo(const LayoutCase &c, std::ostream *os)
+{
+    *os << c.what;
+}
+
+
 class ComposerLayoutTest : public ::testing::TestWithParam<LayoutCase> {};
 
 TEST_P(ComposerLayoutTest, FitsTheDisplaysIntoTheWell)

@@ -23,6 +23,12 @@ struct LookCase {
     QStringList calls;  // drawing calls that must be among those made
 };
 
+void PrintTo(const LookCase &c, std::ostream *os)
+{
+    *os << c.what;
+}
+
+
 class SliderLookGeometryTest : public ::testing::TestWithParam<LookCase> {};
 
 TEST_P(SliderLookGeometryTest, DrawsTheLookAtItsSizes)

@@ -17,6 +17,12 @@ struct SetterCase {
     int events;
 };
 
+void PrintTo(const SetterCase &c, std::ostream *os)
+{
+    *os << c.what;
+}
+
+
 class SliderSetterTest : public ::testing::TestWithParam<SetterCase> {};
 
 TEST_P(SliderSetterTest, ClampsAndRaisesValueChange)

@@ -1,0 +1,175 @@
+#include "BrowserFixture.h"
+#include "QtPrinters.h"
+
+#include "browser/DurationText.h"
+#include "browser/tbTimelineSlider.h"
+#include "core/TimeEntries.h"
+#include "platform/ScopeGuard.h"
+
+#include <QLabel>
+
+namespace {
+
+using BrowserEntryTest = BrowserFixture;
+
+TEST_F(BrowserEntryTest, TypedEntryIsSavedUnderTheCaptureAndShownAgain)
+{
+    WriteDay(2024, 3, 5, 9, 30, 3, 20);
+    tbBrowser &b = Open();
+    ASSERT_EQ(b.popActivity->count(), 4);
+    EXPECT_EQ(b.popActivity->itemText(3), QStringLiteral("Manage Activities..."));
+    b.popActivity->setCurrentIndex(1);
+    b.popActivity_Change();
+    b.txtEntry->setText(QStringLiteral("  Planning "));
+    b.txtDuration->setText(QStringLiteral("01:30"));
+    // The slider takes no focus: the step itself keeps what was typed.
+    b.TimelineSlider->SetValue(b.TimelineSlider->Value());
+    b.GoNext();
+    EXPECT_EQ(StoredEntry(QStringLiteral("2024-03-05 09:30:00")), QStringLiteral("102|  Planning |1.5"));
+    EXPECT_TRUE(b.txtEntry->text().isEmpty());
+    EXPECT_EQ(b.popActivity->currentIndex(), -1);
+    b.GoPrev();
+    EXPECT_EQ(b.txtEntry->text(), QStringLiteral("  Planning "));
+    EXPECT_EQ(b.txtDuration->text(), QStringLiteral("01:30"));
+    EXPECT_EQ(b.popActivity->currentIndex(), 1);
+    EXPECT_EQ(EntryCount(), 1);
+}
+
+TEST_F(BrowserEntryTest, OnlyAChangedEntryIsWritten)
+{
+    WriteDay(2024, 3, 5, 9, 30, 2, 20);
+    tbBrowser &b = Open();
+    b.txtEntry_LostFocus();
+    b.txtDuration_LostFocus();
+    EXPECT_EQ(EntryCount(), 0);
+    b.txtEntry->setText(QStringLiteral("Mail"));
+    {
+        FlagGuard updating(b.UpdatingEntry);
+        b.txtEntry_LostFocus();
+    }
+    EXPECT_EQ(EntryCount(), 0);
+    b.txtEntry_LostFocus();
+    EXPECT_EQ(StoredEntry(QStringLiteral("2024-03-05 09:30:00")), QStringLiteral("0|Mail|0"));
+    // Changed elsewhere meanwhile: an unchanged field does not write over it.
+    App().Engine->TimeEntries->SetEntry(QStringLiteral("2024-03-05 09:30:00"), 0, QStringLiteral("Other"), 0);
+    b.txtEntry_LostFocus();
+    EXPECT_EQ(StoredEntry(QStringLiteral("2024-03-05 09:30:00")), QStringLiteral("0|Other|0"));
+}
+
+TEST_F(BrowserEntryTest, DurationIsHoursAndMinutesBothWays)
+{
+    struct Case {
+        const char *typed;
+        double stored;
+        const char *shown;
+    } cases[] = {{"01:30", 1.5, "01:30"}, {"00:45", 0.75, "00:45"}, {"02:00", 2, "02:00"},
+                 {"10:05", 10.0833, "10:05"}, {"0:1", 0.0167, "00:01"}, {":", 0, ":"}};
+    WriteDay(2024, 3, 5, 9, 30, 2, 20);
+    tbBrowser &b = Open();
+    for (const Case &c : cases) {
+        b.txtEntry->setText(QStringLiteral("x ") + QString::fromLatin1(c.typed));
+        b.txtDuration->setText(QString::fromLatin1(c.typed));
+        b.txtDuration_LostFocus();
+        EXPECT_EQ(StoredEntry(QStringLiteral("2024-03-05 09:30:00")),
+                  QStringLiteral("0|x %1|%2").arg(QString::fromLatin1(c.typed)).arg(c.stored))
+            << c.typed;
+        b.GoNext();
+        b.GoPrev();
+        EXPECT_EQ(b.txtDuration->text(), QString::fromLatin1(c.shown)) << c.typed;
+    }
+    // The mask takes digits only.
+    b.txtDuration->clear();
+    b.txtDuration->insert(QStringLiteral("-1"));
+    EXPECT_FALSE(b.txtDuration->text().contains(QLatin1Char('-')));
+    EXPECT_EQ(DurationText::FromHours(0), QString());
+    EXPECT_EQ(DurationText::FromHours(-2), QString());
+}
+
+TEST_F(BrowserEntryTest, NothingIsSavedWhileNoCaptureIsShown)
+{
+    QDir().mkpath(Store() + QStringLiteral("/2024/3/5"));
+    QDir().mkpath(Store() + QStringLiteral("/2024/3/6"));
+    tbBrowser &b = Open();
+    EXPECT_FALSE(b.ImageDateTime.has_value());
+    b.txtEntry->setText(QStringLiteral("typed too early"));
+    b.txtEntry_LostFocus();
+    b.DoSaveEntry();
+    EXPECT_EQ(EntryCount(), 0);
+    EXPECT_EQ(b.lblFilename->text(), QStringLiteral("No images"));
+}
+
+TEST_F(BrowserEntryTest, ManageActivitiesPutsTheOldRowBackWithoutSaving)
+{
+    WriteDay(2024, 3, 5, 9, 30, 2, 20);
+    tbBrowser &b = Open();
+    struct Case {
+        int chosenBefore;  // -1: none chosen
+        int restored;
+    } cases[] = {{-1, -1}, {2, 2}};
+    for (const Case &c : cases) {
+        if (c.chosenBefore >= 0) {
+            b.popActivity->setCurrentIndex(c.chosenBefore);
+            b.popActivity_Change();
+        }
+        const qint64 rows = EntryCount();
+        const qsizetype before = App().Engine->AppLogCount();
+        b.popActivity->setCurrentIndex(3);
+        b.popActivity_Change();
+        EXPECT_EQ(b.popActivity->currentIndex(), c.restored);
+        EXPECT_EQ(EntryCount(), rows);
+        EXPECT_EQ(LogSince(before).filter(QStringLiteral("Manage Activities")).size(), 1);
+    }
+    EXPECT_EQ(StoredEntry(QStringLiteral("2024-03-05 09:30:00")), QStringLiteral("103||0"));
+}
+
+TEST_F(BrowserEntryTest, ChangingTheYearShowsACaptureOfTheNewSelection)
+{
+    WriteCapture(2023, 5, 1, 8, 0, 0);
+    WriteCapture(2024, 3, 5, 9, 0, 0);
+    tbBrowser &b = Open();
+    EXPECT_EQ(CurrentTime(b), QStringLiteral("2024-03-05 09:00:00"));
+    b.popYear->setCurrentIndex(1);
+    b.popYear_Change();
+    EXPECT_EQ(CurrentTime(b), QStringLiteral("2023-05-01 08:00:00"));
+    b.txtEntry->setText(QStringLiteral("old year"));
+    b.txtEntry_LostFocus();
+    EXPECT_EQ(StoredEntry(QStringLiteral("2023-05-01 08:00:00")), QStringLiteral("0|old year|0"));
+    EXPECT_EQ(StoredEntry(QStringLiteral("2024-03-05 09:00:00")), QString());
+}
+
+TEST_F(BrowserEntryTest, JumpToFindsTheCaptureToTheSecond)
+{
+    WriteDay(2024, 3, 5, 14, 4, 6, 30);  // 14:04:00 .. 14:06:30
+    WriteCapture(2023, 1, 2, 8, 0, 0);
+    App().Engine->TimeEntries->SetEntry(QStringLiteral("2024-03-05 14:05:30"), 0, QStringLiteral("Planning"), 0);
+    App().Engine->TimeEntries->SetEntry(QStringLiteral("2024-03-05 14:05:00"), 0, QStringLiteral("Standup"), 0);
+    tbBrowser &b = Open();
+    b.popYear->setCurrentIndex(1);
+    b.popYear_Change();
+    struct Case {
+        Date at;
+        const char *entry;
+        bool found;
+        const char *shown;
+        const char *lastLine;
+    } cases[] = {
+        {Date(2024, 3, 5, 14, 5, 30), "planning", true, "2024-03-05 14:05:30", "Found entry"},
+        {Date(2024, 3, 5, 14, 5, 0), "", true, "2024-03-05 14:05:00", "Found entry"},
+        // No capture at that second: the last one of the minute, then the next minute.
+        {Date(2024, 3, 5, 14, 4, 45), "Standup", true, "2024-03-05 14:05:00", "Found entry"},
+        {Date(2024, 3, 5, 14, 5, 0), "Lunch", false, "2024-03-05 14:06:00", "Entry not found"},
+        {Date(2022, 3, 5, 14, 5, 0), "", false, nullptr, nullptr},
+    };
+    for (const Case &c : cases) {
+        const qsizetype before = App().Engine->AppLogCount();
+        EXPECT_EQ(b.DoJumpTo(c.at, QString::fromLatin1(c.entry)), c.found) << c.entry;
+        const QStringList lines = LogSince(before);
+        EXPECT_TRUE(lines.contains(QStringLiteral("DoJumpTo(%1; %2)").arg(c.at.SQLDateTime(), QString::fromLatin1(c.entry))));
+        if (c.shown) {
+            EXPECT_EQ(CurrentTime(b), QString::fromLatin1(c.shown)) << c.entry;
+            EXPECT_EQ(lines.last(), QString::fromLatin1(c.lastLine)) << c.entry;
+        }
+    }
+}
+
+}  // namespace

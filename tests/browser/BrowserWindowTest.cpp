@@ -1,0 +1,215 @@
+#include "BrowserFixture.h"
+#include "QtPrinters.h"
+
+#include "browser/BrowserToolbar.h"
+#include "browser/NavSegments.h"
+#include "browser/tbTimelineSlider.h"
+
+#include <QLabel>
+#include <QToolButton>
+
+namespace {
+
+using BrowserWindowTest = BrowserFixture;
+
+TEST_F(BrowserWindowTest, OpensOnTheNewestDayAndShowsAllDisplaysComposed)
+{
+    WriteCapture(2023, 12, 31, 9, 0, 0);
+    WriteCapture(2024, 2, 7, 9, 0, 0);
+    WriteDay(2024, 3, 5, 9, 30, 3, 60);
+    WriteCapture(2024, 3, 10, 8, 0, 0, {QRect(0, 0, 160, 90), QRect(160, 20, 120, 80)});
+    WriteCapture(2024, 3, 10, 8, 0, 30, {QRect(0, 0, 160, 90), QRect(160, 20, 120, 80)});
+    tbBrowser &b = Open();
+    EXPECT_EQ(b.windowTitle(), QStringLiteral("Tarrowby Zizazoduvud - Browser"));
+    EXPECT_EQ(b.popYear->itemText(0), QStringLiteral("2024"));
+    EXPECT_EQ(b.popYear->currentText(), QStringLiteral("2024"));
+    EXPECT_EQ(b.popMonth->currentText(), QStringLiteral("3"));
+    EXPECT_EQ(b.popMonth->count(), 2);
+    EXPECT_EQ(b.popDay->currentText(), QStringLiteral("10"));
+    EXPECT_EQ(b.Images->size(), 3u);
+    EXPECT_EQ(b.ImageIndex, 1);
+    EXPECT_EQ(CurrentTime(b), QStringLiteral("2024-03-10 08:00:00"));
+    EXPECT_EQ(b.lblFilename->text(), QStringLiteral("1/2: 2 displays"));
+    EXPECT_EQ(b.popDisplay->count(), 3);
+    EXPECT_TRUE(App().Engine->WindowIsOpen(QStringLiteral("tbBrowser")));
+    EXPECT_EQ(&tbBrowser::Instance(), &b);
+
+    // All displays composed: red first display on the left, blue second to
+    // its right and 20 points lower, grey where no display lies.
+    const QImage composed = b.DrawImageSet(280, 100);
+    ASSERT_EQ(composed.size(), QSize(280, 100));
+    EXPECT_LT(qBlue(composed.pixel(80, 45)), 100);
+    EXPECT_GT(qRed(composed.pixel(80, 45)), 150);
+    EXPECT_GT(qBlue(composed.pixel(220, 60)), 150);
+    EXPECT_EQ(composed.pixelColor(220, 5), QColor(128, 128, 128));
+
+    const QString shot = TestEnvironment::HomeFolder() + QStringLiteral("/browser.png");
+    b.resize(1300, 700);
+    EXPECT_TRUE(b.grab().save(shot));
+    if (qEnvironmentVariableIsSet("TB_KEEP_SHOTS"))
+        b.grab().save(qEnvironmentVariable("TB_KEEP_SHOTS") + QStringLiteral("/browser.png"));
+}
+
+TEST_F(BrowserWindowTest, ToolbarHoldsTenItemsWithTheControlsPlaced)
+{
+    WriteCapture(2024, 3, 5, 9, 0, 0);
+    tbBrowser &b = Open();
+    const auto &items = b.BrowserToolbar1->Items();
+    QStringList names;
+    for (const auto &item : items)
+        names << item.Name + QLatin1Char(':') + item.Caption;
+    EXPECT_EQ(names, (QStringList{"tiYear:Year", "tiMonth:Month", "tiDay:Day", "ToolItem4:Untitled",
+                                  "tiPosition:Position", "ToolItem6:Untitled", "tiDisplayLabel:Display:",
+                                  "tiDisplay:Display", "ToolItem7:Untitled", "tiNavigation:Navigation"}));
+    EXPECT_EQ(b.BrowserToolbar1->ItemControl(0), b.popYear);
+    EXPECT_EQ(b.BrowserToolbar1->ItemControl(4), b.TimelineSlider);
+    EXPECT_EQ(b.BrowserToolbar1->ItemControl(9), b.tbNavButtons);
+    EXPECT_EQ(b.BrowserToolbar1->ItemControl(3), nullptr);
+    EXPECT_EQ(b.tbNavButtons->SegmentCount(), 7);
+}
+
+TEST_F(BrowserWindowTest, StepsStayWithinTheDay)
+{
+    WriteDay(2024, 3, 5, 10, 0, 120, 10);
+    tbBrowser &b = Open();
+    ASSERT_EQ(b.Images->size(), 121u);
+    struct Case {
+        qint64 from;
+        std::function<bool(tbBrowser &)> step;
+        bool moved;
+        qint64 to;
+    } cases[] = {
+        {100, &tbBrowser::GoNextVeryFast, true, 120}, {120, &tbBrowser::GoNextVeryFast, false, 120},
+        {30, &tbBrowser::GoPrevVeryFast, true, 1},    {52, &tbBrowser::GoPrevVeryFast, true, 2},
+        {1, &tbBrowser::GoPrev, false, 1},            {120, &tbBrowser::GoNext, false, 120},
+        {5, &tbBrowser::GoNext, true, 6},             {5, &tbBrowser::GoPrev, true, 4},
+    };
+    for (const Case &c : cases) {
+        b.ImageIndex = c.from;
+        EXPECT_EQ(c.step(b), c.moved) << c.from;
+        EXPECT_EQ(b.ImageIndex, c.to) << c.from;
+    }
+    // The ten-capture buttons clamp at both ends.
+    b.ImageIndex = 7;
+    b.btnPreviousFaster_Action();
+    EXPECT_EQ(b.ImageIndex, 1);
+    b.ImageIndex = 115;
+    b.btnNextFaster_Action();
+    EXPECT_EQ(b.ImageIndex, 120);
+    EXPECT_EQ(CurrentTime(b), QStringLiteral("2024-03-05 10:19:50"));
+    EXPECT_EQ(b.lblFilename->text(), QStringLiteral("120/120: 2 displays"));
+    EXPECT_EQ(b.TimelineSlider->Value(), b.Images->back().Minute);
+}
+
+TEST_F(BrowserWindowTest, KeysStepAndUnknownKeysAreLogged)
+{
+    WriteDay(2024, 3, 5, 10, 0, 60, 10);
+    tbBrowser &b = Open();
+    struct Case {
+        int code;
+        bool handled;
+        qint64 to;
+    } cases[] = {{29, true, 2}, {31, true, 3}, {28, true, 2}, {30, true, 1}, {30, false, 1},
+                 {12, true, 51}, {12, true, 60}, {12, false, 60}, {11, true, 10}, {13, false, 10}};
+    for (const Case &c : cases) {
+        EXPECT_EQ(b.DoKey(QString(QChar(c.code))), c.handled) << c.code;
+        EXPECT_EQ(b.ImageIndex, c.to) << c.code;
+    }
+    EXPECT_TRUE(App().Engine->AppLog().last().endsWith(QStringLiteral("] Unknown key: 13")));
+    b.txtNavKeys->setText(QStringLiteral("x"));
+    EXPECT_TRUE(b.txtNavKeys_KeyDown(QString(QChar(29))));
+    EXPECT_TRUE(b.txtNavKeys->text().isEmpty());
+}
+
+TEST_F(BrowserWindowTest, SliderValueShowsTheLastCaptureAtOrBeforeItsMinute)
+{
+    WriteCapture(2024, 3, 5, 10, 0, 0);
+    WriteCapture(2024, 3, 5, 10, 0, 40);
+    WriteCapture(2024, 3, 5, 10, 1, 40);
+    tbBrowser &b = Open();
+    const qint64 m = (*b.Images)[1].Minute;
+    EXPECT_EQ(b.TimelineSlider->Minimum(), m);
+    EXPECT_EQ(b.TimelineSlider->Maximum(), m + 1);
+    struct Case {
+        qint64 value;
+        const char *shown;
+    } cases[] = {{m, "2024-03-05 10:00:00"}, {m + 1, "2024-03-05 10:00:40"}, {m + 2, "2024-03-05 10:00:40"}};
+    for (const Case &c : cases) {
+        b.TimelineSlider->SetValue(c.value);
+        EXPECT_EQ(CurrentTime(b), QString::fromLatin1(c.shown)) << c.value;
+    }
+    // Capture 3 is shown by stepping; a disabled slider's change is ignored.
+    b.GoNext();
+    EXPECT_EQ(CurrentTime(b), QStringLiteral("2024-03-05 10:01:40"));
+    b.TimelineSlider->setEnabled(false);
+    b.TimelineSlider->SetValue(m);
+    b.TimelineSlider->setEnabled(true);
+    EXPECT_EQ(CurrentTime(b), QStringLiteral("2024-03-05 10:01:40"));
+}
+
+TEST_F(BrowserWindowTest, PlaybackStepsOnEachTickAndStopsAtTheLastCapture)
+{
+    WriteDay(2024, 3, 5, 10, 0, 5, 60);
+    tbBrowser &b = Open();
+    b.btnPlay->click();
+    EXPECT_TRUE(b.tPlay->isActive());
+    EXPECT_EQ(b.tPlay->interval(), 1000);
+    for (int tick = 0; tick < 4; ++tick)
+        b.tPlay_Action();
+    EXPECT_EQ(b.ImageIndex, 5);
+    EXPECT_TRUE(b.tPlay->isActive());
+    b.tPlay_Action();
+    EXPECT_EQ(b.ImageIndex, 5);
+    EXPECT_FALSE(b.tPlay->isActive());
+    EXPECT_FALSE(b.btnPlay->isChecked());
+    // Segment 3 switches playback and its icon.
+    b.tbNavButtons_Action(3);
+    EXPECT_TRUE(b.tPlay->isActive());
+    EXPECT_TRUE(b.tbNavButtons->IconName(3).startsWith(QStringLiteral("pause_14")));
+    b.tbNavButtons_Action(3);
+    EXPECT_FALSE(b.tPlay->isActive());
+    EXPECT_TRUE(b.tbNavButtons->IconName(3).startsWith(QStringLiteral("play_14")));
+    b.tbNavButtons_Action(0);
+    EXPECT_EQ(b.ImageIndex, 1);
+    b.tbNavButtons_Action(5);
+    EXPECT_EQ(b.ImageIndex, 5);
+}
+
+TEST_F(BrowserWindowTest, DisplayChoiceKeepsItsRowOrFallsBackToAll)
+{
+    WriteCapture(2024, 3, 5, 9, 0, 0, {QRect(0, 0, 160, 90), QRect(160, 0, 160, 90)});
+    WriteCapture(2024, 3, 5, 9, 1, 0, {QRect(0, 0, 160, 90), QRect(160, 0, 160, 90)});
+    WriteCapture(2024, 3, 5, 9, 2, 0);
+    tbBrowser &b = Open();
+    EXPECT_EQ(b.popDisplay->itemText(2), QStringLiteral("2"));
+    b.popDisplay->setCurrentIndex(2);
+    b.popDisplay_Change();
+    EXPECT_EQ(b.ShowDisplay, 2);
+    // The second file alone: all blue.
+    EXPECT_GT(qBlue(b.DrawImageSet(100, 100).pixel(50, 20)), 150);
+    b.GoNext();
+    EXPECT_EQ(b.popDisplay->currentIndex(), 2);
+    EXPECT_EQ(b.ShowDisplay, 2);
+    b.GoNext();
+    EXPECT_EQ(b.popDisplay->currentIndex(), 0);
+    EXPECT_EQ(b.ShowDisplay, 0);
+    EXPECT_EQ(b.lblFilename->text(), QStringLiteral("3/3"));
+}
+
+TEST_F(BrowserWindowTest, AMissingFileLeavesItsAreaGreyWithOneLogLine)
+{
+    WriteCapture(2024, 3, 5, 9, 0, 0, {QRect(0, 0, 160, 90), QRect(160, 0, 160, 90)});
+    WriteCapture(2024, 3, 5, 9, 1, 0, {QRect(0, 0, 160, 90), QRect(160, 0, 160, 90)});
+    tbBrowser &b = Open();
+    ASSERT_TRUE(QFile::remove(Store() + QStringLiteral("/2024/3/5/9-1-00_disp-1_pos0x0.jpg")));
+    const qsizetype before = App().Engine->AppLogCount();
+    b.GoNext();
+    const QStringList lines = LogSince(before);
+    EXPECT_EQ(lines.filter(QStringLiteral("Image file not found: ")).size(), 1);
+    const QImage composed = b.DrawImageSet(320, 90);
+    EXPECT_EQ(composed.pixelColor(80, 45), QColor(128, 128, 128));
+    EXPECT_GT(qBlue(composed.pixel(240, 45)), 150);  // the second file at its own place
+    EXPECT_EQ(CurrentTime(b), QStringLiteral("2024-03-05 09:01:00"));
+}
+
+}  // namespace
