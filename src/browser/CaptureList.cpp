@@ -2,12 +2,14 @@
 
 #include "browser/CaptureTime.h"
 
-#include <QDir>
-#include <QDirIterator>
-#include <QFileInfo>
+#include <QFile>
 #include <QRegularExpression>
 
 #include <algorithm>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace {
 const QRegularExpression &NamePattern()
@@ -79,19 +81,31 @@ bool CaptureList::ParseName(const QString &name, File &file, const Logger &log)
 QVector<CaptureList::File> CaptureList::ListFolder(const QString &dayFolder, const Logger &log)
 {
     QVector<File> files;
-    QDirIterator it(dayFolder, QDir::Files | QDir::Hidden | QDir::System);
-    while (it.hasNext()) {
-        it.next();
-        const QFileInfo info = it.fileInfo();
-        File file;
-        if (!ParseName(info.fileName(), file, log))
+    // A busy day holds tens of thousands of files: the folder is read once
+    // and each candidate's times come from one statx call relative to it,
+    // without building date objects per file.
+    DIR *dir = ::opendir(QFile::encodeName(dayFolder).constData());
+    if (!dir)
+        return files;
+    const int dirFd = ::dirfd(dir);
+    while (const dirent *entry = ::readdir(dir)) {
+        if (entry->d_type != DT_REG && entry->d_type != DT_UNKNOWN)
             continue;
-        QDateTime created = info.birthTime();
-        if (!created.isValid())
-            created = info.lastModified();
-        file.CreatedMs = created.toMSecsSinceEpoch();
+        const QString name = QFile::decodeName(entry->d_name);
+        File file;
+        if (!ParseName(name, file, log))
+            continue;
+        struct statx info {};
+        if (::statx(dirFd, entry->d_name, AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_BTIME | STATX_MTIME, &info) != 0)
+            continue;
+        if (!S_ISREG(info.stx_mode))
+            continue;
+        // Birth time where the file system keeps it, else modification time.
+        const statx_timestamp &stamp = (info.stx_mask & STATX_BTIME) ? info.stx_btime : info.stx_mtime;
+        file.CreatedMs = qint64(stamp.tv_sec) * 1000 + stamp.tv_nsec / 1000000;
         files.append(std::move(file));
     }
+    ::closedir(dir);
     SortByCreation(files);
     return files;
 }
