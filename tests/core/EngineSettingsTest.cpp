@@ -1,4 +1,5 @@
 #include "core/EngineTestHelper.h"
+#include "core/QStringPrinter.h"
 
 #include "core/CoreServices.h"
 #include "core/NamedStrings.h"

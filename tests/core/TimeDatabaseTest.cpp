@@ -1,5 +1,6 @@
 #include "core/CoreDialogAnswers.h"
 #include "core/EngineTestHelper.h"
+#include "core/QStringPrinter.h"
 #include "core/SqliteFileReader.h"
 
 #include "core/TimeEntries.h"

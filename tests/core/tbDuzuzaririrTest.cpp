@@ -1,0 +1,273 @@
+#include "core/CoreDialogAnswers.h"
+#include "core/EngineTestHelper.h"
+#include "core/QStringPrinter.h"
+
+#include "core/CoreServices.h"
+#include "core/EngineTimer.h"
+#include "core/NamedStrings.h"
+#include "core/StandIns.h"
+#include "core/UnhandledExceptionRouter.h"
+#include "core/tbAbout.h"
+#include "core/tbLog.h"
+#include "core/tbMenuItem.h"
+#include "core/tbStatusWindow.h"
+#include "platform/Clock.h"
+#include "platform/RuntimeException.h"
+
+#include <QAction>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QStringList Messages(const Engine &engine)
+{
+    QStringList messages;
+    for (const QString &line : engine.AppLog())
+        messages.append(line.mid(line.indexOf(QStringLiteral("] ")) + 2));
+    return messages;
+}
+
+class ApplicationTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        clock.Install();
+        CoreServices::Instance().ResetToStandIns();
+    }
+    void TearDown() override
+    {
+        if (tbLog *log = tbLog::Existing())
+            log->close();
+        if (tbAbout *about = tbAbout::Existing())
+            about->close();
+        EngineTestHelper::Stop();
+    }
+
+    FakeClock clock{QDateTime(QDate(2026, 3, 9), QTime(9, 0, 0))};
+    CoreDialogAnswers dialogs;
+};
+
+TEST_F(ApplicationTest, StartUpOnAnEmptyHomeBringsEverythingUpInOrder)
+{
+    // The user's own data folder, as a real start uses it.
+    App().Engine = std::make_unique<Engine>();
+    Engine &engine = *App().Engine;
+    engine.SetMigrationPauseMilliseconds(0);
+    engine.Init();
+
+    const QString data = Engine::DefaultDataFolder();
+    EXPECT_TRUE(data.endsWith(QStringLiteral("/.local/share/tbDuzuzaririr")));
+    EXPECT_TRUE(QFileInfo(data + QStringLiteral("/tbDuzuzaririr.preferences")).isFile());
+    EXPECT_TRUE(QFileInfo(data + QStringLiteral("/time.db")).isFile());
+
+    const QStringList messages = Messages(engine);
+    ASSERT_GE(messages.size(), 5);
+    EXPECT_EQ(messages[0], QStringLiteral("== Tarrowby Zizazoduvud =="));
+    EXPECT_EQ(messages[1], QStringLiteral("== by Tarrowby Software =="));
+    EXPECT_EQ(messages[2], QStringLiteral("Version: 1.0.0        (build 1)"));
+    EXPECT_TRUE(messages[3].startsWith(QStringLiteral("Visit ")) && messages[3].endsWith(QStringLiteral(
+                                                                        " for support and for more great software!\n")));
+    EXPECT_EQ(messages[4], QString());
+    const qsizetype interval = messages.indexOf(QStringLiteral("Service timer interval is 60 seconds"));
+    EXPECT_GT(interval, 4);
+    EXPECT_EQ(messages.indexOf(QStringLiteral("Auto update check enabled")), interval + 1);
+    EXPECT_FALSE(messages.filter(QStringLiteral("[SQL] ")).isEmpty());
+
+    ASSERT_TRUE(engine.ServiceTimer && engine.CleanupTimer);
+    EXPECT_EQ(engine.ServiceTimer->Period(), 5000);
+    EXPECT_EQ(engine.ServiceTimer->Mode(), EngineTimer::ModeMultiple);
+    EXPECT_TRUE(engine.ServiceTimer->Enabled());
+    EXPECT_EQ(engine.CleanupTimer->Period(), 14400000);
+    ASSERT_TRUE(engine.TimeEntries && engine.Zizazoduvud);
+    auto bundles = dynamic_cast<BundleManagerStandIn *>(engine.BundleManager.get());
+    ASSERT_NE(bundles, nullptr);
+    EXPECT_EQ(bundles->HooksRun(), QStringList{QStringLiteral("app:startup")});
+    auto updater = std::dynamic_pointer_cast<UpdaterStandIn>(CoreServices::Instance().Updater);
+    EXPECT_TRUE(updater->FeedAddress().startsWith(QStringLiteral("https://")));
+    EXPECT_TRUE(updater->FeedAddress().endsWith(QStringLiteral("/releases/duzuzaririr.xml")));
+
+    // Agent mode: only "App", hidden.
+    EXPECT_EQ(engine.CountForegroundWindows(), 0);
+    EXPECT_EQ(engine.ForegroundFlags->Items()->Count(), 1);
+    EXPECT_TRUE(dialogs.Shown().isEmpty());
+    // No tray on the offscreen platform: the status window stands in.
+    ASSERT_TRUE(engine.StatusWindow);
+    EXPECT_FALSE(engine.WindowIsOpen(QStringLiteral("tbStatusWindow")));
+}
+
+TEST_F(ApplicationTest, TheUpdateCheckOffStillStartsTheUpdater)
+{
+    Engine &engine = EngineTestHelper::Create();
+    engine.LoadSettings();
+    engine.SetCheckForUpdates(false);
+    engine.StartUpdater();
+    EXPECT_EQ(Messages(engine).last(), QStringLiteral("Auto update check disabled"));
+    EXPECT_FALSE(std::dynamic_pointer_cast<UpdaterStandIn>(CoreServices::Instance().Updater)->FeedAddress().isEmpty());
+}
+
+TEST_F(ApplicationTest, StatusMenuRowsAndTheirCommands)
+{
+    Engine &engine = EngineTestHelper::Start();
+    engine.CreateMenu();
+    QStringList rows;
+    for (QAction *item : engine.Items) {
+        auto *row = qobject_cast<tbMenuItem *>(item);
+        rows.append(item->isSeparator() ? QStringLiteral("-") : item->text() + QLatin1Char(':') + QString::number(row->Tag()));
+    }
+    EXPECT_EQ(rows, (QStringList{"Show Screenshot Browser:103", "Show Entry Browser:111", "Reports:113", "Show Log:104",
+                                 "Preferences...:102", "-", "About...:110", "Visit Website...:105",
+                                 "Check for updates...:109", "Report Bug...:106", "Request Feature...:107", "-",
+                                 "Quit:101"}));
+    EXPECT_EQ(engine.Menu->actions(), engine.Items);
+
+    // "Show Log" twice: one window, and no notice.
+    engine.Items[3]->trigger();
+    tbLog *log = tbLog::Existing();
+    ASSERT_NE(log, nullptr);
+    engine.Items[3]->trigger();
+    EXPECT_EQ(tbLog::Existing(), log);
+    EXPECT_EQ(Messages(engine).filter(QStringLiteral("Menu click: Show Log")).size(), 2);
+    EXPECT_FALSE(tbLog::NoticeShown());
+    EXPECT_TRUE(engine.WindowIsOpen(QStringLiteral("tbLog")));
+
+    // About: opens once, registered while open.
+    engine.DoMenuItem(110);
+    engine.DoMenuItem(110);
+    ASSERT_NE(tbAbout::Existing(), nullptr);
+    EXPECT_EQ(tbAbout::Existing()->lblVersion()->text(), QStringLiteral("1.0.0        (build 1)"));
+    EXPECT_EQ(engine.CountForegroundWindows(), 2);
+    auto sender = std::dynamic_pointer_cast<AnalyticsStandIn>(engine.GA);
+    EXPECT_EQ(sender->Hits().filter(QStringLiteral("pageview About")).size(), 1);
+    tbAbout::Existing()->close();
+    log->close();
+    EXPECT_EQ(engine.CountForegroundWindows(), 0);
+    EXPECT_FALSE(engine.WindowIsOpen(QStringLiteral("tbAbout")));
+
+    // Commands of windows other parts build reach their registry entry.
+    int browser = 0;
+    CoreServices::Instance().Windows.ShowBrowser = [&] { ++browser; };
+    engine.DoMenuItem(103);
+    engine.DoMenuItem(0);
+    engine.DoMenuItem(108);
+    EXPECT_EQ(browser, 1);
+    engine.DoMenuItem(109);
+    EXPECT_TRUE(Messages(engine).last().startsWith(QStringLiteral("[Updater] Internal error")));
+    EXPECT_TRUE(dialogs.Shown().isEmpty());
+}
+
+TEST_F(ApplicationTest, QuitIsConfirmedUnlessTheSystemIsShuttingDown)
+{
+    Engine &engine = EngineTestHelper::Start();
+    engine.InitForeground();
+    struct Case {
+        int button;
+        bool cancels;
+        const char *line;
+    };
+    const Case cases[] = {{0, true, "User didn't quit"}, {1, false, "User confirmed quit"}};
+    for (const Case &c : cases) {
+        dialogs.Answer(c.button);
+        EXPECT_EQ(App().CancelClose(), c.cancels);
+        EXPECT_EQ(Messages(engine).last(), QString::fromUtf8(c.line));
+        EXPECT_FALSE(engine.WindowIsOpen(QStringLiteral("QuitConfirm")));
+    }
+    ASSERT_EQ(dialogs.Records().size(), 2);
+    const DialogRecord asked = dialogs.Records()[0];
+    EXPECT_EQ(asked.message, QStringLiteral("Are you sure you want to quit?"));
+    EXPECT_EQ(asked.explanation,
+              QStringLiteral("If you quit Tarrowby Zizazoduvud, we won't be able to record your activity for you."));
+    EXPECT_EQ(asked.buttons, (QStringList{"Don't Quit", "Quit"}));
+    EXPECT_EQ(asked.icon, 1);
+
+    // "Quit" from the menu, answered "Don't Quit": the application keeps running.
+    engine.CreateMenu();
+    dialogs.Answer(0);
+    engine.Items.last()->trigger();
+    const QStringList messages = Messages(engine);
+    EXPECT_EQ(messages.mid(messages.size() - 2), (QStringList{"Menu click: Quit", "User didn't quit"}));
+
+    // The session ends: no dialog.
+    const qsizetype asked2 = dialogs.Records().size();
+    App().SessionEnding();
+    EXPECT_FALSE(App().CancelClose());
+    EXPECT_EQ(dialogs.Records().size(), asked2);
+}
+
+TEST_F(ApplicationTest, CloseStopsTheAnalyticsSender)
+{
+    Engine &engine = EngineTestHelper::Start();
+    auto sender = std::dynamic_pointer_cast<AnalyticsStandIn>(engine.GA);
+    App().Close();
+    EXPECT_TRUE(sender->QuitCalled());
+    EXPECT_TRUE(sender->Hits().isEmpty());
+}
+
+TEST_F(ApplicationTest, ForegroundFlagsFollowTheWindows)
+{
+    Engine &engine = EngineTestHelper::Start();
+    engine.InitForeground();
+    EXPECT_EQ(engine.CountForegroundWindows(), 0);
+    engine.MakeForeground(true, QStringLiteral("tbBrowser"));
+    engine.MakeForeground(true, QStringLiteral("tbBrowser"));
+    engine.MakeForeground(true, QStringLiteral("tbReports1"));
+    engine.MakeForeground(true, QStringLiteral("tbReports2"));
+    EXPECT_EQ(engine.CountForegroundWindows(), 3);
+    engine.MakeForeground(false, QStringLiteral("TBBROWSER"));  // names ignore case
+    engine.MakeForeground(false, QStringLiteral("tbReports1"));
+    EXPECT_TRUE(engine.WindowIsOpen(QStringLiteral("tbReports2")));
+    EXPECT_FALSE(engine.WindowIsOpen(QStringLiteral("tbBrowser")));
+    EXPECT_FALSE(engine.WindowIsOpen(QStringLiteral("never")));
+    engine.MakeForeground(false, QStringLiteral("never"));
+    EXPECT_FALSE(engine.WindowIsOpen(QStringLiteral("never")));
+    EXPECT_EQ(engine.CountForegroundWindows(), 1);
+}
+
+TEST_F(ApplicationTest, StatusWindowRunsTheMenuCommandsAndOnlyMinimises)
+{
+    Engine &engine = EngineTestHelper::Start();
+    engine.InitForeground();
+    engine.CreateMenu();
+    engine.CreateStatusItem();
+    ASSERT_TRUE(engine.StatusWindow);
+    tbStatusWindow &window = *engine.StatusWindow;
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Tarrowby Zizazoduvud"));
+    QStringList captions;
+    for (QPushButton *button : window.Buttons())
+        captions.append(button->text());
+    EXPECT_EQ(captions, (QStringList{"Show Screenshot Browser", "Show Entry Browser", "Reports", "Show Log",
+                                     "Preferences...", "About...", "Visit Website...", "Check for updates...",
+                                     "Report Bug...", "Request Feature...", "Quit"}));
+    window.Buttons()[3]->click();
+    EXPECT_NE(tbLog::Existing(), nullptr);
+    EXPECT_TRUE(Messages(engine).contains(QStringLiteral("Menu click: Show Log")));
+    EXPECT_EQ(engine.CountForegroundWindows(), 1);  // the log window, not the status window
+    window.show();
+    window.close();
+    EXPECT_TRUE(window.isVisible() || window.isMinimized());
+    // An appearance change rebuilds the status item: still one status window.
+    tbStatusWindow *before = engine.StatusWindow.get();
+    App().AppearanceChanged();
+    EXPECT_EQ(engine.StatusWindow.get(), before);
+}
+
+class ThrowingTimer : public EngineTimer {
+public:
+    void Action() override { throw NilObjectException(QStringLiteral("nothing there")); }
+};
+
+TEST_F(ApplicationTest, ExceptionsThatEscapeReachTheBugReporter)
+{
+    Engine &engine = EngineTestHelper::Start();
+    ThrowingTimer timer;
+    EXPECT_FALSE(UnhandledExceptionRouter::Guard([&] { timer.Action(); }));
+    EXPECT_EQ(Messages(engine).last(), QStringLiteral("Unhandled exception: NilObjectException: nothing there"));
+    EXPECT_FALSE(UnhandledExceptionRouter::Guard([] { throw std::runtime_error("plain"); }));
+    EXPECT_TRUE(Messages(engine).last().endsWith(QStringLiteral("plain")));
+}
+
+}  // namespace
