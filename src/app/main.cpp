@@ -1,5 +1,6 @@
 // The application's entry point: the Qt application, the registry of the services
 // that core reaches through interfaces, then the application object's Open.
+#include "browser/tbBrowser.h"
 #include "core/CoreServices.h"
 #include "core/tbApplication.h"
 #include "core/UnhandledExceptionRouter.h"
@@ -22,8 +23,8 @@ static void RegisterServices(CoreServices &services)
 // ---- Windows: one line each gives the status menu the real window ----
 static void RegisterWindows(WindowAccessors &windows)
 {
-    // Screenshot browser: windows.ShowBrowser = [] { tbBrowser::Instance().Show(); };
-    //                     windows.BrowserAppearanceChanged = [] { tbBrowser::Instance().AppearanceChanged(); };
+    windows.ShowBrowser = [] { tbBrowser::Instance().Show(); };
+    windows.BrowserAppearanceChanged = [] { tbBrowser::Instance().AppearanceChanged(); };
     // Entry browser:      windows.ShowEntryBrowser = [] { tbEntryBrowser::Instance().Show(); };
     // Preferences:        windows.ShowPreferences = [] { tbPreferences::Instance().Show(); };
     //                     windows.PreferencesAppearanceChanged = [] { tbPreferences::Instance().AppearanceChanged(); };

@@ -73,6 +73,13 @@ tbBrowser &tbBrowser::Instance()
     return *g_browser;
 }
 
+void tbBrowser::Show()
+{
+    show();
+    raise();
+    activateWindow();
+}
+
 tbBrowser *tbBrowser::Existing()
 {
     return g_browser.data();

@@ -33,6 +33,9 @@ public:
 
     ~tbBrowser() override;
 
+    // Makes the window visible and brings it to the front.
+    void Show();
+
     // ---- state shared by the window's parts ----
     SharedImageSetList Images;
     qint64 ImageIndex = 0;
