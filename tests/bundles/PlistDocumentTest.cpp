@@ -176,6 +176,11 @@ struct HeaderCase {
     QString entries;
 };
 
+void PrintTo(const HeaderCase &c, std::ostream *os)
+{
+    *os << c.label;
+}
+
 class PlistHeaders : public ::testing::TestWithParam<HeaderCase> {};
 
 TEST_P(PlistHeaders, KeepsTheLinesBeforeTheRootEntriesAndWritesThemBack)
@@ -223,6 +228,11 @@ struct ReadCase {
     QString tree;
     bool wellFormed;
 };
+
+void PrintTo(const ReadCase &c, std::ostream *os)
+{
+    *os << c.label;
+}
 
 class PlistRead : public ::testing::TestWithParam<ReadCase> {};
 
@@ -294,6 +304,11 @@ struct RefusedCase {
     QByteArray bytes;
     QString message;
 };
+
+void PrintTo(const RefusedCase &c, std::ostream *os)
+{
+    *os << c.label;
+}
 
 class PlistRefused : public ::testing::TestWithParam<RefusedCase> {};
 
@@ -409,6 +424,11 @@ struct UnsavableCase {
     QByteArray entries;
     QString added;
 };
+
+void PrintTo(const UnsavableCase &c, std::ostream *os)
+{
+    *os << c.label;
+}
 
 class PlistUnsavable : public ::testing::TestWithParam<UnsavableCase> {};
 
