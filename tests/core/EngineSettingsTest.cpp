@@ -300,4 +300,22 @@ TEST_F(EngineSettingsTest, UnreadablePreferencesAreKeptAsideNotOverwritten)
     EXPECT_TRUE(engine.PrefsSavingEnabled());
 }
 
+TEST_F(EngineSettingsTest, PreferencesThatCanNeitherBeReadNorMovedAsideAreNeverOverwritten)
+{
+    QDir().mkpath(PrefsPath(folder));
+    // Something already holds the name the file would be kept under.
+    WriteFile(PrefsPath(folder) + QStringLiteral(".unreadable-2026-03-09_101530"), QStringLiteral("taken"));
+
+    Engine &engine = Load();
+    EXPECT_FALSE(engine.PrefsSavingEnabled());
+    EXPECT_TRUE(QFileInfo(PrefsPath(folder)).isDir());
+    ASSERT_EQ(dialogs.Shown().size(), 1);
+    EXPECT_TRUE(dialogs.Shown()[0].contains(QStringLiteral("could not be read")));
+    // The settings still work for this run, in memory only.
+    engine.SetInterval(90);
+    EXPECT_EQ(engine.GetInterval(), 90);
+    EXPECT_TRUE(QFileInfo(PrefsPath(folder)).isDir());
+    EXPECT_EQ(dialogs.Shown().size(), 1);
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 #include "core/QStringPrinter.h"
 
 #include "core/CoreServices.h"
+#include "core/EasyStatusItem.h"
 #include "core/EngineTimer.h"
 #include "core/NamedStrings.h"
 #include "core/StandIns.h"
@@ -15,7 +16,11 @@
 #include "platform/RuntimeException.h"
 
 #include <QAction>
+#include <QFile>
 #include <QFileInfo>
+
+#include <unistd.h>
+#include <fcntl.h>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -268,6 +273,48 @@ TEST_F(ApplicationTest, ExceptionsThatEscapeReachTheBugReporter)
     EXPECT_EQ(Messages(engine).last(), QStringLiteral("Unhandled exception: NilObjectException: nothing there"));
     EXPECT_FALSE(UnhandledExceptionRouter::Guard([] { throw std::runtime_error("plain"); }));
     EXPECT_TRUE(Messages(engine).last().endsWith(QStringLiteral("plain")));
+}
+
+TEST_F(ApplicationTest, TheBannerAlsoGoesToStandardError)
+{
+    Engine &engine = EngineTestHelper::Create();
+    const QString path = TestEnvironment::NewFolder() + QStringLiteral("/stderr.txt");
+    fflush(stderr);
+    const int saved = dup(2);
+    const int file = open(path.toLocal8Bit().constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(file, 0);
+    dup2(file, 2);
+    engine.WriteLogBanner();
+    engine.Log(QStringLiteral("SQL"), QStringLiteral("only the message line goes there"), false);
+    fflush(stderr);
+    dup2(saved, 2);
+    close(saved);
+    close(file);
+    QFile written(path);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(written.readAll());
+    EXPECT_TRUE(text.contains(QStringLiteral("[2026-03-09 09:00:00] == Tarrowby Zizazoduvud ==")));
+    EXPECT_TRUE(text.contains(QStringLiteral("[2026-03-09 09:00:00] Version: 1.0.0        (build 1)")));
+    EXPECT_TRUE(text.contains(QStringLiteral("only the message line goes there")));
+    EXPECT_FALSE(text.contains(QStringLiteral("Bad Log Stream")));
+}
+
+TEST_F(ApplicationTest, StatusIconIsTheCameraShapeInTheAppearancesGrey)
+{
+    const QImage icon = EasyStatusItem::MakeIcon();
+    ASSERT_EQ(icon.size(), QSize(45, 45));
+    // Nothing above row 12 or left of column 5; the glyph's body is opaque black.
+    for (int y = 0; y < 12; ++y)
+        for (int x = 0; x < 45; ++x)
+            ASSERT_EQ(qAlpha(icon.pixel(x, y)), 0) << x << "," << y;
+    EXPECT_EQ(icon.pixel(5 + 3, 12 + 20), qRgba(0, 0, 0, 255));
+    EXPECT_EQ(qAlpha(icon.pixel(5 + 17, 12 + 15)), 255);      // the lens centre
+    EXPECT_EQ(qAlpha(icon.pixel(5 + 17 + 6, 12 + 15)), 0);    // the ring around it
+    for (const auto &[dark, grey] : {std::pair{true, 220}, std::pair{false, 25}}) {
+        const QImage coloured = EasyStatusItem::Recolour(icon, dark);
+        EXPECT_EQ(coloured.pixel(5 + 3, 12 + 20), qRgba(grey, grey, grey, 255));
+        EXPECT_EQ(qAlpha(coloured.pixel(0, 0)), 0);
+    }
 }
 
 }  // namespace
