@@ -30,6 +30,7 @@ void Populate(plistDict &root)
     list->index(1)->SetString(QStringLiteral("k"), QStringLiteral("v"));
     list->AppendArray();
     root.SetString(QStringLiteral("a&b"), QStringLiteral("line1\r\n\tline2"));
+    root.SetString(QString::fromUtf8("Gr\xc3\xbc\xc3\x9f" "e"), QString::fromUtf8("\xf0\x9f\x98\x80 caf\xc3\xa9"));
 }
 
 const char kWrittenForm[] =
@@ -66,6 +67,8 @@ const char kWrittenForm[] =
     "\t<key>a&amp;b</key>\n"
     "\t<string>line1&#13;\n"
     "\tline2</string>\n"
+    "\t<key>Gr\xc3\xbc\xc3\x9f" "e</key>\n"
+    "\t<string>\xf0\x9f\x98\x80 caf\xc3\xa9</string>\n"
     "</dict>\n"
     "</plist>\n";
 
