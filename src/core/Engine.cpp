@@ -113,7 +113,10 @@ void Engine::InstallCrashHandling()
 
 void Engine::InitForeground()
 {
-    ForegroundFlags = std::make_shared<NamedStrings>();
+    {
+        std::lock_guard locker(m_state);
+        ForegroundFlags = std::make_shared<NamedStrings>();
+    }
     MakeForeground(false, QStringLiteral("App"));
 }
 
@@ -242,6 +245,8 @@ void Engine::MakeForeground(bool foreground, const QString &name)
 {
     // There is no process-type switch on Linux: the flags are kept, and the
     // application is brought to the front; the switch itself always succeeds.
+    // Bundle threads ask WindowIsOpen while windows open and close.
+    std::lock_guard locker(m_state);
     if (!ForegroundFlags)
         ForegroundFlags = std::make_shared<NamedStrings>();
     if (foreground) {
@@ -253,6 +258,7 @@ void Engine::MakeForeground(bool foreground, const QString &name)
 
 qint64 Engine::CountForegroundWindows() const
 {
+    std::lock_guard locker(m_state);
     if (!ForegroundFlags)
         return 0;
     const DictionaryRef items = ForegroundFlags->Items();
@@ -265,6 +271,7 @@ qint64 Engine::CountForegroundWindows() const
 
 bool Engine::WindowIsOpen(const QString &name) const
 {
+    std::lock_guard locker(m_state);
     if (!ForegroundFlags)
         return false;
     return ForegroundFlags->Get(name, QString()) == QStringLiteral("1");

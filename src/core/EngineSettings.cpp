@@ -234,7 +234,12 @@ void Engine::SetPublishTargets(const QString &json)
 
 void Engine::LoadSettings()
 {
-    QDir().mkpath(m_dataFolder);
+    if (!QFileInfo(m_dataFolder).isDir()) {
+        QDir().mkpath(m_dataFolder);
+        // It will hold pictures of the user's screens and their time entries:
+        // for the user's eyes only.
+        QFile::setPermissions(m_dataFolder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
     if (!QFileInfo(m_dataFolder).isDir())
         throw IOException(QStringLiteral("Cannot create the data folder ") + m_dataFolder);
     PrefsFile = m_dataFolder + QStringLiteral("/tbDuzuzaririr.preferences");

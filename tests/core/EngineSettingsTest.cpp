@@ -84,6 +84,9 @@ TEST_F(EngineSettingsTest, FirstStartWritesTheDefaultsAndQueuesTheStartEvents)
     Engine &engine = EngineTestHelper::Create(data);
     engine.LoadSettings();
 
+    // The folder that will hold the screen pictures is the user's alone.
+    EXPECT_EQ(QFileInfo(data).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::ExeOther),
+              QFileDevice::Permissions());
     QStringList entries = FileEntries(PrefsPath(data));
     entries.sort();
     EXPECT_EQ(entries, (QStringList{"EntryRoundTo=15", "appAnalyticsEnabled=1", "checkForUpdates=1", "cleanupDays=45",
