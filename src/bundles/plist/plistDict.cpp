@@ -521,8 +521,12 @@ bool plistDict::GetBoolean(const QString &key, bool fallback)
 
 qint64 plistDict::GetInteger(const QString &key, qint64 fallback)
 {
-    if (!Exists(key))
-        SetInteger(key, double(fallback));
+    // Stored as its own digits: a 64-bit default may not fit a double.
+    if (!Exists(key)) {
+        SetError(false, QString());
+        StoreScalar(key, QStringLiteral("integer"), QString::number(fallback));
+        searched.Set(key, false);
+    }
     if (!TypeOK(key))
         return 0;
     if (TextEquals(types.Value(key), QStringLiteral("date"))) {
