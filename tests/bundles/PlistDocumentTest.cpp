@@ -563,7 +563,7 @@ TEST(PlistDocument, ManifestWithoutOptionalPartsOrWithPlainValuesForThem)
     EXPECT_EQ(doc.root->GetString(QStringLiteral("hooks")), QStringLiteral("not a dictionary"));
 }
 
-TEST(PlistDocument, BinaryListKeepsNumbersAtTheirLimits)
+TEST(PlistDocument, BinaryListKeepsNumbersAndDatesAtTheirLimits)
 {
     const QString path = TestEnvironment::NewFolder() + QStringLiteral("/n.plist");
     const double reals[] = {0.1, -2.5, 1e300, 5e-324, std::numeric_limits<double>::quiet_NaN(),
@@ -580,6 +580,9 @@ TEST(PlistDocument, BinaryListKeepsNumbersAtTheirLimits)
             doc.root->child(QStringLiteral("r"))->AppendDouble(r);
         for (qint64 i : integers)
             doc.root->child(QStringLiteral("i"))->AppendInteger(i);
+        doc.root->AddArray(QStringLiteral("d"));
+        for (const Date &date : {Date(1950, 6, 1, 12, 0, 0), Date(2000, 12, 31, 23, 59, 59), Date(2068, 12, 31)})
+            doc.root->child(QStringLiteral("d"))->AppendDate(date);
         doc.error = false;
         doc.Save();
         ASSERT_FALSE(doc.error) << doc.errorMessage.toStdString();
