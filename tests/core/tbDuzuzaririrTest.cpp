@@ -16,6 +16,7 @@
 #include "platform/RuntimeException.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 
@@ -264,6 +265,20 @@ class ThrowingTimer : public EngineTimer {
 public:
     void Action() override { throw NilObjectException(QStringLiteral("nothing there")); }
 };
+
+TEST_F(ApplicationTest, AnExceptionFromATimersTickReachesTheBugReporter)
+{
+    Engine &engine = EngineTestHelper::Start();
+    ThrowingTimer timer;
+    timer.SetPeriod(0);
+    timer.SetMode(EngineTimer::ModeSingle);
+    timer.SetEnabled(true);
+    // Let the event loop deliver the tick (bounded; the period is zero).
+    for (int i = 0; i < 100 && timer.Mode() != EngineTimer::ModeOff; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(timer.Mode(), EngineTimer::ModeOff);  // a single-shot timer turns itself off
+    EXPECT_EQ(Messages(engine).last(), QStringLiteral("Unhandled exception: NilObjectException: nothing there"));
+}
 
 TEST_F(ApplicationTest, ExceptionsThatEscapeReachTheBugReporter)
 {
