@@ -445,7 +445,7 @@ const std::vector<ScriptBuiltin> &table()
 
 } // namespace
 
-std::vector<const ScriptBuiltin *> ScriptBuiltins::Named(const std::string &lowerName)
+const std::vector<const ScriptBuiltin *> &ScriptBuiltins::Named(const std::string &lowerName)
 {
     static const auto index = [] {
         std::unordered_map<std::string, std::vector<const ScriptBuiltin *>> m;
@@ -458,6 +458,7 @@ std::vector<const ScriptBuiltin *> ScriptBuiltins::Named(const std::string &lowe
         }
         return m;
     }();
+    static const std::vector<const ScriptBuiltin *> none;
     auto it = index.find(lowerName);
-    return it == index.end() ? std::vector<const ScriptBuiltin *>() : it->second;
+    return it == index.end() ? none : it->second;
 }

@@ -23,5 +23,5 @@ struct ScriptBuiltin {
 
 struct ScriptBuiltins {
     // Every built-in of that name (compared without case), in table order.
-    static std::vector<const ScriptBuiltin *> Named(const std::string &lowerName);
+    static const std::vector<const ScriptBuiltin *> &Named(const std::string &lowerName);
 };

@@ -15,6 +15,9 @@ namespace {
 
 using K = ScriptKeyword;
 
+template <ScriptOps::Op op>
+using ScriptIntLocalConstBool = ScriptIntLocalConstExpr<op>;
+
 // Ends a compile at its first error; caught in Compile.
 struct CompileFailure {
     ScriptDiagnostic diagnostic;
@@ -23,7 +26,7 @@ struct CompileFailure {
 constexpr int kMaxDepth = 120;
 constexpr int kMaxHeight = 400;
 
-std::string lower(const std::string &s)
+std::string lower(std::string_view s)
 {
     std::string r(s);
     for (char &c : r)
@@ -32,7 +35,7 @@ std::string lower(const std::string &s)
     return r;
 }
 
-QString q(const std::string &s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
+QString q(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
 
 const char *const kExceptionClasses[] = {
     "RuntimeException", "NilObjectException", "OutOfBoundsException", "KeyNotFoundException",
@@ -40,12 +43,16 @@ const char *const kExceptionClasses[] = {
     "UnsupportedOperationException", "DivisionByZeroException", "StackOverflowException", "OutOfMemoryException",
 };
 
-QString exceptionClass(const std::string &name)
+QString exceptionClass(std::string_view name)
 {
-    for (const char *c : kExceptionClasses)
-        if (lower(name) == lower(c))
-            return QString::fromLatin1(c);
-    return QString();
+    static const auto table = [] {
+        std::unordered_map<std::string, QString> m;
+        for (const char *c : kExceptionClasses)
+            m.emplace(lower(c), QString::fromLatin1(c));
+        return m;
+    }();
+    auto it = table.find(lower(name));
+    return it == table.end() ? QString() : it->second;
 }
 
 enum class Block { Main, Sub, Function, If, Select, For, While, Do, Try };
@@ -176,7 +183,7 @@ private:
             fail(ScriptErrors::Syntax);
         if (cur().keyword != K::None)
             fail(ScriptErrors::ReservedIdentifier, cur(), {{QStringLiteral("Identifier"), q(cur().text)}});
-        std::string n = cur().text;
+        std::string n(cur().text);
         advance();
         return n;
     }
@@ -201,7 +208,7 @@ private:
         if (cur().kind != ScriptToken::Identifier)
             fail(ScriptErrors::Syntax);
         const ScriptToken &at = cur();
-        std::string name = cur().text;
+        std::string name(cur().text);
         advance();
         ScriptType t = typeFromName(name, at);
         if (cur().isOp("(") && peek().isOp(")")) {
@@ -212,7 +219,7 @@ private:
         return t;
     }
 
-    ScriptType typeFromName(const std::string &name, const ScriptToken &at)
+    ScriptType typeFromName(std::string_view name, const ScriptToken &at)
     {
         ScriptType t = scriptTypeFromName(q(name));
         if (t.base != ScriptType::Void)
@@ -637,8 +644,18 @@ private:
 
     ScriptStmtPtr assignLocal(int slot, ScriptExprPtr value)
     {
-        if (value->type.base == ScriptType::Integer)
+        if (value->type.base == ScriptType::Integer) {
+            // x = x + e / x = x - e: change the variable in place.
+            if (auto *add = dynamic_cast<ScriptIntOpExpr<ScriptOps::Add> *>(value.get())) {
+                if (auto *l = dynamic_cast<ScriptLocalExpr *>(add->l.get()); l && l->slot == slot)
+                    return std::make_unique<ScriptAddToLocalStmt<true>>(slot, std::move(add->r));
+            }
+            if (auto *sub = dynamic_cast<ScriptIntOpExpr<ScriptOps::Sub> *>(value.get())) {
+                if (auto *l = dynamic_cast<ScriptLocalExpr *>(sub->l.get()); l && l->slot == slot)
+                    return std::make_unique<ScriptAddToLocalStmt<false>>(slot, std::move(sub->r));
+            }
             return std::make_unique<ScriptAssignIntStmt>(slot, std::move(value));
+        }
         return std::make_unique<ScriptAssignLocalStmt>(slot, std::move(value));
     }
 
@@ -970,7 +987,7 @@ private:
         ScriptStmtPtr result;
         if (acceptKeyword(K::Each)) {
             const ScriptToken &varAt = cur();
-            std::string name = varAt.kind == ScriptToken::Identifier && varAt.keyword == K::None ? varAt.text : declaredName();
+            std::string name = varAt.kind == ScriptToken::Identifier && varAt.keyword == K::None ? std::string(varAt.text) : declaredName();
             if (varAt.kind == ScriptToken::Identifier && varAt.keyword == K::None)
                 advance();
             int slot;
@@ -1011,7 +1028,7 @@ private:
             const ScriptToken &varAt = cur();
             if (varAt.kind != ScriptToken::Identifier)
                 fail(ScriptErrors::Syntax);
-            std::string name = varAt.keyword == K::None ? varAt.text : declaredName();
+            std::string name = varAt.keyword == K::None ? std::string(varAt.text) : declaredName();
             if (varAt.keyword == K::None)
                 advance();
             int slot;
@@ -1049,6 +1066,7 @@ private:
                 auto node = std::make_unique<ScriptForIntStmt>();
                 node->slot = slot;
                 node->id = id;
+                node->emptyBody = body->statements.empty();
                 node->start = std::move(from);
                 node->end = std::move(to);
                 node->step = std::move(step);
@@ -1305,7 +1323,7 @@ private:
     ScriptStmtPtr parseNameStatement(bool callKeyword)
     {
         const ScriptToken &at = cur();
-        const std::string name = at.text;
+        const std::string name(at.text);
         const std::string key = lower(name);
         Symbol *sym = findSymbol(key);
         if (sym && !callKeyword) {
@@ -1408,7 +1426,7 @@ private:
                 const ScriptToken &memberAt = cur();
                 if (memberAt.kind != ScriptToken::Identifier)
                     fail(ScriptErrors::Syntax);
-                std::string member = memberAt.text;
+                std::string member(memberAt.text);
                 advance();
                 if (target->type.base == ScriptType::Exception && cur().isOp("=")) {
                     advance();
@@ -1498,7 +1516,7 @@ private:
         fail(ScriptErrors::WrongNumberOfArguments, at);
     }
 
-    ScriptExprPtr resolveCall(const std::string &name, const ScriptToken &at, std::vector<ScriptExprPtr> args,
+    ScriptExprPtr resolveCall(std::string_view name, const ScriptToken &at, std::vector<ScriptExprPtr> args,
                               const std::vector<const ScriptToken *> &argTokens, bool statement)
     {
         const std::string key = lower(name);
@@ -1567,7 +1585,7 @@ private:
             }
         }
         // Then the built-ins.
-        auto builtins = ScriptBuiltins::Named(key);
+        const auto &builtins = ScriptBuiltins::Named(key);
         for (const ScriptBuiltin *b : builtins) {
             if (int(args.size()) < b->minArgs || (b->maxArgs >= 0 && int(args.size()) > b->maxArgs)) {
                 ranges.push_back({b->minArgs, b->maxArgs});
@@ -1655,7 +1673,7 @@ private:
         if (target->type.base == ScriptType::Object)
             fail(ScriptErrors::UnknownName, at);
         // value.Function(args) is Function(value, args) for the built-ins.
-        auto builtins = ScriptBuiltins::Named(m);
+        const auto &builtins = ScriptBuiltins::Named(m);
         std::vector<std::pair<int, int>> ranges;
         const ScriptToken &targetAt = at;
         for (const ScriptBuiltin *b : builtins) {
@@ -1882,7 +1900,7 @@ private:
                 const ScriptToken &memberAt = cur();
                 if (memberAt.kind != ScriptToken::Identifier)
                     fail(ScriptErrors::Syntax);
-                std::string member = memberAt.text;
+                std::string member(memberAt.text);
                 advance();
                 std::vector<ScriptExprPtr> args;
                 std::vector<const ScriptToken *> argTokens;
@@ -1953,7 +1971,7 @@ private:
         switch (t.kind) {
         case ScriptToken::Integer: advance(); return constant(ScriptValue::FromInteger(t.integer));
         case ScriptToken::Double: advance(); return constant(ScriptValue::FromDouble(t.real));
-        case ScriptToken::String: advance(); return constant(ScriptValue::FromBytes(t.text));
+        case ScriptToken::String: advance(); return constant(ScriptValue::FromBytes(std::string(t.text)));
         case ScriptToken::Color: advance(); return constant(ScriptValue::FromColor(uint32_t(t.integer)));
         case ScriptToken::EndOfLine:
         case ScriptToken::EndOfText: fail(ScriptErrors::Syntax);
@@ -2002,6 +2020,29 @@ private:
     ScriptExprPtr toDouble(ScriptExprPtr e, const ScriptToken &at)
     {
         return coerce(std::move(e), ScriptType::of(ScriptType::Double), at);
+    }
+
+    // A local Integer variable on the left and a constant on the right.
+    static std::pair<int, int64_t> localConst(const ScriptExpr *l, const ScriptExpr *r)
+    {
+        auto *local = dynamic_cast<const ScriptLocalExpr *>(l);
+        auto *k = dynamic_cast<const ScriptConstExpr *>(r);
+        if (local && k && k->value.kind() == ScriptValue::Kind::Integer)
+            return {local->slot, k->value.rawInteger()};
+        return {-1, 0};
+    }
+
+    template <template <ScriptOps::Op> class Node>
+    static ScriptExprPtr compareNode(ScriptOps::Op op, int slot, int64_t value)
+    {
+        switch (op) {
+        case ScriptOps::Eq: return std::make_unique<Node<ScriptOps::Eq>>(slot, value);
+        case ScriptOps::Ne: return std::make_unique<Node<ScriptOps::Ne>>(slot, value);
+        case ScriptOps::Lt: return std::make_unique<Node<ScriptOps::Lt>>(slot, value);
+        case ScriptOps::Gt: return std::make_unique<Node<ScriptOps::Gt>>(slot, value);
+        case ScriptOps::Le: return std::make_unique<Node<ScriptOps::Le>>(slot, value);
+        default: return std::make_unique<Node<ScriptOps::Ge>>(slot, value);
+        }
     }
 
     template <template <ScriptOps::Op> class Node>
@@ -2081,7 +2122,10 @@ private:
         case ScriptOps::Le:
         case ScriptOps::Ge: {
             const bool equality = op == ScriptOps::Eq || op == ScriptOps::Ne;
-            if (a == ScriptType::Integer && b == ScriptType::Integer)
+            if (a == ScriptType::Integer && b == ScriptType::Integer && localConst(l.get(), r.get()).first >= 0) {
+                auto local = localConst(l.get(), r.get());
+                e = compareNode<ScriptIntLocalConstBool>(op, local.first, local.second);
+            } else if (a == ScriptType::Integer && b == ScriptType::Integer)
                 e = compareNode<ScriptIntCompareExpr>(op, std::move(l), std::move(r));
             else if (l->type.isNumeric() && r->type.isNumeric())
                 e = compareNode<ScriptDoubleCompareExpr>(op, toDouble(std::move(l), at), toDouble(std::move(r), at));
@@ -2117,6 +2161,16 @@ private:
         if (!l->type.isNumeric() || !r->type.isNumeric())
             fail(ScriptErrors::UndefinedOperator, at);
         if (a == ScriptType::Integer && b == ScriptType::Integer) {
+            if (auto local = localConst(l.get(), r.get()); local.first >= 0 && (op == ScriptOps::Add || op == ScriptOps::Sub || op == ScriptOps::Mul)) {
+                if (op == ScriptOps::Add)
+                    e = std::make_unique<ScriptIntLocalConstExpr<ScriptOps::Add>>(local.first, local.second);
+                else if (op == ScriptOps::Sub)
+                    e = std::make_unique<ScriptIntLocalConstExpr<ScriptOps::Sub>>(local.first, local.second);
+                else
+                    e = std::make_unique<ScriptIntLocalConstExpr<ScriptOps::Mul>>(local.first, local.second);
+                e->type = ScriptType::of(ScriptType::Integer);
+                return e;
+            }
             switch (op) {
             case ScriptOps::Add: e = std::make_unique<ScriptIntOpExpr<ScriptOps::Add>>(std::move(l), std::move(r)); break;
             case ScriptOps::Sub: e = std::make_unique<ScriptIntOpExpr<ScriptOps::Sub>>(std::move(l), std::move(r)); break;
@@ -2174,9 +2228,12 @@ std::shared_ptr<const ScriptProgram> ScriptCompiler::Compile(const QString &sour
 {
     auto program = std::make_shared<ScriptProgram>();
     QByteArray utf8 = source.toUtf8();
-    std::vector<ScriptToken> tokens;
+    // The token buffer is kept per thread: band scripts are compiled once per
+    // report row, and a fresh buffer each time costs more than the parse.
+    thread_local std::vector<ScriptToken> tokens;
+    std::vector<std::unique_ptr<std::string>> storage;
     ScriptLexer::Error lexError;
-    if (!ScriptLexer::Tokenize(std::string(utf8.constData(), size_t(utf8.size())), tokens, lexError)) {
+    if (!ScriptLexer::Tokenize(std::string_view(utf8.constData(), size_t(utf8.size())), tokens, storage, lexError)) {
         ScriptDiagnostic d;
         d.location.Line = lexError.line;
         d.location.Column = lexError.column;

@@ -5,18 +5,9 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <unordered_map>
+#include <vector>
 
 namespace {
-
-std::string lowered(const std::string &s)
-{
-    std::string r(s);
-    for (char &c : r)
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-    return r;
-}
 
 bool isIdentStart(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
 bool isIdentChar(unsigned char c) { return isIdentStart(c) || (c >= '0' && c <= '9'); }
@@ -28,33 +19,70 @@ int hexValue(unsigned char c)
     return -1;
 }
 
+struct KeywordEntry {
+    std::string_view name;  // lower case
+    ScriptKeyword keyword;
+};
+
+// Keywords by first letter: identifiers are looked up on every token, so
+// this avoids building a string for each.
+ScriptKeyword keywordOf(const char *text, size_t size)
+{
+    using K = ScriptKeyword;
+    static const std::vector<KeywordEntry> buckets[26] = {
+        /* a */ {{"and", K::And}, {"as", K::As}, {"addressof", K::AddressOf}},
+        /* b */ {{"byval", K::ByVal}, {"byref", K::ByRef}},
+        /* c */ {{"case", K::Case}, {"continue", K::Continue}, {"call", K::Call}, {"catch", K::Catch}, {"const", K::Const}, {"class", K::Class}},
+        /* d */ {{"do", K::Do}, {"dim", K::Dim}, {"declare", K::Declare}},
+        /* e */ {{"else", K::Else}, {"elseif", K::ElseIf}, {"end", K::End}, {"each", K::Each}, {"exit", K::Exit}},
+        /* f */ {{"for", K::For}, {"function", K::Function}, {"finally", K::Finally}, {"false", K::False}},
+        /* g */ {{"gettypeinfo", K::GetTypeInfo}},
+        /* h */ {},
+        /* i */ {{"if", K::If}, {"is", K::Is}, {"in", K::In}, {"isa", K::IsA}},
+        /* j */ {},
+        /* k */ {},
+        /* l */ {{"loop", K::Loop}, {"lib", K::Lib}},
+        /* m */ {{"mod", K::Mod}, {"me", K::Me}, {"module", K::Module}},
+        /* n */ {{"not", K::Not}, {"next", K::Next}, {"nil", K::Nil}, {"new", K::New}},
+        /* o */ {{"or", K::Or}, {"optional", K::Optional}},
+        /* p */ {{"ptr", K::Ptr}, {"private", K::Private}, {"public", K::Public}},
+        /* q */ {},
+        /* r */ {{"return", K::Return}, {"raise", K::Raise}, {"redim", K::Redim}},
+        /* s */ {{"select", K::Select}, {"step", K::Step}, {"sub", K::Sub}, {"static", K::Static}, {"self", K::Self}, {"super", K::Super}},
+        /* t */ {{"then", K::Then}, {"to", K::To}, {"try", K::Try}, {"true", K::True}},
+        /* u */ {{"until", K::Until}},
+        /* v */ {{"var", K::Var}},
+        /* w */ {{"while", K::While}, {"wend", K::Wend}},
+        /* x */ {{"xor", K::Xor}},
+        /* y */ {},
+        /* z */ {},
+    };
+    if (size < 2 || size > 11)
+        return K::None;
+    unsigned char first = static_cast<unsigned char>(text[0]) | 0x20;
+    if (first < 'a' || first > 'z')
+        return K::None;
+    for (const KeywordEntry &e : buckets[first - 'a']) {
+        if (e.name.size() != size)
+            continue;
+        size_t i = 1;
+        while (i < size && (static_cast<unsigned char>(text[i]) | 0x20) == static_cast<unsigned char>(e.name[i])
+               && ((text[i] >= 'a' && text[i] <= 'z') || (text[i] >= 'A' && text[i] <= 'Z')))
+            ++i;
+        if (i == size)
+            return e.keyword;
+    }
+    return K::None;
+}
+
 } // namespace
 
 ScriptKeyword ScriptLexer::KeywordOf(const std::string &identifier)
 {
-    using K = ScriptKeyword;
-    static const std::unordered_map<std::string, K> table = {
-        {"and", K::And}, {"or", K::Or}, {"xor", K::Xor}, {"not", K::Not}, {"mod", K::Mod}, {"if", K::If},
-        {"then", K::Then}, {"else", K::Else}, {"elseif", K::ElseIf}, {"end", K::End}, {"select", K::Select},
-        {"case", K::Case}, {"is", K::Is}, {"to", K::To}, {"step", K::Step}, {"for", K::For}, {"each", K::Each},
-        {"in", K::In}, {"next", K::Next}, {"while", K::While}, {"wend", K::Wend}, {"do", K::Do}, {"loop", K::Loop},
-        {"until", K::Until}, {"exit", K::Exit}, {"continue", K::Continue}, {"sub", K::Sub},
-        {"function", K::Function}, {"return", K::Return}, {"call", K::Call}, {"try", K::Try},
-        {"catch", K::Catch}, {"finally", K::Finally}, {"raise", K::Raise}, {"dim", K::Dim}, {"var", K::Var},
-        {"const", K::Const}, {"as", K::As}, {"byval", K::ByVal}, {"byref", K::ByRef},
-        {"optional", K::Optional}, {"true", K::True}, {"false", K::False}, {"nil", K::Nil}, {"new", K::New},
-        {"redim", K::Redim}, {"declare", K::Declare}, {"lib", K::Lib}, {"ptr", K::Ptr},
-        {"gettypeinfo", K::GetTypeInfo}, {"addressof", K::AddressOf}, {"isa", K::IsA},
-        {"private", K::Private}, {"public", K::Public}, {"static", K::Static}, {"me", K::Me},
-        {"self", K::Self}, {"super", K::Super}, {"class", K::Class}, {"module", K::Module},
-    };
-    if (identifier.size() > 11)
-        return K::None;
-    auto it = table.find(lowered(identifier));
-    return it == table.end() ? K::None : it->second;
+    return keywordOf(identifier.data(), identifier.size());
 }
 
-bool ScriptLexer::Tokenize(const std::string &src, std::vector<ScriptToken> &tokens, Error &error)
+bool ScriptLexer::Tokenize(std::string_view src, std::vector<ScriptToken> &tokens, std::vector<std::unique_ptr<std::string>> &storage, Error &error)
 {
     const size_t n = src.size();
     size_t i = 0;
@@ -93,7 +121,9 @@ bool ScriptLexer::Tokenize(const std::string &src, std::vector<ScriptToken> &tok
     };
 
     tokens.clear();
-    tokens.reserve(n / 3 + 4);
+    if (tokens.capacity() > 4096 && tokens.capacity() > n)
+        tokens.shrink_to_fit();  // do not keep a huge buffer after a huge script
+    tokens.reserve(n / 4 + 4);
     while (i < n) {
         const unsigned char c = static_cast<unsigned char>(src[i]);
         if (c == ' ' || c == '\t' || c == '\f' || c == '\v') {
@@ -140,9 +170,9 @@ bool ScriptLexer::Tokenize(const std::string &src, std::vector<ScriptToken> &tok
             while (i < n && isIdentChar(static_cast<unsigned char>(src[i])))
                 ++i;
             t.kind = ScriptToken::Identifier;
-            t.text.assign(src, s, i - s);
-            t.keyword = KeywordOf(t.text);
-            if (i - s == 3 && lowered(t.text) == "rem") {
+            t.text = src.substr(s, i - s);
+            t.keyword = keywordOf(t.text.data(), t.text.size());
+            if (i - s == 3 && (t.text[0] | 0x20) == 'r' && (t.text[1] | 0x20) == 'e' && (t.text[2] | 0x20) == 'm') {
                 skipToLineEnd();
                 continue;
             }
@@ -173,7 +203,7 @@ bool ScriptLexer::Tokenize(const std::string &src, std::vector<ScriptToken> &tok
             }
             if (i < n && isIdentChar(static_cast<unsigned char>(src[i])))
                 return fail(ScriptErrors::Syntax, s);
-            std::string digits(src, s, i - s);
+            std::string digits(src.substr(s, i - s));
             if (real) {
                 t.kind = ScriptToken::Double;
                 t.real = std::strtod(digits.c_str(), nullptr);
@@ -221,25 +251,34 @@ bool ScriptLexer::Tokenize(const std::string &src, std::vector<ScriptToken> &tok
         }
         if (c == '"') {
             size_t k = i + 1;
-            std::string s;
+            bool escaped = false;
             for (;;) {
                 if (k >= n || src[k] == '\n' || src[k] == '\r')
                     return fail(ScriptErrors::MissingEndQuote, i);
                 if (src[k] == '"') {
                     if (k + 1 < n && src[k + 1] == '"') {
-                        s.push_back('"');
+                        escaped = true;
                         k += 2;
                         continue;
                     }
-                    ++k;
                     break;
                 }
-                s.push_back(src[k]);
                 ++k;
             }
-            i = k;
             t.kind = ScriptToken::String;
-            t.text = std::move(s);
+            if (escaped) {
+                auto text = std::make_unique<std::string>();
+                for (size_t p = i + 1; p < k; ++p) {
+                    text->push_back(src[p]);
+                    if (src[p] == '"')
+                        ++p;
+                }
+                t.text = *text;
+                storage.push_back(std::move(text));
+            } else {
+                t.text = src.substr(i + 1, k - i - 1);
+            }
+            i = k + 1;
             push(std::move(t));
             continue;
         }

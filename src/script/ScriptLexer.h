@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Keywords of the language, recognised without regard to case.
@@ -21,7 +23,7 @@ struct ScriptToken {
     int column = 1;
     int64_t integer = 0;
     double real = 0;
-    std::string text;        // identifier as written, or string contents
+    std::string_view text;   // identifier as written, or string contents (in the source or the lexer's storage)
 
     bool isOp(const char *o) const { return kind == Operator && op[0] == o[0] && op[1] == o[1]; }
     bool isKeyword(ScriptKeyword k) const { return kind == Identifier && keyword == k; }
@@ -37,6 +39,8 @@ public:
         int line = 0;
         int column = 0;
     };
-    static bool Tokenize(const std::string &source, std::vector<ScriptToken> &tokens, Error &error);
+    // Texts of string literals that had to be unescaped live in storage.
+    static bool Tokenize(std::string_view source, std::vector<ScriptToken> &tokens, std::vector<std::unique_ptr<std::string>> &storage,
+                         Error &error);
     static ScriptKeyword KeywordOf(const std::string &identifier);
 };

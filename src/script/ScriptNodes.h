@@ -453,11 +453,57 @@ public:
         int64_t v = expr->evalInt(rt);
         if (rt.throwing)
             return ScriptFlow::Throw;
-        rt.fp[slot] = ScriptValue::FromInteger(v);
+        rt.fp[slot].setInteger(v);
         return ScriptFlow::Normal;
     }
     int slot;
     ScriptExprPtr expr;
+};
+
+// x = x + e and x = x - e on an Integer variable.
+template <bool add>
+class ScriptAddToLocalStmt final : public ScriptStmt {
+public:
+    ScriptAddToLocalStmt(int s, ScriptExprPtr e) : slot(s), expr(std::move(e)) {}
+    ScriptFlow exec(ScriptRuntime &rt) const override
+    {
+        int64_t v = expr->evalInt(rt);
+        if (rt.throwing)
+            return ScriptFlow::Throw;
+        ScriptValue &target = rt.fp[slot];
+        target.setInteger(add ? ScriptOps::addWrap(target.rawInteger(), v) : ScriptOps::subWrap(target.rawInteger(), v));
+        return ScriptFlow::Normal;
+    }
+    int slot;
+    ScriptExprPtr expr;
+};
+
+// An Integer operation of a variable and a constant: "n - 1", "n < 2".
+template <ScriptOps::Op op>
+class ScriptIntLocalConstExpr final : public ScriptExpr {
+public:
+    ScriptIntLocalConstExpr(int s, int64_t k) : slot(s), value(k) {}
+    int64_t evalInt(ScriptRuntime &rt) const override
+    {
+        const int64_t x = rt.fp[slot].rawInteger();
+        if constexpr (op == ScriptOps::Add) return ScriptOps::addWrap(x, value);
+        if constexpr (op == ScriptOps::Sub) return ScriptOps::subWrap(x, value);
+        if constexpr (op == ScriptOps::Mul) return ScriptOps::mulWrap(x, value);
+        return 0;
+    }
+    bool evalBool(ScriptRuntime &rt) const override
+    {
+        const int64_t x = rt.fp[slot].rawInteger();
+        return scriptCompareResult<op>(x < value ? -1 : (x > value ? 1 : 0));
+    }
+    ScriptValue eval(ScriptRuntime &rt) const override
+    {
+        if (type.base == ScriptType::Boolean)
+            return ScriptValue::FromBoolean(evalBool(rt));
+        return ScriptValue::FromInteger(evalInt(rt));
+    }
+    int slot;
+    int64_t value;
 };
 
 // s = s + x on a String variable: appends in place when nothing else
@@ -573,25 +619,28 @@ public:
         int64_t s = step ? step->evalInt(rt) : 1;
         if (rt.throwing)
             return ScriptFlow::Throw;
-        rt.fp[slot] = ScriptValue::FromInteger(v);
+        rt.fp[slot].setInteger(v);
         for (;;) {
             int64_t cur = rt.fp[slot].rawInteger();
             if (s >= 0 ? cur > last : cur < last)
                 break;
-            if (!rt.tick())
+            // The body's statements tick; an empty body must too.
+            if (emptyBody && !rt.tick())
                 return ScriptFlow::Throw;
             ScriptFlow f = body->exec(rt);
             if (scriptLoopFlow(rt, f, id))
                 return f;
-            int64_t next = ScriptOps::addWrap(rt.fp[slot].rawInteger(), s);
+            const int64_t now = rt.fp[slot].rawInteger();
+            int64_t next = ScriptOps::addWrap(now, s);
             // Stop rather than wrap around at the end of the range.
-            if ((s > 0 && next < rt.fp[slot].rawInteger()) || (s < 0 && next > rt.fp[slot].rawInteger()))
+            if ((s > 0 && next < now) || (s < 0 && next > now))
                 break;
-            rt.fp[slot] = ScriptValue::FromInteger(next);
+            rt.fp[slot].setInteger(next);
         }
         return ScriptFlow::Normal;
     }
     int slot = 0, id = 0;
+    bool emptyBody = true;
     ScriptExprPtr start, end, step;
     ScriptStmtPtr body;
 };

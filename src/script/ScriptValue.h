@@ -102,6 +102,15 @@ public:
     bool isHeap() const { return m_kind >= Kind::String && m_kind != Kind::Color; }
     static ScriptValue adoptCell(Kind kind, ScriptCell *cell) noexcept;
     int64_t rawInteger() const { return m_i; }
+    // Stores an Integer in place (the interpreter's hot path).
+    void setInteger(int64_t value) noexcept
+    {
+        if (m_kind != Kind::Integer) {
+            release();
+            m_kind = Kind::Integer;
+        }
+        m_i = value;
+    }
     double rawDouble() const { return m_d; }
     bool rawBoolean() const { return m_b; }
 
