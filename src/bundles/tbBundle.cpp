@@ -22,6 +22,13 @@
 
 namespace {
 
+// The object a value holds when it holds one of that kind; none for a
+// plain value (asking a plain value for its object would raise).
+template <class T> std::shared_ptr<T> AsObject(const Variant &value)
+{
+    return value.IsObject() ? value.ObjectAs<T>() : nullptr;
+}
+
 // The scalar entries of a manifest dictionary ("settings", "hooks"), as
 // texts; a missing entry, or one that is not a dictionary, gives none.
 DictionaryRef ScalarEntries(const plistDictRef &root, const QString &key)
@@ -86,7 +93,7 @@ QString ValueText(const Variant &value)
     if (value.IsNil())
         return QString();
     if (value.IsObject()) {
-        if (auto json = value.ObjectAs<JSONItem>())
+        if (auto json = AsObject<JSONItem>(value))
             return json->ToString();
         return QString();
     }
@@ -223,6 +230,7 @@ tbHookOutcome tbBundle::Run(const QString &hook, bool useCache, const QString &p
             MsgBoxShown.store(false);
         m_cancel.store(false);
         m_httpWarned = false;
+        m_requestFailed = false;
         out.ExitCode = ExitCode.load();
 
         if (!HasHook(hook)) {
@@ -283,7 +291,9 @@ tbHookOutcome tbBundle::Run(const QString &hook, bool useCache, const QString &p
                             + QStringLiteral(" at "));
     }
     const bool cancelled = m_cancel.load();
-    if (useCache && !script.ScriptError && !cancelled && !threw) {
+    // Only a clean run is a result worth keeping: a failed request, an error
+    // or a cancel would otherwise stand until the application restarts.
+    if (useCache && !script.ScriptError && !cancelled && !threw && !m_requestFailed) {
         QMutexLocker lock(&m_cacheLock);
         m_hookCache->SetValue(CacheKey(hook, params, m_runSettings), script.Result);
     }
@@ -378,13 +388,13 @@ QString tbBundle::GetActivityEx(qint64 activityId, const QString &fieldName, boo
         if (useMapping && fieldName.compare(QLatin1String("name"), Qt::CaseInsensitive) == 0) {
             const DictionaryRef settings = RunSettings();
             if (!settings->HasKey(QStringLiteral("publishTargetName")))
-                throw KeyNotFoundException(QStringLiteral("publishTargetName"));
+                throw KeyNotFoundException(QStringLiteral("No publish destination is bound: publishTargetName"));
             const QString key = ValueText(settings->Value(QStringLiteral("publishTargetName"))) + QLatin1Char(':') + m_name;
             if (mappings.contains(key))
                 return JsonValueText(mappings.value(key));
         }
         if (!activity.contains(fieldName))
-            throw KeyNotFoundException(fieldName);
+            throw KeyNotFoundException(QStringLiteral("The activity has no member ") + fieldName);
         return JsonValueText(activity.value(fieldName));
     }
     return QString();
@@ -404,7 +414,7 @@ QString tbBundle::TranslateJob(qint64 activityId)
         if (JsonInteger(activity.value(QStringLiteral("id"))) != activityId)
             continue;
         if (!activity.contains(QStringLiteral("publish")))
-            throw KeyNotFoundException(QStringLiteral("publish"));
+            throw KeyNotFoundException(QStringLiteral("The activity has no member publish"));
         if (!JsonBoolean(activity.value(QStringLiteral("publish"))))
             return QString();
         const QString key = Setting(QStringLiteral("publishTargetName")) + QLatin1Char(':') + m_name;
@@ -498,6 +508,15 @@ template <class T> void tbBundle::Clear(std::vector<T> &table, qint64 handle)
         table[size_t(handle)] = T();
 }
 
+// The JSON values and iterators live in their own file.
+template qint64 tbBundle::Store(std::vector<std::shared_ptr<JSONItem>> &, qint64, std::shared_ptr<JSONItem>, const char *);
+template qint64 tbBundle::Store(std::vector<std::shared_ptr<tbBundleIter>> &, qint64, std::shared_ptr<tbBundleIter>,
+                                const char *);
+template std::shared_ptr<JSONItem> tbBundle::Find(const std::vector<std::shared_ptr<JSONItem>> &, qint64);
+template std::shared_ptr<tbBundleIter> tbBundle::Find(const std::vector<std::shared_ptr<tbBundleIter>> &, qint64);
+template void tbBundle::Clear(std::vector<std::shared_ptr<JSONItem>> &, qint64);
+template void tbBundle::Clear(std::vector<std::shared_ptr<tbBundleIter>> &, qint64);
+
 // ------------------------------------------------------------ dictionaries
 
 qint64 tbBundle::DictionaryCreate(qint64 handle)
@@ -560,7 +579,7 @@ qint64 tbBundle::DictionaryGetDictionary(qint64 handle, const QString &key)
                             + QString::number(handle));
         return -1;
     }
-    const auto nested = dictionary->Value(key, Variant()).ObjectAs<Dictionary>();
+    const auto nested = AsObject<Dictionary>(dictionary->Value(key, Variant()));
     return nested ? DictionaryCreate(-1, nested) : -1;
 }
 
@@ -574,7 +593,7 @@ qint64 tbBundle::DictionaryGetDictionaryAt(qint64 handle, qint64 position)
     }
     if (position < 0 || position >= dictionary->Count())
         return -1;
-    const auto nested = dictionary->ValueAt(int(position)).ObjectAs<Dictionary>();
+    const auto nested = AsObject<Dictionary>(dictionary->ValueAt(int(position)));
     return nested ? DictionaryCreate(-1, nested) : -1;
 }
 
@@ -845,6 +864,8 @@ QString tbBundle::Request(qint64 handle, const QString &path, qint64 timeout, bo
     const int seconds = HTTPClient::EffectiveTimeout(int(std::clamp<qint64>(timeout, -1, HTTPClient::kMaxTimeout)));
     const bool answered = post ? socket->Post(url, seconds) : socket->Get(url, seconds);
     socket->SetCancelCheck({});
+    if (!answered || socket->Status() >= 400)
+        m_requestFailed = true;
     if (!answered) {
         const QString reason = socket->TimedOut()
             ? QStringLiteral("timed out after %1 seconds").arg(seconds)

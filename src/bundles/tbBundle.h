@@ -227,6 +227,7 @@ private:
     std::atomic<bool> m_cancel{false};
     bool m_TimeAddOverflowed = false;
     bool m_httpWarned = false;
+    bool m_requestFailed = false;
 };
 
 using tbBundleRef = std::shared_ptr<tbBundle>;

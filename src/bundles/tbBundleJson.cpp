@@ -8,6 +8,13 @@
 
 namespace {
 
+// The object a value holds when it holds one of that kind; none for a
+// plain value (asking a plain value for its object would raise).
+template <class T> std::shared_ptr<T> AsObject(const Variant &value)
+{
+    return value.IsObject() ? value.ObjectAs<T>() : nullptr;
+}
+
 // What the log keeps of a text that did not parse: enough to find the fault,
 // not a whole reply that may hold personal data.
 constexpr int kLoggedSourceLength = 200;
@@ -17,7 +24,7 @@ QString ValueText(const Variant &value)
     if (value.IsNil())
         return QString();
     if (value.IsObject()) {
-        if (auto json = value.ObjectAs<JSONItem>())
+        if (auto json = AsObject<JSONItem>(value))
             return json->ToString();
         return QString();
     }
@@ -66,9 +73,9 @@ DictionaryRef MembersOf(const JSONItem &item)
 
 qint64 TargetCount(const Variant &target)
 {
-    if (const auto json = target.ObjectAs<JSONItem>())
+    if (const auto json = AsObject<JSONItem>(target))
         return json->Count();
-    if (const auto dictionary = target.ObjectAs<Dictionary>())
+    if (const auto dictionary = AsObject<Dictionary>(target))
         return dictionary->Count();
     return 0;
 }
@@ -83,9 +90,9 @@ qint64 TargetCount(const Variant &target)
 // The value of the entry at a position that names one.
 Variant EntryValue(const Variant &target, int at)
 {
-    if (const auto json = target.ObjectAs<JSONItem>())
+    if (const auto json = AsObject<JSONItem>(target))
         return json->IsArray() ? json->ValueAt(at) : json->Value(json->NameAt(at));
-    if (const auto dictionary = target.ObjectAs<Dictionary>())
+    if (const auto dictionary = AsObject<Dictionary>(target))
         return dictionary->ValueAt(at);
     return Variant();
 }
@@ -221,7 +228,7 @@ qint64 tbBundle::JsonGetElement(qint64 handle, const QString &name)
     const Variant value = item->Lookup(name, Variant());
     if (value.IsNil())
         return -1;
-    const auto nested = value.ObjectAs<JSONItem>();
+    const auto nested = AsObject<JSONItem>(value);
     if (!nested)
         throw IllegalCastException(QStringLiteral("The member ") + name + QStringLiteral(" holds no JSON object or array"));
     return JsonCreate(-1, nested);
@@ -234,7 +241,7 @@ qint64 tbBundle::JsonGetElementAt(qint64 handle, qint64 position)
         return -1;
     if (!item->IsArray())
         throw JSONException(QStringLiteral("A JSON object has no elements by position"));
-    const auto nested = item->ValueAt(int(position)).ObjectAs<JSONItem>();
+    const auto nested = AsObject<JSONItem>(item->ValueAt(int(position)));
     if (!nested)
         throw JSONException(QStringLiteral("The element at %1 is no JSON object or array").arg(position));
     return JsonCreate(-1, nested);
@@ -310,9 +317,9 @@ QString tbBundle::IterGetKey(qint64 handle)
     if (!iter || iter->CurrentIndex < 0 || iter->CurrentIndex >= TargetCount(iter->Target))
         return QString();
     const int at = int(iter->CurrentIndex);
-    if (const auto json = iter->Target.ObjectAs<JSONItem>())
+    if (const auto json = AsObject<JSONItem>(iter->Target))
         return json->IsArray() ? QString() : json->NameAt(at);
-    if (const auto dictionary = iter->Target.ObjectAs<Dictionary>())
+    if (const auto dictionary = AsObject<Dictionary>(iter->Target))
         return ValueText(dictionary->Key(at));
     return QString();
 }
@@ -323,9 +330,9 @@ qint64 tbBundle::IterGetDictionary(qint64 handle)
     if (!iter || iter->CurrentIndex < 0 || iter->CurrentIndex >= TargetCount(iter->Target))
         return -1;
     const Variant value = EntryValue(iter->Target, int(iter->CurrentIndex));
-    if (const auto nested = value.ObjectAs<Dictionary>())
+    if (const auto nested = AsObject<Dictionary>(value))
         return DictionaryCreate(-1, nested);
-    if (const auto object = value.ObjectAs<JSONItem>()) {
+    if (const auto object = AsObject<JSONItem>(value)) {
         if (object->IsArray())
             return -1;
         auto &view = iter->Views[iter->CurrentIndex];

@@ -1,0 +1,185 @@
+#include "bundles/BundleTestSupport.h"
+#include "bundles/tbBundleThread.h"
+#include "bundles/wBundle.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTextEdit>
+#include <QTimer>
+#include <QToolButton>
+
+#include <condition_variable>
+#include <mutex>
+
+namespace {
+
+using BundleProgressTest = BundleTest;
+
+// Holds a script inside its input dialog until released or cancelled.
+class GateUI : public RecordingBundleUI {
+public:
+    QString Input(const QString &, const QString &, const std::atomic<bool> *cancel) override
+    {
+        std::unique_lock<std::mutex> lock(m);
+        entered = true;
+        cv.notify_all();
+        // Wakes for a release; a cancel is noticed at the next wake-up.
+        while (!released && !(cancel && cancel->load()))
+            cv.wait_for(lock, std::chrono::milliseconds(20));
+        return QStringLiteral("answer");
+    }
+    void WaitEntered()
+    {
+        std::unique_lock<std::mutex> lock(m);
+        cv.wait(lock, [&] { return entered; });
+    }
+    void Release()
+    {
+        std::lock_guard<std::mutex> lock(m);
+        released = true;
+        cv.notify_all();
+    }
+    std::mutex m;
+    std::condition_variable cv;
+    bool entered = false;
+    bool released = false;
+};
+
+TEST_F(BundleProgressTest, WindowsCascadeFromTheirFirstPlace)
+{
+    const QPoint expected[] = {{50, 50}, {100, 100}, {150, 150}, {200, 200}, {250, 250}, {300, 300}, {50, 50}};
+    wBundle::lastLeft = 50;
+    wBundle::lastTop = 50;
+    for (const QPoint &place : expected) {
+        wBundle window;
+        EXPECT_EQ(window.pos(), place);
+        EXPECT_EQ(window.height(), 102);
+        EXPECT_EQ(window.windowTitle(), QStringLiteral("Bundle Running..."));
+    }
+}
+
+TEST_F(BundleProgressTest, ShowsStatusLinesThenCountsDownAndCloses)
+{
+    auto ui = std::make_shared<GateUI>();
+    tbBundleUI::SetCurrent(ui);
+    auto bundle = MakeBundle(QStringLiteral("Jobs"),
+                             {{QStringLiteral("entry:listJobs"),
+                               QStringLiteral("Status(\"first\")\nStatus2(\"Count\", 2)\nDim s As String = Input(\"?\")\n"
+                                              "Print \"J-1\"\nScriptComplete kNoError")}});
+    bundle->Status(QStringLiteral("from an earlier run"));
+
+    bool prefsOpen = true;
+    QList<bool> listStates;
+    App().Engine->MakeForeground(true, QStringLiteral("tbPreferences"));
+    wBundle::ActivityListEnabler() = [&](bool enabled) {
+        if (prefsOpen)
+            listStates.append(enabled);
+    };
+
+    wBundle window;
+    window.Label1->setText(QStringLiteral("Office::entry:listJobs"));
+    window.BundleThread = std::make_shared<tbBundleThread>(bundle, QStringLiteral("entry:listJobs"), true, QString());
+    window.BundleThread->start();
+    ui->WaitEntered();
+    window.tThreadWatcher_Action();
+    EXPECT_EQ(window.Label1->text(), QStringLiteral("Count = 2"));
+    EXPECT_EQ(window.TextArea1->toPlainText(),
+              QStringLiteral("[Script] from an earlier run\n[Script] first\nCount = 2"));
+    EXPECT_TRUE(window.tThreadWatcher->isActive());
+    ASSERT_FALSE(listStates.isEmpty());
+    EXPECT_FALSE(listStates.contains(true));
+
+    ui->Release();
+    window.BundleThread->wait();
+    window.tThreadWatcher_Action();
+    EXPECT_EQ(window.Label1->text(), QStringLiteral("entry:listJobs done"));
+    EXPECT_FALSE(window.tThreadWatcher->isActive());
+    EXPECT_TRUE(window.tCloseTimer->isActive());
+    EXPECT_TRUE(listStates.last());
+    EXPECT_EQ(listStates.count(true), 1);
+    EXPECT_EQ(window.BundleThread->Result(), QStringLiteral("J-1\n"));
+
+    QStringList captions;
+    for (int tick = 0; tick < 6; ++tick) {
+        EXPECT_TRUE(window.isVisible()) << tick;
+        window.tCloseTimer_Action();
+        captions.append(window.chkAutoClose->text());
+    }
+    EXPECT_EQ(captions.first(), QStringLiteral("Auto close in 5 seconds..."));
+    EXPECT_EQ(captions.last(), QStringLiteral("Auto close in 0 seconds..."));
+    EXPECT_FALSE(window.isVisible());
+    App().Engine->MakeForeground(false, QStringLiteral("tbPreferences"));
+    wBundle::ActivityListEnabler() = nullptr;
+}
+
+TEST_F(BundleProgressTest, UntickingStopsTheCountdownAndDetailsExpand)
+{
+    auto bundle = MakeBundle(QStringLiteral("Quick"), {{QStringLiteral("entry:listJobs"), QStringLiteral("Print \"x\"")}});
+    wBundle window;
+    window.BundleThread = std::make_shared<tbBundleThread>(bundle, QStringLiteral("entry:listJobs"), true, QString());
+    window.BundleThread->start();
+    window.BundleThread->wait();
+    window.tThreadWatcher_Action();
+    ASSERT_TRUE(window.tCloseTimer->isActive());
+    window.tCloseTimer_Action();
+    window.chkAutoClose->setChecked(false);
+    window.tCloseTimer_Action();
+    EXPECT_FALSE(window.tCloseTimer->isActive());
+    EXPECT_EQ(window.chkAutoClose->text(), QStringLiteral("Auto close when complete"));
+    EXPECT_TRUE(window.isVisible());
+
+    const int width = window.width();
+    window.DisclosureTriangle1->setChecked(true);
+    EXPECT_EQ(window.height(), 300);
+    EXPECT_EQ(window.TextArea1->height(), 194);
+    EXPECT_EQ(window.chkAutoClose->y(), 273);
+    window.DisclosureTriangle1->setChecked(false);
+    EXPECT_EQ(window.height(), 102);
+    EXPECT_EQ(window.chkAutoClose->y(), 75);
+    EXPECT_EQ(window.width(), width);
+}
+
+TEST_F(BundleProgressTest, CancelStopsTheRunAndTheThreadCompletes)
+{
+    auto ui = std::make_shared<GateUI>();
+    tbBundleUI::SetCurrent(ui);
+    auto bundle = MakeBundle(QStringLiteral("Slow"),
+                             {{QStringLiteral("entry:listJobs"),
+                               QStringLiteral("Dim s As String = Input(\"?\")\nWhile True\nWend")}});
+    wBundle window;
+    window.BundleThread = std::make_shared<tbBundleThread>(bundle, QStringLiteral("entry:listJobs"), true, QString());
+    window.BundleThread->start();
+    ui->WaitEntered();
+    window.btnCancel->click();
+    window.BundleThread->wait();
+    EXPECT_TRUE(window.BundleThread->Complete());
+    EXPECT_FALSE(bundle->Running());
+    EXPECT_EQ(bundle->GetHookCache(QStringLiteral("entry:listJobs"), true, QString()), QString());
+}
+
+TEST_F(BundleProgressTest, ACachedListNeedsNoThread)
+{
+    auto bundle = MakeBundle(QStringLiteral("Cached"), {{QStringLiteral("entry:listJobs"), QStringLiteral("Print \"J-9\"")}});
+    ASSERT_EQ(bundle->RunHook(QStringLiteral("entry:listJobs"), true, QString()), QStringLiteral("J-9\n"));
+    tbBundleThread thread(bundle, QStringLiteral("entry:listJobs"), true, QString());
+    const QString cached = bundle->GetHookCache(QStringLiteral("entry:listJobs"), true, QString());
+    ASSERT_FALSE(cached.isEmpty());
+    thread.SetComplete(cached);
+    EXPECT_TRUE(thread.Complete());
+    EXPECT_FALSE(thread.isRunning());
+    EXPECT_EQ(thread.Result(), QStringLiteral("J-9\n"));
+}
+
+TEST_F(BundleProgressTest, AThreadWithoutABundleStillCompletes)
+{
+    tbBundleThread thread(nullptr, QStringLiteral("entry:listJobs"), true, QString());
+    const auto mark = LogMark();
+    thread.start();
+    thread.wait();
+    EXPECT_TRUE(thread.Complete());
+    EXPECT_EQ(thread.Result(), QString());
+    EXPECT_TRUE(LogHas(QStringLiteral("Bundle thread for hook entry:listJobs failed: "), mark));
+}
+
+}  // namespace
