@@ -29,6 +29,9 @@ struct CoreServices {
                                                         const QString &dataFolder)>
         MakeBundleManager;
     std::shared_ptr<UpdaterService> Updater;
+    // Every exception that nothing caught reaches it through the application
+    // object, which holds the platform's unhandled-exception handler; register
+    // the bug reporter here rather than replacing that handler.
     std::shared_ptr<BugReporterService> BugReporter;
     WindowAccessors Windows;
 
