@@ -23,7 +23,7 @@ struct CompileFailure {
     ScriptDiagnostic diagnostic;
 };
 
-constexpr int kMaxDepth = 120;
+constexpr int kMaxDepth = 64;
 constexpr int kMaxHeight = 400;
 
 std::string lower(std::string_view s)

@@ -8,12 +8,33 @@
 
 #include <exception>
 
+#include <pthread.h>
+
 namespace {
 constexpr int64_t kTickChunk = 1024;
 constexpr size_t kStackSlots = 1 << 15;
 // Native stack a run may use below its entry; deep recursion in a script
 // ends with a StackOverflowException well before the thread's stack does.
 constexpr ptrdiff_t kNativeStackLimit = 3 << 20;
+constexpr ptrdiff_t kNativeStackReserve = 256 << 10;
+
+// The lowest usable address of the calling thread's stack, looked up once
+// per thread (reading it can mean reading /proc on the main thread).
+const char *threadStackLow()
+{
+    thread_local const char *low = [] {
+        pthread_attr_t attr;
+        void *addr = nullptr;
+        size_t size = 0;
+        if (pthread_getattr_np(pthread_self(), &attr) == 0) {
+            if (pthread_attr_getstack(&attr, &addr, &size) != 0)
+                addr = nullptr;
+            pthread_attr_destroy(&attr);
+        }
+        return static_cast<const char *>(addr);
+    }();
+    return low;
+}
 
 ScriptValue makeException(const QString &className, const QString &message, int64_t number, QStringList stack)
 {
@@ -148,7 +169,7 @@ ScriptValue ScriptRuntime::newArray(std::vector<ScriptValue> &&items, const Scri
 ScriptFlow ScriptRuntime::callFunction(const ScriptFunction &fn, ScriptValue *frame)
 {
     char probe = 0;
-    if (int(calls.size()) > depthLimit || (nativeStackBase && nativeStackBase - &probe > kNativeStackLimit)) {
+    if (int(calls.size()) > depthLimit || &probe < nativeStackFloor) {
         raise(QStringLiteral("StackOverflowException"), QStringLiteral("Stack overflow"));
         return ScriptFlow::Throw;
     }
@@ -164,7 +185,11 @@ ScriptFlow ScriptRuntime::callFunction(const ScriptFunction &fn, ScriptValue *fr
 bool ScriptRuntime::run()
 {
     char base = 0;
-    nativeStackBase = &base;
+    // Stop deep recursion at a fixed depth below this frame, or earlier on a
+    // thread whose stack is smaller.
+    nativeStackFloor = &base - kNativeStackLimit;
+    if (const char *low = threadStackLow(); low && low + kNativeStackReserve > nativeStackFloor)
+        nativeStackFloor = low + kNativeStackReserve;
     meter = std::make_shared<ScriptMemoryMeter>(engine.m_memoryLimit);
     depthLimit = engine.m_callDepthLimit;
     budgeted = engine.m_budget > 0;
@@ -235,9 +260,8 @@ ScriptValue ScriptCallExpr::eval(ScriptRuntime &rt) const
     ScriptValue value;
     if (f != ScriptFlow::Throw) {
         value = std::move(rt.result);
-        if (fn.isFunction && value.kind() == ScriptValue::Kind::Nil && f != ScriptFlow::Return)
-            value = ScriptOps::defaultValue(fn.result);
-        else if (fn.isFunction && value.kind() == ScriptValue::Kind::Nil)
+        // A Function that ends without Return gives its type's empty value.
+        if (fn.isFunction && value.kind() == ScriptValue::Kind::Nil)
             value = ScriptOps::defaultValue(fn.result);
         // Copy ByRef parameters back to the caller's variables.
         for (size_t i = 0; i < byRef.size() && i < args.size(); ++i) {

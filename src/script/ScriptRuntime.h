@@ -78,7 +78,7 @@ public:
     int64_t budgetLeft = 0;         // when budgeted
     bool budgeted = false;
     int depthLimit = 400;
-    const char *nativeStackBase = nullptr;
+    const char *nativeStackFloor = nullptr;
     std::shared_ptr<ScriptMemoryMeter> meter;
 
     QString haltMessage;

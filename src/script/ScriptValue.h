@@ -13,10 +13,8 @@
 // literals and the bundle API's JsonTypeAt returns them, so they never change.
 //
 //   Nil      0   no value (also an object or array variable that holds nothing)
-//   Int32    2   a 32-bit integer handed in by a host (scripts never make one)
-//   Integer  3   a script Integer (64-bit)
+//   Integer  3   an Integer (64-bit)
 //   Double   5   a floating-point number
-//   Date     7   a date handed in by a host (scripts never make one)
 //   String   8   a text (bytes)
 //   Object   9   a host object
 //   Boolean 11   True or False
@@ -25,10 +23,8 @@
 //                String array 4104, a Variant array 4108 (Variant counts 12)
 struct ScriptVarType {
     static constexpr int Nil = 0;
-    static constexpr int Int32 = 2;
     static constexpr int Integer = 3;
     static constexpr int Double = 5;
-    static constexpr int Date = 7;
     static constexpr int String = 8;
     static constexpr int Object = 9;
     static constexpr int Boolean = 11;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QHash>
+#include <QThread>
 
 #include <chrono>
 #include <condition_variable>
@@ -75,6 +76,8 @@ public:
             return ScriptValue::FromInteger(qint64(a[0].Bytes().size()));
         });
         AddMethod(QStringLiteral("Sub Crash()"), [](Args) -> ScriptValue { throw std::runtime_error("plain failure"); });
+        AddMethod(QStringLiteral("Function Pick(a As Integer) As Integer"), [](Args a) { return a[0]; });
+        AddMethod(QStringLiteral("Function Pick(a As Integer, b As Integer, c As Integer) As Integer"), [](Args a) { return a[2]; });
     }
     QString ClassName() const override { return QStringLiteral("BundleLikeContext"); }
 
@@ -135,6 +138,9 @@ TEST(ScriptHostTest, WrongArgumentCountsAndObjectClasses)
         {"Dim d As Dictionary = MakeJson()", ScriptErrors::TypeMismatch},
         {"Dim d As Dictionary = 5", ScriptErrors::TypeMismatch},
         {"Dim d As Dictionary\nPrint d.Count", ScriptErrors::UnknownName},
+        // Overloads of one and three arguments, called with two.
+        {"Print Str(Pick(1, 2))", ScriptErrors::WrongNumberOfArguments},
+        {"Print Str(Pick(1, 2, 3, 4))", ScriptErrors::TooManyArguments},
     };
     for (const Case &c : cases) {
         ScriptTestEngine engine;
@@ -389,6 +395,25 @@ TEST(ScriptHostTest, ContextDeclarationsAreChecked)
     context.AddMethod(QStringLiteral("Sub G(a As Integer)"), noop);
     EXPECT_THROW(context.AddMethod(QStringLiteral("Sub g(b As String)"), noop), std::invalid_argument);
     context.AddMethod(QStringLiteral("Sub G(a As Integer, b As String)"), noop);
+}
+
+} // namespace
+
+namespace {
+
+TEST(ScriptHostTest, DeepRecursionOnASmallThreadStackIsAnError)
+{
+    ScriptTestEngine engine;
+    engine.SetCallDepthLimit(1000000);
+    QThread *thread = QThread::create([&] {
+        engine.RunScript(QStringLiteral("Function Down(n As Integer) As Integer\n  Return Down(n + 1) + 1\nEnd Function\nPrint Str(Down(0))"));
+    });
+    thread->setStackSize(1 << 20);
+    thread->start();
+    ASSERT_TRUE(thread->wait(QDeadlineTimer(60000)));
+    delete thread;
+    ASSERT_EQ(engine.runtimeErrors.size(), 1u);
+    EXPECT_EQ(engine.runtimeErrors.front().ClassName(), QStringLiteral("StackOverflowException"));
 }
 
 } // namespace
