@@ -1,6 +1,8 @@
 // The application's entry point: the Qt application, the registry of the services
 // that core reaches through interfaces, then the application object's Open.
 #include "browser/tbBrowser.h"
+#include "bundles/tbBundleManager.h"
+#include "capture/CaptureTimers.h"
 #include "core/CoreServices.h"
 #include "core/tbApplication.h"
 #include "core/UnhandledExceptionRouter.h"
@@ -11,10 +13,9 @@
 static void RegisterServices(CoreServices &services)
 {
     // Analytics sender:   services.MakeAnalytics = [] { return std::make_shared<LogToAnalytics>(); };
-    // Capture timer:      services.MakeServiceTimer = [] { return std::make_unique<Servicetimer>(); };
-    // Cleanup timer:      services.MakeCleanupTimer = [] { return std::make_unique<CleanupTimer>(); };
-    // Bundle manager:     services.MakeBundleManager = [](const QString &exe, const QString &data) {
-    //                         return std::make_unique<tbBundleManager>(exe, data); };
+    CaptureTimers::Register(services);  // capture timer and cleanup timer
+    services.MakeBundleManager = [](const QString &exe, const QString &data) {
+        return std::make_unique<tbBundleManager>(exe, data); };  // bundle registry
     // Updater:            services.Updater = std::make_shared<UpdaterEngine>();
     // Bug reporter:       services.BugReporter = std::make_shared<BugReporter>();
     (void)services;

@@ -28,7 +28,7 @@ protected:
 
 TEST_F(EngineCapture, StartUpMakesTheRealTimersWithTheirPeriods)
 {
-    CaptureTimers::Register();
+    CaptureTimers::Register(CoreServices::Instance());
     Engine &engine = EngineTestHelper::Start();
     engine.StartTimers();
     ASSERT_NE(dynamic_cast<Servicetimer *>(engine.ServiceTimer.get()), nullptr);
