@@ -313,10 +313,17 @@ void tbBrowser::Open()
 void tbBrowser::changeEvent(QEvent *event)
 {
     QMainWindow::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
         Activate();
-    else if (event->type() == QEvent::PaletteChange)
+    } else if (event->type() == QEvent::PaletteChange) {
         AppearanceChanged();
+    } else if (event->type() == QEvent::WindowStateChange) {
+        // Back from the dock: no control keeps the keyboard focus.
+        const auto *change = static_cast<QWindowStateChangeEvent *>(event);
+        if ((change->oldState() & Qt::WindowMinimized) && !(windowState() & Qt::WindowMinimized))
+            if (QWidget *focused = focusWidget())
+                focused->clearFocus();
+    }
 }
 
 void tbBrowser::Activate()

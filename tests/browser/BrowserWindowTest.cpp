@@ -7,6 +7,11 @@
 
 #include <QLabel>
 #include <QToolButton>
+#include <QApplication>
+#include <QPushButton>
+#include <QRegularExpression>
+
+#include "core/StandIns.h"
 
 namespace {
 
@@ -210,6 +215,76 @@ TEST_F(BrowserWindowTest, AMissingFileLeavesItsAreaGreyWithOneLogLine)
     EXPECT_EQ(composed.pixelColor(80, 45), QColor(128, 128, 128));
     EXPECT_GT(qBlue(composed.pixel(240, 45)), 150);  // the second file at its own place
     EXPECT_EQ(CurrentTime(b), QStringLiteral("2024-03-05 09:01:00"));
+}
+
+}  // namespace
+
+namespace {
+
+using BrowserLifeTest = BrowserFixture;
+
+QStringList Hits()
+{
+    auto *standIn = dynamic_cast<AnalyticsStandIn *>(App().Engine->GA.get());
+    return standIn ? standIn->Hits() : QStringList{QStringLiteral("no stand-in")};
+}
+
+TEST_F(BrowserLifeTest, OpeningReportsAndStepButtonsReportTheirFirstPressOnly)
+{
+    WriteDay(2024, 3, 5, 10, 0, 5, 60);
+    tbBrowser &b = Open();
+    EXPECT_TRUE(Hits().contains(QStringLiteral("pageview Screenshot Browser")));
+    EXPECT_EQ(Hits().filter(QRegularExpression(QStringLiteral("^event (Width|Height) App \\d+ ScreenshotBrowser$"))).size(), 2);
+    b.btnNext->click();
+    b.btnNext->click();
+    b.tbNavButtons_Action(4);
+    EXPECT_EQ(b.ImageIndex, 4);
+    EXPECT_EQ(Hits().filter(QStringLiteral("event Next App 0 ScreenshotBrowser-Button")).size(), 1);
+    b.KeyDown(QString(QChar(28)));
+    b.KeyDown(QString(QChar(28)));
+    EXPECT_EQ(b.ImageIndex, 2);
+    EXPECT_EQ(Hits().filter(QStringLiteral("event KeyDown App 28 ScreenshotBrowser")).size(), 1);
+}
+
+TEST_F(BrowserLifeTest, ClosingUnregistersAndTheAccessorBuildsANewWindow)
+{
+    WriteCapture(2024, 3, 5, 9, 0, 0);
+    tbBrowser *first = &Open();
+    EXPECT_TRUE(App().Engine->WindowIsOpen(QStringLiteral("tbBrowser")));
+    first->close();
+    delete first;
+    EXPECT_EQ(tbBrowser::Existing(), nullptr);
+    EXPECT_FALSE(App().Engine->WindowIsOpen(QStringLiteral("tbBrowser")));
+    tbBrowser &second = Open();
+    EXPECT_EQ(second.ImageIndex, 1);
+    EXPECT_TRUE(App().Engine->WindowIsOpen(QStringLiteral("tbBrowser")));
+}
+
+TEST_F(BrowserLifeTest, ActivationWithTooFewItemsOnlyLogs)
+{
+    QDir().mkpath(Store() + QStringLiteral("/2024"));
+    tbBrowser &b = Open();
+    const qsizetype before = App().Engine->AppLogCount();
+    b.Activate();
+    EXPECT_EQ(LogSince(before),
+              QStringList{QStringLiteral("Browser.Activate:: folder doesn't exist or doesn't contain enough images")});
+}
+
+TEST_F(BrowserLifeTest, DarkAppearanceUsesTheWhiteIcons)
+{
+    WriteCapture(2024, 3, 5, 9, 0, 0);
+    tbBrowser &b = Open();
+    const QPalette light = QApplication::palette();
+    QPalette dark = light;
+    dark.setColor(QPalette::Window, QColor(30, 30, 30));
+    QApplication::setPalette(dark);
+    b.AppearanceChanged();
+    for (int i = 0; i < 7; ++i)
+        EXPECT_TRUE(b.tbNavButtons->IconName(i).endsWith(QStringLiteral("_white"))) << i;
+    QApplication::setPalette(light);
+    b.AppearanceChanged();
+    EXPECT_EQ(b.tbNavButtons->IconName(0), QStringLiteral("back_14_fastest"));
+    EXPECT_EQ(b.tbNavButtons->IconName(6), QStringLiteral("next_14_fastest"));
 }
 
 }  // namespace
