@@ -6,7 +6,10 @@
 #include "core/TimeEntries.h"
 #include "platform/ScopeGuard.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
 
 namespace {
 
@@ -170,6 +173,38 @@ TEST_F(BrowserEntryTest, JumpToFindsTheCaptureToTheSecond)
             EXPECT_EQ(lines.last(), QString::fromLatin1(c.lastLine)) << c.entry;
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+using BrowserFocusTest = BrowserFixture;
+
+TEST_F(BrowserFocusTest, EscapeSavesAndHandsTheKeysToTheUnseenField)
+{
+    WriteDay(2024, 3, 5, 9, 30, 3, 20);
+    tbBrowser &b = Open();
+    QApplication::setActiveWindow(&b);
+    b.txtEntry->setFocus();
+    ASSERT_TRUE(b.txtEntry->hasFocus());
+    b.txtEntry->setText(QStringLiteral("Review"));
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(b.txtEntry, &escape);
+    // The unseen field has no size, yet it holds the focus.
+    EXPECT_TRUE(b.txtNavKeys->hasFocus());
+    EXPECT_EQ(b.txtNavKeys->size(), QSize(0, 0));
+    EXPECT_EQ(StoredEntry(QStringLiteral("2024-03-05 09:30:00")), QStringLiteral("0|Review|0"));
+    // Arrow keys typed into it step through the day.
+    QKeyEvent right(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
+    QApplication::sendEvent(b.txtNavKeys, &right);
+    EXPECT_EQ(b.ImageIndex, 2);
+    // A click in the capture view gives it the keys again.
+    b.txtEntry->setFocus();
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(b.ImageView, &press);
+    EXPECT_TRUE(b.txtNavKeys->hasFocus());
 }
 
 }  // namespace
