@@ -155,8 +155,7 @@ V fNthField(ScriptRuntime &rt, V *a, int)
 
 V fCountFields(ScriptRuntime &, V *a, int)
 {
-    if (sv(a[0]).empty())
-        return V::FromInteger(0);
+    // As the platform counts them: an empty text is one empty field.
     return V::FromInteger(int64_t(fields(sv(a[0]), sv(a[1])).size()));
 }
 

@@ -1,11 +1,10 @@
 #include "script/ScriptText.h"
 
+#include "platform/Text.h"
+
 #include <QString>
 
 #include <charconv>
-#include <cmath>
-#include <cstdio>
-#include <cstring>
 
 std::string ScriptText::FromInteger(int64_t value)
 {
@@ -16,75 +15,14 @@ std::string ScriptText::FromInteger(int64_t value)
 
 std::string ScriptText::FromDouble(double value)
 {
-    if (std::isnan(value))
-        return "NaN";
-    if (std::isinf(value))
-        return value < 0 ? "-INF" : "INF";
-    if (value == 0)
-        return "0";
-    // Whole values are written as plain digits; others in the shortest form
-    // that reads back exactly.
-    if (value == std::trunc(value) && std::fabs(value) < 1e21) {
-        char buf[40];
-        std::snprintf(buf, sizeof buf, "%.0f", value);
-        return buf;
-    }
-    char buf[40];
-    auto r = std::to_chars(buf, buf + sizeof buf, value);
-    return std::string(buf, r.ptr);
+    // The platform's number text, so scripts write numbers as the rest of
+    // the system does.
+    return NumberText(value).toStdString();
 }
 
 double ScriptText::Val(std::string_view s)
 {
-    size_t i = 0;
-    const size_t n = s.size();
-    while (i < n && (s[i] == ' ' || s[i] == '\t'))
-        ++i;
-    if (i + 1 < n && s[i] == '&' && (s[i + 1] == 'h' || s[i + 1] == 'H')) {
-        uint64_t v = 0;
-        size_t k = i + 2;
-        int digits = 0;
-        for (; k < n && digits < 16; ++k, ++digits) {
-            char c = s[k];
-            int d = (c >= '0' && c <= '9') ? c - '0' : (c >= 'a' && c <= 'f') ? c - 'a' + 10 : (c >= 'A' && c <= 'F') ? c - 'A' + 10 : -1;
-            if (d < 0)
-                break;
-            v = (v << 4) | uint64_t(d);
-        }
-        return double(int64_t(v));
-    }
-    size_t start = i;
-    if (i < n && (s[i] == '+' || s[i] == '-'))
-        ++i;
-    size_t digitsStart = i;
-    while (i < n && s[i] >= '0' && s[i] <= '9')
-        ++i;
-    bool any = i > digitsStart;
-    if (i < n && s[i] == '.') {
-        size_t k = i + 1;
-        while (k < n && s[k] >= '0' && s[k] <= '9')
-            ++k;
-        if (k > i + 1 || any) {
-            any = any || k > i + 1;
-            i = k;
-        }
-    }
-    if (!any)
-        return 0;
-    if (i < n && (s[i] == 'e' || s[i] == 'E')) {
-        size_t k = i + 1;
-        if (k < n && (s[k] == '+' || s[k] == '-'))
-            ++k;
-        if (k < n && s[k] >= '0' && s[k] <= '9') {
-            while (k < n && s[k] >= '0' && s[k] <= '9')
-                ++k;
-            i = k;
-        }
-    }
-    std::string num(s.substr(start, i - start));
-    if (!num.empty() && num[0] == '+')
-        num.erase(0, 1);
-    return std::strtod(num.c_str(), nullptr);
+    return ::Val(QString::fromUtf8(s.data(), qsizetype(s.size())));
 }
 
 namespace {
@@ -223,89 +161,5 @@ int64_t ScriptText::CharacterIndex(std::string_view s, size_t byteOffset)
 
 std::string ScriptText::Format(double value, std::string_view pattern)
 {
-    if (std::isnan(value) || std::isinf(value))
-        return FromDouble(value);
-    // Split the pattern into literal prefix, number part and literal suffix.
-    size_t first = pattern.find_first_of("#0.,");
-    if (first == std::string_view::npos)
-        return std::string(pattern);
-    size_t last = pattern.find_last_of("#0.,");
-    std::string_view prefix = pattern.substr(0, first), number = pattern.substr(first, last - first + 1),
-                     suffix = pattern.substr(last + 1);
-    const bool percent = pattern.find('%') != std::string_view::npos;
-    if (percent)
-        value *= 100;
-    size_t dot = number.find('.');
-    std::string_view intPart = number.substr(0, dot), fracPart = dot == std::string_view::npos ? std::string_view() : number.substr(dot + 1);
-    int minInt = 0, minFrac = 0, maxFrac = 0;
-    bool grouping = false;
-    for (char c : intPart) {
-        if (c == '0')
-            ++minInt;
-        else if (c == ',')
-            grouping = true;
-    }
-    for (char c : fracPart) {
-        if (c == '0') {
-            ++minFrac;
-            ++maxFrac;
-        } else if (c == '#') {
-            ++maxFrac;
-        }
-    }
-    const bool negative = value < 0;
-    double a = std::fabs(value);
-    char buf[400];
-    std::snprintf(buf, sizeof buf, "%.*f", std::min(maxFrac, 30), a);
-    std::string digits(buf);
-    std::string ip = digits, fp;
-    if (size_t d = digits.find('.'); d != std::string::npos) {
-        ip = digits.substr(0, d);
-        fp = digits.substr(d + 1);
-    }
-    while ((int)fp.size() > minFrac && !fp.empty() && fp.back() == '0')
-        fp.pop_back();
-    if (ip == "0" && minInt == 0)
-        ip.clear();
-    while ((int)ip.size() < minInt)
-        ip.insert(ip.begin(), '0');
-    if (grouping && ip.size() > 3) {
-        std::string g;
-        int count = 0;
-        for (size_t i = ip.size(); i-- > 0;) {
-            g.insert(g.begin(), ip[i]);
-            if (++count % 3 == 0 && i > 0)
-                g.insert(g.begin(), ',');
-        }
-        ip = g;
-    }
-    std::string out = ip;
-    if (!fp.empty() || (dot != std::string_view::npos && minFrac > 0))
-        out += "." + fp;
-    if (out.empty())
-        out = "0";
-    auto literal = [&](std::string_view part, bool &signShown) {
-        std::string r;
-        for (char c : part) {
-            if (c == '-') {
-                if (negative)
-                    r += '-';
-                signShown = true;
-            } else if (c == '+') {
-                r += negative ? '-' : '+';
-                signShown = true;
-            } else if (c == '\\') {
-                continue;
-            } else {
-                r += c;
-            }
-        }
-        return r;
-    };
-    bool signShown = false;
-    std::string pre = literal(prefix, signShown), post = literal(suffix, signShown);
-    const bool zero = out.find_first_not_of("0.,") == std::string::npos;
-    if (negative && !signShown && !zero)
-        pre.insert(0, "-");
-    return pre + out + post;
+    return ::Format(value, QString::fromUtf8(pattern.data(), qsizetype(pattern.size()))).toStdString();
 }

@@ -68,6 +68,7 @@ const LanguageCase kCases[] = {
     {"StringBuiltins", "Dim s As String = \"Hello, World\"\nPrint Str(Len(s)) + \"|\" + Left(s, 5) + \"|\" + Right(s, 5) + \"|\" + Mid(s, 8) + \"|\" + Mid(s, 8, 3)\nPrint Str(InStr(s, \"world\")) + Str(InStr(9, s, \"o\")) + Str(InStr(s, \"xyz\"))\nPrint Uppercase(s) + Lowercase(\"ABC\")", "12|Hello|World|World|Wor\n890\nHELLO, WORLDabc"},
     {"ReplaceAndTrim", "Print Replace(\"a-b-c\", \"-\", \"+\") + \"|\" + ReplaceAll(\"a-B-b\", \"b\", \"x\") + \"|\" + Trim(\"  x  \") + \"|\" + LTrim(\" y \") + \"|\" + RTrim(\" z \") + \"|\"", "a+b-c|a-x-x|x|y | z|"},
     {"Fields", "Dim s As String = \"one;two;;four\"\nPrint Str(CountFields(s, \";\")) + NthField(s, \";\", 2) + \"[\" + NthField(s, \";\", 3) + \"]\" + NthField(s, \";\", 4) + \"[\" + NthField(s, \";\", 9) + \"]\"", "4two[]four[]"},
+    {"EmptyTextIsOneField", "Print Str(CountFields(\"\", \",\")) + \"[\" + NthField(\"\", \",\", 1) + \"]\"", "1[]"},
     {"SplitJoin", "Dim parts() As String = Split(\"a,b,c\", \",\")\nPrint Str(parts.Ubound) + Join(parts, \"+\") + Str(Split(\"\", \",\").Ubound)", "2a+b+c-1"},
     {"ChrAsc", "Print Chr(65) + Chr(228) + Str(Asc(\"a\")) + Str(Asc(Chr(8364)))", "A\xc3\xa4" "978364"},
     {"UnicodeLengthCountsCharacters", "Dim s As String = \"gr\xc3\xbc\xc3\x9f\"\nPrint Str(Len(s)) + Left(s, 3) + Str(InStr(s, \"\xc3\x9f\"))", "4gr\xc3\xbc" "4"},
