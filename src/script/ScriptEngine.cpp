@@ -11,7 +11,7 @@ ScriptEngine::~ScriptEngine() = default;
 
 void ScriptEngine::SetSource(const QString &source)
 {
-    if (State() == Running)
+    if (State() == Running || (source == m_source && m_program))
         return;
     m_source = source;
     m_program.reset();
@@ -79,14 +79,20 @@ bool ScriptEngine::Run()
     if (!m_state.compare_exchange_strong(expected, Running, std::memory_order_acq_rel))
         return false;
     std::shared_ptr<const ScriptProgram> program = m_program;  // kept alive for the run
-    bool ok;
-    {
-        ScriptRuntime rt(*this, *program);
-        ok = rt.run();
-    }
-    // A cancel asked for during this run must not stop the next one.
-    m_cancel.store(false, std::memory_order_relaxed);
-    m_state.store(ok ? Complete : Aborted, std::memory_order_release);
+    bool ok = false;
+    // Every way out, an exception from an event handler included, ends the
+    // running state; a cancel asked for during this run must not stop the next.
+    struct EndOfRun {
+        ScriptEngine &engine;
+        bool &ok;
+        ~EndOfRun()
+        {
+            engine.m_cancel.store(false, std::memory_order_relaxed);
+            engine.m_state.store(ok ? Complete : Aborted, std::memory_order_release);
+        }
+    } end{*this, ok};
+    ScriptRuntime rt(*this, *program);
+    ok = rt.run();
     return ok;
 }
 

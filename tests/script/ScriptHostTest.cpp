@@ -417,3 +417,21 @@ TEST(ScriptHostTest, DeepRecursionOnASmallThreadStackIsAnError)
 }
 
 } // namespace
+
+namespace {
+
+// A host whose error handler fails: the engine still ends its run.
+class ThrowingHandlerEngine : public ScriptEngine {
+protected:
+    void RuntimeError(const ScriptRuntimeError &) override { throw std::runtime_error("handler failed"); }
+};
+
+TEST(ScriptHostTest, AFailingErrorHandlerStillEndsTheRun)
+{
+    ThrowingHandlerEngine engine;
+    engine.SetSource(QStringLiteral("Raise New RuntimeException(\"x\")"));
+    EXPECT_THROW(engine.Run(), std::runtime_error);
+    EXPECT_EQ(engine.State(), ScriptEngine::Aborted);
+}
+
+} // namespace
