@@ -359,9 +359,34 @@ TEST(ScriptHostTest, TwoEnginesRunAtOnceOnTwoThreads)
 
 class OtherContext : public ScriptContextBase {
 public:
-    OtherContext() { AddMethod(QStringLiteral("Function SC_GetCounter() As Integer"), [](Args) { return ScriptValue::FromInteger(3); }); }
+    OtherContext()
+    {
+        AddMethod(QStringLiteral("Function SC_GetCounter() As Integer"), [](Args) { return ScriptValue::FromInteger(3); });
+        AddMethod(QStringLiteral("Function SC_GetFieldStringValue(uid As String) As String"), [](Args a) {
+            return ScriptValue::FromText(QStringLiteral("value of ") + a[0].ToText());
+        });
+        AddMethod(QStringLiteral("Sub SC_SetStyle(uid As String, style As String)"), [this](Args a) {
+            calls << a[0].ToText() + QLatin1Char('=') + a[1].ToText();
+            return ScriptValue();
+        });
+    }
+    QStringList calls;
     QString ClassName() const override { return QStringLiteral("OtherContext"); }
 };
+
+TEST(ScriptHostTest, BandScriptTemplatesRunAsWritten)
+{
+    // The forms the script editor's templates insert.
+    OtherContext context;
+    ScriptTestEngine engine;
+    engine.RunScript(QStringLiteral("SC_SetStyle(\"title\",\"Bold\")\n"
+                                    "If SC_GetCounter Mod 2 = 1 Then SC_SetStyle \"row\", \"Odd\"\n"
+                                    "Print SC_GetFieldStringValue(\"f1\")"),
+                     &context);
+    EXPECT_TRUE(engine.compileErrors.empty());
+    EXPECT_EQ(context.calls, (QStringList{QStringLiteral("title=Bold"), QStringLiteral("row=Odd")}));
+    EXPECT_EQ(engine.printed, QStringList{QStringLiteral("value of f1")});
+}
 
 TEST(ScriptHostTest, CompileCacheReplaysErrorsAndKeysOnTheContext)
 {
