@@ -45,3 +45,11 @@ double DurationText::ToHours(const QString &text)
         return 0;
     return Currency(double(h) + double(m) / 60.0);
 }
+
+bool DurationText::IsBlank(const QString &text)
+{
+    for (QChar c : text)
+        if (c.isDigit())
+            return false;
+    return true;
+}

@@ -12,6 +12,8 @@ public:
     static QString FromHours(double hours);
     // Hours from "h:mm"; an empty field (":") or one without digits is 0.
     static double ToHours(const QString &text);
+    // True for a text without any digit (blank, or the bare mask ":").
+    static bool IsBlank(const QString &text);
     // Hours kept to the four decimals the database stores.
     static double Currency(double hours);
 };

@@ -217,7 +217,6 @@ void tbBrowser::CreateControls()
     Label3 = new QLabel(QStringLiteral("Duration"), central);
     txtDuration = new QLineEdit(central);
     txtDuration->setObjectName(QStringLiteral("txtDuration"));
-    txtDuration->setInputMask(DurationText::Mask());
     txtDuration->setPlaceholderText(QStringLiteral("Blank for auto"));
     txtDuration->setFixedWidth(97);
     txtDuration->installEventFilter(this);
@@ -353,8 +352,19 @@ void tbBrowser::resizeEvent(QResizeEvent *event)
     if (lblNoDuzuzaririr->isVisible())
         CentreNoImagesLabel();
     RefreshImage(false);
-    // Half the window's width, as far as the toolbar leaves room for it.
-    TimelineSlider->setMaximumWidth(std::max(246, width() / 2));
+    // Half the window's width, as far as the toolbar's other items leave
+    // room for it (a narrow window would push the navigation out of sight).
+    int others = 0;
+    const auto &items = BrowserToolbar1->Items();
+    for (int i = 0; i < items.size(); ++i)
+        if (i != 3 && i != 4 && i != 5)
+            others += std::max(items[i].Holder->sizeHint().width(), items[i].Holder->minimumWidth()) + 10;
+    const int room = width() - others - 40;
+    const int sliderWidth = std::max(246, std::min(width() / 2, room));
+    TimelineSlider->setFixedWidth(sliderWidth);
+    items[4].Holder->setMinimumWidth(sliderWidth + 20);
+    if (QLayout *bar = BrowserToolbar1->layout())
+        bar->activate();
     TimelineSlider->repaint();
 }
 
@@ -405,8 +415,13 @@ bool tbBrowser::eventFilter(QObject *watched, QEvent *event)
             txtNavKeys->setFocus();
     } else if (watched == txtEntry && event->type() == QEvent::FocusOut) {
         txtEntry_LostFocus();
+    } else if (watched == txtDuration && event->type() == QEvent::FocusIn) {
+        if (txtDuration->inputMask().isEmpty())
+            txtDuration->setInputMask(DurationText::Mask());
     } else if (watched == txtDuration && event->type() == QEvent::FocusOut) {
         txtDuration_LostFocus();
+        if (DurationText::IsBlank(txtDuration->text()))
+            SetDurationText(QString());
     } else if (watched == ImageView && event->type() == QEvent::MouseButtonPress) {
         txtNavKeys->setFocus();
     }
@@ -591,7 +606,7 @@ void tbBrowser::ClearShownCapture()
     FlagGuard updating(UpdatingEntry);
     ImageView->clear();
     txtEntry->clear();
-    txtDuration->clear();
+    SetDurationText(QString());
     popActivity->setCurrentIndex(-1);
     m_loadedEntry = CurrentFields();
 }
@@ -723,12 +738,12 @@ void tbBrowser::RefreshImage(bool loadEntry)
         FlagGuard updating(UpdatingEntry);
         if (rows->RecordCount() == 0) {
             txtEntry->clear();
-            txtDuration->clear();
+            SetDurationText(QString());
             popActivity->setCurrentIndex(-1);
         } else {
             rows->MoveFirst();
             txtEntry->setText(rows->Field(QStringLiteral("entry")).StringValue());
-            txtDuration->setText(DurationText::FromHours(rows->Field(QStringLiteral("duration")).DoubleValue()));
+            SetDurationText(DurationText::FromHours(rows->Field(QStringLiteral("duration")).DoubleValue()));
             popActivity->setCurrentIndex(int(ControlHelpers::ListFindTag(
                 popActivity, Variant(rows->Field(QStringLiteral("activityId")).Int64Value()), true)));
         }
@@ -771,6 +786,20 @@ void tbBrowser::PrefetchNeighbours()
 }
 
 // ---------------------------------------------------------------- entry editing
+
+void tbBrowser::SetDurationText(const QString &text)
+{
+    // The h:mm mask only while the field holds a value or is being edited:
+    // a blank field shows its cue "Blank for auto" instead of a bare ":".
+    const QSignalBlocker quiet(txtDuration);
+    if (text.isEmpty() && !txtDuration->hasFocus()) {
+        txtDuration->setInputMask(QString());
+        txtDuration->clear();
+        return;
+    }
+    txtDuration->setInputMask(DurationText::Mask());
+    txtDuration->setText(text);
+}
 
 void tbBrowser::SaveIfChanged()
 {

@@ -132,6 +132,8 @@ public:
     bool EntryChanged() const { return CurrentFields() != m_loadedEntry; }
     // Saves the fields under the capture shown when they changed.
     void SaveIfChanged();
+    // Shows "hh:mm" in the duration field, or leaves it blank with its cue.
+    void SetDurationText(const QString &text);
 
     PictureCache &Pictures() { return m_pictures; }
     // The store root "Zizazoduvud" in the data folder.

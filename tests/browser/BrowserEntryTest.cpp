@@ -66,7 +66,7 @@ TEST_F(BrowserEntryTest, DurationIsHoursAndMinutesBothWays)
         double stored;
         const char *shown;
     } cases[] = {{"01:30", 1.5, "01:30"}, {"00:45", 0.75, "00:45"}, {"02:00", 2, "02:00"},
-                 {"10:05", 10.0833, "10:05"}, {"0:1", 0.0167, "00:01"}, {":", 0, ":"}};
+                 {"10:05", 10.0833, "10:05"}, {"0:1", 0.0167, "00:01"}, {":", 0, ""}};
     WriteDay(2024, 3, 5, 9, 30, 2, 20);
     tbBrowser &b = Open();
     for (const Case &c : cases) {
@@ -80,8 +80,14 @@ TEST_F(BrowserEntryTest, DurationIsHoursAndMinutesBothWays)
         b.GoPrev();
         EXPECT_EQ(b.txtDuration->text(), QString::fromLatin1(c.shown)) << c.typed;
     }
-    // The mask takes digits only.
-    b.txtDuration->clear();
+    // Blank, the field shows its cue; while it is edited the mask takes
+    // digits only.
+    EXPECT_TRUE(b.txtDuration->inputMask().isEmpty());
+    EXPECT_EQ(b.txtDuration->placeholderText(), QStringLiteral("Blank for auto"));
+    QApplication::setActiveWindow(&b);
+    b.txtDuration->setFocus();
+    ASSERT_TRUE(b.txtDuration->hasFocus());
+    EXPECT_FALSE(b.txtDuration->inputMask().isEmpty());
     b.txtDuration->insert(QStringLiteral("-1"));
     EXPECT_FALSE(b.txtDuration->text().contains(QLatin1Char('-')));
     EXPECT_EQ(DurationText::FromHours(0), QString());
