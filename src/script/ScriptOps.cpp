@@ -169,9 +169,22 @@ ScriptValue ScriptOps::convert(ScriptRuntime &rt, const ScriptValue &v, const Sc
 
 static bool numeric(const ScriptValue &v) { return v.kind() == K::Integer || v.kind() == K::Double; }
 
+// A Variant text meeting a number takes part as the number it reads as.
+static bool textMeetsNumber(const ScriptValue &a, const ScriptValue &b)
+{
+    return (a.kind() == K::String && numeric(b)) || (numeric(a) && b.kind() == K::String);
+}
+
+static ScriptValue asNumber(const ScriptValue &v)
+{
+    return v.kind() == K::String ? ScriptValue::FromDouble(ScriptText::Val(v.Bytes())) : v;
+}
+
 static int compareValues(ScriptRuntime &rt, const ScriptValue &a, const ScriptValue &b, bool orderOnly, bool &ok)
 {
     ok = true;
+    if (textMeetsNumber(a, b))
+        return compareValues(rt, asNumber(a), asNumber(b), orderOnly, ok);
     if (a.kind() == K::Integer && b.kind() == K::Integer)
         return a.rawInteger() < b.rawInteger() ? -1 : (a.rawInteger() > b.rawInteger() ? 1 : 0);
     if (numeric(a) && numeric(b)) {
@@ -247,6 +260,8 @@ ScriptValue ScriptOps::binary(ScriptRuntime &rt, Op op, const ScriptValue &a, co
         s += b.Bytes();
         return rt.newString(std::move(s));
     }
+    if (textMeetsNumber(a, b))
+        return binary(rt, op, asNumber(a), asNumber(b));
     if (!numeric(a) || !numeric(b)) {
         rt.raiseTypeMismatch();
         return ScriptValue();

@@ -62,6 +62,7 @@ const LanguageCase kCases[] = {
     {"RaiseCustomMessage", "Try\n  Dim ex As New RuntimeException\n  ex.Message = \"custom\"\n  ex.ErrorNumber = 7\n  Raise ex\nCatch err\n  Print err.Message + Str(err.ErrorNumber)\nEnd Try", "custom7"},
     {"ExceptionFromNestedCall", "Sub Inner()\n  Dim z As Integer = 0\n  Print Str(1 \\ z)\nEnd Sub\nTry\n  Inner\nCatch e As DivisionByZeroException\n  Print \"div\"\nEnd Try", "div"},
     {"VariantOperations", "Dim v As Variant = 5\nDim w As Variant = \"7\"\nPrint Str(v + 2) + Str(VarType(v)) + Str(VarType(w))\nv = 2.5\nPrint Str(v * 2)\nDim i As Integer = w\nPrint Str(i + 1)", "738\n5\n8"},
+    {"VariantTextMeetsNumber", "Dim v As Variant = \"3\"\nPrint Str(v * 2) + Str(v = 3) + Str(v + \"x\")", "6True3x"},
     {"VarTypeNumbers", "Dim a() As String\nDim b() As Integer\nDim n As Variant\nPrint Str(VarType(1)) + \",\" + Str(VarType(1.5)) + \",\" + Str(VarType(\"s\")) + \",\" + Str(VarType(True)) + \",\" + Str(VarType(&c102030)) + \",\" + Str(VarType(n)) + \",\" + Str(VarType(a)) + \",\" + Str(VarType(b))", "3,5,8,11,16,0,4104,4099"},
     {"ColorLiterals", "Dim c As Color = &cFF0000\nDim d As Color = &cFF000080\nPrint Str(c = &cFF0000) + Str(c = d)", "TrueFalse"},
     {"NilComparisons", "Dim a() As Integer\nDim v As Variant\nPrint Str(v Is Nil) + Str(a Is Nil)\nDim b(0) As Integer\na = b\nPrint Str(a Is b)", "TrueFalse\nTrue"},
