@@ -1,0 +1,65 @@
+#include "browser/EntryPublishRun.h"
+
+#include "bundles/tbBundleThread.h"
+#include "bundles/wBundle.h"
+#include "core/Engine.h"
+#include "core/tbDuzuzaririr.h"
+#include "core/tbLog.h"
+#include "platform/MessageBox.h"
+
+#include <QLabel>
+
+EntryPublishRun *EntryPublishRun::Start(const tbBundleRef &bundle, const QString &destination,
+                                        const tbHookRun &bind)
+{
+    auto *run = new EntryPublishRun();
+    run->m_thread = std::make_shared<tbBundleThread>(bundle, QStringLiteral("entry:publish"), false, QString(), bind);
+    connect(run->m_thread.get(), &QThread::finished, run, [run] { run->Finish(); }, Qt::QueuedConnection);
+
+    auto *window = new wBundle();
+    // The window lives until its own countdown (or the user) closes it.
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->Label1->setText(destination + QStringLiteral("::entry:publish"));
+    window->BundleThread = run->m_thread;
+    run->m_window = window;
+    run->m_thread->start();
+    return run;
+}
+
+wBundle *EntryPublishRun::ProgressWindow() const
+{
+    return m_window.data();
+}
+
+void EntryPublishRun::Finish()
+{
+    const tbHookOutcome outcome = m_thread->Outcome();
+    Report(outcome);
+    emit Finished();
+    deleteLater();
+}
+
+void EntryPublishRun::Report(const tbHookOutcome &outcome)
+{
+    // The bundle has logged and shown why it did not run.
+    if (outcome.Status == tbHookStatus::Refused)
+        return;
+    Engine &engine = *App().Engine;
+    if (outcome.ScriptError || outcome.ExitCode == 1) {
+        tbLog::Instance().ShowAndScrollToBottom();
+        if (!outcome.MsgBoxShown)
+            MessageBox(QStringLiteral("One or more errors occurred. Please see the application log for more details."));
+    } else if (outcome.ExitCode == 0) {
+        engine.Log(QStringLiteral("APP"), QStringLiteral("Publishing complete."), false);
+        MessageBox(QStringLiteral("Publishing complete."));
+    } else if (outcome.ExitCode == -1) {
+        engine.Log(QStringLiteral("APP"), QStringLiteral("Publishing aborted by user or script."), false);
+    } else {
+        const QString message =
+            QStringLiteral("An unknown error occurred. Please see the application log for more details.");
+        tbLog::Instance().ShowAndScrollToBottom();
+        engine.Log(QStringLiteral("APP"), message, false);
+        if (!outcome.MsgBoxShown)
+            MessageBox(message);
+    }
+}

@@ -1,0 +1,131 @@
+#pragma once
+
+#include "platform/Date.h"
+#include "platform/RecordSet.h"
+
+#include <QColor>
+#include <QList>
+#include <QMainWindow>
+#include <QPointer>
+
+#include <optional>
+
+class EntryBrowserToolbar;
+class NavSegments;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QScrollBar;
+class ToolWindowMenu;
+class tbEntryBrowserHeader;
+class tbEntryBrowserPublish;
+class tbEntryBrowserRow;
+
+// The week view of time entries: year, month and week pop-ups in the
+// toolbar, a column header, one editable row per entry of the chosen week in
+// a scrolling area, and the publish panel along the bottom. One window at a
+// time, reached through Instance().
+//
+// Geometry is that of the window's content area (below the menu bar and the
+// toolbar): the header at the toolbar's bottom T, rows from T + 55 on, 25
+// high with 10 between them, the publish panel 52 high along the bottom and
+// the scroll bar at the right between the top and the panel. Rows lie in a
+// clipping area under the header, so a row scrolled up never covers it.
+class tbEntryBrowser : public QMainWindow {
+    Q_OBJECT
+public:
+    // The open window, or a new one, built and opened.
+    static tbEntryBrowser &Instance();
+    // The open window, or null; creates nothing.
+    static tbEntryBrowser *Existing();
+    ~tbEntryBrowser() override;
+
+    // Shows the window and brings it to the front.
+    void Show();
+
+    QColor bgFooterColor;
+    QColor bgHeaderColor;
+    QPointer<tbEntryBrowserHeader> Header;
+    QPointer<tbEntryBrowserPublish> Publish;
+    // The rows of the week shown, in display order.
+    QList<QPointer<tbEntryBrowserRow>> Rows;
+    bool Updating = false;
+    // The entries of the week shown; null before a week was read and after a
+    // read that failed.
+    RecordSetRef WeekRows;
+
+    // ---- controls ----
+    ToolWindowMenu *Menu = nullptr;
+    QWidget *Content = nullptr;
+    QWidget *RowArea = nullptr;
+    QLineEdit *txtNavKeys = nullptr;
+    QComboBox *popYear = nullptr;
+    QComboBox *popMonth = nullptr;
+    QComboBox *popWeek = nullptr;
+    NavSegments *tbNavButtons = nullptr;
+    EntryBrowserToolbar *EntryBrowserToolbar1 = nullptr;
+    QScrollBar *ScrollBar1 = nullptr;
+    QLabel *lblNoSelection = nullptr;
+
+    // ---- methods ----
+    void AppearanceChanged();
+    void RefreshDateLists();
+    // Completes the missing date of a week, appends its row unless it repeats
+    // the last one appended, then sets both to none; both none resets.
+    void RefreshDateLists_AddWeek(std::optional<Date> &first, std::optional<Date> &last);
+    // Reads the chosen week; false (and no week held) when the read failed.
+    bool QueryWeek();
+    void DisplayWeek();
+    void DoScroll();
+    bool DoKey(const QString &key);
+    // bottom: the content's bottom in unscrolled coordinates, 0 to keep the
+    // maximum.
+    void UpdateScrollbar(int bottom);
+
+    // ---- handlers ----
+    void popYear_Change();
+    void popMonth_Change();
+    void popWeek_Change();
+    void tbNavButtons_Action(int index);
+    bool txtNavKeys_KeyDown(const QString &key);
+    void EntryBrowserToolbar1_Open();
+    void ScrollBar1_ValueChanged();
+    bool ScrollBar1_MouseWheel();
+    void Activate();
+    void Resized();
+
+    // The toolbar's bottom in content coordinates (T).
+    int ToolbarBottom() const;
+    // Above this a first row counts as scrolled away under the bars, and the
+    // scroll bar stays so the user can always scroll back.
+    int toolbarHeight() const;
+    // The first day of the week, 1 (Sunday) or 2 (Monday); a stored value
+    // other than 2 counts as 1.
+    static int WeekStartDay();
+    // The week start of the chosen week row as total seconds, if one is chosen.
+    std::optional<qint64> ChosenWeekStart() const;
+
+    // Runs the saves that rows have queued on losing the focus, now.
+    void FlushPendingSaves();
+    // The row showing the entry of this key (SQL date-time), or null.
+    tbEntryBrowserRow *RowForKey(const QString &key) const;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    tbEntryBrowser();
+    void CreateControls();
+    void Open();
+    void LayoutContent();
+    void RefreshColors();
+    void CloseView();
+    void DateListsFailed();
+
+    bool m_closed = false;
+    static bool s_running;
+    static QString s_lastAddedWeek;
+    static QPointer<tbEntryBrowser> s_instance;
+};

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "platform/Date.h"
+#include "platform/RecordSet.h"
+
+#include <QPointer>
+#include <QWidget>
+
+class EntryPublishRun;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+// The strip along the bottom of the entry browser: the publish destination,
+// "Calculate Durations" and "Publish Now". Built anew for every week shown;
+// the window hands it the week's first day and its entries.
+class tbEntryBrowserPublish : public QWidget {
+    Q_OBJECT
+public:
+    explicit tbEntryBrowserPublish(QWidget *parent = nullptr);
+
+    static constexpr int kDesignWidth = 878;
+    static constexpr int kDesignHeight = 52;
+
+    Date PublishWeekStart;
+    RecordSetRef WeekRows;
+
+    QWidget *Rectangle1 = nullptr;
+    QComboBox *popPublishTargets = nullptr;
+    QLabel *Label5 = nullptr;
+    QPushButton *btnPublish = nullptr;
+    QPushButton *btnCalculate = nullptr;
+    QLineEdit *txtNavKeys = nullptr;
+    QLineEdit *txtNavKeys1 = nullptr;
+
+    // The destination chosen last in this run of the program (all panels).
+    static int lastIndex;
+    static QString ManageIntegrationsRow() { return QStringLiteral("Manage Integrations..."); }
+
+    void RefreshPublishTargets();
+    void popPublishTargets_Change();
+    void btnPublish_Action();
+    void btnCalculate_Action();
+    bool txtNavKeys_KeyDown(const QString &key);
+    bool txtNavKeys1_KeyDown(const QString &key);
+
+    // "Calculate Durations" while any row's duration is empty, "Publish Now"
+    // only when none is.
+    void ApplyDurationRule();
+    void SetFillColor(const QColor &color);
+
+    // The publish started last from this panel while it runs, else null.
+    EntryPublishRun *ActiveRun() const;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void Layout();
+    QPointer<EntryPublishRun> m_run;
+};

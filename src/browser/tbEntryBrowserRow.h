@@ -1,0 +1,104 @@
+#pragma once
+
+#include "platform/Date.h"
+
+#include <QWidget>
+
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+
+// One time entry of the entry browser's week as a line of editable controls:
+// activity, text, date, start time, duration in hours and "View". The row
+// saves itself to the time database when one of its fields loses the focus
+// after a change, when the user picks another activity, and before "View".
+//
+// A focus loss never saves inside its own handler: the save is queued, so a
+// message box it may raise does not run a nested event loop under the
+// handler (in which the week could be rebuilt and this row deleted).
+class tbEntryBrowserRow : public QWidget {
+    Q_OBJECT
+public:
+    explicit tbEntryBrowserRow(QWidget *parent = nullptr);
+    ~tbEntryBrowserRow() override;
+
+    static constexpr int kDesignWidth = 856;
+    static constexpr int kDesignHeight = 26;
+
+    Date EntryDateTime;
+    // The activity the entry was stored with. While the pop-up shows none
+    // (an activity no longer among the pop-up's rows), a save keeps it, so an
+    // edit of the text does not take the entry out of every week's list.
+    qint64 StoredActivityId = 0;
+    qint64 OldActivityIdx = -1;
+    int OriginalTop = 0;
+    bool UpdatingEntry = false;
+
+    QComboBox *popActivity = nullptr;
+    QLineEdit *txtEntry = nullptr;
+    QLineEdit *txtDate = nullptr;
+    QLineEdit *txtStartTime = nullptr;
+    QLineEdit *txtDuration = nullptr;
+    QPushButton *btnView = nullptr;
+    QLineEdit *txtNavKeys = nullptr;
+
+    // The row's top in the window's content (the scroll area's parent): the
+    // rows lie in a clipping area below the header, so their own y is offset.
+    int Top() const;
+    void SetTop(int top);
+
+    // What the row shows, as the save compares it with what was loaded.
+    struct Fields {
+        qint64 ActivityId = 0;
+        QString Entry;
+        QString Date;
+        QString Start;
+        QString Duration;
+        bool operator==(const Fields &other) const = default;
+    };
+    Fields CurrentFields() const;
+    // Marks what the row shows now as what the database holds (after filling).
+    void MarkLoaded();
+    bool Changed() const { return CurrentFields() != m_loaded; }
+
+    // Writes the row to the time database; false when nothing was written
+    // (a date or time that cannot be read, a move onto another entry's
+    // moment, a duration out of range, a database error).
+    bool DoSaveEntry();
+    // Saves when the row differs from what was loaded or last saved.
+    void SaveIfChanged();
+    // Runs a save that a focus loss queued, now (before the week is read
+    // again or rebuilt).
+    void FlushPendingSave();
+    bool SavePending() const { return m_savePending; }
+
+    // Handlers, named after the control and the event.
+    bool txtEntry_KeyDown(const QString &key);
+    void txtEntry_LostFocus();
+    bool txtStartTime_KeyDown(const QString &key);
+    void txtStartTime_LostFocus();
+    bool txtNavKeys_KeyDown(const QString &key);
+    bool txtDuration_KeyDown(const QString &key);
+    void txtDuration_LostFocus();
+    bool txtDate_KeyDown(const QString &key);
+    void txtDate_LostFocus();
+    void btnView_Action();
+    void popActivity_Change();
+    bool DoKey(const QString &key);
+
+    static QString ManageActivitiesRow() { return QStringLiteral("Manage Activities..."); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void Layout();
+    bool EditKeyDown(const QString &key);
+    void QueueSave();
+    void RunQueuedSave();
+    void Alert(const QString &text);
+
+    Fields m_loaded;
+    bool m_savePending = false;
+};

@@ -1,0 +1,294 @@
+#include "EntryBrowserFixture.h"
+
+#include "browser/EntryBrowserToolbar.h"
+#include "browser/tbEntryBrowserHeader.h"
+
+#include "core/MenuBars.h"
+#include "platform/RuntimeException.h"
+
+#include <QAction>
+#include <QKeyEvent>
+#include <QScreen>
+#include <QSignalBlocker>
+#include <QLabel>
+#include <QScrollBar>
+
+namespace {
+
+class EntryBrowserWindowTest : public EntryBrowserFixture {};
+
+TEST_F(EntryBrowserWindowTest, WeekListsFollowTheWeekStartAcrossMonthAndYearEnds)
+{
+    const struct {
+        const char *what;
+        qint64 weekStart;
+        QStringList entries;  // dateTime of entries with text
+        const char *year;
+        const char *month;
+        QStringList months;
+        QStringList weeks;
+        const char *firstDay;  // the first week's tag as a date
+    } cases[] = {
+        {"Friday at a month end", 1, {"2024-05-31 10:00:00"}, "2024", "05", {"05"}, {"2024-05-26 - 2024-06-01"},
+         "2024-05-26"},
+        {"one week over two months, April", 1, {"2024-04-29 09:00:00", "2024-05-02 09:00:00"}, "2024", "04",
+         {"04", "05"}, {"2024-04-28 - 2024-05-04"}, "2024-04-28"},
+        {"one week over two months, May", 1, {"2024-04-29 09:00:00", "2024-05-02 09:00:00"}, "2024", "05",
+         {"04", "05"}, {"2024-04-28 - 2024-05-04"}, "2024-04-28"},
+        {"Monday weeks end on Sunday", 2, {"2024-06-02 18:00:00"}, "2024", "06", {"06"}, {"2024-05-27 - 2024-06-02"},
+         "2024-05-27"},
+        {"a week from the year before", 1, {"2024-01-01 09:00:00"}, "2024", "01", {"01"},
+         {"2023-12-31 - 2024-01-06"}, "2023-12-31"},
+        {"Monday weeks over a year end", 2, {"2024-12-31 09:00:00", "2025-01-01 09:00:00"}, "2025", "01", {"01"},
+         {"2024-12-30 - 2025-01-05"}, "2024-12-30"},
+        {"weeks in ascending order, each once", 2,
+         {"2024-03-04 09:00:00", "2024-03-10 23:59:59", "2024-03-11 00:00:00", "2024-03-20 12:00:00"}, "2024", "03",
+         {"03"},
+         {"2024-03-04 - 2024-03-10", "2024-03-11 - 2024-03-17", "2024-03-18 - 2024-03-24"}, "2024-03-04"},
+        {"a hand-edited week start counts as Sunday", 7, {"2024-05-29 10:00:00"}, "2024", "05", {"05"},
+         {"2024-05-26 - 2024-06-01"}, "2024-05-26"},
+        {"a negative week start counts as Sunday", -3, {"2024-05-29 10:00:00"}, "2024", "05", {"05"},
+         {"2024-05-26 - 2024-06-01"}, "2024-05-26"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(E().TimeDB->SQLExecute(QStringLiteral("DELETE FROM entries")));
+        for (const QString &at : c.entries)
+            AddEntry(at, 101, QStringLiteral("work"), 0);
+        E().WeekStart = c.weekStart;
+        tbEntryBrowser &window = Open();
+        window.RefreshDateLists();
+        window.popYear->setCurrentIndex(window.popYear->findText(QString::fromLatin1(c.year)));
+        EXPECT_EQ(Items(window.popMonth), c.months);
+        window.popMonth->setCurrentIndex(window.popMonth->findText(QString::fromLatin1(c.month)));
+        EXPECT_EQ(Items(window.popWeek), c.weeks);
+        EXPECT_EQ(window.popWeek->currentIndex(), -1);
+        ASSERT_GT(window.popWeek->count(), 0);
+        EXPECT_EQ(Date::FromTotalSeconds(window.popWeek->itemData(0).toDouble()).SQLDateTime(),
+                  QString::fromLatin1(c.firstDay) + QStringLiteral(" 00:00:00"));
+        delete &window;
+    }
+}
+
+TEST_F(EntryBrowserWindowTest, EntriesWithoutTextOrDurationListTheMonthButNoWeek)
+{
+    AddEntry(QStringLiteral("2024-07-03 09:00:00"), 101, QString(), 0);
+    tbEntryBrowser &window = Open();
+    EXPECT_EQ(Items(window.popYear), QStringList{"2024"});
+    EXPECT_EQ(Items(window.popMonth), QStringList{"07"});
+    EXPECT_EQ(window.popWeek->count(), 0);
+    EXPECT_TRUE(window.lblNoSelection->isVisible());
+    EXPECT_FALSE(window.Publish);
+}
+
+TEST_F(EntryBrowserWindowTest, AnEmptyTableGivesEmptyListsAndNoMessage)
+{
+    tbEntryBrowser &window = Open();
+    EXPECT_EQ(window.popYear->count() + window.popMonth->count() + window.popWeek->count(), 0);
+    EXPECT_EQ(Dialogs.Count(), 0);
+    EXPECT_TRUE(window.lblNoSelection->isVisible());
+    EXPECT_FALSE(window.ScrollBar1->isVisible());
+    EXPECT_TRUE(E().WindowIsOpen(QStringLiteral("tbEntryBrowser")));
+}
+
+TEST_F(EntryBrowserWindowTest, TheWeekIsShownRowByRowUnderTheHeader)
+{
+    ASSERT_TRUE(E().SetActivityName(103, QStringLiteral("Hidden"), true, QStringLiteral("{}"), 0, QString()));
+    AddEntry(QStringLiteral("2024-03-05 09:07:42"), 102, QStringLiteral("Stand-up"), 1.5);
+    AddEntry(QStringLiteral("2024-03-05 11:00:00"), 101, QStringLiteral("Parser"), 0);
+    AddEntry(QStringLiteral("2024-03-08 16:40:00"), 103, QStringLiteral("Not in the list"), 0.25);
+    AddEntry(QStringLiteral("2024-03-11 00:00:00"), 101, QStringLiteral("Next week"), 1);
+    E().WeekStart = 2;
+    tbEntryBrowser &window = OpenWeek(QStringLiteral("2024-03-04 - 2024-03-10"));
+
+    EXPECT_FALSE(window.lblNoSelection->isVisible());
+    ASSERT_EQ(window.Rows.size(), 3);
+    const struct {
+        const char *date, *start, *entry, *duration, *activity, *key;
+    } rows[] = {
+        {"2024-03-05", "09:07", "Stand-up", "1.5", "Meetings", "2024-03-05 09:07:42"},
+        {"2024-03-05", "11:00", "Parser", "", "Coding", "2024-03-05 11:00:00"},
+        // An activity that is not among the pop-up's rows leaves it as filled.
+        {"2024-03-08", "16:40", "Not in the list", "0.25", "", "2024-03-08 16:40:00"},
+    };
+    const int t = window.ToolbarBottom();
+    const int w = window.Content->width();
+    const int s = window.ScrollBar1->width();
+    for (int i = 0; i < 3; ++i) {
+        tbEntryBrowserRow *row = window.Rows[i];
+        ASSERT_TRUE(row);
+        EXPECT_EQ(row->txtDate->text().toStdString(), rows[i].date);
+        EXPECT_EQ(row->txtStartTime->text().trimmed().toStdString(), rows[i].start);
+        EXPECT_EQ(row->txtEntry->text().toStdString(), rows[i].entry);
+        EXPECT_EQ(row->txtDuration->text().toStdString(), rows[i].duration);
+        EXPECT_EQ(row->popActivity->currentText().toStdString(), rows[i].activity);
+        EXPECT_EQ(row->EntryDateTime.SQLDateTime().toStdString(), rows[i].key);
+        EXPECT_EQ(row->Top(), t + 55 + 35 * i);
+        EXPECT_EQ(row->OriginalTop, row->Top());
+        EXPECT_EQ(row->width(), w - 50 - s);
+        EXPECT_EQ(row->height(), 25);
+        EXPECT_EQ(row->mapTo(window.Content, QPoint(0, 0)).x(), 25);
+    }
+    EXPECT_EQ(window.Rows[1]->txtDuration->placeholderText(), QStringLiteral("Auto"));
+    ASSERT_TRUE(window.Header);
+    EXPECT_EQ(window.Header->geometry(), QRect(0, t, w - s, 50));
+    ASSERT_TRUE(window.Publish);
+    EXPECT_EQ(window.Publish->geometry(), QRect(0, window.Content->height() - 52, w, 52));
+    EXPECT_EQ(window.ScrollBar1->maximum(), t + 160);
+    EXPECT_EQ(window.Publish->PublishWeekStart.SQLDateTime(), QStringLiteral("2024-03-04 00:00:00"));
+    EXPECT_EQ(window.Publish->WeekRows, window.WeekRows);
+
+    // Choosing the week again rebuilds the view: one header, one panel.
+    ChooseWeek(window, QStringLiteral("2024-03-11 - 2024-03-17"));
+    ChooseWeek(window, QStringLiteral("2024-03-04 - 2024-03-10"));
+    EXPECT_EQ(window.Content->findChildren<tbEntryBrowserHeader *>().size(), 1);
+    EXPECT_EQ(window.Content->findChildren<tbEntryBrowserPublish *>().size(), 1);
+    EXPECT_EQ(window.Content->findChildren<tbEntryBrowserRow *>().size(), 3);
+}
+
+TEST_F(EntryBrowserWindowTest, TheScrollBarRules)
+{
+    // Four weeks: empty (only an entry the join drops), two rows, many rows.
+    AddEntry(QStringLiteral("2024-03-04 09:00:00"), 101, QStringLiteral("a"), 0);
+    AddEntry(QStringLiteral("2024-03-05 09:00:00"), 101, QStringLiteral("b"), 0);
+    for (int i = 0; i < 30; ++i)
+        AddEntry(QStringLiteral("2024-03-12 %1:%2:00").arg(8 + i / 6, 2, 10, QLatin1Char('0')).arg(i % 6 * 10, 2, 10, QLatin1Char('0')),
+                 101, QStringLiteral("many %1").arg(i), 0);
+    AddEntry(QStringLiteral("2024-03-19 09:00:00"), 999, QStringLiteral("no activity row"), 0);
+    E().WeekStart = 2;
+    tbEntryBrowser &window = Open();
+    window.resize(900, 600);
+    QApplication::processEvents();
+    const int t = window.ToolbarBottom();
+
+    const struct {
+        const char *week;
+        int rows;
+        bool shown;
+    } cases[] = {
+        {"2024-03-04 - 2024-03-10", 2, false},  // the rows fit above the panel
+        {"2024-03-11 - 2024-03-17", 30, true},   // they do not
+        {"2024-03-18 - 2024-03-24", 0, true},    // an empty week shows the bar
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.week);
+        ChooseWeek(window, QString::fromLatin1(c.week));
+        ASSERT_EQ(window.Rows.size(), c.rows);
+        EXPECT_EQ(window.ScrollBar1->isVisible(), c.shown);
+        EXPECT_EQ(window.ScrollBar1->geometry().bottom() + 1, window.Publish->y());
+        EXPECT_EQ(window.ScrollBar1->maximum(), t + 55 + 35 * c.rows);
+        EXPECT_EQ(window.ScrollBar1->value(), 0);
+    }
+
+    // Scrolled down, the rows move and the header and the panel stay.
+    ChooseWeek(window, QStringLiteral("2024-03-11 - 2024-03-17"));
+    const QRect header = window.Header->geometry();
+    const QRect panel = window.Publish->geometry();
+    window.ScrollBar1->setValue(100);
+    for (const auto &row : window.Rows)
+        EXPECT_EQ(row->Top(), row->OriginalTop - 100);
+    EXPECT_EQ(window.Header->geometry(), header);
+    EXPECT_EQ(window.Publish->geometry(), panel);
+    // Another week starts at the top again.
+    ChooseWeek(window, QStringLiteral("2024-03-04 - 2024-03-10"));
+    EXPECT_EQ(window.ScrollBar1->value(), 0);
+    EXPECT_EQ(window.Rows[0]->Top(), t + 55);
+
+    // Rows that fit but were scrolled under the header keep the bar, so the
+    // user can scroll back; scrolled back, it goes.
+    window.ScrollBar1->show();
+    window.ScrollBar1->setValue(10);
+    window.UpdateScrollbar(0);
+    EXPECT_TRUE(window.ScrollBar1->isVisible());
+    window.ScrollBar1->setValue(0);
+    window.UpdateScrollbar(0);
+    EXPECT_FALSE(window.ScrollBar1->isVisible());
+
+    // Resizing keeps the maximum and stretches the bar down to the panel.
+    const int maximum = window.ScrollBar1->maximum();
+    window.resize(1000, 700);
+    QApplication::processEvents();
+    EXPECT_EQ(window.ScrollBar1->maximum(), maximum);
+    EXPECT_EQ(window.ScrollBar1->geometry().bottom() + 1, window.Publish->y());
+    EXPECT_EQ(window.Publish->y(), window.Content->height() - 52);
+    EXPECT_EQ(window.Rows[0]->width(), window.Content->width() - 50 - window.ScrollBar1->width());
+}
+
+TEST_F(EntryBrowserWindowTest, AFailedWeekQueryShowsNoWeekAtAll)
+{
+    AddEntry(QStringLiteral("2024-03-05 09:00:00"), 101, QStringLiteral("first week"), 1);
+    AddEntry(QStringLiteral("2024-03-12 09:00:00"), 101, QStringLiteral("second week"), 1);
+    E().WeekStart = 2;
+    tbEntryBrowser &window = OpenWeek(QStringLiteral("2024-03-04 - 2024-03-10"));
+    ASSERT_EQ(window.Rows.size(), 1);
+
+    ASSERT_TRUE(E().TimeDB->SQLExecute(QStringLiteral("ALTER TABLE activities RENAME TO activities_away")));
+    {
+        const QSignalBlocker blocker(window.popWeek);
+        window.popWeek->setCurrentIndex(window.popWeek->findText(QStringLiteral("2024-03-11 - 2024-03-17")));
+    }
+    // The failure goes on to the unhandled-error path ...
+    EXPECT_THROW(window.popWeek_Change(), RuntimeException);
+    // ... and nothing of the first week stays on screen or for publishing.
+    EXPECT_TRUE(window.Rows.isEmpty());
+    EXPECT_FALSE(window.Publish);
+    EXPECT_FALSE(window.Header);
+    EXPECT_FALSE(window.WeekRows);
+    EXPECT_FALSE(window.ScrollBar1->isVisible());
+    EXPECT_FALSE(window.Updating);
+}
+
+TEST_F(EntryBrowserWindowTest, OneWindowOpensOnTheMainScreenAndClosesForGood)
+{
+    AddEntry(QStringLiteral("2024-03-05 09:00:00"), 101, QStringLiteral("x"), 1);
+    E().WeekStart = 2;
+    tbEntryBrowser &window = OpenWeek(QStringLiteral("2024-03-04 - 2024-03-10"));
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    EXPECT_EQ(window.pos(), QPoint(int(screen.width() * 0.25), int(screen.height() * 0.25)));
+    EXPECT_GE(window.width(), 825);
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Tarrowby Zizazoduvud - Entry Browser"));
+
+    // A second call brings the same window, with its week.
+    EXPECT_EQ(&tbEntryBrowser::Instance(), &window);
+    EXPECT_EQ(window.Rows.size(), 1);
+
+    // The toolbar: five items, the pop-ups in the first three.
+    EntryBrowserToolbar *bar = window.EntryBrowserToolbar1;
+    ASSERT_EQ(bar->Count(), 5);
+    const QStringList names = {"tiYear", "tiMonth", "tiDay", "ToolItem4", "tiNavigation"};
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(bar->Item(i)->objectName(), names[i]);
+    EXPECT_EQ(bar->ItemControl(0), window.popYear);
+    EXPECT_EQ(bar->ItemControl(1), window.popMonth);
+    EXPECT_EQ(bar->ItemControl(2), window.popWeek);
+    bar->Item(4)->trigger();
+    EXPECT_EQ(window.Rows.size(), 1);
+
+    // "Close Window" closes it; the engine counts it closed; a new one is empty.
+    QPointer<tbEntryBrowser> closing(&window);
+    window.Menu->Item(QStringLiteral("CloseWindow"))->trigger();
+    EXPECT_FALSE(E().WindowIsOpen(QStringLiteral("tbEntryBrowser")));
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(closing);
+    tbEntryBrowser &fresh = Open();
+    EXPECT_TRUE(fresh.Rows.isEmpty());
+    EXPECT_FALSE(fresh.Updating);
+    EXPECT_EQ(fresh.popWeek->currentIndex(), -1);
+    EXPECT_TRUE(E().WindowIsOpen(QStringLiteral("tbEntryBrowser")));
+}
+
+TEST_F(EntryBrowserWindowTest, KeysTypedIntoTheNavigationFieldAreNotKept)
+{
+    tbEntryBrowser &window = Open();
+    for (const QString &key : {QStringLiteral("a"), QStringLiteral("b")}) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, key);
+        QApplication::sendEvent(window.txtNavKeys, &press);
+        EXPECT_EQ(window.txtNavKeys->text(), key);
+    }
+    EXPECT_FALSE(window.DoKey(QStringLiteral("\x1e")));
+    // The hidden segments only move the focus.
+    window.tbNavButtons_Action(3);
+    EXPECT_EQ(window.focusWidget(), window.txtNavKeys);
+}
+
+}  // namespace

@@ -1,0 +1,111 @@
+#include "browser/EntryDurationCalculation.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Calc = EntryDurationCalculation;
+
+TEST(EntryDurationCalculationTest, DurationsRoundUpToWholeSteps)
+{
+    const struct {
+        const char *start;
+        const char *end;
+        qint64 roundTo;
+        double hours;
+    } cases[] = {
+        {"2024-03-05 09:00:00", "2024-03-05 09:15:00", 15, 0.25},
+        {"2024-03-05 09:00:00", "2024-03-05 09:15:01", 15, 0.5},
+        {"2024-03-05 09:00:00", "2024-03-05 09:20:00", 15, 0.5},
+        {"2024-03-05 16:40:00", "2024-03-05 17:02:30", 15, 0.5},
+        {"2024-03-05 09:00:00", "2024-03-05 10:01:00", 60, 2},
+        // One step exactly is one step, also where the hours do not fit four
+        // decimals; one second more is two.
+        {"2024-03-05 09:00:00", "2024-03-05 09:10:00", 10, 0.1667},
+        {"2024-03-05 09:00:00", "2024-03-05 09:10:01", 10, 0.3333},
+        {"2024-03-05 09:00:00", "2024-03-05 11:00:00", 120, 2},
+        {"2024-03-05 09:00:00", "2024-03-05 11:00:01", 120, 4},
+        {"2024-03-05 09:00:00", "2024-03-05 17:00:01", 480, 16},
+        {"2024-03-05 09:00:00", "2024-03-05 09:01:00", 480, 8},
+        {"2024-03-05 00:05:00", "2024-03-05 23:55:00", 15, 24},
+        // A step of 0 or out of range is 15 minutes.
+        {"2024-03-05 09:00:00", "2024-03-05 09:01:00", 0, 0.25},
+        {"2024-03-05 09:00:00", "2024-03-05 09:01:00", -5, 0.25},
+        {"2024-03-05 09:00:00", "2024-03-05 09:01:00", 1000, 0.25},
+        {"2024-03-05 09:00:00", "2024-03-05 09:01:00", 1, 0.0167},
+        // Across midnight and a month end, counted on the wall clock.
+        {"2024-03-31 23:50:00", "2024-04-01 00:20:00", 30, 0.5},
+    };
+    for (const auto &c : cases) {
+        const auto start = Date::FromSQLText(QString::fromLatin1(c.start));
+        const auto end = Date::FromSQLText(QString::fromLatin1(c.end));
+        ASSERT_TRUE(start && end) << c.start;
+        EXPECT_DOUBLE_EQ(Calc::Duration(*start, *end, c.roundTo), c.hours)
+            << c.start << " to " << c.end << " by " << c.roundTo;
+    }
+}
+
+TEST(EntryDurationCalculationTest, FieldTextAndReadingBack)
+{
+    const struct {
+        double hours;
+        const char *text;
+    } shown[] = {
+        {0, ""}, {1.5, "1.5"}, {2, "2"}, {0.25, "0.25"}, {0.16666666, "0.1667"}, {-0.25, "-0.25"},
+        {1234567.0001, "1234567.0001"}, {0.00004, ""}, {0.00006, "0.0001"}, {-0.00006, "-0.0001"}, {10, "10"},
+    };
+    for (const auto &c : shown)
+        EXPECT_EQ(Calc::FieldText(c.hours).toStdString(), c.text) << c.hours;
+
+    const struct {
+        const char *text;
+        std::optional<double> hours;
+    } read[] = {
+        {"", 0.0},      {"1.25", 1.25}, {"2h", 2.0},     {"1,5", 1.0},        {"  3.5", 3.5}, {"-1", -1.0},
+        {"abc", 0.0},   {"1e1", 10.0},  {"&hFF", 0.0},   {"0.33333", 0.3333}, {"1e300", std::nullopt},
+        {".5", 0.5},
+    };
+    for (const auto &c : read) {
+        const auto hours = Calc::ReadField(QString::fromLatin1(c.text));
+        ASSERT_EQ(hours.has_value(), c.hours.has_value()) << c.text;
+        if (hours) {
+            EXPECT_DOUBLE_EQ(*hours, *c.hours) << c.text;
+        }
+    }
+}
+
+TEST(EntryDurationCalculationTest, OnlyCaptureFilesEndTheDay)
+{
+    const Date nine(2024, 3, 5, 9, 0, 0);
+    const Date ten(2024, 3, 5, 10, 0, 0);
+    const Date eleven(2024, 3, 5, 11, 0, 0);
+    const struct {
+        const char *what;
+        QList<Calc::DayItem> items;
+        std::optional<Date> last;
+    } cases[] = {
+        {"empty day", {}, std::nullopt},
+        {"latest capture wins whatever the order",
+         {{"10-0-00_disp-1_pos0x0.jpg", true, ten}, {"9-0-00_disp-1_pos0x0.jpg", true, nine}},
+         ten},
+        {"a later note is no capture",
+         {{"9-0-00_disp-1_pos0x0.jpg", true, nine}, {"notes.txt", true, eleven}},
+         nine},
+        {"a later folder is no capture",
+         {{"9-0-00_disp-2_pos-1920x-40.JPG", true, nine}, {"10-0-00_disp-1_pos0x0.jpg", false, eleven}},
+         nine},
+        {"a capture still being written is no capture",
+         {{"9-0-00_disp-1_pos0x0.jpg", true, nine}, {".10-0-00_disp-1_pos0x0.jpg.tmp", true, eleven}},
+         nine},
+        {"only other files", {{"Thumbs.db", true, ten}}, std::nullopt},
+    };
+    for (const auto &c : cases) {
+        const auto last = Calc::LastCapture(c.items);
+        ASSERT_EQ(last.has_value(), c.last.has_value()) << c.what;
+        if (last) {
+            EXPECT_EQ(last->SQLDateTime(), c.last->SQLDateTime()) << c.what;
+        }
+    }
+}
+
+}  // namespace
