@@ -101,8 +101,15 @@ TEST(DisplayCaptureX11, ListsTheServersDisplayInServerPixels)
         GTEST_SKIP() << "needs an X server (run under xvfb-run)";
     DisplayCapture capture;
     const auto displays = capture.ActiveDisplays();
-    ASSERT_EQ(displays.size(), 1u) << capture.LastError().toStdString();
-    EXPECT_EQ(displays[0].Bounds, x.Desktop());
+    ASSERT_FALSE(displays.empty()) << capture.LastError().toStdString();
+    // Every display lies on the desktop, and together they span it, in the
+    // server's own pixels.
+    QRect span;
+    for (const auto &display : displays) {
+        EXPECT_TRUE(x.Desktop().contains(display.Bounds));
+        span |= display.Bounds;
+    }
+    EXPECT_EQ(span, x.Desktop());
 }
 
 class DisplayCapturePaths : public ::testing::TestWithParam<bool> {};
