@@ -1,5 +1,6 @@
 #include "script/ScriptContextBase.h"
 
+#include "script/ScriptLexer.h"
 #include "script/ScriptMethodDeclaration.h"
 
 #include <QRegularExpression>
@@ -56,6 +57,8 @@ void ScriptContextBase::AddMethod(const QString &declaration, Method method)
     decl->declaration = declaration.simplified();
     decl->isFunction = m.captured(1).compare(QLatin1String("function"), Qt::CaseInsensitive) == 0;
     decl->name = m.captured(2);
+    if (ScriptLexer::KeywordOf(decl->name.toStdString()) != ScriptKeyword::None)
+        throw std::invalid_argument("a keyword cannot name a method: " + declaration.toStdString());
     decl->method = std::move(method);
     if (decl->isFunction == m.captured(4).isEmpty())
         throw std::invalid_argument("a Function needs a result type, a Sub has none: " + declaration.toStdString());

@@ -417,6 +417,7 @@ TEST(ScriptHostTest, ContextDeclarationsAreChecked)
     auto noop = [](Args) { return ScriptValue(); };
     EXPECT_THROW(context.AddMethod(QStringLiteral("Function F(a As Integer)"), noop), std::invalid_argument);
     EXPECT_THROW(context.AddMethod(QStringLiteral("Sub G(a Integer)"), noop), std::invalid_argument);
+    EXPECT_THROW(context.AddMethod(QStringLiteral("Sub Loop()"), noop), std::invalid_argument);
     context.AddMethod(QStringLiteral("Sub G(a As Integer)"), noop);
     EXPECT_THROW(context.AddMethod(QStringLiteral("Sub g(b As String)"), noop), std::invalid_argument);
     context.AddMethod(QStringLiteral("Sub G(a As Integer, b As String)"), noop);
