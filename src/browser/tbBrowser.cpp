@@ -269,6 +269,13 @@ void tbBrowser::CreateControls()
     connect(tbNavButtons, &NavSegments::Action, this, [this](int index) { tbNavButtons_Action(index); });
     connect(TimelineSlider, &tbTimelineSlider::ValueChange, this, [this] { TimelineSlider_ValueChange(); });
     connect(popActivity, &QComboBox::activated, this, [this] { popActivity_Change(); });
+    // A refill after the activities changed keeps the row position, so the row
+    // can now name another activity: that is not the user's edit and must not
+    // be saved over the shown capture's entry.
+    connect(popActivity, &QComboBox::currentIndexChanged, this, [this] {
+        if (modDuzuzaririr::RefreshingJobs)
+            m_loadedEntry.ActivityId = CurrentFields().ActivityId;
+    });
 
     // The toolbar's open: the controls go into its items by position.
     const QScreen *screen = QGuiApplication::primaryScreen();

@@ -214,3 +214,24 @@ TEST_F(BrowserFocusTest, EscapeSavesAndHandsTheKeysToTheUnseenField)
 }
 
 }  // namespace
+
+namespace {
+
+using BrowserActivitiesTest = BrowserFixture;
+
+TEST_F(BrowserActivitiesTest, ARefillAfterTheActivitiesChangedSavesNothing)
+{
+    WriteDay(2024, 3, 5, 9, 30, 2, 20);
+    tbBrowser &b = Open();
+    b.popActivity->setCurrentIndex(1);
+    b.popActivity_Change();
+    ASSERT_EQ(StoredEntry(QStringLiteral("2024-03-05 09:30:00")), QStringLiteral("102||0"));
+    // The first activity goes: the refill keeps row 1, which is now "Mail".
+    App().Engine->SetActivities(QStringLiteral(R"([{"id":102,"name":"Meetings"},{"id":103,"name":"Mail"}])"));
+    EXPECT_EQ(b.popActivity->currentText(), QStringLiteral("Mail"));
+    b.GoNext();
+    EXPECT_EQ(StoredEntry(QStringLiteral("2024-03-05 09:30:00")), QStringLiteral("102||0"));
+    EXPECT_EQ(EntryCount(), 1);
+}
+
+}  // namespace
