@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <limits>
 #include <memory>
 
@@ -54,6 +56,8 @@ struct RetentionCase {
     const char *folder;
     bool deleted;
 };
+
+void PrintTo(const RetentionCase &c, std::ostream *out) { *out << c.what; }
 
 class Retention : public CleanupTimerTest, public ::testing::WithParamInterface<RetentionCase> {};
 
@@ -171,6 +175,11 @@ struct RefreshCase {
     bool oldDay;
     int refreshes;
 };
+
+void PrintTo(const RefreshCase &c, std::ostream *out)
+{
+    *out << (c.browserOpen ? "open" : "closed") << (c.oldDay ? ", a day deleted" : ", nothing deleted");
+}
 
 class BrowserRefresh : public CleanupTimerTest, public ::testing::WithParamInterface<RefreshCase> {};
 

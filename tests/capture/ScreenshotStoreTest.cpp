@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace {
 
 enum class Before { Nothing, File, Link, Folder };
@@ -18,6 +20,8 @@ struct WriteCase {
     Before before;
     bool written;
 };
+
+void PrintTo(const WriteCase &c, std::ostream *out) { *out << c.what; }
 
 class WriteCapture : public ::testing::TestWithParam<WriteCase> {};
 

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <sys/stat.h>
 
 #include <limits>
@@ -70,6 +72,8 @@ struct NameCase {
     const char *dayFolder;  // below Zizazoduvud
     QStringList names;
 };
+
+void PrintTo(const NameCase &c, std::ostream *out) { *out << c.what; }
 
 class CaptureNames : public ServicetimerTest, public ::testing::WithParamInterface<NameCase> {};
 
@@ -137,6 +141,8 @@ struct CollisionCase {
     QStringList existing;
     const char *prefix;  // of the new files; null: the tick is skipped
 };
+
+void PrintTo(const CollisionCase &c, std::ostream *out) { *out << c.what; }
 
 class NoOverwrite : public ServicetimerTest, public ::testing::WithParamInterface<CollisionCase> {};
 
@@ -217,6 +223,8 @@ struct PeriodCase {
     qint64 period;
 };
 
+void PrintTo(const PeriodCase &c, std::ostream *out) { *out << "interval " << c.interval; }
+
 class Period : public ServicetimerTest, public ::testing::WithParamInterface<PeriodCase> {};
 
 TEST_P(Period, FollowsTheClampedIntervalAfterTheQuickFirstTick)
@@ -282,6 +290,11 @@ struct ScaleCase {
     QSize picture;
     QSize saved;
 };
+
+void PrintTo(const ScaleCase &c, std::ostream *out)
+{
+    *out << c.picture.width() << "x" << c.picture.height() << " on " << c.bounds.width() << "x" << c.bounds.height();
+}
 
 class Scaling : public ServicetimerTest, public ::testing::WithParamInterface<ScaleCase> {};
 
@@ -460,6 +473,11 @@ struct DayChangeCase {
     qint64 countBefore;
     qint64 countAfter;
 };
+
+void PrintTo(const DayChangeCase &c, std::ostream *out)
+{
+    *out << c.last.SQLDateTime().toStdString() << " then " << c.tick.SQLDateTime().toStdString();
+}
 
 class DayChange : public ServicetimerTest, public ::testing::WithParamInterface<DayChangeCase> {};
 

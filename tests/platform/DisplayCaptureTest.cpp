@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <ostream>
 
 namespace {
 
@@ -15,6 +16,12 @@ struct SessionCase {
     const char *waylandDisplay;
     bool wayland;
 };
+
+// Readable test names.
+void PrintTo(const SessionCase &c, std::ostream *out)
+{
+    *out << (c.sessionType ? c.sessionType : "unset") << "_" << (c.waylandDisplay ? c.waylandDisplay : "unset");
+}
 
 class WaylandDetection : public ::testing::TestWithParam<SessionCase> {};
 
@@ -125,12 +132,14 @@ TEST_P(DisplayCapturePaths, GrabShowsWhatIsOnTheScreenWithItsColoursAndPlace)
 
     DisplayCapture capture;
     capture.SetSharedMemoryAllowed(shared);
+    const auto displays = capture.ActiveDisplays();
+    ASSERT_FALSE(displays.empty()) << capture.LastError().toStdString();
     if (shared && !capture.UsesSharedMemory())
         GTEST_SKIP() << "the X server offers no shared memory";
-    const auto displays = capture.ActiveDisplays();
-    ASSERT_FALSE(displays.empty());
     const QImage whole = capture.Grab(displays[0]);
     ASSERT_FALSE(whole.isNull()) << capture.LastError().toStdString();
+    // The picture came the asked way, not through the fallback.
+    EXPECT_EQ(capture.UsesSharedMemory(), shared) << capture.LastError().toStdString();
     EXPECT_EQ(whole.size(), displays[0].Bounds.size());
     EXPECT_EQ(QColor(whole.pixel(150, 80)), QColor(0xf0, 0x20, 0x10));
     EXPECT_EQ(QColor(whole.pixel(420, 60)), QColor(0x10, 0x30, 0xe0));

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 
 namespace {
 
@@ -98,6 +99,11 @@ struct SaverCase {
     bool active;
     bool expected;
 };
+
+void PrintTo(const SaverCase &c, std::ostream *out)
+{
+    *out << c.service << c.path << (c.active ? "_active" : "_idle");
+}
 
 class ScreenSaverOverDBus : public ::testing::TestWithParam<SaverCase> {};
 
