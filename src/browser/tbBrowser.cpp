@@ -730,7 +730,8 @@ void tbBrowser::RefreshImage(bool loadEntry)
     // An edit made since the last load is kept before the fields are filled.
     SaveIfChanged();
     Engine *engine = TheEngine();
-    if (!engine || !engine->TimeDB)
+    // A time database found unusable at start-up is left alone for the run.
+    if (!engine || !engine->TimeDB || !engine->TimeDatabaseUsable())
         return;
     auto statement = engine->TimeDB->Prepare(QStringLiteral("SELECT * FROM entries WHERE dateTime = ? "));
     RecordSetRef rows;
