@@ -1,6 +1,7 @@
 // The application's entry point: the Qt application, the registry of the services
 // that core reaches through interfaces, then the application object's Open.
 #include "browser/tbBrowser.h"
+#include "browser/tbEntryBrowser.h"
 #include "bundles/tbBundleManager.h"
 #include "capture/CaptureTimers.h"
 #include "core/CoreServices.h"
@@ -26,7 +27,7 @@ static void RegisterWindows(WindowAccessors &windows)
 {
     windows.ShowBrowser = [] { tbBrowser::Instance().Show(); };
     windows.BrowserAppearanceChanged = [] { tbBrowser::Instance().AppearanceChanged(); };
-    // Entry browser:      windows.ShowEntryBrowser = [] { tbEntryBrowser::Instance().Show(); };
+    windows.ShowEntryBrowser = [] { tbEntryBrowser::Instance().Show(); };
     // Preferences:        windows.ShowPreferences = [] { tbPreferences::Instance().Show(); };
     //                     windows.PreferencesAppearanceChanged = [] { tbPreferences::Instance().AppearanceChanged(); };
     // Reports:            windows.NewReportsWindow = [] { (new tbReports())->Show(); };
