@@ -23,6 +23,9 @@ struct ScriptProgram;
 // A script reaches nothing but the built-in functions and its context's
 // methods. Names are looked up in the script's own declarations first, then
 // among the context's methods (by argument count), then among the built-ins.
+// Variables declared at the top level belong to the top level: a Sub or
+// Function sees its own variables, the top level's constants and every
+// procedure. Compiling stops at the first error.
 //
 // Threads: every engine is independent; engines may run at the same time on
 // different threads, and Cancel and State may be called from any thread. The
