@@ -292,3 +292,40 @@ TEST_F(EntryBrowserWindowTest, KeysTypedIntoTheNavigationFieldAreNotKept)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(EntryBrowserWindowTest, TheWeekAsDrawn)
+{
+    AddEntry(QStringLiteral("2024-03-05 09:07:42"), 102, QStringLiteral("Stand-up with the whole team"), 1.5);
+    AddEntry(QStringLiteral("2024-03-05 11:00:00"), 101, QStringLiteral("Parser"), 0);
+    AddEntry(QStringLiteral("2024-03-07 16:40:00"), 101, QStringLiteral("Review"), 0.25);
+    E().WeekStart = 2;
+    tbEntryBrowser &window = OpenWeek(QStringLiteral("2024-03-04 - 2024-03-10"));
+    window.resize(1000, 420);
+    QApplication::processEvents();
+
+    // A point of the content area in the picture of the whole window.
+    const auto at = [&](const QImage &shot, int x, int y) {
+        const QPoint p = window.Content->mapTo(&window, QPoint(x, y));
+        return shot.pixelColor(p).rgb();
+    };
+    const int headerY = window.ToolbarBottom() + 8;  // above the titles
+    const int entryX = window.Rows[0]->mapTo(window.Content, window.Rows[0]->txtEntry->geometry().center()).x();
+    QImage shot = window.grab().toImage();
+    EXPECT_EQ(at(shot, entryX, headerY), window.bgHeaderColor.rgb());
+    EXPECT_EQ(at(shot, 5, window.Content->height() - 5), window.bgFooterColor.rgb());
+    // The entry field of the first row is drawn where the row lies.
+    const int rowY = window.Rows[0]->Top() + 11;
+    EXPECT_NE(at(shot, entryX, rowY), window.bgHeaderColor.rgb());
+
+    // Scrolled up, the rows pass under the header without covering it.
+    window.ScrollBar1->show();
+    window.ScrollBar1->setValue(45);
+    QApplication::processEvents();
+    shot = window.grab().toImage();
+    EXPECT_EQ(window.Rows[0]->Top(), window.ToolbarBottom() + 10);
+    EXPECT_EQ(at(shot, entryX, window.ToolbarBottom() + 11), window.bgHeaderColor.rgb());
+}
+
+}  // namespace
