@@ -92,10 +92,8 @@ V replaceText(ScriptRuntime &rt, V *a, bool all)
         pos = at + find.size();
         if (!all)
             break;
-        if (out.size() > (size_t(1) << 30)) {
-            rt.raise(QStringLiteral("OutOfMemoryException"), QStringLiteral("The script used more memory than it may"));
+        if (out.size() > 4096 && !rt.canHold(int64_t(out.size())))
             return {};
-        }
     }
     out.append(s.substr(pos));
     return str(rt, std::move(out));
@@ -198,6 +196,8 @@ V fJoin(ScriptRuntime &rt, V *a, int n)
     size_t total = 0;
     for (const V &v : *items)
         total += v.Bytes().size() + sep.size();
+    if (!rt.canHold(int64_t(total)))
+        return {};
     out.reserve(total);
     for (size_t i = 0; i < items->size(); ++i) {
         if (i)

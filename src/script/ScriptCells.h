@@ -29,6 +29,7 @@ public:
     }
     void give(int64_t bytes) { m_used.fetch_sub(bytes, std::memory_order_relaxed); }
     int64_t used() const { return m_used.load(std::memory_order_relaxed); }
+    bool fits(int64_t bytes) const { return m_limit <= 0 || used() + bytes <= m_limit; }
 
 private:
     std::atomic<int64_t> m_used{0};

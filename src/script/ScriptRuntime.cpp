@@ -138,6 +138,14 @@ bool ScriptRuntime::charge(ScriptCell *cell, int64_t bytes)
     return true;
 }
 
+bool ScriptRuntime::canHold(int64_t bytes)
+{
+    if (meter->fits(bytes))
+        return true;
+    raise(QStringLiteral("OutOfMemoryException"), QStringLiteral("The script used more memory than it may"));
+    return false;
+}
+
 ScriptValue ScriptRuntime::newString(std::string &&bytes)
 {
     const int64_t size = int64_t(bytes.size()) + 32;
@@ -510,6 +518,8 @@ ScriptFlow ScriptDimArrayStmt::exec(ScriptRuntime &rt) const
         items->resize(size_t(n + 1), ScriptOps::defaultValue(static_cast<ScriptArrayCell *>(a.cell())->element));
         return ScriptFlow::Normal;
     }
+    if (!rt.canHold((n + 1) * int64_t(sizeof(ScriptValue))))
+        return ScriptFlow::Throw;
     std::vector<ScriptValue> items(size_t(n + 1), ScriptOps::defaultValue(element));
     ScriptValue a = rt.newArray(std::move(items), element);
     if (rt.throwing)

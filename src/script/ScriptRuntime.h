@@ -49,6 +49,9 @@ public:
     ScriptValue newString(std::string &&bytes);
     ScriptValue newArray(std::vector<ScriptValue> &&items, const ScriptType &elementType);
     bool charge(ScriptCell *cell, int64_t bytes);  // for growing an existing string or array
+    // Whether bytes more would still fit; raises OutOfMemoryException when
+    // not. Asked before building something large, so it is never built.
+    bool canHold(int64_t bytes);
 
     // The engine's Print and Input events; what they throw becomes a
     // script exception.

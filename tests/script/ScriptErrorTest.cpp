@@ -177,13 +177,22 @@ TEST(ScriptLimitTest, MemoryCapEndsARunThatGrowsWithoutBound)
     EXPECT_EQ(engine.printed, QStringList{QStringLiteral("1024")});
 }
 
-TEST(ScriptLimitTest, ArraysCountTowardsTheCap)
+TEST(ScriptLimitTest, LargeValuesCountTowardsTheCap)
 {
-    ScriptTestEngine engine;
-    engine.SetMemoryLimit(1 << 20);
-    engine.RunScript(QStringLiteral("Dim a(10000000) As Integer"));
-    ASSERT_EQ(engine.runtimeErrors.size(), 1u);
-    EXPECT_EQ(engine.runtimeErrors.front().ClassName(), QStringLiteral("OutOfMemoryException"));
+    const char *scripts[] = {
+        "Dim a(10000000) As Integer",
+        "Dim a(10) As Integer\nRedim a(10000000)",
+        "Dim s As String = \"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\"\n"
+        "Dim parts() As String\nFor i As Integer = 1 To 5000\n  parts.Append(s)\nNext\nDim j As String = Join(parts, s)",
+        "Dim s As String = \"ab\"\nFor i As Integer = 1 To 12\n  s = s + s\nNext\nDim r As String = ReplaceAll(s, \"a\", s)",
+    };
+    for (const char *source : scripts) {
+        ScriptTestEngine engine;
+        engine.SetMemoryLimit(1 << 20);
+        engine.RunScript(QString::fromUtf8(source));
+        ASSERT_EQ(engine.runtimeErrors.size(), 1u) << source;
+        EXPECT_EQ(engine.runtimeErrors.front().ClassName(), QStringLiteral("OutOfMemoryException")) << source;
+    }
 }
 
 TEST(ScriptLimitTest, CallDepthLimitIsCatchable)
