@@ -2,6 +2,8 @@
 
 #include <QAction>
 #include <QHBoxLayout>
+#include <QIcon>
+#include <QPixmap>
 #include <QSizePolicy>
 #include <QWidget>
 
@@ -25,7 +27,11 @@ EntryBrowserToolbar::EntryBrowserToolbar(QWidget *parent) : QToolBar(parent)
     m_items.append(ToolItem4);
     m_holders.append(space);
 
-    tiNavigation = addAction(QStringLiteral("Navigation"));
+    // No icon of its own: a blank one keeps the caption from showing, as the
+    // toolbar shows icons only.
+    QPixmap blank(16, 16);
+    blank.fill(Qt::transparent);
+    tiNavigation = addAction(QIcon(blank), QStringLiteral("Navigation"));
     tiNavigation->setObjectName(QStringLiteral("tiNavigation"));
     tiNavigation->setToolTip(QString());
     m_items.append(tiNavigation);
