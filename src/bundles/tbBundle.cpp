@@ -281,7 +281,8 @@ tbHookOutcome tbBundle::Run(const QString &hook, bool useCache, const QString &p
     script.SetSource(prepared);
     bool threw = false;
     try {
-        script.Run();
+        if (!m_cancel.load())
+            script.Run();
     } catch (const std::exception &error) {
         // The engine turns context errors into run-time errors; anything that
         // still arrives here is logged as one.
@@ -682,7 +683,9 @@ qint64 tbBundle::Open(const QString &settingName, const QString &kind)
         return -1;
     }
     auto device = std::make_shared<tbTextDevice>();
-    if (!device->Open(Setting(settingName), m_name, &m_cancel))
+    const bool opened = device->Open(Setting(settingName), m_name, &m_cancel);
+    HonourCancel();
+    if (!opened)
         return -1;
     if (handle >= qint64(Devices.size()))
         Devices.resize(size_t(handle) + 1);
@@ -740,6 +743,15 @@ void tbBundle::MsgBox(const QString &text)
     Status(text);
     MsgBoxShown.store(true);
     tbBundleUI::Current()->MsgBox(text, &m_cancel);
+    HonourCancel();
+}
+
+void tbBundle::HonourCancel()
+{
+    // A cancel that came while the script waited (or before its engine had
+    // started) must still stop it.
+    if (m_cancel.load() && m_script)
+        m_script->Cancel();
 }
 
 qint64 tbBundle::MsgBox2(const QString &text)
@@ -864,6 +876,7 @@ QString tbBundle::Request(qint64 handle, const QString &path, qint64 timeout, bo
     const int seconds = HTTPClient::EffectiveTimeout(int(std::clamp<qint64>(timeout, -1, HTTPClient::kMaxTimeout)));
     const bool answered = post ? socket->Post(url, seconds) : socket->Get(url, seconds);
     socket->SetCancelCheck({});
+    HonourCancel();
     if (!answered || socket->Status() >= 400)
         m_requestFailed = true;
     if (!answered) {

@@ -213,6 +213,7 @@ private:
     void RegisterMethods();
     void RegisterJsonMethods();
     void EndRun();
+    void HonourCancel();
 
     QString m_name;
     DictionaryRef m_settings;

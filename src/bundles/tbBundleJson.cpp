@@ -44,11 +44,10 @@ int VarTypeOf(const Variant &value)
     case Variant::Type::Double:
         return ScriptVarType::Double;
     case Variant::Type::String:
+    case Variant::Type::Date:  // scripts see a date as its text
         return ScriptVarType::String;
     case Variant::Type::Color:
         return ScriptVarType::Color;
-    case Variant::Type::Date:
-        return ScriptVarType::Date;
     default:
         return ScriptVarType::Object;
     }

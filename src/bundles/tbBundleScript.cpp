@@ -120,6 +120,11 @@ void tbBundleScript::Print(const QString &text)
 
 QString tbBundleScript::Input(const QString &prompt)
 {
-    return tbBundleUI::Current()->Input(prompt, QStringLiteral("Bundle named '") + BundleName + QStringLiteral("'"),
-                                        CancelFlag);
+    const QString answer = tbBundleUI::Current()->Input(
+        prompt, QStringLiteral("Bundle named '") + BundleName + QStringLiteral("'"), CancelFlag);
+    // A cancel that came while the script waited stops it here, even when it
+    // came before the engine had started.
+    if (CancelFlag && CancelFlag->load())
+        Cancel();
+    return answer;
 }
