@@ -42,7 +42,7 @@ void EntryPublishRun::Finish()
 void EntryPublishRun::Report(const tbHookOutcome &outcome)
 {
     // The bundle has logged and shown why it did not run.
-    if (outcome.Status == tbHookStatus::Refused)
+    if (outcome.Status == tbHookStatus::Refused || !App().Engine)
         return;
     Engine &engine = *App().Engine;
     if (outcome.ScriptError || outcome.ExitCode == 1) {
