@@ -2241,6 +2241,12 @@ std::shared_ptr<const ScriptProgram> ScriptCompiler::Compile(const QString &sour
         program->diagnostics.push_back(d);
         return program;
     }
+    // Nodes go to the program's arena while this compile runs.
+    struct ArenaScope {
+        ScriptArena *saved;
+        explicit ArenaScope(ScriptArena *a) : saved(ScriptArena::current()) { ScriptArena::current() = a; }
+        ~ArenaScope() { ScriptArena::current() = saved; }
+    } scope(&program->arena);
     try {
         Compiler compiler(tokens, context, *program);
         compiler.compile();

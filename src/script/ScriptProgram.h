@@ -1,5 +1,6 @@
 #pragma once
 
+#include "script/ScriptArena.h"
 #include "script/ScriptLocation.h"
 #include "script/ScriptType.h"
 #include "script/ScriptValue.h"
@@ -17,7 +18,7 @@ enum class ScriptFlow : uint8_t { Normal, Exit, Continue, Return, Throw };
 
 // A node of the compiled tree: an expression. The typed entry points let
 // statically typed code run without boxing; each falls back on eval.
-class ScriptExpr {
+class ScriptExpr : public ScriptArenaAllocated {
 public:
     virtual ~ScriptExpr() = default;
     virtual ScriptValue eval(ScriptRuntime &rt) const = 0;
@@ -30,7 +31,7 @@ public:
     int height = 1;   // of the tree below; the compiler bounds it
 };
 
-class ScriptStmt {
+class ScriptStmt : public ScriptArenaAllocated {
 public:
     virtual ~ScriptStmt() = default;
     virtual ScriptFlow exec(ScriptRuntime &rt) const = 0;
@@ -67,6 +68,7 @@ struct ScriptDiagnostic {
 // A compiled script: shared, never changed after compiling, so engines on
 // several threads may run one program at once.
 struct ScriptProgram {
+    ScriptArena arena;  // first, so it outlives the nodes below
     bool ok = false;
     std::vector<ScriptDiagnostic> diagnostics;
     std::vector<std::unique_ptr<ScriptFunction>> functions;
