@@ -81,6 +81,34 @@ TEST_F(EntryBrowserWindowTest, EntriesWithoutTextOrDurationListTheMonthButNoWeek
     EXPECT_FALSE(window.Publish);
 }
 
+TEST_F(EntryBrowserWindowTest, TheMonthIsKeptByPlaceAcrossYears)
+{
+    for (const char *at : {"2023-02-01 09:00:00", "2023-05-01 09:00:00", "2023-09-01 09:00:00", "2024-03-01 09:00:00",
+                           "2024-06-03 09:00:00"})
+        AddEntry(QString::fromLatin1(at), 101, QStringLiteral("x"), 1);
+    tbEntryBrowser &window = Open();
+    window.popYear->setCurrentIndex(window.popYear->findText(QStringLiteral("2023")));
+    window.popMonth->setCurrentIndex(1);
+    EXPECT_EQ(window.popMonth->currentText(), QStringLiteral("05"));
+    window.popYear->setCurrentIndex(window.popYear->findText(QStringLiteral("2024")));
+    EXPECT_EQ(Items(window.popMonth), (QStringList{"03", "06"}));
+    EXPECT_EQ(window.popMonth->currentText(), QStringLiteral("06"));
+    window.popYear->setCurrentIndex(window.popYear->findText(QStringLiteral("2023")));
+    window.popMonth->setCurrentIndex(2);
+    window.popYear->setCurrentIndex(window.popYear->findText(QStringLiteral("2024")));
+    EXPECT_EQ(window.popMonth->currentText(), QStringLiteral("03"));
+}
+
+TEST_F(EntryBrowserWindowTest, AFailingDateQueryBringsUpTheLogAndTheDatabasesMessage)
+{
+    ASSERT_TRUE(E().TimeDB->SQLExecute(QStringLiteral("ALTER TABLE entries RENAME TO entries_away")));
+    tbEntryBrowser &window = Open();
+    EXPECT_TRUE(tbLog::Existing());
+    ASSERT_EQ(Dialogs.Count(), 1);
+    EXPECT_EQ(Dialogs.Last().message, QStringLiteral("no such table: entries"));
+    EXPECT_EQ(window.popYear->count() + window.popWeek->count(), 0);
+}
+
 TEST_F(EntryBrowserWindowTest, AnEmptyTableGivesEmptyListsAndNoMessage)
 {
     tbEntryBrowser &window = Open();
