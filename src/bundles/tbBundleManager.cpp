@@ -3,6 +3,7 @@
 #include "bundles/tbBundleEngine.h"
 #include "platform/RuntimeException.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 
@@ -38,6 +39,18 @@ tbBundleManager::tbBundleManager(const QString &appFile, const QString &dataFold
         CheckPlace(*this, QStringLiteral("3/3"), QDir::cleanPath(QFileInfo(dataFolder).absoluteFilePath()));
     else
         tbBundleEngine::Log(QStringLiteral("3/3 No appDataItem to check"));
+
+    // At quit every run still under way is cancelled (its request, its
+    // dialog, its script), so no thread keeps the process waiting.
+    if (auto *app = QCoreApplication::instance()) {
+        std::vector<std::weak_ptr<tbBundle>> bundles(Bundles.begin(), Bundles.end());
+        QObject::connect(app, &QCoreApplication::aboutToQuit, app, [bundles] {
+            for (const auto &weak : bundles) {
+                if (const auto bundle = weak.lock())
+                    bundle->Cancel();
+            }
+        });
+    }
 }
 
 QString tbBundleManager::ShellPath(const QString &path)

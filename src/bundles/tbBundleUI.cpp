@@ -1,6 +1,7 @@
 #include "bundles/tbBundleUI.h"
 
 #include "core/InputBox.h"
+#include "platform/MainThread.h"
 #include "platform/MessageBox.h"
 
 #include <QCoreApplication>
@@ -101,7 +102,7 @@ void tbBundleUI::SetCurrent(std::shared_ptr<tbBundleUI> ui)
 bool tbBundleUI::RunOnMainThread(std::function<void()> work, const std::atomic<bool> *cancel)
 {
     auto *app = QCoreApplication::instance();
-    if (!app || s_quitting.load() || (cancel && cancel->load()))
+    if (!app || s_quitting.load() || MainThread::Quitting() || (cancel && cancel->load()))
         return false;
     if (QThread::currentThread() == app->thread()) {
         work();
@@ -131,7 +132,8 @@ bool tbBundleUI::RunOnMainThread(std::function<void()> work, const std::atomic<b
         state->done.wait_for(guard, std::chrono::milliseconds(100));
         if (state->finished)
             break;
-        if ((cancel && cancel->load()) || s_quitting.load() || QCoreApplication::closingDown()) {
+        if ((cancel && cancel->load()) || s_quitting.load() || MainThread::Quitting()
+            || QCoreApplication::closingDown()) {
             state->abandoned = true;
             return false;
         }

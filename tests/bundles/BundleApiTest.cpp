@@ -119,6 +119,12 @@ TEST_F(BundleApiTest, JsonValues)
         {"Print Str(JsonParse(kAny, \"not json\")) + Str(JsonCreate(kAny))", "-10\n", "Attempted JSON parse source: not json"},
         {"Print Str(JsonParse(kAny, \"42\")) + Str(JsonParse(kAny, \"\"\"text\"\"\"))", "-1-1\n", nullptr},
         {"Print Str(JsonParse(3, \"{}\")) + Str(JsonCreate(kAny))", "30\n", nullptr},
+        {"Dim j As JSONItem = JsonLookup(JsonParse(kAny, \"[1,2,3]\"))\nDim h As Integer = JsonCreate(kAny, j)\n"
+         "Print Str(h) + Str(JsonCount(h))\nIf JsonLookup(9) Is Nil Then Print \"nil\"",
+         "13\nnil\n", nullptr},
+        {"Print Str(HasHook(\"TEST:RUN\")) + Str(HasHook(\"entry:publish\")) + \"[\" + GetHookCache(\"test:run\", True, \"\") + \"]\"\n"
+         "If HttpLookup(0) Is Nil Then Print \"no connection\"",
+         "TrueFalse[]\nno connection\n", nullptr},
         {"Dim j As Integer = JsonParse(kAny, \"{\"\"o\"\":{\"\"k\"\":\"\"v\"\"},\"\"z\"\":null}\")\n"
          "Dim a As Integer = JsonGetElement(j, \"o\")\nDim b As Integer = JsonGetElement(j, \"o\")\n"
          "JsonSetString(a, \"k\", \"w\")\nPrint Str(a <> b) + JsonGetString(b, \"k\") + JsonToString(j)\n"

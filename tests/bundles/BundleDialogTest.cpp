@@ -1,5 +1,6 @@
 #include "bundles/BundleTestSupport.h"
 #include "bundles/tbBundleThread.h"
+#include "platform/MainThread.h"
 
 #include <QEventLoop>
 #include <QThread>
@@ -67,6 +68,26 @@ TEST_F(BundleDialogTest, AWaitingDialogRequestEndsOnCancel)
     // The dialog was never shown: the script's question came back empty.
     EXPECT_TRUE(thread.Result().isEmpty() || thread.Result().startsWith(QStringLiteral("[]\n")))
         << thread.Result().toStdString();
+    EXPECT_EQ(Dialogs.Count(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BundleDialogTest, AtQuitNoRunWaitsForADialog)
+{
+    auto bundle = MakeBundle(QStringLiteral("Ask"),
+                             {{QStringLiteral("entry:listJobs"),
+                               QStringLiteral("MsgBox(\"Still there?\")\nPrint \"[\" + Input(\"Your name?\") + \"]\"")}});
+    MainThread::SetQuitting(true);
+    tbBundleThread thread(bundle, QStringLiteral("entry:listJobs"), false, QString());
+    // The main thread serves no events: only the quit can end the waits.
+    thread.start();
+    thread.wait();
+    MainThread::SetQuitting(false);
+    EXPECT_TRUE(thread.Complete());
+    EXPECT_EQ(thread.Result(), QStringLiteral("[]\n"));
     EXPECT_EQ(Dialogs.Count(), 0);
 }
 
