@@ -4,6 +4,7 @@
 #include "browser/tbEntryBrowser.h"
 #include "bundles/tbBundleManager.h"
 #include "capture/CaptureTimers.h"
+#include "capture/EngineCaptureHost.h"
 #include "core/CoreServices.h"
 #include "core/tbApplication.h"
 #include "core/UnhandledExceptionRouter.h"
@@ -27,6 +28,11 @@ static void RegisterWindows(WindowAccessors &windows)
 {
     windows.ShowBrowser = [] { tbBrowser::Instance().Show(); };
     windows.BrowserAppearanceChanged = [] { tbBrowser::Instance().AppearanceChanged(); };
+    // After a cleanup an open browser drops the days that are gone.
+    EngineCaptureHost::SetBrowserRefresh([] {
+        if (tbBrowser *browser = tbBrowser::Existing())
+            browser->RefreshDateLists();
+    });
     windows.ShowEntryBrowser = [] { tbEntryBrowser::Instance().Show(); };
     // Preferences:        windows.ShowPreferences = [] { tbPreferences::Instance().Show(); };
     //                     windows.PreferencesAppearanceChanged = [] { tbPreferences::Instance().AppearanceChanged(); };

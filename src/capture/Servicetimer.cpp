@@ -43,6 +43,11 @@ qint64 Servicetimer::ClampedInterval(qint64 seconds)
     return std::clamp(seconds, kMinInterval, kMaxInterval);
 }
 
+void Servicetimer::SetPeriod(qint64 milliseconds)
+{
+    EngineTimer::SetPeriod(std::clamp(milliseconds, kMinInterval * 1000, kMaxInterval * 1000));
+}
+
 void Servicetimer::Action()
 {
     // The alert below does not block, but anything that turns the event loop

@@ -6,6 +6,9 @@
 
 EngineTimer::EngineTimer(QObject *parent) : QObject(parent)
 {
+    // The coarse default may fire up to 5% early, which would put two captures
+    // into one minute's file name.
+    m_timer.setTimerType(Qt::PreciseTimer);
     connect(&m_timer, &QTimer::timeout, this, &EngineTimer::Tick);
 }
 

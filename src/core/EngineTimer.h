@@ -19,7 +19,9 @@ public:
     Modes Mode() const { return m_mode; }
     void SetMode(Modes mode);
     qint64 Period() const { return m_period; }
-    void SetPeriod(qint64 milliseconds);
+    // Virtual so a timer can keep the period within the range its work allows,
+    // whoever sets it.
+    virtual void SetPeriod(qint64 milliseconds);
     bool Enabled() const { return m_enabled; }
     void SetEnabled(bool enabled);
 

@@ -40,6 +40,19 @@ TEST_F(EngineCapture, StartUpMakesTheRealTimersWithTheirPeriods)
     CoreServices::Instance().ResetToStandIns();
 }
 
+TEST_F(EngineCapture, IntervalSettingsOutsideTheRangeArmTheTimerClamped)
+{
+    CaptureTimers::Register(CoreServices::Instance());
+    Engine &engine = EngineTestHelper::Start();
+    engine.StartTimers();
+    struct Case { qint64 seconds; qint64 period; };
+    for (const Case &c : {Case{0, 2000}, Case{-5, 2000}, Case{30, 30000}, Case{10'000'000, 86'400'000}}) {
+        engine.SetInterval(c.seconds);
+        EXPECT_EQ(engine.ServiceTimer->Period(), c.period) << c.seconds;
+    }
+    CoreServices::Instance().ResetToStandIns();
+}
+
 TEST_F(EngineCapture, ATickIsLoggedCountedAndItsTimeKeptInThePreferences)
 {
     Engine &engine = EngineTestHelper::Start();
