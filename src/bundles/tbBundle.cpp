@@ -181,8 +181,8 @@ QString tbBundle::RunHook(const QString &hook, bool useCache, const QString &par
 void tbBundle::Cancel()
 {
     m_cancel.store(true);
-    if (m_script)
-        m_script->Cancel();
+    if (tbBundleScript *script = ActiveScript())
+        script->Cancel();
 }
 
 void tbBundle::EndRun()
@@ -254,8 +254,10 @@ tbHookOutcome tbBundle::Run(const QString &hook, bool useCache, const QString &p
         LastResult = params;
         // A manifest is outside input: a path that leaves the bundle gives no file.
         const auto file = FolderItemHelpers::ChildFromPath(QFileInfo(BundleItem), path);
-        if (!m_script)
+        if (!m_script) {
             m_script = std::make_unique<tbBundleScript>();
+            m_activeScript.store(m_script.get(), std::memory_order_release);
+        }
         prepared = tbBundleScript::Prepare(FolderItemHelpers::Text(file));
     } catch (const std::exception &error) {
         const auto *runtime = dynamic_cast<const RuntimeException *>(&error);

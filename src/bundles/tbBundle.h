@@ -100,7 +100,7 @@ public:
     QString Setting(const QString &name) const;
     QString Setting2(const QString &name, const QString &defaultValue) const;
 
-    tbBundleScript *ActiveScript() const { return m_script.get(); }
+    tbBundleScript *ActiveScript() const { return m_activeScript.load(std::memory_order_acquire); }
     std::atomic<qint64> ExitCode{1};
     std::atomic<bool> MsgBoxShown{false};
     DictionaryRef Params;
@@ -220,6 +220,8 @@ private:
     DictionaryRef m_defaults;
     DictionaryRef m_runSettings;
     std::unique_ptr<tbBundleScript> m_script;
+    // The same engine, for other threads (Cancel, the outcome of a run).
+    std::atomic<tbBundleScript *> m_activeScript{nullptr};
     mutable QMutex m_cacheLock;
     DictionaryRef m_hookCache;
     mutable QMutex m_statusLock;
