@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <new>
 #include <vector>
@@ -34,11 +35,19 @@ private:
     void grow(std::size_t size)
     {
         const std::size_t block = size > 4096 ? size : 4096;
-        m_blocks.emplace_back(new char[block]);
-        m_next = m_blocks.back().get();
+        char *memory = static_cast<char *>(std::malloc(block));
+        if (!memory)
+            throw std::bad_alloc();
+        m_blocks.emplace_back(memory);
+        m_next = memory;
         m_left = block;
     }
-    std::vector<std::unique_ptr<char[]>> m_blocks;
+    struct Free {
+        void operator()(char *p) const { std::free(p); }
+    };
+    // Blocks and heap nodes both come from malloc, so every release below is
+    // a matching free whichever way a node was made.
+    std::vector<std::unique_ptr<char, Free>> m_blocks;
     char *m_next = nullptr;
     std::size_t m_left = 0;
 };
@@ -50,16 +59,24 @@ struct ScriptArenaAllocated {
     static void *operator new(std::size_t size)
     {
         ScriptArena *arena = ScriptArena::current();
-        char *p = static_cast<char *>(arena ? arena->allocate(size + 16) : ::operator new(size + 16));
+        void *raw = arena ? arena->allocate(size + 16) : std::malloc(size + 16);
+        if (!raw)
+            throw std::bad_alloc();
+        char *p = static_cast<char *>(raw);
         *reinterpret_cast<std::uintptr_t *>(p) = arena ? 1 : 0;
         return p + 16;
     }
+    // GCC pairs this class's operator new with the free below by name and
+    // warns, though the header makes each release match its allocation.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
     static void operator delete(void *p) noexcept
     {
         if (!p)
             return;
         char *base = static_cast<char *>(p) - 16;
         if (*reinterpret_cast<std::uintptr_t *>(base) == 0)
-            ::operator delete(base);
+            std::free(base);
     }
+#pragma GCC diagnostic pop
 };

@@ -6,6 +6,7 @@
 
 #include "platform/RuntimeException.h"
 
+#include <cstdint>
 #include <exception>
 
 #include <pthread.h>
@@ -195,7 +196,8 @@ bool ScriptRuntime::run()
     char base = 0;
     // Stop deep recursion at a fixed depth below this frame, or earlier on a
     // thread whose stack is smaller.
-    nativeStackFloor = &base - kNativeStackLimit;
+    // Computed on the address value: a pointer moved outside its object is undefined.
+    nativeStackFloor = reinterpret_cast<const char *>(reinterpret_cast<std::uintptr_t>(&base) - kNativeStackLimit);
     if (const char *low = threadStackLow(); low && low + kNativeStackReserve > nativeStackFloor)
         nativeStackFloor = low + kNativeStackReserve;
     meter = std::make_shared<ScriptMemoryMeter>(engine.m_memoryLimit);
