@@ -11,6 +11,7 @@
 #include "browser/tbTimelineSlider.h"
 #include "core/AnalyticsService.h"
 #include "core/ControlHelpers.h"
+#include "core/MenuBars.h"
 #include "core/Engine.h"
 #include "core/TimeEntries.h"
 #include "core/modDuzuzaririr.h"
@@ -22,6 +23,7 @@
 #include "platform/ScopeGuard.h"
 #include "platform/Text.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -73,6 +75,13 @@ tbBrowser &tbBrowser::Instance()
     return *g_browser;
 }
 
+void tbBrowser::AddMenuHandlers()
+{
+    for (const char *name : {"CloseWindow", "FileClose"})
+        if (QAction *item = Menu->Item(QString::fromLatin1(name)))
+            connect(item, &QAction::triggered, this, [this] { close(); });
+}
+
 void tbBrowser::Show()
 {
     show();
@@ -88,6 +97,10 @@ tbBrowser *tbBrowser::Existing()
 tbBrowser::tbBrowser() : QMainWindow(nullptr)
 {
     setAttribute(Qt::WA_DeleteOnClose);
+    // The tool windows' bar first, then the window's own settings.
+    Menu = new ToolWindowMenu(this);
+    setMenuBar(Menu);
+    AddMenuHandlers();
     setObjectName(QStringLiteral("tbBrowser"));
     setWindowTitle(QStringLiteral("Tarrowby Zizazoduvud - Browser"));
     resize(986, 594);
@@ -199,6 +212,7 @@ void tbBrowser::CreateControls()
     txtFocus = new QLineEdit();
     txtFocus->setReadOnly(true);
     unseen(txtFocus);
+    txtFocus->installEventFilter(this);
     txtNavKeys = new QLineEdit();
     unseen(txtNavKeys);
     txtNavKeys->installEventFilter(this);
@@ -417,6 +431,17 @@ bool tbBrowser::eventFilter(QObject *watched, QEvent *event)
             txtNavKeys_KeyDown(key);
             return true;  // the field only collects key presses
         }
+    } else if (watched == txtFocus && event->type() == QEvent::KeyPress) {
+        // The read-only field only keeps the focus away from the entry row
+        // (activation gives it the focus): the arrow and page keys step
+        // through the captures from it as from the window itself, instead of
+        // moving a cursor nobody sees.
+        const QString key = KeyText(static_cast<QKeyEvent *>(event));
+        const int code = key.isEmpty() ? 0 : key.at(0).unicode();
+        if (code == 11 || code == 12 || (code >= 28 && code <= 31)) {
+            KeyDown(key);
+            return true;
+        }
     } else if ((watched == txtEntry || watched == txtDuration) && event->type() == QEvent::KeyPress) {
         if (static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape)
             txtNavKeys->setFocus();
@@ -616,6 +641,9 @@ void tbBrowser::ClearShownCapture()
     SetDurationText(QString());
     popActivity->setCurrentIndex(-1);
     m_loadedEntry = CurrentFields();
+    // An empty capture view says why it is empty.
+    lblNoDuzuzaririr->show();
+    CentreNoImagesLabel();
 }
 
 void tbBrowser::GetImage()

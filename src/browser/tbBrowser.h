@@ -16,9 +16,11 @@ class NavSegments;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QPushButton;
 class QToolButton;
 class tbTimelineSlider;
+class ToolWindowMenu;
 
 // The screenshot browser: reviews one day's captures (date pop-ups, display
 // choice, stepping, playback, the timeline) and edits the time entry of the
@@ -52,6 +54,7 @@ public:
     qint64 OldActivityIdx = -1;
 
     // ---- controls ----
+    ToolWindowMenu *Menu = nullptr;
     QLabel *ImageView = nullptr;
     QLabel *lblNoDuzuzaririr = nullptr;
     QComboBox *popYear = nullptr;
@@ -81,6 +84,9 @@ public:
     QComboBox *popActivity = nullptr;
 
     // ---- methods ----
+    // The window's File > Close Window (and the application's Close Window
+    // item, where a bar has one) close it.
+    void AddMenuHandlers();
     void AppearanceChanged();
     bool DoJumpTo(const Date &date, const QString &entry);
     bool DoKey(const QString &key);
@@ -134,6 +140,10 @@ public:
     void SaveIfChanged();
     // Shows "hh:mm" in the duration field, or leaves it blank with its cue.
     void SetDurationText(const QString &text);
+
+    // No menu offers to hide the toolbar: it holds the date choice, the
+    // timeline and the navigation, and the window has no other way back to them.
+    QMenu *createPopupMenu() override { return nullptr; }
 
     PictureCache &Pictures() { return m_pictures; }
     // The store root "Zizazoduvud" in the data folder.

@@ -11,7 +11,14 @@
 #include <QPushButton>
 #include <QRegularExpression>
 
+#include "core/MenuBars.h"
 #include "core/StandIns.h"
+
+#include <QAction>
+#include <QKeyEvent>
+#include <QMenu>
+
+#include <memory>
 
 namespace {
 
@@ -124,6 +131,29 @@ TEST_F(BrowserWindowTest, KeysStepAndUnknownKeysAreLogged)
     b.txtNavKeys->setText(QStringLiteral("x"));
     EXPECT_TRUE(b.txtNavKeys_KeyDown(QString(QChar(29))));
     EXPECT_TRUE(b.txtNavKeys->text().isEmpty());
+}
+
+// Real key presses on the fields that hold the focus while the user browses:
+// the read-only field that activation focuses, the unseen key field, and an
+// entry field, where the arrows stay the field's own.
+TEST_F(BrowserWindowTest, NavigationKeysStepFromTheFieldsThatHoldTheFocus)
+{
+    WriteDay(2024, 3, 5, 10, 0, 60, 10);
+    tbBrowser &b = Open();
+    struct Case {
+        QLineEdit *field;
+        Qt::Key key;
+        qint64 to;
+    } cases[] = {{b.txtFocus, Qt::Key_Right, 2},    {b.txtFocus, Qt::Key_Down, 3},
+                 {b.txtFocus, Qt::Key_Left, 2},     {b.txtFocus, Qt::Key_PageDown, 52},
+                 {b.txtFocus, Qt::Key_PageUp, 2},   {b.txtNavKeys, Qt::Key_Right, 3},
+                 {b.txtNavKeys, Qt::Key_Up, 2},     {b.txtEntry, Qt::Key_Right, 2},
+                 {b.txtEntry, Qt::Key_Left, 2}};
+    for (const Case &c : cases) {
+        QKeyEvent press(QEvent::KeyPress, c.key, Qt::NoModifier);
+        QApplication::sendEvent(c.field, &press);
+        EXPECT_EQ(b.ImageIndex, c.to) << "case " << (&c - cases);
+    }
 }
 
 TEST_F(BrowserWindowTest, SliderValueShowsTheLastCaptureAtOrBeforeItsMinute)
@@ -285,6 +315,47 @@ TEST_F(BrowserLifeTest, DarkAppearanceUsesTheWhiteIcons)
     b.AppearanceChanged();
     EXPECT_EQ(b.tbNavButtons->IconName(0), QStringLiteral("back_14_fastest"));
     EXPECT_EQ(b.tbNavButtons->IconName(6), QStringLiteral("next_14_fastest"));
+}
+
+TEST_F(BrowserLifeTest, AnEmptyCaptureViewShowsItsMessageUntilACaptureIsShown)
+{
+    // No store at all, then a store whose only day holds no capture file.
+    const QString emptyDay = Store() + QStringLiteral("/2024/3/4");
+    for (const bool withEmptyDay : {false, true}) {
+        if (withEmptyDay) {
+            ASSERT_TRUE(QDir().mkpath(emptyDay));
+        }
+        tbBrowser &b = Open();
+        EXPECT_TRUE(b.lblNoDuzuzaririr->isVisible()) << withEmptyDay;
+        EXPECT_EQ(CurrentTime(b), QString()) << withEmptyDay;
+        b.close();
+        delete &b;
+    }
+    WriteCapture(2024, 3, 5, 9, 0, 0);
+    tbBrowser &b = Open();
+    EXPECT_FALSE(b.lblNoDuzuzaririr->isVisible());
+    EXPECT_EQ(CurrentTime(b), QStringLiteral("2024-03-05 09:00:00"));
+}
+
+TEST_F(BrowserLifeTest, MenuBarClosesKeepingTheTypedEntryAndNothingHidesTheToolbar)
+{
+    WriteCapture(2024, 3, 5, 9, 0, 0);
+    tbBrowser &b = Open();
+    ASSERT_NE(b.Menu, nullptr);
+    EXPECT_EQ(b.menuBar(), b.Menu);
+    QAction *closeItem = b.Menu->Item(QStringLiteral("CloseWindow"));
+    ASSERT_NE(closeItem, nullptr);
+    EXPECT_EQ(closeItem->shortcut(), QKeySequence(QStringLiteral("Ctrl+W")));
+    for (const char *edit : {"EditUndo", "EditCut", "EditCopy", "EditPaste", "EditClear", "EditSelectAll"}) {
+        EXPECT_NE(b.Menu->Item(QString::fromLatin1(edit)), nullptr) << edit;
+    }
+    // Nothing in the window offers to hide the toolbar that holds the date
+    // choice, the timeline and the navigation.
+    EXPECT_EQ(std::unique_ptr<QMenu>(b.createPopupMenu()), nullptr);
+    b.txtEntry->setText(QStringLiteral("Standup"));
+    closeItem->trigger();
+    EXPECT_FALSE(App().Engine->WindowIsOpen(QStringLiteral("tbBrowser")));
+    EXPECT_EQ(StoredEntry(QStringLiteral("2024-03-05 09:00:00")), QStringLiteral("0|Standup|0"));
 }
 
 }  // namespace
