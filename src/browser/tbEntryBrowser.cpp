@@ -28,6 +28,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QSignalBlocker>
+#include <QWheelEvent>
 
 bool tbEntryBrowser::s_running = false;
 QString tbEntryBrowser::s_lastAddedWeek;
@@ -102,6 +103,9 @@ void tbEntryBrowser::CreateControls()
 
     RowArea = new QWidget(Content);
     RowArea->setObjectName(QStringLiteral("RowArea"));
+    // Wheel turns over the rows and their fields arrive here (the fields pass
+    // them on), so the week scrolls wherever the pointer is over it.
+    RowArea->installEventFilter(this);
 
     txtNavKeys = new QLineEdit(Content);
     txtNavKeys->setObjectName(QStringLiteral("txtNavKeys"));
@@ -192,7 +196,16 @@ void tbEntryBrowser::Show()
 
 void tbEntryBrowser::closeEvent(QCloseEvent *event)
 {
-    // Closing saves nothing: every row is marked before it goes.
+    // The field being edited loses the focus as the window closes, so its
+    // edit is written as any focus loss writes it (only when the row differs
+    // from what was loaded); a save that a focus loss queued runs now. After
+    // that, closing saves nothing: every row is marked before it goes.
+    FlushPendingSaves();
+    const QList<QPointer<tbEntryBrowserRow>> rows = Rows;
+    for (const auto &row : rows) {
+        if (row && !row->UpdatingEntry && row->isAncestorOf(QApplication::focusWidget()))
+            row->SaveIfChanged();
+    }
     for (const auto &row : Rows) {
         if (row)
             row->UpdatingEntry = true;
@@ -283,6 +296,12 @@ bool tbEntryBrowser::eventFilter(QObject *watched, QEvent *event)
     } else if (watched == ScrollBar1 && event->type() == QEvent::Wheel) {
         if (ScrollBar1_MouseWheel())
             return true;
+    } else if (watched == RowArea && event->type() == QEvent::Wheel) {
+        auto *wheel = static_cast<QWheelEvent *>(event);
+        if (RowArea_MouseWheel(*wheel)) {
+            wheel->accept();
+            return true;
+        }
     }
     return QMainWindow::eventFilter(watched, event);
 }
@@ -310,6 +329,25 @@ bool tbEntryBrowser::ScrollBar1_MouseWheel()
 {
     DoScroll();
     return false;
+}
+
+bool tbEntryBrowser::RowArea_MouseWheel(const QWheelEvent &wheel)
+{
+    if (Updating || ScrollBar1->isHidden())
+        return false;
+    // A touchpad reports points; a wheel reports eighths of a degree, 120 to a
+    // notch, which moves the system's number of lines, a row each.
+    int points = wheel.pixelDelta().y();
+    if (points == 0) {
+        const qint64 angle = wheel.angleDelta().y();
+        points = int(angle * QApplication::wheelScrollLines() * (kRowHeight + kRowGap) / 120);
+    }
+    if (points == 0)
+        return false;
+    // The bar keeps the value within 0 and its maximum; its value change
+    // moves the rows.
+    ScrollBar1->setValue(ScrollBar1->value() - points);
+    return true;
 }
 
 int tbEntryBrowser::ToolbarBottom() const

@@ -16,6 +16,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QScrollBar;
+class QWheelEvent;
 class ToolWindowMenu;
 class tbEntryBrowserHeader;
 class tbEntryBrowserPublish;
@@ -91,6 +92,10 @@ public:
     void EntryBrowserToolbar1_Open();
     void ScrollBar1_ValueChanged();
     bool ScrollBar1_MouseWheel();
+    // A wheel turn over the rows moves the week through ScrollBar1, one row
+    // and its gap per wheel line; nothing while the bar is hidden (the rows
+    // fit) or the week is being rebuilt. True when the wheel was taken.
+    bool RowArea_MouseWheel(const QWheelEvent &wheel);
     void Activate();
     void Resized();
 

@@ -61,6 +61,16 @@ tbEntryBrowserPublish::tbEntryBrowserPublish(QWidget *parent) : QWidget(parent)
     // The pop-up's Open.
     RefreshPublishTargets();
     connect(popPublishTargets, &QComboBox::currentIndexChanged, this, [this] { popPublishTargets_Change(); });
+    // Choosing the destination that is already chosen changes no index, yet it
+    // is the user's way to have the buttons set anew (after typing the last
+    // missing duration). After a choice that changed the index the handler
+    // runs a second time and sets the same state; the manage row never stays
+    // chosen, so the Preferences window is not asked for twice.
+    connect(popPublishTargets, &QComboBox::activated, this, [this](int index) {
+        if (index >= 0 && index == popPublishTargets->currentIndex()
+            && !TextEquals(popPublishTargets->currentText(), QStringLiteral("Manage integrations...")))
+            popPublishTargets_Change();
+    });
     connect(btnPublish, &QPushButton::clicked, this, [this] { btnPublish_Action(); });
     connect(btnCalculate, &QPushButton::clicked, this, [this] { btnCalculate_Action(); });
     Layout();

@@ -75,6 +75,7 @@ tbEntryBrowserRow::tbEntryBrowserRow(QWidget *parent) : QWidget(parent)
 
     for (QLineEdit *field : {txtEntry, txtDate, txtStartTime, txtDuration, txtNavKeys})
         field->installEventFilter(this);
+    popActivity->installEventFilter(this);
 
     // The pop-up's Open: filled and registered, so a change of the activities
     // refills it.
@@ -352,6 +353,13 @@ void tbEntryBrowserRow::btnView_Action()
 
 bool tbEntryBrowserRow::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == popActivity && event->type() == QEvent::Wheel) {
+        // A wheel turn over the closed pop-up scrolls the week (the event goes
+        // on to the row's parents) instead of changing, and saving, the
+        // entry's activity on its way past.
+        event->ignore();
+        return true;
+    }
     if (event->type() == QEvent::KeyPress) {
         const QString key = KeyText(static_cast<QKeyEvent *>(event));
         bool consumed = false;

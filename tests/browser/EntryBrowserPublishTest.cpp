@@ -323,6 +323,39 @@ TEST_F(EntryBrowserPublishTest, ChoosingADestinationSetsTheButtonsByTheDurations
     EXPECT_EQ(tbEntryBrowserPublish::lastIndex, 0);
 }
 
+TEST_F(EntryBrowserPublishTest, ChoosingTheSameDestinationAgainSetsTheButtonsAnew)
+{
+    E().SetPublishTargets(QStringLiteral(R"([{"name":"Office","tag":"x"},{"name":"Home","tag":"y"}])"));
+    AddEntry(QStringLiteral("2024-03-12 09:00:00"), 101, QStringLiteral("given"), 1);
+    AddEntry(QStringLiteral("2024-03-12 10:00:00"), 101, QStringLiteral("to fill in"), 0);
+    tbEntryBrowser &window = OpenWeek(QStringLiteral("2024-03-11 - 2024-03-17"));
+    tbEntryBrowserPublish &panel = *window.Publish;
+    Choose(panel, QStringLiteral("Home"));
+    ASSERT_TRUE(panel.btnCalculate->isEnabled());
+    QLineEdit *duration = window.Rows[1]->txtDuration;
+
+    // What the user has typed into the empty duration field when picking the
+    // chosen destination once more.
+    const struct {
+        const char *typed;
+        bool calculate, publish;
+    } cases[] = {
+        {"", true, false},
+        {"0.75", false, true},
+        {"", true, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        duration->setText(QString::fromLatin1(c.typed));
+        const int home = panel.popPublishTargets->currentIndex();
+        // The pop-up's report of a row picked by the user; the index stays.
+        emit panel.popPublishTargets->activated(home);
+        EXPECT_EQ(panel.popPublishTargets->currentText(), QStringLiteral("Home"));
+        EXPECT_EQ(panel.btnCalculate->isEnabled(), c.calculate);
+        EXPECT_EQ(panel.btnPublish->isEnabled(), c.publish);
+    }
+}
+
 TEST_F(EntryBrowserPublishTest, DurationsAreWorkedOutFromTheWeekAsStoredNow)
 {
     E().SetEntryRoundTo(15);

@@ -168,6 +168,53 @@ TEST_F(EntryBrowserRowTest, FillingAndClosingRowsSaveNothing)
     EXPECT_TRUE(LogSince(mark).filter(QStringLiteral("INSERT INTO entries")).isEmpty());
 }
 
+TEST_F(EntryBrowserRowTest, ClosingTheWindowKeepsTheEditInHand)
+{
+    // How the edit stands when the user closes the window.
+    enum class Edit { FocusedField, QueuedSave, FocusedUnchanged, OtherRowFocused };
+    const struct {
+        const char *name;
+        Edit edit;
+        QString stored;
+    } cases[] = {
+        {"typed into the field with the focus", Edit::FocusedField, QStringLiteral("101|Closing|1.5")},
+        {"left, its save still queued", Edit::QueuedSave, QStringLiteral("101|Closing|1.5")},
+        {"focused, nothing typed", Edit::FocusedUnchanged, QStringLiteral("101|Write|1.5")},
+        // Only a focus loss writes: a field changed by code, not left, is no edit.
+        {"another row has the focus", Edit::OtherRowFocused, QStringLiteral("101|Write|1.5")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        E().TimeDB->SQLExecute(QStringLiteral("DELETE FROM entries"));
+        tbEntryBrowserRow &row = ShowRow();
+        tbEntryBrowser &window = *tbEntryBrowser::Existing();
+        window.activateWindow();
+        QApplication::setActiveWindow(&window);
+        QLineEdit *focused = c.edit == Edit::OtherRowFocused ? window.Rows[1]->txtEntry : row.txtEntry;
+        focused->setFocus();
+        QApplication::processEvents();
+        ASSERT_TRUE(focused->hasFocus());
+        const qsizetype mark = LogMark();
+        if (c.edit != Edit::FocusedUnchanged)
+            row.txtEntry->setText(QStringLiteral("Closing"));
+        if (c.edit == Edit::QueuedSave) {
+            QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+            QApplication::sendEvent(row.txtEntry, &out);
+            ASSERT_TRUE(row.SavePending());
+        }
+        window.close();
+        QApplication::processEvents();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(tbEntryBrowser::Existing());
+        EXPECT_EQ(Stored(QStringLiteral("2021-10-15 09:30:27")), c.stored);
+        EXPECT_EQ(Stored(QStringLiteral("2021-10-15 10:00:27")), QStringLiteral("102|Neighbour|0.5"));
+        if (c.stored.contains(QStringLiteral("Write"))) {
+            EXPECT_TRUE(LogSince(mark).filter(QStringLiteral("INSERT INTO entries")).isEmpty());
+        }
+        EXPECT_EQ(Dialogs.Count(), 0);
+    }
+}
+
 TEST_F(EntryBrowserRowTest, EscapeLeavesTheFieldAndSaves)
 {
     tbEntryBrowserRow &row = ShowRow();

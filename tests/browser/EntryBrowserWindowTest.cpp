@@ -12,6 +12,7 @@
 #include <QSignalBlocker>
 #include <QLabel>
 #include <QScrollBar>
+#include <QWheelEvent>
 
 namespace {
 
@@ -354,6 +355,80 @@ TEST_F(EntryBrowserWindowTest, TheWeekAsDrawn)
     shot = window.grab().toImage();
     EXPECT_EQ(window.Rows[0]->Top(), window.ToolbarBottom() + 10);
     EXPECT_EQ(at(shot, entryX, window.ToolbarBottom() + 11), window.bgHeaderColor.rgb());
+}
+
+}  // namespace
+
+// Qt passes a wheel turn on from the widget under the pointer to its parents
+// only when it came from the window system; this marks a test's event so.
+class QSpontaneKeyEvent {
+public:
+    static void setSpontaneous(QEvent *event) { event->setSpontaneous(); }
+};
+
+namespace {
+
+// A wheel turn of `notches` (positive: towards the user, down the week) over
+// a widget, delivered as the window system delivers it: to the widget under
+// the pointer first, then on to its parents while nobody takes it.
+void Wheel(QWidget *target, int notches)
+{
+    const QPointF at(target->width() / 2.0, target->height() / 2.0);
+    QWheelEvent wheel(at, target->mapToGlobal(at), QPoint(), QPoint(0, -120 * notches), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    // Straight to notify: sendEvent would take the mark off again.
+    QSpontaneKeyEvent::setSpontaneous(&wheel);
+    qApp->notify(target, &wheel);
+}
+
+TEST_F(EntryBrowserWindowTest, TheWheelOverTheRowsScrollsTheWeek)
+{
+    for (int i = 0; i < 30; ++i)
+        AddEntry(QStringLiteral("2024-03-12 %1:%2:00").arg(8 + i / 6, 2, 10, QLatin1Char('0')).arg(i % 6 * 10, 2, 10, QLatin1Char('0')),
+                 101, QStringLiteral("many %1").arg(i), 0);
+    AddEntry(QStringLiteral("2024-03-05 09:00:00"), 102, QStringLiteral("few"), 0);
+    E().WeekStart = 2;
+    tbEntryBrowser &window = OpenWeek(QStringLiteral("2024-03-11 - 2024-03-17"));
+    window.resize(900, 600);
+    QApplication::processEvents();
+    ASSERT_EQ(window.Rows.size(), 30);
+    ASSERT_TRUE(window.ScrollBar1->isVisible());
+    const int notch = QApplication::wheelScrollLines() * 35;
+    const int maximum = window.ScrollBar1->maximum();
+    tbEntryBrowserRow &row = *window.Rows[1];
+
+    const struct {
+        const char *over;
+        QWidget *target;
+        int startValue, notches, value;
+    } cases[] = {
+        {"an entry field", row.txtEntry, 0, 1, notch},
+        {"a duration field", row.txtDuration, 0, 2, 2 * notch},
+        {"the View button", row.btnView, notch, -1, 0},
+        {"the activity pop-up", row.popActivity, 0, 1, notch},
+        {"the gap between rows", window.RowArea, 0, 1, notch},
+        {"the top, upwards", row.txtEntry, 0, -1, 0},
+        {"near the end", row.txtEntry, maximum - 10, 3, maximum},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.over);
+        window.ScrollBar1->setValue(c.startValue);
+        Wheel(c.target, c.notches);
+        EXPECT_EQ(window.ScrollBar1->value(), c.value);
+        for (const auto &each : window.Rows)
+            EXPECT_EQ(each->Top(), each->OriginalTop - c.value);
+    }
+    // Passing over the pop-up changed neither the activity shown nor the one
+    // stored.
+    EXPECT_EQ(row.popActivity->currentText(), QStringLiteral("Coding"));
+    EXPECT_EQ(Stored(QStringLiteral("2024-03-12 08:10:00")), QStringLiteral("101|many 1|0"));
+
+    // Rows that fit hide the bar, and the wheel leaves them where they are.
+    ChooseWeek(window, QStringLiteral("2024-03-04 - 2024-03-10"));
+    ASSERT_FALSE(window.ScrollBar1->isVisible());
+    Wheel(window.Rows[0]->txtEntry, 1);
+    EXPECT_EQ(window.ScrollBar1->value(), 0);
+    EXPECT_EQ(window.Rows[0]->Top(), window.Rows[0]->OriginalTop);
 }
 
 }  // namespace
