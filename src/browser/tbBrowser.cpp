@@ -40,6 +40,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <initializer_list>
+#include <iterator>
+
 namespace {
 
 QPointer<tbBrowser> g_browser;
@@ -303,6 +306,20 @@ void tbBrowser::CreateControls()
     TimelineSlider->setMinimumWidth(246);
     TimelineSlider->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 
+    // The tab order of the layout, with the unseen key field first: the arrow
+    // and page keys step through the captures as soon as the window opens.
+    // The unseen buttons are pushed by the segments and never by the
+    // keyboard, and the read-only focus holder is set only by code, so Tab
+    // never stops on something the user cannot see.
+    for (QWidget *pushedOnly : std::initializer_list<QWidget *>{btnPreviousVeryFast, btnPreviousFaster, btnPrevious,
+                                                              btnPlay, btnNext, btnNextFaster, btnNextVeryFast})
+        pushedOnly->setFocusPolicy(Qt::NoFocus);
+    txtFocus->setFocusPolicy(Qt::ClickFocus);
+    const std::initializer_list<QWidget *> tabOrder{txtNavKeys, popYear,     popMonth, popDay,
+                                                    popDisplay, popActivity, txtEntry, txtDuration};
+    for (auto it = tabOrder.begin(); std::next(it) != tabOrder.end(); ++it)
+        QWidget::setTabOrder(*it, *std::next(it));
+
     // The activity pop-up's open.
     modDuzuzaririr::ListJobs(popActivity);
     m_loadedEntry = CurrentFields();
@@ -326,6 +343,7 @@ void tbBrowser::Open()
     Event(QStringLiteral("Height"), QString::number(height()), QStringLiteral("ScreenshotBrowser"));
     // The refresh shows the capture it selects, with its entry.
     RefreshDateLists();
+    txtNavKeys->setFocus();
 }
 
 // ---------------------------------------------------------------- window events

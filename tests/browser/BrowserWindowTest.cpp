@@ -156,6 +156,26 @@ TEST_F(BrowserWindowTest, NavigationKeysStepFromTheFieldsThatHoldTheFocus)
     }
 }
 
+TEST_F(BrowserWindowTest, OpensWithTheKeyFieldFocusedAndTabsOnlyThroughWhatIsSeen)
+{
+    WriteDay(2024, 3, 5, 10, 0, 5, 60);
+    tbBrowser &b = Open();
+    EXPECT_EQ(b.focusWidget(), b.txtNavKeys);
+    // The Tab stops from the key field round to it again.
+    const QList<QWidget *> expected{b.txtNavKeys, b.popYear,  b.popMonth, b.popDay,
+                                    b.popDisplay, b.popActivity, b.txtEntry, b.txtDuration};
+    QList<QWidget *> stops;
+    QWidget *w = b.txtNavKeys;
+    for (int guard = 0; guard < 500 && stops.size() <= expected.size(); ++guard) {
+        if ((w->focusPolicy() & Qt::TabFocus) && w->isEnabled())
+            stops.append(w);
+        w = w->nextInFocusChain();
+        if (w == b.txtNavKeys)
+            break;
+    }
+    EXPECT_EQ(stops, expected);
+}
+
 TEST_F(BrowserWindowTest, SliderValueShowsTheLastCaptureAtOrBeforeItsMinute)
 {
     WriteCapture(2024, 3, 5, 10, 0, 0);
