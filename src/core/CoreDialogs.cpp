@@ -33,7 +33,9 @@ QuitAnswer AskQuit()
     case MessageDialog::Result::Alternate:
         return QuitAnswer::Quit;
     case MessageDialog::Result::Cancel:
-        return QuitAnswer::Cancel;
+        // With the cancel button hidden, this is the box closed without any
+        // button (its close box): no answer at all.
+        return dialog.CancelButton.visible ? QuitAnswer::Cancel : QuitAnswer::None;
     }
     return QuitAnswer::None;
 }

@@ -12,7 +12,8 @@ namespace CoreDialogs {
 void Alert(const QString &message);
 
 enum class QuitAnswer { DontQuit, Quit, Cancel, None };
-// "Are you sure you want to quit?" with "Don't Quit" (default) and "Quit".
+// "Are you sure you want to quit?" with "Don't Quit" (default) and "Quit";
+// None when the box was closed without a button.
 QuitAnswer AskQuit();
 
 // Runs the work on the main thread: at once when called there, otherwise handed

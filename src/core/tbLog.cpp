@@ -170,9 +170,12 @@ void tbLog::RenderLog()
         text += QLatin1Char('\n');
     }
     // An unchanged text is not handed to the text area again, so an idle log
-    // keeps the user's selection and scroll position.
-    if (text == m_txtLog->toPlainText())
+    // keeps the user's selection and scroll position. The comparison is with
+    // what was last rendered, not with the area's text, which turns a line's
+    // carriage returns into line feeds and would never compare equal again.
+    if (text == m_rendered)
         return;
+    m_rendered = text;
     m_txtLog->setPlainText(text);
     if (m_chkAutoScroll->isChecked())
         ScrollTextToEnd();

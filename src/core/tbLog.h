@@ -54,6 +54,9 @@ private:
     QCheckBox *m_chkAutoScroll = nullptr;
     QPushButton *m_btnBottom = nullptr;
     QTimer m_tRefresh;
+    // The text last handed to the text area, as built from the log: the area
+    // gives back carriage returns as line feeds, so it is not compared with.
+    QString m_rendered;
     bool m_closed = false;
 
     static QPointer<tbLog> s_instance;

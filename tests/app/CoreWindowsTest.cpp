@@ -130,6 +130,42 @@ TEST_F(CoreWindowsTest, LogWindowKeepsItsStripAtTheBottomAndScrollsOnRequest)
     EXPECT_FALSE(engine.WindowIsOpen(QStringLiteral("tbLog")));
 }
 
+TEST_F(CoreWindowsTest, AnIdleLogKeepsTheReadersPlaceWhateverItsLinesHold)
+{
+    // Lines as bundles and outside services hand them over: their characters
+    // come back changed from the text area, yet the log has not changed.
+    const struct {
+        const char *name;
+        QString message;
+    } cases[] = {
+        {"CR LF", QStringLiteral("HTTP/1.1 500\r\nServer: x\r\n")},
+        {"lone CR", QStringLiteral("progress 10%\rprogress 20%")},
+        {"no-break space", QStringLiteral("12\u00a0h")},
+        {"paragraph separator", QStringLiteral("one\u2029two")},
+    };
+    Engine &engine = *App().Engine;
+    for (int i = 0; i < 80; ++i)
+        engine.Log(QStringLiteral("APP"), QStringLiteral("Line number ") + QString::number(i), false);
+    tbLog &log = tbLog::Instance();
+    ASSERT_TRUE(WaitForExposed(&log));
+    QScrollBar *bar = log.txtLog()->verticalScrollBar();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        engine.Log(QStringLiteral("APP"), c.message, false);
+        log.RenderLog();
+        ASSERT_GT(bar->maximum(), 10);
+        log.txtLog()->selectAll();
+        bar->setValue(5);
+        QApplication::processEvents();
+        const int place = bar->value();
+        log.RenderLog();  // a refresh tick with nothing new
+        QApplication::processEvents();
+        EXPECT_TRUE(log.txtLog()->textCursor().hasSelection());
+        EXPECT_EQ(bar->value(), place);
+        EXPECT_LT(place, bar->maximum());
+    }
+}
+
 TEST_F(CoreWindowsTest, AboutWindowIsCentredAndShowsTheVersion)
 {
     EXPECT_EQ(tbAbout::CentredPosition(QSize(1440, 900), QSize(610, 371)), QPoint(415, 264));

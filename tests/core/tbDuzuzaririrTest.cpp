@@ -25,6 +25,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -175,14 +176,20 @@ TEST_F(ApplicationTest, QuitIsConfirmedUnlessTheSystemIsShuttingDown)
         bool cancels;
         const char *line;
     };
-    const Case cases[] = {{0, true, "User didn't quit"}, {1, false, "User confirmed quit"}};
+    // Button 2 is the hidden cancel button: the box closed by its close box.
+    const Case cases[] = {{0, true, "User didn't quit"}, {1, false, "User confirmed quit"}, {2, true, nullptr}};
     for (const Case &c : cases) {
+        SCOPED_TRACE(c.button);
         dialogs.Answer(c.button);
+        const qsizetype before = engine.AppLogCount();
         EXPECT_EQ(App().CancelClose(), c.cancels);
-        EXPECT_EQ(Messages(engine).last(), QString::fromUtf8(c.line));
+        if (c.line)
+            EXPECT_EQ(Messages(engine).mid(before), QStringList{QString::fromUtf8(c.line)});
+        else
+            EXPECT_EQ(engine.AppLogCount(), before);
         EXPECT_FALSE(engine.WindowIsOpen(QStringLiteral("QuitConfirm")));
     }
-    ASSERT_EQ(dialogs.Records().size(), 2);
+    ASSERT_EQ(dialogs.Records().size(), 3);
     const DialogRecord asked = dialogs.Records()[0];
     EXPECT_EQ(asked.message, QStringLiteral("Are you sure you want to quit?"));
     EXPECT_EQ(asked.explanation,
@@ -254,11 +261,42 @@ TEST_F(ApplicationTest, StatusWindowRunsTheMenuCommandsAndOnlyMinimises)
     EXPECT_EQ(engine.CountForegroundWindows(), 1);  // the log window, not the status window
     window.show();
     window.close();
-    EXPECT_TRUE(window.isVisible() || window.isMinimized());
+    EXPECT_TRUE(window.isMinimized());
+    EXPECT_FALSE(window.isHidden());
+    EXPECT_EQ(engine.CountForegroundWindows(), 1);
     // An appearance change rebuilds the status item: still one status window.
     tbStatusWindow *before = engine.StatusWindow.get();
     App().AppearanceChanged();
     EXPECT_EQ(engine.StatusWindow.get(), before);
+}
+
+TEST_F(ApplicationTest, QuitFromTheStatusWindowEndsTheApplicationOnceConfirmed)
+{
+    Engine &engine = EngineTestHelper::Start();
+    engine.InitForeground();
+    engine.CreateMenu();
+    engine.CreateStatusItem();
+    ASSERT_TRUE(engine.StatusWindow);
+    QPushButton *quit = engine.StatusWindow->Buttons().last();
+    ASSERT_EQ(quit->text(), QStringLiteral("Quit"));
+    auto sender = std::dynamic_pointer_cast<AnalyticsStandIn>(engine.GA);
+
+    // "Don't Quit": the application goes on, the sender keeps running.
+    dialogs.Answer(0);
+    quit->click();
+    EXPECT_FALSE(sender->QuitCalled());
+
+    // "Quit": the running event loop ends with exit code 0 after Close. A
+    // second timer only bounds the test should the quit never come.
+    dialogs.Answer(1);
+    QTimer::singleShot(0, quit, [quit] { quit->click(); });
+    QTimer::singleShot(10000, [] { QCoreApplication::exit(99); });
+    EXPECT_EQ(QCoreApplication::exec(), 0);
+    EXPECT_TRUE(sender->QuitCalled());
+    const QStringList messages = Messages(engine);
+    EXPECT_EQ(messages.filter(QStringLiteral("Menu click: Quit")).size(), 2);
+    EXPECT_EQ(messages.mid(messages.size() - 2), (QStringList{"Menu click: Quit", "User confirmed quit"}));
+    EXPECT_EQ(dialogs.Records().size(), 2);
 }
 
 class ThrowingTimer : public EngineTimer {
