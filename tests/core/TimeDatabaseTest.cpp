@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include "platform/SQLiteDatabase.h"
@@ -198,6 +199,27 @@ TEST_F(TimeDatabaseTest, EmptyFileGetsTheTablesOfANewFile)
     EXPECT_EQ(Migrations(), QStringList{QStringLiteral("1001|create activities table")});
     EXPECT_TRUE(Backups().isEmpty());
     EXPECT_TRUE(dialogs.Shown().isEmpty());
+}
+
+TEST_F(TimeDatabaseTest, StartUpGoesOnWhenTheFileCannotBeOpened)
+{
+    // A folder where the file should be: SQLite cannot use it.
+    ASSERT_TRUE(QDir().mkpath(db));
+    EngineTestHelper::Stop();
+    Engine &engine = EngineTestHelper::Create(folder);
+    engine.Init();
+    EXPECT_FALSE(engine.TimeDatabaseUsable());
+    ASSERT_EQ(dialogs.Shown().size(), 1);
+    EXPECT_TRUE(dialogs.Shown()[0].contains(QStringLiteral("time.db"))) << dialogs.Shown()[0].toStdString();
+    // The stores, the updater and the bundles are still set up, in their order.
+    EXPECT_TRUE(engine.Zizazoduvud && engine.TimeEntries);
+    const QStringList messages = Messages(engine);
+    const qsizetype interval = messages.indexOf(QStringLiteral("Service timer interval is 60 seconds"));
+    EXPECT_GT(interval, 0);
+    EXPECT_EQ(messages.indexOf(QStringLiteral("Auto update check enabled")), interval + 1);
+    ASSERT_TRUE(engine.BundleManager);
+    EXPECT_TRUE(QFileInfo(db).isDir());
+    EXPECT_EQ(engine.TimeEntries->GetEntries(0), nullptr);
 }
 
 TEST_F(TimeDatabaseTest, ActivityIdPresentButRebuildUnrecordedDoesNothing)
