@@ -79,6 +79,8 @@ tbEntryBrowser::tbEntryBrowser() : QMainWindow(nullptr)
 
 tbEntryBrowser::~tbEntryBrowser()
 {
+    // The widgets go after this destructor, and the focus moves as they go.
+    disconnect(m_focusWatch);
     for (const auto &row : Rows) {
         if (row)
             row->UpdatingEntry = true;
@@ -106,6 +108,16 @@ void tbEntryBrowser::CreateControls()
     // Wheel turns over the rows and their fields arrive here (the fields pass
     // them on), so the week scrolls wherever the pointer is over it.
     RowArea->installEventFilter(this);
+    m_focusWatch = connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+        if (Updating || !now || !RowArea->isAncestorOf(now))
+            return;
+        for (QWidget *w = now; w && w != RowArea; w = w->parentWidget()) {
+            if (auto *row = qobject_cast<tbEntryBrowserRow *>(w)) {
+                ScrollRowIntoView(*row);
+                return;
+            }
+        }
+    });
 
     txtNavKeys = new QLineEdit(Content);
     txtNavKeys->setObjectName(QStringLiteral("txtNavKeys"));
@@ -348,6 +360,22 @@ bool tbEntryBrowser::RowArea_MouseWheel(const QWheelEvent &wheel)
     // moves the rows.
     ScrollBar1->setValue(ScrollBar1->value() - points);
     return true;
+}
+
+void tbEntryBrowser::ScrollRowIntoView(const tbEntryBrowserRow &row)
+{
+    if (Updating || ScrollBar1->isHidden())
+        return;
+    // The band the rows show in: from where the first row stands unscrolled
+    // down to 5 points above the panel.
+    const int bandTop = ToolbarBottom() + kHeaderHeight + 5;
+    const int bandBottom = RowArea->y() + RowArea->height() - 5;
+    int value = ScrollBar1->value();
+    if (row.Top() < bandTop)
+        value = row.OriginalTop - bandTop;
+    else if (row.Top() + row.height() > bandBottom)
+        value = row.OriginalTop + row.height() - bandBottom;
+    ScrollBar1->setValue(value);
 }
 
 int tbEntryBrowser::ToolbarBottom() const

@@ -96,6 +96,10 @@ public:
     // and its gap per wheel line; nothing while the bar is hidden (the rows
     // fit) or the week is being rebuilt. True when the wheel was taken.
     bool RowArea_MouseWheel(const QWheelEvent &wheel);
+    // A row whose control takes the keyboard focus (Tab walks the whole
+    // week) is scrolled into the band between the header and the panel,
+    // through ScrollBar1; nothing while the bar is hidden.
+    void ScrollRowIntoView(const tbEntryBrowserRow &row);
     void Activate();
     void Resized();
 
@@ -130,6 +134,7 @@ private:
     void DateListsFailed();
 
     bool m_closed = false;
+    QMetaObject::Connection m_focusWatch;
     static bool s_running;
     static QString s_lastAddedWeek;
     static QPointer<tbEntryBrowser> s_instance;

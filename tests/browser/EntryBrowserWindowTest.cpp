@@ -432,3 +432,53 @@ TEST_F(EntryBrowserWindowTest, TheWheelOverTheRowsScrollsTheWeek)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(EntryBrowserWindowTest, AFocusedRowIsScrolledIntoView)
+{
+    for (int i = 0; i < 30; ++i)
+        AddEntry(QStringLiteral("2024-03-12 %1:%2:00").arg(8 + i / 6, 2, 10, QLatin1Char('0')).arg(i % 6 * 10, 2, 10, QLatin1Char('0')),
+                 101, QStringLiteral("many %1").arg(i), 0);
+    E().WeekStart = 2;
+    tbEntryBrowser &window = OpenWeek(QStringLiteral("2024-03-11 - 2024-03-17"));
+    window.resize(900, 600);
+    window.activateWindow();
+    QApplication::setActiveWindow(&window);
+    QApplication::processEvents();
+    ASSERT_EQ(window.Rows.size(), 30);
+    ASSERT_TRUE(window.ScrollBar1->isVisible());
+    // Between the header and the panel, where the rows can be seen.
+    const int bandTop = window.ToolbarBottom() + 55;
+    const int bandBottom = window.Publish->y();
+
+    const struct {
+        const char *name;
+        int row;
+        int startValue;
+        bool moves;
+    } cases[] = {
+        {"a row below the panel", 25, 0, true},
+        {"the last row", 29, 0, true},
+        {"a row under the header", 2, 600, true},
+        {"the first row, scrolled away", 0, 300, true},
+        {"a row in sight stays put", 3, 0, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        window.ScrollBar1->setValue(c.startValue);
+        window.txtNavKeys->setFocus();
+        QApplication::processEvents();
+        tbEntryBrowserRow &row = *window.Rows[c.row];
+        row.txtEntry->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+        ASSERT_TRUE(row.txtEntry->hasFocus());
+        EXPECT_EQ(window.ScrollBar1->value() != c.startValue, c.moves);
+        EXPECT_GE(row.Top(), bandTop);
+        EXPECT_LE(row.Top() + row.height(), bandBottom);
+        for (const auto &each : window.Rows)
+            EXPECT_EQ(each->Top(), each->OriginalTop - window.ScrollBar1->value());
+    }
+}
+
+}  // namespace
