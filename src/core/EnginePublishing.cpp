@@ -48,7 +48,8 @@ bool Engine::SetActivityName(qint64 id, const QString &name, bool publish, const
         QStringLiteral("INSERT INTO activities (id, name, publish, mappings) VALUES (?, ?, ?, ?) ON CONFLICT (id) DO "
                        "UPDATE SET name = ?, publish = ?, mappings = ?"),
         {1, 3, 1, 3, 3, 1, 3}, {id, name, flag, mappings, name, flag, mappings});
-    statement->SQLExecute();
+    if (statement)
+        statement->SQLExecute();
     if (!TimeDB->Error())
         return true;
     Log(QStringLiteral("APP"),

@@ -230,7 +230,7 @@ bool Engine::MigrationApplied(qint64 no, const QString &name)
     values << Variant(no) << Variant(name);
     auto statement = modDuzuzaririr::CreateQueryTBS(
         TimeDB, QStringLiteral("SELECT * FROM migrations   WHERE no = ? AND name = ? "), {1, 3}, values);
-    auto rows = statement->SQLSelect();
+    auto rows = statement ? statement->SQLSelect() : nullptr;
     const QString updateLine = QStringLiteral("DB Update ") + QString::number(no) + QStringLiteral(": ") + name;
     if (rows) {
         if (!rows->AfterLastRow()) {
@@ -287,7 +287,8 @@ bool Engine::MigrationCreateRecord(qint64 no, const QString &name)
         QStringLiteral("INSERT INTO migrations (dtApplied, no, name) VALUES (?, ?, ?) ON CONFLICT (name) DO UPDATE SET "
                        "dtApplied = ?"),
         {3, 1, 3, 3}, values);
-    statement->SQLExecute();
+    if (statement)
+        statement->SQLExecute();
     if (!TimeDB->Error())
         return true;
     Log(kApp,

@@ -35,7 +35,8 @@ void TimeEntries::SetEntry(const QString &dateTime, qint64 activityId, const QSt
         QStringLiteral("INSERT INTO entries (dateTime, activityId, entry, duration) VALUES (?, ?, ?, ?) ON CONFLICT "
                        "(dateTime) DO UPDATE SET activityId = ?, entry = ?, duration = ?"),
         {3, 1, 3, 2, 1, 3, 2}, {dateTime, activityId, entry, duration, activityId, entry, duration});
-    statement->SQLExecute();
+    if (statement)
+        statement->SQLExecute();
     if (m_db->Error())
         LogDatabaseError(m_db);
 }
@@ -48,7 +49,8 @@ void TimeEntries::DeleteEntry(const QString &dateTime)
         return;
     }
     auto statement = CreateQueryTBS(m_db, QStringLiteral("DELETE FROM entries WHERE dateTime = ?"), {3}, {dateTime});
-    statement->SQLExecute();
+    if (statement)
+        statement->SQLExecute();
     if (m_db->Error())
         LogDatabaseError(m_db);
 }
@@ -70,7 +72,7 @@ std::shared_ptr<RecordSet> TimeEntries::GetEntries(qint64 start)
                        "entries.activityId  WHERE (entry != '' OR duration != 0 OR activityId != 0)     AND dateTime >= "
                        "? AND dateTime <= ?   ORDER BY dateTime"),
         {3, 3}, {first.SQLDate(), last.SQLDate()});
-    std::shared_ptr<RecordSet> rows = statement->SQLSelect();
+    std::shared_ptr<RecordSet> rows = statement ? statement->SQLSelect() : nullptr;
     if (!rows) {
         if (Engine *engine = App().Engine.get())
             engine->Log(QStringLiteral("APP"), m_db->ErrorMessage(), true);

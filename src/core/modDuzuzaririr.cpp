@@ -74,10 +74,12 @@ std::shared_ptr<SQLitePreparedStatement> CreateQueryTBS(const std::shared_ptr<SQ
         throw NilObjectException(QStringLiteral("CreateQueryTBS: no database"));
     if (values.size() < types.size())
         throw OutOfBoundsException(QStringLiteral("CreateQueryTBS: fewer values than bind types"));
+    // A statement that cannot be prepared leaves the database's error set and
+    // is reported by the caller like one that failed to run: a missing table or
+    // a connection closed for the run must not end the operation with an
+    // exception.
     std::shared_ptr<SQLitePreparedStatement> statement = db->Prepare(sql);
-    if (!statement)
-        throw NilObjectException(QStringLiteral("CreateQueryTBS: the statement could not be prepared"));
-    for (qsizetype i = 0; i < types.size(); ++i) {
+    for (qsizetype i = 0; statement && i < types.size(); ++i) {
         statement->BindType(int(i), int(types.at(i)));
         statement->Bind(int(i), values.at(i));
     }

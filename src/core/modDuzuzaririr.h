@@ -25,7 +25,10 @@ extern bool LogStatementsTBS;
 // integer, 2 real, 3 text, 4 blob, 5 null, 100 boolean, 101 64-bit integer) to
 // parameter i. The values only ever reach SQLite bound, never as SQL text.
 // Raises NilObjectException for a missing database and OutOfBoundsException when
-// there are fewer values than types; SQL errors show in the database's error flag.
+// there are fewer values than types. SQL errors show in the database's error
+// flag: a statement the database cannot prepare (a missing table, a closed
+// connection) comes back as null with the flag set, and the caller, which tests
+// the flag after running, reports it as it does any failed statement.
 std::shared_ptr<SQLitePreparedStatement> CreateQueryTBS(const std::shared_ptr<SQLiteDatabase> &db,
                                                         const QString &sql, const QList<qint64> &types,
                                                         const QList<Variant> &values);

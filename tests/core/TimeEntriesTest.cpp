@@ -8,6 +8,8 @@
 #include "platform/RecordSet.h"
 #include "platform/SQLiteDatabase.h"
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -144,6 +146,62 @@ TEST_F(TimeEntriesTest, ActivityRowsAreInsertedThenUpdatedKeepingTagAndMeta)
     Commit();
     EXPECT_EQ(SqliteFileReader::Rows(db, QStringLiteral("SELECT id, name, publish, mappings, tag, meta FROM activities ORDER BY id")),
               (QStringList{"1|Writing docs|0|{\"a\":1}|5|kept", "2|Calls|0||NULL|NULL"}));
+}
+
+}  // namespace
+
+namespace {
+
+// Statements the database cannot even prepare (a table gone, the connection
+// closed for the run) are reported the way a failed statement is, never raised.
+TEST_F(TimeEntriesTest, StatementsThatCannotBePreparedAreReportedNotRaised)
+{
+    struct Case {
+        const char *name;
+        const char *breakWith;  // SQL run first; empty: close the connection
+        std::function<bool(Engine &)> run;  // false: the operation gave its failure result
+        const char *line;       // the log line that reports it
+        bool shown;
+    };
+    const Case cases[] = {
+        {"week query without activities", "DROP TABLE activities",
+         [](Engine &e) { return e.TimeEntries->GetEntries(0) != nullptr; }, "no such table: activities", true},
+        {"activity row without its table", "DROP TABLE activities",
+         [](Engine &e) { return e.SetActivityName(3, QStringLiteral("x"), false, QString(), 0, QString()); },
+         "Activity Set Error: 1 - no such table: activities", false},
+        {"save on a closed database", "",
+         [](Engine &e) {
+             e.TimeEntries->SetEntry(QStringLiteral("2026-03-09 10:00:00"), 1, QStringLiteral("x"), 1);
+             return false;
+         },
+         "Error: 21 - The database is not connected", true},
+        {"delete on a closed database", "",
+         [](Engine &e) {
+             e.TimeEntries->DeleteEntry(QStringLiteral("2026-03-09 10:00:00"));
+             return false;
+         },
+         "Error: 21 - The database is not connected", true},
+        {"migration lookup without its table", "DROP TABLE migrations",
+         [](Engine &e) { return e.MigrationApplied(1001, QStringLiteral("create activities table")); },
+         "no such table: migrations", true},
+        {"migration record without its table", "DROP TABLE migrations",
+         [](Engine &e) { return e.MigrationCreateRecord(1001, QStringLiteral("create activities table")); },
+         "Migration Create Record Error: 1 - no such table: migrations", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Engine &e = EngineTestHelper::Start();
+        if (*c.breakWith)
+            ASSERT_TRUE(e.TimeDB->SQLExecute(QString::fromUtf8(c.breakWith)));
+        else
+            e.TimeDB->Close();
+        const qsizetype shownBefore = dialogs.Shown().size();
+        bool result = true;
+        EXPECT_NO_THROW(result = c.run(e));
+        EXPECT_FALSE(result);
+        EXPECT_TRUE(Messages(e).contains(QString::fromUtf8(c.line))) << Messages(e).join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(dialogs.Shown().size() > shownBefore, c.shown);
+    }
 }
 
 }  // namespace
