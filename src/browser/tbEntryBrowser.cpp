@@ -108,8 +108,10 @@ void tbEntryBrowser::CreateControls()
     // Wheel turns over the rows and their fields arrive here (the fields pass
     // them on), so the week scrolls wherever the pointer is over it.
     RowArea->installEventFilter(this);
-    m_focusWatch = connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
-        if (Updating || !now || !RowArea->isAncestorOf(now))
+    m_focusWatch = connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
+        // Coming back to the window (no focus before) leaves the week where
+        // the user scrolled it.
+        if (Updating || !old || !now || !RowArea->isAncestorOf(now))
             return;
         for (QWidget *w = now; w && w != RowArea; w = w->parentWidget()) {
             if (auto *row = qobject_cast<tbEntryBrowserRow *>(w)) {

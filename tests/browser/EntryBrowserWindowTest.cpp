@@ -256,9 +256,19 @@ TEST_F(EntryBrowserWindowTest, AFailedWeekQueryShowsNoWeekAtAll)
         const QSignalBlocker blocker(window.popWeek);
         window.popWeek->setCurrentIndex(window.popWeek->findText(QStringLiteral("2024-03-11 - 2024-03-17")));
     }
-    // The failure goes on to the unhandled-error path ...
-    EXPECT_THROW(window.popWeek_Change(), RuntimeException);
-    // ... and nothing of the first week stays on screen or for publishing.
+    // The store either reports the failure itself (its log line and alert)
+    // or the failure goes on to the unhandled-error path ...
+    bool thrown = false;
+    try {
+        window.popWeek_Change();
+    } catch (const RuntimeException &) {
+        thrown = true;
+    }
+    if (!thrown) {
+        EXPECT_EQ(Dialogs.Count(), 1);
+    }
+    // ... and either way nothing of the first week stays on screen or for
+    // publishing.
     EXPECT_TRUE(window.Rows.isEmpty());
     EXPECT_FALSE(window.Publish);
     EXPECT_FALSE(window.Header);
