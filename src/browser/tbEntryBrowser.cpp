@@ -310,6 +310,13 @@ bool tbEntryBrowser::eventFilter(QObject *watched, QEvent *event)
     } else if (watched == ScrollBar1 && event->type() == QEvent::Wheel) {
         if (ScrollBar1_MouseWheel())
             return true;
+        // The bar then applies the wheel, by the same distance as over the
+        // rows: at its line step of one point a notch would move three points.
+        auto *wheel = static_cast<QWheelEvent *>(event);
+        if (RowArea_MouseWheel(*wheel)) {
+            wheel->accept();
+            return true;
+        }
     } else if (watched == RowArea && event->type() == QEvent::Wheel) {
         auto *wheel = static_cast<QWheelEvent *>(event);
         if (RowArea_MouseWheel(*wheel)) {

@@ -92,9 +92,10 @@ public:
     void EntryBrowserToolbar1_Open();
     void ScrollBar1_ValueChanged();
     bool ScrollBar1_MouseWheel();
-    // A wheel turn over the rows moves the week through ScrollBar1, one row
-    // and its gap per wheel line; nothing while the bar is hidden (the rows
-    // fit) or the week is being rebuilt. True when the wheel was taken.
+    // A wheel turn over the rows (or the bar) moves the week through
+    // ScrollBar1, one row and its gap per wheel line; nothing while the bar is
+    // hidden (the rows fit) or the week is being rebuilt. True when the wheel
+    // was taken.
     bool RowArea_MouseWheel(const QWheelEvent &wheel);
     // A row whose control takes the keyboard focus (Tab walks the whole
     // week) is scrolled into the band between the header and the panel,

@@ -417,6 +417,7 @@ TEST_F(EntryBrowserWindowTest, TheWheelOverTheRowsScrollsTheWeek)
         {"the View button", row.btnView, notch, -1, 0},
         {"the activity pop-up", row.popActivity, 0, 1, notch},
         {"the gap between rows", window.RowArea, 0, 1, notch},
+        {"the scroll bar itself", window.ScrollBar1, 0, 1, notch},
         {"the top, upwards", row.txtEntry, 0, -1, 0},
         {"near the end", row.txtEntry, maximum - 10, 3, maximum},
     };
