@@ -58,7 +58,9 @@ void BrowserToolbar::SetItemControl(int index, QWidget *control, int largestWidt
     QWidget *holder = m_items[index].Holder;
     control->setParent(holder);
     holder->layout()->addWidget(control);
-    const int smallest = control->width() + 20;
+    // An item is exactly as wide as its control: a narrow window has no
+    // room to spare before the toolbar's overflow button hides controls.
+    const int smallest = control->width();
     holder->setMinimumWidth(smallest);
     holder->setMaximumWidth(largestWidth > 0 ? std::max(largestWidth, smallest) : smallest);
     if (largestWidth > 0)

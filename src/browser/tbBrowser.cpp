@@ -51,6 +51,10 @@ bool g_refreshRunning = false;
 // Whether a slider change is being handled.
 bool g_sliderUpdating = false;
 
+// In a narrow window the timeline gives up width before the toolbar hides the
+// display choice and the navigation behind its overflow button.
+constexpr int kNarrowestSlider = 80;
+
 const char *const kSegmentIcons[] = {"back_14_fastest", "back_14_faster", "back_14",  "play_14",
                                      "next_14",         "next_14_faster", "next_14_fastest"};
 
@@ -303,7 +307,7 @@ void tbBrowser::CreateControls()
     BrowserToolbar1->SetItemControl(6, lblDisplay);
     BrowserToolbar1->SetItemControl(7, popDisplay);
     BrowserToolbar1->SetItemControl(9, tbNavButtons);
-    TimelineSlider->setMinimumWidth(246);
+    TimelineSlider->setMinimumWidth(kNarrowestSlider);
     TimelineSlider->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 
     // The tab order of the layout, with the unseen key field first: the arrow
@@ -399,11 +403,15 @@ void tbBrowser::resizeEvent(QResizeEvent *event)
         if (i != 3 && i != 4 && i != 5)
             others += std::max(items[i].Holder->sizeHint().width(), items[i].Holder->minimumWidth()) + 10;
     const int room = width() - others - 40;
-    const int sliderWidth = std::max(246, std::min(width() / 2, room));
+    const int sliderWidth = std::max(kNarrowestSlider, std::min(width() / 2, room));
     TimelineSlider->setFixedWidth(sliderWidth);
-    items[4].Holder->setMinimumWidth(sliderWidth + 20);
-    if (QLayout *bar = BrowserToolbar1->layout())
+    items[4].Holder->setMinimumWidth(sliderWidth);
+    // The window's layout placed the toolbar's items before this handler ran,
+    // with the slider's previous width: lay them out again now.
+    if (QLayout *bar = BrowserToolbar1->layout()) {
+        bar->invalidate();
         bar->activate();
+    }
     TimelineSlider->repaint();
 }
 

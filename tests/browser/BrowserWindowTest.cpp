@@ -176,6 +176,24 @@ TEST_F(BrowserWindowTest, OpensWithTheKeyFieldFocusedAndTabsOnlyThroughWhatIsSee
     EXPECT_EQ(stops, expected);
 }
 
+TEST_F(BrowserWindowTest, TheToolbarKeepsEveryControlInSightDownToTheSmallestWindow)
+{
+    WriteDay(2024, 3, 5, 10, 0, 5, 60);
+    tbBrowser &b = Open();
+    for (const QSize size : {QSize(800, 400), QSize(1024, 600), QSize(1600, 900)}) {
+        b.resize(size);
+        QApplication::processEvents();
+        ASSERT_EQ(b.width(), size.width());
+        const QRect bar = b.BrowserToolbar1->rect();
+        for (QWidget *control : std::initializer_list<QWidget *>{b.popYear, b.popMonth, b.popDay, b.TimelineSlider,
+                                                                 b.lblDisplay, b.popDisplay, b.tbNavButtons}) {
+            EXPECT_TRUE(control->isVisible()) << size.width() << " " << control->metaObject()->className();
+            const QRect inBar(control->mapTo(b.BrowserToolbar1, QPoint(0, 0)), control->size());
+            EXPECT_TRUE(bar.contains(inBar)) << size.width() << " " << control->metaObject()->className();
+        }
+    }
+}
+
 TEST_F(BrowserWindowTest, SliderValueShowsTheLastCaptureAtOrBeforeItsMinute)
 {
     WriteCapture(2024, 3, 5, 10, 0, 0);
