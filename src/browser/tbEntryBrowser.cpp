@@ -30,6 +30,8 @@
 #include <QSignalBlocker>
 #include <QWheelEvent>
 
+#include <algorithm>
+
 bool tbEntryBrowser::s_running = false;
 QString tbEntryBrowser::s_lastAddedWeek;
 QPointer<tbEntryBrowser> tbEntryBrowser::s_instance;
@@ -358,16 +360,15 @@ bool tbEntryBrowser::RowArea_MouseWheel(const QWheelEvent &wheel)
         return false;
     // A touchpad reports points; a wheel reports eighths of a degree, 120 to a
     // notch, which moves the system's number of lines, a row each.
-    int points = wheel.pixelDelta().y();
-    if (points == 0) {
-        const qint64 angle = wheel.angleDelta().y();
-        points = int(angle * QApplication::wheelScrollLines() * (kRowHeight + kRowGap) / 120);
-    }
+    qint64 points = wheel.pixelDelta().y();
+    if (points == 0)
+        points = qint64(wheel.angleDelta().y()) * QApplication::wheelScrollLines() * (kRowHeight + kRowGap) / 120;
     if (points == 0)
         return false;
-    // The bar keeps the value within 0 and its maximum; its value change
-    // moves the rows.
-    ScrollBar1->setValue(ScrollBar1->value() - points);
+    // Within the bar's range, worked out wide so that no turn overflows; the
+    // bar's value change moves the rows.
+    const qint64 value = std::clamp<qint64>(ScrollBar1->value() - points, ScrollBar1->minimum(), ScrollBar1->maximum());
+    ScrollBar1->setValue(int(value));
     return true;
 }
 
