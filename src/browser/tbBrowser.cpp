@@ -115,6 +115,9 @@ tbBrowser::tbBrowser() : QMainWindow(nullptr)
     setMaximumSize(32000, 32000);
     Images = std::make_shared<ImageSetList>();
     CreateControls();
+    // Quitting does not close the window: what was typed and not yet saved
+    // is written before the application ends.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { SaveIfChanged(); });
 }
 
 tbBrowser::~tbBrowser()

@@ -15,6 +15,7 @@
 #include "core/StandIns.h"
 
 #include <QAction>
+#include <QTimer>
 #include <QKeyEvent>
 #include <QMenu>
 
@@ -373,6 +374,16 @@ TEST_F(BrowserLifeTest, AnEmptyCaptureViewShowsItsMessageUntilACaptureIsShown)
     tbBrowser &b = Open();
     EXPECT_FALSE(b.lblNoDuzuzaririr->isVisible());
     EXPECT_EQ(CurrentTime(b), QStringLiteral("2024-03-05 09:00:00"));
+}
+
+TEST_F(BrowserLifeTest, QuittingKeepsTheEntryStillBeingTyped)
+{
+    WriteCapture(2024, 3, 5, 9, 0, 0);
+    tbBrowser &b = Open();
+    b.txtEntry->setText(QStringLiteral("Half typed"));
+    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    QApplication::exec();
+    EXPECT_EQ(StoredEntry(QStringLiteral("2024-03-05 09:00:00")), QStringLiteral("0|Half typed|0"));
 }
 
 TEST_F(BrowserLifeTest, MenuBarClosesKeepingTheTypedEntryAndNothingHidesTheToolbar)
