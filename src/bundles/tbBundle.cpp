@@ -180,9 +180,16 @@ QString tbBundle::RunHook(const QString &hook, bool useCache, const QString &par
 
 void tbBundle::Cancel()
 {
+    // A cancel belongs to the run under way: one that arrives between runs
+    // must not stop the next, and one that arrives as a run starts must not
+    // be lost. The engine is only told while it runs this bundle's script,
+    // since it keeps a cancel it gets while idle for its next run.
+    QMutexLocker lock(&m_cancelLock);
+    if (!m_running.load(std::memory_order_acquire))
+        return;
     m_cancel.store(true);
-    if (tbBundleScript *script = ActiveScript())
-        script->Cancel();
+    if (m_inScript && m_script)
+        m_script->Cancel();
 }
 
 void tbBundle::EndRun()
@@ -193,6 +200,8 @@ void tbBundle::EndRun()
     m_runSettings.reset();
     if (m_script)
         m_script->CancelFlag = nullptr;
+    QMutexLocker lock(&m_cancelLock);
+    m_cancel.store(false);
     m_running.store(false, std::memory_order_release);
 }
 
@@ -228,7 +237,6 @@ tbHookOutcome tbBundle::Run(const QString &hook, bool useCache, const QString &p
         m_runSettings = bind.Settings ? bind.Settings : m_settings->Clone();
         if (bind.ResetMsgBoxShown)
             MsgBoxShown.store(false);
-        m_cancel.store(false);
         m_httpWarned = false;
         m_requestFailed = false;
         out.ExitCode = ExitCode.load();
@@ -282,8 +290,14 @@ tbHookOutcome tbBundle::Run(const QString &hook, bool useCache, const QString &p
     script.SetContext(this);
     script.SetSource(prepared);
     bool threw = false;
+    bool start = false;
+    {
+        QMutexLocker lock(&m_cancelLock);
+        start = !m_cancel.load();
+        m_inScript = start;
+    }
     try {
-        if (!m_cancel.load())
+        if (start)
             script.Run();
     } catch (const std::exception &error) {
         // The engine turns context errors into run-time errors; anything that
@@ -293,7 +307,15 @@ tbHookOutcome tbBundle::Run(const QString &hook, bool useCache, const QString &p
         tbBundleEngine::Log(QStringLiteral("Script runtime error ") + QString::fromUtf8(error.what())
                             + QStringLiteral(" at "));
     }
+    {
+        QMutexLocker lock(&m_cancelLock);
+        m_inScript = false;
+    }
     const bool cancelled = m_cancel.load();
+    // Stopped by the user: whatever the script reported after its waits and
+    // requests were cut short, it did not finish its work.
+    if (cancelled)
+        ExitCode.store(-1);
     // Only a clean run is a result worth keeping: a failed request, an error
     // or a cancel would otherwise stand until the application restarts.
     if (useCache && !script.ScriptError && !cancelled && !threw && !m_requestFailed) {

@@ -228,6 +228,9 @@ private:
     QStringList m_statusLines;
     std::atomic<bool> m_running{false};
     std::atomic<bool> m_cancel{false};
+    // Orders Cancel against the start and end of a run and of its script.
+    mutable QMutex m_cancelLock;
+    bool m_inScript = false;
     bool m_TimeAddOverflowed = false;
     bool m_httpWarned = false;
     bool m_requestFailed = false;

@@ -2,6 +2,8 @@
 #include "bundles/tbBundleIter.h"
 #include "bundles/tbHttps.h"
 #include "platform/JSONItem.h"
+#include "platform/RecordSet.h"
+#include "platform/SQLiteDatabase.h"
 
 namespace {
 
@@ -244,6 +246,72 @@ TEST_F(BundleApiTest, RecordsHandedToTheRun)
     EXPECT_EQ(bundle->Run(QStringLiteral("test:run"), false, QString(), bind).Result, QStringLiteral("True\n"));
     auto none = MakeBundle(QStringLiteral("None"), {{QStringLiteral("test:run"), QStringLiteral("Print Str(RecordCount())")}});
     EXPECT_EQ(none->Run(QStringLiteral("test:run"), false, QString()).Result, QStringLiteral("0\n"));
+}
+
+TEST_F(BundleApiTest, TheWeekAsQueriedFromARealTimeDatabase)
+{
+    // The rows as the entry browser queries them: entries joined with their
+    // activity, so id, tag, meta and publish appear more than once.
+    SQLiteDatabase db;
+    db.SetDatabaseFile(TestEnvironment::NewFolder(QStringLiteral("db")) + QStringLiteral("/time.db"));
+    ASSERT_TRUE(db.CreateDatabaseFile());
+    ASSERT_TRUE(db.SQLExecute(QStringLiteral(
+        "CREATE TABLE entries (id INTEGER PRIMARY KEY, dateTime TEXT, duration NUMERIC, activityId INTEGER, entry TEXT, "
+        "tag INTEGER, meta TEXT);"
+        "CREATE TABLE activities (id INTEGER PRIMARY KEY, name TEXT, publish INTEGER, mappings TEXT, tag INTEGER, meta TEXT);"
+        "INSERT INTO activities VALUES (101, 'Design', 1, '{}', 7, 'a-meta');"
+        "INSERT INTO activities VALUES (102, 'Admin', 0, '{}', 8, NULL);"
+        "INSERT INTO entries VALUES (11, '2026-12-14 09:00:00', 30, 101, 'Plan', 1, 'e-meta');"
+        "INSERT INTO entries VALUES (12, '2026-12-14 10:00:00', 15.5, 102, NULL, NULL, NULL);"
+        "INSERT INTO entries VALUES (13, '2026-12-15 08:00:00', 0, 101, 'Büro', 3, NULL);")))
+        << db.ErrorMessage().toStdString();
+    const RecordSetRef week = db.SQLSelect(QStringLiteral(
+        "SELECT *, activities.publish as publish FROM entries INNER JOIN activities ON activities.id = entries.activityId "
+        "ORDER BY dateTime"));
+    ASSERT_TRUE(week) << db.ErrorMessage().toStdString();
+    // The caller's record set may stand anywhere; it stays where it is.
+    week->MoveNext();
+    week->MoveNext();
+
+    const auto records = tbBundleRecords::FromRecordSet(*week);
+    EXPECT_EQ(week->Position(), 2);
+    ASSERT_EQ(records->RecordCount(), 3);
+
+    struct Row {
+        const char *id, *entry, *duration, *name, *publish, *tag, *meta;
+    };
+    // A shared name answers with the entry's own column; NULL reads as "".
+    const Row rows[] = {
+        {"11", "Plan", "30", "Design", "1", "1", "e-meta"},
+        {"12", "", "15.5", "Admin", "0", "", ""},
+        {"13", "Büro", "0", "Design", "1", "3", ""},
+    };
+    EXPECT_FALSE(records->MoveFirst());
+    for (const Row &row : rows) {
+        const std::string at = row.id;
+        EXPECT_EQ(records->Field(QStringLiteral("ID")), QString::fromUtf8(row.id)) << at;
+        EXPECT_EQ(records->Field(QStringLiteral("entry")), QString::fromUtf8(row.entry)) << at;
+        EXPECT_EQ(records->Field(QStringLiteral("duration")), QString::fromUtf8(row.duration)) << at;
+        EXPECT_EQ(records->Field(QStringLiteral("name")), QString::fromUtf8(row.name)) << at;
+        EXPECT_EQ(records->Field(QStringLiteral("publish")), QString::fromUtf8(row.publish)) << at;
+        EXPECT_EQ(records->Field(QStringLiteral("tag")), QString::fromUtf8(row.tag)) << at;
+        EXPECT_EQ(records->Field(QStringLiteral("meta")), QString::fromUtf8(row.meta)) << at;
+        records->MoveNext();
+    }
+    EXPECT_TRUE(records->EndOfFile());
+
+    // The copy outlives the connection: a run on a bundle thread may still
+    // walk it after the window's database is gone.
+    db.Close();
+    auto bundle = MakeBundle(QStringLiteral("Test"),
+                             {{QStringLiteral("test:run"),
+                               QStringLiteral("Dim done As Boolean = FirstRecord()\nWhile Not done\n"
+                                              "  Print FieldValue(\"id\") + \" \" + FieldValue(\"dateTime\") + \" \" + FieldValue(\"name\")\n"
+                                              "  done = NextRecord()\nWend")}});
+    tbHookRun bind;
+    bind.Records = records;
+    EXPECT_EQ(bundle->Run(QStringLiteral("test:run"), false, QString(), bind).Result,
+              QStringLiteral("11 2026-12-14 09:00:00 Design\n12 2026-12-14 10:00:00 Admin\n13 2026-12-15 08:00:00 Design\n"));
 }
 
 TEST_F(BundleApiTest, OutputDevicesAndMessages)

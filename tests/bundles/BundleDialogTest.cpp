@@ -1,8 +1,12 @@
 #include "bundles/BundleTestSupport.h"
+#include "bundles/tbBundleManager.h"
 #include "bundles/tbBundleThread.h"
 #include "platform/MainThread.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QEventLoop>
+#include <QMetaObject>
 #include <QThread>
 
 namespace {
@@ -89,6 +93,50 @@ TEST_F(BundleDialogTest, AtQuitNoRunWaitsForADialog)
     EXPECT_TRUE(thread.Complete());
     EXPECT_EQ(thread.Result(), QStringLiteral("[]\n"));
     EXPECT_EQ(Dialogs.Count(), 0);
+}
+
+TEST_F(BundleDialogTest, TheRegistryCancelsRunsStillUnderWayAtQuit)
+{
+    // Two registered bundles, each with a run waiting on a question that the
+    // busy main thread never shows; a third bundle that never ran.
+    const QString data = TestEnvironment::NewFolder(QStringLiteral("data"));
+    const QString ask = QStringLiteral("Print \"[\" + Input(\"Your name?\") + \"]\"\nScriptComplete(kNoError)");
+    for (const char *name : {"First", "Second", "Idle"})
+        WriteBundle(data + QStringLiteral("/Bundles"), QString::fromUtf8(name) + QStringLiteral(".tbbundle"),
+                    QString::fromUtf8(name), {{QStringLiteral("entry:listJobs"), ask}});
+    tbBundleManager manager(TestEnvironment::NewFolder(QStringLiteral("bin")) + QStringLiteral("/tbDuzuzaririr"), data);
+    ASSERT_EQ(manager.Bundles.size(), 3u);
+
+    std::vector<std::unique_ptr<tbBundleThread>> threads;
+    for (const char *name : {"First", "Second"}) {
+        const tbBundleRef bundle = manager.Bundle(QString::fromUtf8(name));
+        threads.push_back(std::make_unique<tbBundleThread>(bundle, QStringLiteral("entry:listJobs"), false, QString()));
+        threads.back()->start();
+        while (!bundle->Running() && !threads.back()->isFinished())
+            QThread::yieldCurrentThread();
+    }
+    for (const auto &thread : threads)
+        EXPECT_FALSE(thread->isFinished());
+
+    // What the application emits as it quits. Only the registry can end
+    // these waits: nothing else cancels and the main thread serves no events.
+    ASSERT_TRUE(QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit", Qt::DirectConnection));
+    for (const auto &thread : threads) {
+        ASSERT_TRUE(thread->wait(QDeadlineTimer(30000))) << thread->Hook.toStdString();
+        EXPECT_TRUE(thread->Complete());
+        // Stopped by the quit, not finished: never reported as a success.
+        EXPECT_EQ(thread->Outcome().ExitCode, -1) << thread->Result().toStdString();
+        EXPECT_FALSE(thread->Bundle->Running());
+    }
+    EXPECT_EQ(Dialogs.Count(), 0);
+
+    // A bundle cancelled at quit while idle is not left unable to run.
+    auto idle = manager.Bundle(QStringLiteral("Idle"));
+    tbBundleUI::SetCurrent(UI);
+    UI->Answer(QStringLiteral("Zoe"));
+    const tbHookOutcome later = idle->Run(QStringLiteral("entry:listJobs"), false, QString());
+    EXPECT_EQ(later.Result, QStringLiteral("[Zoe]\n"));
+    EXPECT_EQ(later.ExitCode, 0);
 }
 
 }  // namespace
