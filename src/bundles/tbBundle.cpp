@@ -222,6 +222,10 @@ tbHookOutcome tbBundle::Run(const QString &hook, bool useCache, const QString &p
         tbBundle *bundle;
         ~RunEnd() { bundle->EndRun(); }
     } runEnd{this};
+    if (bind.CancelRequested && bind.CancelRequested->load()) {
+        QMutexLocker lock(&m_cancelLock);
+        m_cancel.store(true);
+    }
 
     QString prepared;
     try {

@@ -32,6 +32,9 @@ struct tbHookRun {
     // run starts.
     DictionaryRef Settings;
     bool ResetMsgBoxShown = false;
+    // The caller's own cancel request (a bundle thread's), honoured from the
+    // moment the run starts, so a cancel that came before it is not lost.
+    const std::atomic<bool> *CancelRequested = nullptr;
 };
 
 // How a hook run ended, for callers that must tell a refused run from one

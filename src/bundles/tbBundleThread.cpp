@@ -11,6 +11,7 @@ tbBundleThread::tbBundleThread(tbBundleRef bundle, const QString &hook, bool use
     // before this thread starts: the run keeps the ones it was asked with.
     if (!m_bind.Settings && Bundle)
         m_bind.Settings = Bundle->BoundSettings()->Clone();
+    m_bind.CancelRequested = &m_cancelRequested;
 }
 
 tbBundleThread::~tbBundleThread()
@@ -23,6 +24,9 @@ tbBundleThread::~tbBundleThread()
 
 void tbBundleThread::Cancel()
 {
+    // Kept for a run that has not yet started: the bundle only hears of
+    // cancels while it runs.
+    m_cancelRequested.store(true);
     if (Bundle)
         Bundle->Cancel();
 }

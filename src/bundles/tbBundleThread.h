@@ -41,4 +41,5 @@ private:
     QString m_result;
     tbHookOutcome m_outcome;
     std::atomic<bool> m_complete{false};
+    std::atomic<bool> m_cancelRequested{false};
 };

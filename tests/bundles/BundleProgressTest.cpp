@@ -158,6 +158,30 @@ TEST_F(BundleProgressTest, CancelStopsTheRunAndTheThreadCompletes)
     EXPECT_EQ(bundle->GetHookCache(QStringLiteral("entry:listJobs"), true, QString()), QString());
 }
 
+TEST_F(BundleProgressTest, AThreadCancelledBeforeItRunsDoesNotRunItsScript)
+{
+    // The window's Cancel (or the quit) may come before the worker reaches
+    // the bundle: the run must still be stopped, never finish as a success.
+    auto bundle = MakeBundle(QStringLiteral("Early"),
+                             {{QStringLiteral("entry:publish"),
+                               QStringLiteral("Print \"sent\"\nScriptComplete(kNoError)")}});
+    tbBundleThread thread(bundle, QStringLiteral("entry:publish"), false, QString());
+    thread.Cancel();
+    thread.start();
+    thread.wait();
+    ASSERT_TRUE(thread.Complete());
+    EXPECT_EQ(thread.Result(), QString());
+    EXPECT_EQ(thread.Outcome().ExitCode, -1);
+    EXPECT_FALSE(bundle->Running());
+
+    // The next run of the bundle is not touched by that cancel.
+    tbBundleThread again(bundle, QStringLiteral("entry:publish"), false, QString());
+    again.start();
+    again.wait();
+    EXPECT_EQ(again.Result(), QStringLiteral("sent\n"));
+    EXPECT_EQ(again.Outcome().ExitCode, 0);
+}
+
 TEST_F(BundleProgressTest, ACachedListNeedsNoThread)
 {
     auto bundle = MakeBundle(QStringLiteral("Cached"), {{QStringLiteral("entry:listJobs"), QStringLiteral("Print \"J-9\"")}});
