@@ -118,8 +118,9 @@ TEST_F(BundleDialogTest, TheRegistryCancelsRunsStillUnderWayAtQuit)
     for (const auto &thread : threads)
         EXPECT_FALSE(thread->isFinished());
 
-    // What the application emits as it quits. Only the registry can end
-    // these waits: nothing else cancels and the main thread serves no events.
+    // What the application emits as it quits. The quit ends the dialog waits
+    // by itself; only the registry's cancel keeps the scripts from going on
+    // as if the user had answered.
     ASSERT_TRUE(QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit", Qt::DirectConnection));
     for (const auto &thread : threads) {
         ASSERT_TRUE(thread->wait(QDeadlineTimer(30000))) << thread->Hook.toStdString();
