@@ -9,7 +9,7 @@
 
 #include <QLabel>
 
-EntryPublishRun *EntryPublishRun::Start(const tbBundleRef &bundle, const QString &destination,
+EntryPublishRun *EntryPublishRun::Start(const tbBundleRef &bundle,
                                         const tbHookRun &bind)
 {
     auto *run = new EntryPublishRun();
@@ -19,7 +19,8 @@ EntryPublishRun *EntryPublishRun::Start(const tbBundleRef &bundle, const QString
     auto *window = new wBundle();
     // The window lives until its own countdown (or the user) closes it.
     window->setAttribute(Qt::WA_DeleteOnClose);
-    window->Label1->setText(destination + QStringLiteral("::entry:publish"));
+    // Named after the bundle, as every hook run's progress window is.
+    window->Label1->setText(bundle->Name() + QStringLiteral("::entry:publish"));
     window->BundleThread = run->m_thread;
     run->m_window = window;
     run->m_thread->start();

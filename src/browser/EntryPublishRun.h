@@ -18,7 +18,7 @@ class EntryPublishRun : public QObject {
     Q_OBJECT
 public:
     // Starts the run; the caller has bound the bundle to its destination.
-    static EntryPublishRun *Start(const tbBundleRef &bundle, const QString &destination, const tbHookRun &bind);
+    static EntryPublishRun *Start(const tbBundleRef &bundle, const tbHookRun &bind);
 
     // What the user is told for a run's outcome: the log window, a log line
     // and a message box, as the exit code says. A run the bundle refused

@@ -288,5 +288,5 @@ void tbEntryBrowserPublish::btnPublish_Action()
 
     // Off while the week is on its way, and after, as the outcome stands.
     btnPublish->setEnabled(false);
-    m_run = EntryPublishRun::Start(bundle, name, bind);
+    m_run = EntryPublishRun::Start(bundle, bind);
 }

@@ -84,6 +84,12 @@ bool ScriptRuntime::slowTick()
     return true;
 }
 
+void ScriptRuntime::pollCancelSoon()
+{
+    if (engine.m_cancel.load(std::memory_order_relaxed))
+        ticks = 0;
+}
+
 void ScriptRuntime::raise(const QString &className, const QString &message, int64_t errorNumber)
 {
     QStringList stack;
@@ -325,6 +331,7 @@ ScriptValue ScriptContextCallExpr::eval(ScriptRuntime &rt) const
     // becomes the script's exception.
     try {
         r = decl.method(std::span<const ScriptValue>(values, args.size()));
+        rt.pollCancelSoon();
     } catch (const RuntimeException &e) {
         rt.raise(e.ClassName(), e.Message(), e.ErrorNumber());
         return {};

@@ -43,6 +43,10 @@ public:
     // Called when ticks run out: polls cancel and the budget.
     bool slowTick();
     bool tick() { return --ticks >= 0 || slowTick(); }
+    // A context call may have asked to stop the run (or ended a wait because
+    // of a cancel): the next statement then polls the flag at once instead of
+    // at the end of its chunk.
+    void pollCancelSoon();
 
     // New strings and arrays, charged to the run's memory limit (an
     // exception is raised and Nil returned when it would be passed).

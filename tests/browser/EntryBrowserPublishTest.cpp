@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFocusEvent>
+#include <QLabel>
 #include <QSemaphore>
 #include <QTimer>
 
@@ -126,7 +127,11 @@ TEST_F(EntryBrowserPublishTest, TheOutcomeFollowsTheExitCode)
         panel.btnPublish->click();
         EXPECT_FALSE(panel.btnPublish->isEnabled());
         ASSERT_TRUE(panel.ActiveRun());
-        EXPECT_TRUE(panel.ActiveRun()->ProgressWindow());
+        ASSERT_TRUE(panel.ActiveRun()->ProgressWindow());
+        // The progress window names the bundle that runs, not the destination.
+        const char *bundle = std::string(c.destination) == "Broken" ? "EntryBroken" : "EntryRecorder";
+        EXPECT_EQ(panel.ActiveRun()->ProgressWindow()->Label1->text(),
+                  QString::fromLatin1(bundle) + QStringLiteral("::entry:publish"));
         WaitFor(panel.ActiveRun());
 
         QStringList shown;

@@ -252,7 +252,8 @@ TEST(ScriptHostTest, CancelFromInsideStopsTheRunQuietly)
 {
     ScriptTestEngine engine;
     BundleLikeContext context(&engine);
-    engine.RunScript(QStringLiteral("Print \"before\"\nStopMe\nWhile True\nWend"), &context);
+    // The statement right after the call that asked to stop never runs.
+    engine.RunScript(QStringLiteral("Print \"before\"\nStopMe\nPrint \"after\"\nWhile True\nWend"), &context);
     EXPECT_EQ(engine.printed, QStringList{QStringLiteral("before")});
     EXPECT_TRUE(engine.runtimeErrors.empty());
     EXPECT_EQ(engine.State(), ScriptEngine::Aborted);
