@@ -374,6 +374,33 @@ public:
     ScriptExprPtr inner;
 };
 
+// The elements of a, or null with NilObjectException or TypeMismatchException
+// raised when a is not an array.
+inline std::vector<ScriptValue> *scriptArrayItems(ScriptRuntime &rt, const ScriptValue &a)
+{
+    if (a.kind() != ScriptValue::Kind::Array) {
+        if (a.kind() == ScriptValue::Kind::Nil)
+            rt.raiseNil();
+        else
+            rt.raiseTypeMismatch();
+        return nullptr;
+    }
+    return a.ArrayElements();
+}
+
+// The element a(i), or null with the fault raised.
+inline ScriptValue *scriptArrayElement(ScriptRuntime &rt, const ScriptValue &a, int64_t i)
+{
+    std::vector<ScriptValue> *items = scriptArrayItems(rt, a);
+    if (!items)
+        return nullptr;
+    if (i < 0 || uint64_t(i) >= items->size()) {
+        rt.raiseOutOfBounds();
+        return nullptr;
+    }
+    return &(*items)[size_t(i)];
+}
+
 // a(i): reads an element, with the index checked.
 class ScriptIndexExpr final : public ScriptExpr {
 public:
@@ -384,19 +411,8 @@ public:
         SCRIPT_CHECK(rt);
         int64_t i = index->evalInt(rt);
         SCRIPT_CHECK(rt);
-        if (a.kind() != ScriptValue::Kind::Array) {
-            if (a.kind() == ScriptValue::Kind::Nil)
-                rt.raiseNil();
-            else
-                rt.raiseTypeMismatch();
-            return {};
-        }
-        auto &items = *a.ArrayElements();
-        if (i < 0 || uint64_t(i) >= items.size()) {
-            rt.raiseOutOfBounds();
-            return {};
-        }
-        return items[size_t(i)];
+        const ScriptValue *element = scriptArrayElement(rt, a, i);
+        return element ? *element : ScriptValue();
     }
     ScriptExprPtr array, index;
 };
@@ -552,19 +568,10 @@ public:
         ScriptValue v = value->eval(rt);
         if (rt.throwing)
             return ScriptFlow::Throw;
-        if (a.kind() != ScriptValue::Kind::Array) {
-            if (a.kind() == ScriptValue::Kind::Nil)
-                rt.raiseNil();
-            else
-                rt.raiseTypeMismatch();
+        ScriptValue *element = scriptArrayElement(rt, a, i);
+        if (!element)
             return ScriptFlow::Throw;
-        }
-        auto &items = *a.ArrayElements();
-        if (i < 0 || uint64_t(i) >= items.size()) {
-            rt.raiseOutOfBounds();
-            return ScriptFlow::Throw;
-        }
-        items[size_t(i)] = std::move(v);
+        *element = std::move(v);
         return ScriptFlow::Normal;
     }
     ScriptExprPtr array, index, value;
@@ -684,13 +691,8 @@ public:
         ScriptValue a = array->eval(rt);
         if (rt.throwing)
             return ScriptFlow::Throw;
-        if (a.kind() != ScriptValue::Kind::Array) {
-            if (a.kind() == ScriptValue::Kind::Nil)
-                rt.raiseNil();
-            else
-                rt.raiseTypeMismatch();
+        if (!scriptArrayItems(rt, a))
             return ScriptFlow::Throw;
-        }
         for (size_t i = 0;; ++i) {
             auto &items = *a.ArrayElements();  // the body may change the array
             if (i >= items.size())
