@@ -818,27 +818,38 @@ void tbTimelineSlider::DrawOutlineLayer(MaskedPicture &track, const QColor &ligh
     g->DrawPicture(layer->Composite(), 0, 0);
 }
 
+std::shared_ptr<MaskedPicture> tbTimelineSlider::NewTrack(int thickness)
+{
+    auto track = BufferHorizontal()
+        ? MaskedPicture::New(picBuffer->Width(), thickness, MaskedPicture::Kind::Masked, QStringLiteral("track"))
+        : MaskedPicture::New(thickness, picBuffer->Height(), MaskedPicture::Kind::Masked, QStringLiteral("track"));
+    if (!track)
+        return nullptr;
+    const int W = track->Width(), H = track->Height();
+    auto m = track->MaskGraphics();
+    m->SetForeColor(kWhite);
+    m->FillRect(0, 0, W, H);
+    m->SetForeColor(kBlack);
+    m->FillRoundRect(0, 0, W, H, 2.5, 2.5);
+    return track;
+}
+
+void tbTimelineSlider::DrawTrackOutline(MaskedPicture &track, double arc)
+{
+    if (mUseDefaultColors)
+        DrawOutlineLayer(track, Hex(0xFFFFFF), Hex(0x7D7D7D), arc);
+    else
+        DrawOutlineLayer(track, Lighten(mTrackBorderColor, 25), Darken(mTrackBorderColor, 25), arc);
+}
+
 std::shared_ptr<MaskedPicture> tbTimelineSlider::PointTrack(const QColor &defaultValue)
 {
     if (!picBuffer)
         throw NilObjectException(QStringLiteral("no drawing buffer"));
-    const double sf = ScaleFactor();
-    const bool horizontal = BufferHorizontal();
-    auto track = horizontal
-        ? MaskedPicture::New(picBuffer->Width(), Trunc(6 * sf), MaskedPicture::Kind::Masked,
-                             QStringLiteral("track"))
-        : MaskedPicture::New(Trunc(6 * sf), picBuffer->Height(), MaskedPicture::Kind::Masked,
-                             QStringLiteral("track"));
+    auto track = NewTrack(Trunc(6 * ScaleFactor()));
     if (!track)
         return nullptr;
     const double W = track->Width(), H = track->Height();
-    {
-        auto m = track->MaskGraphics();
-        m->SetForeColor(kWhite);
-        m->FillRect(0, 0, W, H);
-        m->SetForeColor(kBlack);
-        m->FillRoundRect(0, 0, W, H, 2.5, 2.5);
-    }
     {
         auto g = track->Graphics();
         g->SetForeColor(mUseDefaultColors ? Hex(0xC8C8C8) : mTrackBGColor);
@@ -846,10 +857,7 @@ std::shared_ptr<MaskedPicture> tbTimelineSlider::PointTrack(const QColor &defaul
         g->SetForeColor(mUseDefaultColors ? defaultValue : mValueColor);
         FillTrack(*g);
     }
-    if (mUseDefaultColors)
-        DrawOutlineLayer(*track, Hex(0xFFFFFF), Hex(0x7D7D7D), 5);
-    else
-        DrawOutlineLayer(*track, Lighten(mTrackBorderColor, 25), Darken(mTrackBorderColor, 25), 5);
+    DrawTrackOutline(*track, 5);
     return track;
 }
 
@@ -1021,22 +1029,10 @@ std::shared_ptr<MaskedPicture> tbTimelineSlider::DrawTrack_BlueSky()
 {
     if (!picBuffer)
         throw NilObjectException(QStringLiteral("no drawing buffer"));
-    const double sf = ScaleFactor();
-    const int t = Trunc(10 * sf);
-    const bool horizontal = BufferHorizontal();
-    auto track = horizontal
-        ? MaskedPicture::New(picBuffer->Width(), t, MaskedPicture::Kind::Masked, QStringLiteral("track"))
-        : MaskedPicture::New(t, picBuffer->Height(), MaskedPicture::Kind::Masked, QStringLiteral("track"));
+    auto track = NewTrack(Trunc(10 * ScaleFactor()));
     if (!track)
         return nullptr;
     const int W = track->Width(), H = track->Height();
-    {
-        auto m = track->MaskGraphics();
-        m->SetForeColor(kWhite);
-        m->FillRect(0, 0, W, H);
-        m->SetForeColor(kBlack);
-        m->FillRoundRect(0, 0, W, H, 2.5, 2.5);
-    }
     const QColor v = mUseDefaultColors ? Hex(0x3A90D9) : mValueColor;
     {
         auto g = track->Graphics();
@@ -1057,10 +1053,7 @@ std::shared_ptr<MaskedPicture> tbTimelineSlider::DrawTrack_BlueSky()
             g->DrawPicture(sheen->Composite(), 0, 0);
         }
     }
-    if (mUseDefaultColors)
-        DrawOutlineLayer(*track, Hex(0xFFFFFF), Hex(0x7D7D7D), 5);
-    else
-        DrawOutlineLayer(*track, Lighten(mTrackBorderColor, 25), Darken(mTrackBorderColor, 25), 5);
+    DrawTrackOutline(*track, 5);
     return track;
 }
 
@@ -1089,10 +1082,7 @@ std::shared_ptr<MaskedPicture> tbTimelineSlider::DrawTrack_Soft()
             DrawGradient(*g, Lighten(mTrackBGColor, 25), Darken(mTrackBGColor, 25), H < W);
         FillTrackWithGradiant(*g, Lighten(v, 25), Darken(v, 25));
     }
-    if (mUseDefaultColors)
-        DrawOutlineLayer(*track, Hex(0xFFFFFF), Hex(0x7D7D7D), 15);
-    else
-        DrawOutlineLayer(*track, Lighten(mTrackBorderColor, 25), Darken(mTrackBorderColor, 25), 15);
+    DrawTrackOutline(*track, 15);
     return track;
 }
 
@@ -1197,30 +1187,17 @@ std::shared_ptr<MaskedPicture> tbTimelineSlider::DrawTrack_IndieDark()
 {
     if (!picBuffer)
         throw NilObjectException(QStringLiteral("no drawing buffer"));
-    const double s = ScaleFactor();
     const bool horizontal = BufferHorizontal();
-    auto track = horizontal
-        ? MaskedPicture::New(picBuffer->Width(), Trunc(6 * s), MaskedPicture::Kind::Masked, QStringLiteral("track"))
-        : MaskedPicture::New(Trunc(6 * s), picBuffer->Height(), MaskedPicture::Kind::Masked, QStringLiteral("track"));
+    auto track = NewTrack(Trunc(6 * ScaleFactor()));
     if (!track)
         return nullptr;
     const int W = track->Width(), H = track->Height();
-    {
-        auto m = track->MaskGraphics();
-        m->SetForeColor(kWhite);
-        m->FillRect(0, 0, W, H);
-        m->SetForeColor(kBlack);
-        m->FillRoundRect(0, 0, W, H, 2.5, 2.5);
-    }
     {
         auto g = track->Graphics();
         g->SetForeColor(mUseDefaultColors ? Hex(0xC8C8C8) : mTrackBGColor);
         g->FillRect(0, 0, W, H);
     }
-    if (mUseDefaultColors)
-        DrawOutlineLayer(*track, Hex(0xFFFFFF), Hex(0x7D7D7D), 5);
-    else
-        DrawOutlineLayer(*track, Lighten(mTrackBorderColor, 25), Darken(mTrackBorderColor, 25), 5);
+    DrawTrackOutline(*track, 5);
     GraphicsWidth = W;
     if (horizontal && Images) {
         auto g = track->Graphics();
@@ -1243,21 +1220,10 @@ std::shared_ptr<MaskedPicture> tbTimelineSlider::DrawTrack_ModernDark()
 {
     if (!picBuffer)
         throw NilObjectException(QStringLiteral("no drawing buffer"));
-    const double s = ScaleFactor();
-    const bool horizontal = BufferHorizontal();
-    auto track = horizontal
-        ? MaskedPicture::New(picBuffer->Width(), Trunc(10 * s), MaskedPicture::Kind::Masked, QStringLiteral("track"))
-        : MaskedPicture::New(Trunc(10 * s), picBuffer->Height(), MaskedPicture::Kind::Masked, QStringLiteral("track"));
+    auto track = NewTrack(Trunc(10 * ScaleFactor()));
     if (!track)
         return nullptr;
     const int W = track->Width(), H = track->Height();
-    {
-        auto m = track->MaskGraphics();
-        m->SetForeColor(kWhite);
-        m->FillRect(0, 0, W, H);
-        m->SetForeColor(kBlack);
-        m->FillRoundRect(0, 0, W, H, 2.5, 2.5);
-    }
     const QColor base = mUseDefaultColors ? Hex(0x3A90D9) : mValueColor;
     {
         auto g = track->Graphics();
@@ -1265,9 +1231,6 @@ std::shared_ptr<MaskedPicture> tbTimelineSlider::DrawTrack_ModernDark()
         g->FillRect(0, 0, W, H);
         FillTrackWithGradiant(*g, Darken(base, 25), Lighten(base, 25));
     }
-    if (mUseDefaultColors)
-        DrawOutlineLayer(*track, Hex(0xFFFFFF), Hex(0x7D7D7D), 5);
-    else
-        DrawOutlineLayer(*track, Lighten(mTrackBorderColor, 25), Darken(mTrackBorderColor, 25), 5);
+    DrawTrackOutline(*track, 5);
     return track;
 }

@@ -174,6 +174,10 @@ private:
     std::shared_ptr<MaskedPicture> RoundKnob(const QColor &k1, const QColor &k2, const QColor &k3,
                                              const QColor &k4, const QColor &k5);
     void DrawOutlineLayer(MaskedPicture &track, const QColor &light, const QColor &dark, double arc);
+    // A track along the buffer (which must exist), masked to a bar with rounded ends.
+    std::shared_ptr<MaskedPicture> NewTrack(int thickness);
+    // The track's edges in the border colour, or the default greys.
+    void DrawTrackOutline(MaskedPicture &track, double arc);
     void StepRange(int x, int y, qint64 step);
     void ShowTooltip();
     bool BufferHorizontal() const;
