@@ -9,6 +9,7 @@
 #include "script/ScriptNodes.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <unordered_map>
 
 namespace {
@@ -1693,6 +1694,33 @@ private:
 
     // ---- expressions -------------------------------------------------------------
 
+    // One operator of a level of left-associative binary operators: a
+    // symbol such as "+" or a keyword such as Mod.
+    struct InfixOp {
+        InfixOp(const char *s, ScriptOps::Op o) : symbol(s), op(o) {}
+        InfixOp(K k, ScriptOps::Op o) : keyword(k), op(o) {}
+        bool at(const ScriptToken &t) const { return symbol ? t.isOp(symbol) : t.isKeyword(keyword); }
+        const char *symbol = nullptr;
+        K keyword = K::None;
+        ScriptOps::Op op;
+    };
+
+    // Operands come from next, the tighter level, joined left to right while
+    // the current token is one of ops.
+    ScriptExprPtr parseInfixLevel(ScriptExprPtr (Compiler::*next)(), std::initializer_list<InfixOp> ops)
+    {
+        auto l = (this->*next)();
+        for (;;) {
+            const ScriptToken &at = cur();
+            auto it = std::find_if(ops.begin(), ops.end(), [&](const InfixOp &o) { return o.at(at); });
+            if (it == ops.end())
+                return l;
+            advance();
+            auto r = (this->*next)();
+            l = binary(it->op, std::move(l), std::move(r), at);
+        }
+    }
+
     ScriptExprPtr parseExpression()
     {
         DepthGuard guard(*this);
@@ -1701,33 +1729,10 @@ private:
 
     ScriptExprPtr parseOr()
     {
-        auto l = parseAnd();
-        for (;;) {
-            ScriptOps::Op op;
-            if (cur().isKeyword(K::Or))
-                op = ScriptOps::Or;
-            else if (cur().isKeyword(K::Xor))
-                op = ScriptOps::Xor;
-            else
-                return l;
-            const ScriptToken &at = cur();
-            advance();
-            auto r = parseAnd();
-            l = binary(op, std::move(l), std::move(r), at);
-        }
+        return parseInfixLevel(&Compiler::parseAnd, {{K::Or, ScriptOps::Or}, {K::Xor, ScriptOps::Xor}});
     }
 
-    ScriptExprPtr parseAnd()
-    {
-        auto l = parseNot();
-        while (cur().isKeyword(K::And)) {
-            const ScriptToken &at = cur();
-            advance();
-            auto r = parseNot();
-            l = binary(ScriptOps::And, std::move(l), std::move(r), at);
-        }
-        return l;
-    }
+    ScriptExprPtr parseAnd() { return parseInfixLevel(&Compiler::parseNot, {{K::And, ScriptOps::And}}); }
 
     ScriptExprPtr parseNot()
     {
@@ -1786,62 +1791,19 @@ private:
 
     ScriptExprPtr parseAdditive()
     {
-        auto l = parseMod();
-        for (;;) {
-            ScriptOps::Op op;
-            if (cur().isOp("+"))
-                op = ScriptOps::Add;
-            else if (cur().isOp("-"))
-                op = ScriptOps::Sub;
-            else
-                return l;
-            const ScriptToken &at = cur();
-            advance();
-            auto r = parseMod();
-            l = binary(op, std::move(l), std::move(r), at);
-        }
+        return parseInfixLevel(&Compiler::parseMod, {{"+", ScriptOps::Add}, {"-", ScriptOps::Sub}});
     }
 
-    ScriptExprPtr parseMod()
-    {
-        auto l = parseIntDiv();
-        while (cur().isKeyword(K::Mod)) {
-            const ScriptToken &at = cur();
-            advance();
-            auto r = parseIntDiv();
-            l = binary(ScriptOps::Mod, std::move(l), std::move(r), at);
-        }
-        return l;
-    }
+    ScriptExprPtr parseMod() { return parseInfixLevel(&Compiler::parseIntDiv, {{K::Mod, ScriptOps::Mod}}); }
 
     ScriptExprPtr parseIntDiv()
     {
-        auto l = parseMultiplicative();
-        while (cur().isOp("\\")) {
-            const ScriptToken &at = cur();
-            advance();
-            auto r = parseMultiplicative();
-            l = binary(ScriptOps::IntDiv, std::move(l), std::move(r), at);
-        }
-        return l;
+        return parseInfixLevel(&Compiler::parseMultiplicative, {{"\\", ScriptOps::IntDiv}});
     }
 
     ScriptExprPtr parseMultiplicative()
     {
-        auto l = parseUnary();
-        for (;;) {
-            ScriptOps::Op op;
-            if (cur().isOp("*"))
-                op = ScriptOps::Mul;
-            else if (cur().isOp("/"))
-                op = ScriptOps::Div;
-            else
-                return l;
-            const ScriptToken &at = cur();
-            advance();
-            auto r = parseUnary();
-            l = binary(op, std::move(l), std::move(r), at);
-        }
+        return parseInfixLevel(&Compiler::parseUnary, {{"*", ScriptOps::Mul}, {"/", ScriptOps::Div}});
     }
 
     ScriptExprPtr parseUnary()
