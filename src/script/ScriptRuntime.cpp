@@ -46,6 +46,35 @@ ScriptValue makeException(const QString &className, const QString &message, int6
     return ScriptValue::FromObject(std::move(data), className);
 }
 
+// The values of a call's arguments, evaluated left to right: up to six on the
+// stack, so that most calls allocate nothing.
+class CallArguments {
+public:
+    CallArguments() = default;
+    CallArguments(const CallArguments &) = delete;
+    CallArguments &operator=(const CallArguments &) = delete;
+    // False when an argument threw.
+    bool Eval(ScriptRuntime &rt, const std::vector<ScriptExprPtr> &args)
+    {
+        if (args.size() > 6) {
+            m_many.resize(args.size());
+            m_values = m_many.data();
+        }
+        for (size_t i = 0; i < args.size(); ++i) {
+            m_values[i] = args[i]->eval(rt);
+            if (rt.throwing)
+                return false;
+        }
+        return true;
+    }
+    ScriptValue *data() { return m_values; }
+
+private:
+    ScriptValue m_local[6];
+    std::vector<ScriptValue> m_many;
+    ScriptValue *m_values = m_local;
+};
+
 ScriptExceptionData *exceptionData(const ScriptValue &v)
 {
     return static_cast<ScriptExceptionData *>(v.Object().get());
@@ -309,18 +338,9 @@ ScriptValue ScriptCallExpr::eval(ScriptRuntime &rt) const
 
 ScriptValue ScriptContextCallExpr::eval(ScriptRuntime &rt) const
 {
-    ScriptValue local[6];
-    std::vector<ScriptValue> many;
-    ScriptValue *values = local;
-    if (args.size() > 6) {
-        many.resize(args.size());
-        values = many.data();
-    }
-    for (size_t i = 0; i < args.size(); ++i) {
-        values[i] = args[i]->eval(rt);
-        if (rt.throwing)
-            return {};
-    }
+    CallArguments values;
+    if (!values.Eval(rt, args))
+        return {};
     if (!rt.context || method >= rt.context->methods().size()) {
         rt.raiseNil();
         return {};
@@ -330,7 +350,7 @@ ScriptValue ScriptContextCallExpr::eval(ScriptRuntime &rt) const
     // Nothing a host method throws may unwind through the interpreter: it
     // becomes the script's exception.
     try {
-        r = decl.method(std::span<const ScriptValue>(values, args.size()));
+        r = decl.method(std::span<const ScriptValue>(values.data(), args.size()));
         rt.pollCancelSoon();
     } catch (const RuntimeException &e) {
         rt.raise(e.ClassName(), e.Message(), e.ErrorNumber());
@@ -351,19 +371,10 @@ ScriptValue ScriptContextCallExpr::eval(ScriptRuntime &rt) const
 
 ScriptValue ScriptBuiltinCallExpr::eval(ScriptRuntime &rt) const
 {
-    ScriptValue local[6];
-    std::vector<ScriptValue> many;
-    ScriptValue *values = local;
-    if (args.size() > 6) {
-        many.resize(args.size());
-        values = many.data();
-    }
-    for (size_t i = 0; i < args.size(); ++i) {
-        values[i] = args[i]->eval(rt);
-        if (rt.throwing)
-            return {};
-    }
-    return function(rt, values, int(args.size()));
+    CallArguments values;
+    if (!values.Eval(rt, args))
+        return {};
+    return function(rt, values.data(), int(args.size()));
 }
 
 // ---- exceptions ---------------------------------------------------------------
