@@ -25,6 +25,17 @@ int prepare(sqlite3 *db, const QByteArray &utf8, int offset, sqlite3_stmt **stmt
     return rc;
 }
 
+// Starts a call on the connection: clears the last error and reports a
+// closed connection as one. The caller holds the state's mutex.
+bool beginCall(SQLiteConnectionState &state)
+{
+    state.ClearError();
+    if (state.db)
+        return true;
+    state.SetError(SQLITE_MISUSE, QStringLiteral("The database is not connected"));
+    return false;
+}
+
 struct StatementHolder {
     sqlite3_stmt *stmt = nullptr;
     ~StatementHolder() { sqlite3_finalize(stmt); }
@@ -163,11 +174,8 @@ bool SQLiteDatabase::SQLExecute(const QString &sql)
 bool SQLiteDatabase::SQLExecute(const QString &sql, const QList<Variant> &values)
 {
     std::lock_guard lock(m_state->mutex);
-    m_state->ClearError();
-    if (!m_state->db) {
-        m_state->SetError(SQLITE_MISUSE, QStringLiteral("The database is not connected"));
+    if (!beginCall(*m_state))
         return false;
-    }
     const QByteArray utf8 = sql.toUtf8();
     int offset = 0;
     bool first = true;
@@ -202,11 +210,8 @@ RecordSetRef SQLiteDatabase::SQLSelect(const QString &sql)
 RecordSetRef SQLiteDatabase::SQLSelect(const QString &sql, const QList<Variant> &values)
 {
     std::lock_guard lock(m_state->mutex);
-    m_state->ClearError();
-    if (!m_state->db) {
-        m_state->SetError(SQLITE_MISUSE, QStringLiteral("The database is not connected"));
+    if (!beginCall(*m_state))
         return nullptr;
-    }
     StatementHolder h;
     const int rc = prepare(m_state->db, sql.toUtf8(), 0, &h.stmt, nullptr);
     if (rc != SQLITE_OK) {
@@ -226,11 +231,8 @@ RecordSetRef SQLiteDatabase::SQLSelect(const QString &sql, const QList<Variant> 
 std::shared_ptr<SQLitePreparedStatement> SQLiteDatabase::Prepare(const QString &sql)
 {
     std::lock_guard lock(m_state->mutex);
-    m_state->ClearError();
-    if (!m_state->db) {
-        m_state->SetError(SQLITE_MISUSE, QStringLiteral("The database is not connected"));
+    if (!beginCall(*m_state))
         return nullptr;
-    }
     sqlite3_stmt *stmt = nullptr;
     const int rc = prepare(m_state->db, sql.toUtf8(), 0, &stmt, nullptr);
     if (rc != SQLITE_OK) {
@@ -293,12 +295,9 @@ RecordSetRef SQLiteDatabase::SelectReadOnly(const QString &sql, const QList<Vari
                                             const ReadOnlyQueryLimits &limits)
 {
     std::lock_guard lock(m_state->mutex);
-    m_state->ClearError();
-    sqlite3 *db = m_state->db;
-    if (!db) {
-        m_state->SetError(SQLITE_MISUSE, QStringLiteral("The database is not connected"));
+    if (!beginCall(*m_state))
         return nullptr;
-    }
+    sqlite3 *db = m_state->db;
     ProgressContext ctx;
     ctx.cancel = limits.cancel;
     if (limits.timeLimitMs > 0)
