@@ -977,6 +977,25 @@ private:
         return id;
     }
 
+    // The variable a For or For Each counts with: declared by the loop when
+    // "As" follows its name, else one already in scope.
+    struct LoopVariable {
+        int slot;
+        ScriptType type;
+    };
+    LoopVariable loopVariable(const std::string &name, const ScriptToken &at)
+    {
+        if (acceptKeyword(K::As)) {
+            ScriptType type = parseTypeName();
+            const int slot = declareLocal(name, type, at);
+            return {slot, std::move(type)};
+        }
+        Symbol *s = findSymbol(lower(name));
+        if (!s || s->isConst)
+            fail(ScriptErrors::UnknownName, at);
+        return {s->slot, s->type};
+    }
+
     ScriptStmtPtr parseFor()
     {
         const ScriptToken &start = cur();
@@ -991,18 +1010,7 @@ private:
             std::string name = varAt.kind == ScriptToken::Identifier && varAt.keyword == K::None ? std::string(varAt.text) : declaredName();
             if (varAt.kind == ScriptToken::Identifier && varAt.keyword == K::None)
                 advance();
-            int slot;
-            ScriptType type;
-            if (acceptKeyword(K::As)) {
-                type = parseTypeName();
-                slot = declareLocal(name, type, varAt);
-            } else {
-                Symbol *s = findSymbol(lower(name));
-                if (!s || s->isConst)
-                    fail(ScriptErrors::UnknownName, varAt);
-                slot = s->slot;
-                type = s->type;
-            }
+            auto [slot, type] = loopVariable(name, varAt);
             expectKeyword(K::In);
             const ScriptToken &arrAt = cur();
             auto array = parseExpression();
@@ -1032,18 +1040,7 @@ private:
             std::string name = varAt.keyword == K::None ? std::string(varAt.text) : declaredName();
             if (varAt.keyword == K::None)
                 advance();
-            int slot;
-            ScriptType type;
-            if (acceptKeyword(K::As)) {
-                type = parseTypeName();
-                slot = declareLocal(name, type, varAt);
-            } else {
-                Symbol *s = findSymbol(lower(name));
-                if (!s || s->isConst)
-                    fail(ScriptErrors::UnknownName, varAt);
-                slot = s->slot;
-                type = s->type;
-            }
+            auto [slot, type] = loopVariable(name, varAt);
             if (!type.isNumeric())
                 typeMismatch(varAt, ScriptType::of(ScriptType::Integer), type);
             if (!acceptOp("="))
