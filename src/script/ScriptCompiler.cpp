@@ -1703,8 +1703,10 @@ private:
     };
 
     // Operands come from next, the tighter level, joined left to right while
-    // the current token is one of ops.
-    ScriptExprPtr parseInfixLevel(ScriptExprPtr (Compiler::*next)(), std::initializer_list<InfixOp> ops)
+    // the current token is one of ops. next is a template argument so that the
+    // levels call one another directly.
+    template <ScriptExprPtr (Compiler::*next)()>
+    ScriptExprPtr parseInfixLevel(std::initializer_list<InfixOp> ops)
     {
         auto l = (this->*next)();
         for (;;) {
@@ -1726,10 +1728,10 @@ private:
 
     ScriptExprPtr parseOr()
     {
-        return parseInfixLevel(&Compiler::parseAnd, {{K::Or, ScriptOps::Or}, {K::Xor, ScriptOps::Xor}});
+        return parseInfixLevel<&Compiler::parseAnd>({{K::Or, ScriptOps::Or}, {K::Xor, ScriptOps::Xor}});
     }
 
-    ScriptExprPtr parseAnd() { return parseInfixLevel(&Compiler::parseNot, {{K::And, ScriptOps::And}}); }
+    ScriptExprPtr parseAnd() { return parseInfixLevel<&Compiler::parseNot>({{K::And, ScriptOps::And}}); }
 
     ScriptExprPtr parseNot()
     {
@@ -1788,19 +1790,19 @@ private:
 
     ScriptExprPtr parseAdditive()
     {
-        return parseInfixLevel(&Compiler::parseMod, {{"+", ScriptOps::Add}, {"-", ScriptOps::Sub}});
+        return parseInfixLevel<&Compiler::parseMod>({{"+", ScriptOps::Add}, {"-", ScriptOps::Sub}});
     }
 
-    ScriptExprPtr parseMod() { return parseInfixLevel(&Compiler::parseIntDiv, {{K::Mod, ScriptOps::Mod}}); }
+    ScriptExprPtr parseMod() { return parseInfixLevel<&Compiler::parseIntDiv>({{K::Mod, ScriptOps::Mod}}); }
 
     ScriptExprPtr parseIntDiv()
     {
-        return parseInfixLevel(&Compiler::parseMultiplicative, {{"\\", ScriptOps::IntDiv}});
+        return parseInfixLevel<&Compiler::parseMultiplicative>({{"\\", ScriptOps::IntDiv}});
     }
 
     ScriptExprPtr parseMultiplicative()
     {
-        return parseInfixLevel(&Compiler::parseUnary, {{"*", ScriptOps::Mul}, {"/", ScriptOps::Div}});
+        return parseInfixLevel<&Compiler::parseUnary>({{"*", ScriptOps::Mul}, {"/", ScriptOps::Div}});
     }
 
     ScriptExprPtr parseUnary()
