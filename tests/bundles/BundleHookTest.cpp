@@ -218,40 +218,9 @@ TEST_F(BundleHookTest, AScriptCannotStartASecondRunOfItsBundle)
     EXPECT_FALSE(bundle->Running());
 }
 
-// Holds a script inside its input dialog until the test lets it go.
-class BlockingUI : public RecordingBundleUI {
-public:
-    QString Input(const QString &, const QString &, const std::atomic<bool> *cancel) override
-    {
-        std::unique_lock<std::mutex> lock(m);
-        entered = true;
-        cv.notify_all();
-        // A cancel is noticed at the next wake-up.
-        while (!released && !(cancel && cancel->load()))
-            cv.wait_for(lock, std::chrono::milliseconds(20));
-        return QStringLiteral("typed");
-    }
-    void WaitEntered()
-    {
-        std::unique_lock<std::mutex> lock(m);
-        cv.wait(lock, [&] { return entered; });
-    }
-    void Release()
-    {
-        std::lock_guard<std::mutex> lock(m);
-        released = true;
-        cv.notify_all();
-    }
-
-    std::mutex m;
-    std::condition_variable cv;
-    bool entered = false;
-    bool released = false;
-};
-
 TEST_F(BundleHookTest, ARunFromAnotherThreadIsRefusedWithoutDisturbingTheLiveRun)
 {
-    auto ui = std::make_shared<BlockingUI>();
+    auto ui = std::make_shared<BlockingInputUI>(QStringLiteral("typed"));
     tbBundleUI::SetCurrent(ui);
     auto bundle = MakeBundle(QStringLiteral("Test"),
                              {{QStringLiteral("test:run"), QStringLiteral("Print Input(\"Job?\") + \" \" + Param(\"who\")\n"
@@ -280,7 +249,7 @@ TEST_F(BundleHookTest, ARunFromAnotherThreadIsRefusedWithoutDisturbingTheLiveRun
 
 TEST_F(BundleHookTest, CancelEndsARunWaitingOnTheUser)
 {
-    auto ui = std::make_shared<BlockingUI>();
+    auto ui = std::make_shared<BlockingInputUI>(QStringLiteral("typed"));
     tbBundleUI::SetCurrent(ui);
     auto bundle = MakeBundle(QStringLiteral("Test"),
                              {{QStringLiteral("entry:listJobs"),

@@ -16,36 +16,6 @@ namespace {
 
 using BundleProgressTest = BundleTest;
 
-// Holds a script inside its input dialog until released or cancelled.
-class GateUI : public RecordingBundleUI {
-public:
-    QString Input(const QString &, const QString &, const std::atomic<bool> *cancel) override
-    {
-        std::unique_lock<std::mutex> lock(m);
-        entered = true;
-        cv.notify_all();
-        // Wakes for a release; a cancel is noticed at the next wake-up.
-        while (!released && !(cancel && cancel->load()))
-            cv.wait_for(lock, std::chrono::milliseconds(20));
-        return QStringLiteral("answer");
-    }
-    void WaitEntered()
-    {
-        std::unique_lock<std::mutex> lock(m);
-        cv.wait(lock, [&] { return entered; });
-    }
-    void Release()
-    {
-        std::lock_guard<std::mutex> lock(m);
-        released = true;
-        cv.notify_all();
-    }
-    std::mutex m;
-    std::condition_variable cv;
-    bool entered = false;
-    bool released = false;
-};
-
 TEST_F(BundleProgressTest, WindowsCascadeFromTheirFirstPlace)
 {
     const QPoint expected[] = {{50, 50}, {100, 100}, {150, 150}, {200, 200}, {250, 250}, {300, 300}, {50, 50}};
@@ -61,7 +31,7 @@ TEST_F(BundleProgressTest, WindowsCascadeFromTheirFirstPlace)
 
 TEST_F(BundleProgressTest, ShowsStatusLinesThenCountsDownAndCloses)
 {
-    auto ui = std::make_shared<GateUI>();
+    auto ui = std::make_shared<BlockingInputUI>(QStringLiteral("answer"));
     tbBundleUI::SetCurrent(ui);
     auto bundle = MakeBundle(QStringLiteral("Jobs"),
                              {{QStringLiteral("entry:listJobs"),
@@ -142,7 +112,7 @@ TEST_F(BundleProgressTest, UntickingStopsTheCountdownAndDetailsExpand)
 
 TEST_F(BundleProgressTest, CancelStopsTheRunAndTheThreadCompletes)
 {
-    auto ui = std::make_shared<GateUI>();
+    auto ui = std::make_shared<BlockingInputUI>(QStringLiteral("answer"));
     tbBundleUI::SetCurrent(ui);
     auto bundle = MakeBundle(QStringLiteral("Slow"),
                              {{QStringLiteral("entry:listJobs"),

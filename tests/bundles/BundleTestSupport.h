@@ -22,8 +22,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <memory>
+#include <mutex>
 
 // Answers the dialogs of scripts: message boxes, input and save dialogs.
 class RecordingBundleUI : public tbBundleUI {
@@ -74,6 +77,43 @@ private:
     mutable QMutex m_lock;
     QStringList Shown;
     std::deque<QString> m_answers;
+};
+
+// Holds a script inside its input dialog until the test releases it or the
+// run is cancelled; then answers with the given text.
+class BlockingInputUI : public RecordingBundleUI {
+public:
+    explicit BlockingInputUI(QString answer) : m_answer(std::move(answer)) {}
+
+    QString Input(const QString &, const QString &, const std::atomic<bool> *cancel) override
+    {
+        std::unique_lock<std::mutex> lock(m);
+        entered = true;
+        cv.notify_all();
+        // Wakes for a release; a cancel is noticed at the next wake-up.
+        while (!released && !(cancel && cancel->load()))
+            cv.wait_for(lock, std::chrono::milliseconds(20));
+        return m_answer;
+    }
+    void WaitEntered()
+    {
+        std::unique_lock<std::mutex> lock(m);
+        cv.wait(lock, [&] { return entered; });
+    }
+    void Release()
+    {
+        std::lock_guard<std::mutex> lock(m);
+        released = true;
+        cv.notify_all();
+    }
+
+    std::mutex m;
+    std::condition_variable cv;
+    bool entered = false;
+    bool released = false;
+
+private:
+    QString m_answer;
 };
 
 class BundleTest : public ::testing::Test {
