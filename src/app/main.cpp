@@ -3,12 +3,16 @@
 #include "browser/tbBrowser.h"
 #include "browser/tbEntryBrowser.h"
 #include "bundles/tbBundleManager.h"
+#include "bundles/tbBundleThread.h"
 #include "capture/CaptureTimers.h"
 #include "capture/EngineCaptureHost.h"
 #include "core/CoreServices.h"
 #include "core/tbApplication.h"
 #include "core/UnhandledExceptionRouter.h"
 #include "core/tbDuzuzaririr.h"
+
+#include <cstdio>
+#include <cstdlib>
 
 // ---- Services: one line each replaces core's stand-in with the real one ----
 // (each real implementation's header is included here, next to its line)
@@ -52,5 +56,13 @@ int main(int argc, char **argv)
     // An exception that ends start-up goes to the bug reporter; the application
     // keeps running with what had been set up before it.
     UnhandledExceptionRouter::Guard([] { App().Open(); });
-    return application.exec();
+    const int rc = application.exec();
+    // A bundle run that outlived the quit's bounded wait must not meet the
+    // exit handlers (the TLS library's clean-up among them): the process
+    // ends here, its log already written.
+    if (tbBundleThread::AnyRunning()) {
+        std::fflush(nullptr);
+        std::quick_exit(rc);
+    }
+    return rc;
 }
