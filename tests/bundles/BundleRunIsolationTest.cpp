@@ -78,6 +78,17 @@ protected:
             QThread::yieldCurrentThread();
     }
 
+    // The script's HTTPS connection has an unusable address: the bundle logs
+    // that with show, so its thread waits for the main thread to show it.
+    tbBundleRef ShowingBundle()
+    {
+        return MakeBundle(QStringLiteral("Shows"),
+                          {{QStringLiteral("entry:publish"),
+                            QStringLiteral("Dim h As Integer = HttpCreateFromSetting(kAny, \"baseURL\")\n"
+                                           "Print \"after \" + Str(h)")}},
+                          {{QStringLiteral("baseURL"), QStringLiteral("ftp://files.example.invalid")}});
+    }
+
     tbBundleManager *Manager = nullptr;
 };
 
@@ -242,15 +253,9 @@ TEST_F(BundleRunIsolationTest, ACancelledRunIsNotCached)
 
 // ------------------------------------------- waits for the main thread
 
-// The script's HTTPS connection has an unusable address: the bundle logs
-// that with show, so its thread waits for the main thread to show it.
 TEST_F(BundleRunIsolationTest, AWorkerWaitingOnTheMainThreadCanBeCancelled)
 {
-    auto bundle = MakeBundle(QStringLiteral("Shows"),
-                             {{QStringLiteral("entry:publish"),
-                               QStringLiteral("Dim h As Integer = HttpCreateFromSetting(kAny, \"baseURL\")\n"
-                                              "Print \"after \" + Str(h)")}},
-                             {{QStringLiteral("baseURL"), QStringLiteral("ftp://files.example.invalid")}});
+    auto bundle = ShowingBundle();
     const auto mark = LogMark();
     tbBundleThread thread(bundle, QStringLiteral("entry:publish"), false, QString());
     thread.start();
@@ -272,11 +277,7 @@ TEST_F(BundleRunIsolationTest, AWorkerWaitingOnTheMainThreadCanBeCancelled)
 
 TEST_F(BundleRunIsolationTest, DestroyingAThreadWhoseWorkerWaitsOnTheMainThreadEnds)
 {
-    auto bundle = MakeBundle(QStringLiteral("Shows"),
-                             {{QStringLiteral("entry:publish"),
-                               QStringLiteral("Dim h As Integer = HttpCreateFromSetting(kAny, \"baseURL\")\n"
-                                              "Print \"after \" + Str(h)")}},
-                             {{QStringLiteral("baseURL"), QStringLiteral("ftp://files.example.invalid")}});
+    auto bundle = ShowingBundle();
     const auto mark = LogMark();
     auto thread = std::make_unique<tbBundleThread>(bundle, QStringLiteral("entry:publish"), false, QString());
     thread->start();
