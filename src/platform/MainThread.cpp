@@ -102,8 +102,12 @@ bool MainThread::Run(const std::function<void()> &work, const std::atomic<bool> 
         return false;
 
     auto request = std::make_shared<Request>();
-    request->work = work;
-    request->cancel = cancel;
+    {
+        // Filled under the lock the main thread takes before it reads it.
+        std::lock_guard lock(g_mutex);
+        request->work = work;
+        request->cancel = cancel;
+    }
     QMetaObject::invokeMethod(
         app,
         [request] {
