@@ -10,10 +10,10 @@
 
 #include <QLabel>
 
-EntryPublishRun *EntryPublishRun::Start(const tbBundleRef &bundle,
-                                        const tbHookRun &bind)
+EntryPublishRun *EntryPublishRun::Start(const tbBundleRef &bundle, const tbHookRun &bind, const QString &note)
 {
     auto *run = new EntryPublishRun();
+    run->m_note = note;
     run->m_thread = std::make_shared<tbBundleThread>(bundle, QStringLiteral("entry:publish"), false, QString(), bind);
     connect(run->m_thread.get(), &QThread::finished, run, [run] { run->Finish(); }, Qt::QueuedConnection);
 
@@ -38,13 +38,16 @@ void EntryPublishRun::Finish()
     const tbHookOutcome outcome = m_thread->Outcome();
     // A run the quit cut off is reported by the quit.
     if (!(outcome.Cancelled && m_thread->StoppedAtQuit()))
-        Report(outcome);
+        Report(outcome, m_note);
     emit Finished();
     deleteLater();
 }
 
-void EntryPublishRun::Report(const tbHookOutcome &outcome)
+void EntryPublishRun::Report(const tbHookOutcome &outcome, const QString &note)
 {
+    const auto withNote = [&note](const QString &message) {
+        return note.isEmpty() ? message : message + QStringLiteral("\n\n") + note;
+    };
     // The bundle has logged and shown why it did not run.
     if (outcome.Status == tbHookStatus::Refused || !App().Engine)
         return;
@@ -61,11 +64,11 @@ void EntryPublishRun::Report(const tbHookOutcome &outcome)
         }
         tbLog::Instance().ShowAndScrollToBottom();
         if (!outcome.MsgBoxShown)
-            MessageBox(message);
+            MessageBox(withNote(message));
     } else if (outcome.ExitCode == 0) {
         engine.Log(QStringLiteral("APP"), QStringLiteral("Publishing complete."), false);
         if (!quitting)
-            MessageBox(QStringLiteral("Publishing complete."));
+            MessageBox(withNote(QStringLiteral("Publishing complete.")));
     } else if (outcome.ExitCode == -1) {
         engine.Log(QStringLiteral("APP"), QStringLiteral("Publishing aborted by user or script."), false);
     } else {
@@ -75,6 +78,6 @@ void EntryPublishRun::Report(const tbHookOutcome &outcome)
             tbLog::Instance().ShowAndScrollToBottom();
         engine.Log(QStringLiteral("APP"), message, false);
         if (!quitting && !outcome.MsgBoxShown)
-            MessageBox(message);
+            MessageBox(withNote(message));
     }
 }
