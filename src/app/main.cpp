@@ -6,9 +6,11 @@
 #include "capture/CaptureTimers.h"
 #include "capture/EngineCaptureHost.h"
 #include "core/CoreServices.h"
+#include "core/Engine.h"
 #include "core/tbApplication.h"
 #include "core/UnhandledExceptionRouter.h"
 #include "core/tbDuzuzaririr.h"
+#include "platform/Localization.h"
 
 // ---- Services: one line each replaces core's stand-in with the real one ----
 // (each real implementation's header is included here, next to its line)
@@ -44,6 +46,8 @@ int main(int argc, char **argv)
 {
     tbApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("tbDuzuzaririr"));
+    // Read once, before any window asks for a text: menus compare texts back.
+    Localization::LoadFolder(Engine::DefaultDataFolder() + QStringLiteral("/Translations"));
 
     CoreServices &services = CoreServices::Instance();
     RegisterServices(services);
