@@ -9,8 +9,14 @@
 #include "core/Engine.h"
 #include "core/tbApplication.h"
 #include "core/UnhandledExceptionRouter.h"
+#include "core/Engine.h"
 #include "core/tbDuzuzaririr.h"
 #include "platform/Localization.h"
+#include "platform/SingleInstance.h"
+#include "platform/SystemLog.h"
+#include "reports/model/PreferencesModule.h"
+
+#include <QFileInfo>
 
 // ---- Services: one line each replaces core's stand-in with the real one ----
 // (each real implementation's header is included here, next to its line)
@@ -49,6 +55,28 @@ int main(int argc, char **argv)
     // Read once, before any window asks for a text: menus compare texts back.
     Localization::LoadFolder(Engine::DefaultDataFolder() + QStringLiteral("/Translations"));
 
+    // One process per data folder: a second start hands over to the first before
+    // it opens the time database or arms a timer.
+    SingleInstance instance(Engine::DefaultDataFolder());
+    switch (instance.Acquire()) {
+    case SingleInstance::Outcome::HeldElsewhere:
+        SystemLog::Write(QStringLiteral("Already running"));
+        if (!instance.AskHolderToComeForward())
+            SystemLog::Write(QStringLiteral("The running copy did not answer"));
+        return 0;
+    case SingleInstance::Outcome::Unavailable:
+        SystemLog::Write(QStringLiteral("Could not lock ") + instance.LockFilePath()
+                         + QStringLiteral(": a second start would not be detected"));
+        break;
+    case SingleInstance::Outcome::Acquired:
+        if (!instance.Listen([] { UnhandledExceptionRouter::Guard([] {
+                if (App().Engine)
+                    App().Engine->ShowStatus();
+            }); }))
+            SystemLog::Write(QStringLiteral("Could not listen on ") + instance.ServerPath());
+        break;
+    }
+
     CoreServices &services = CoreServices::Instance();
     RegisterServices(services);
     RegisterWindows(services.Windows);
@@ -56,5 +84,9 @@ int main(int argc, char **argv)
     // An exception that ends start-up goes to the bug reporter; the application
     // keeps running with what had been set up before it.
     UnhandledExceptionRouter::Guard([] { App().Open(); });
+    // The report designer keeps its files in the folder named after the
+    // program inside the application-data folder, which is the data folder.
+    if (App().Engine)
+        PreferencesModule::SetApplicationDataFolder(QFileInfo(App().Engine->DataFolder()).absolutePath());
     return application.exec();
 }
