@@ -1,6 +1,7 @@
 #include "reports/designer/winPreferences.h"
 
 #include "platform/RuntimeException.h"
+#include "platform/Text.h"
 #include "platform/Variant.h"
 #include "platform/WindowLayout.h"
 #include "reports/designer/AddRowAndTag.h"
@@ -135,7 +136,7 @@ QString winPreferences::DecodePassword(const QString &stored)
 void winPreferences::chkSortDBColumns_Open()
 {
     const QSignalBlocker quiet(chkSortDBColumns);
-    chkSortDBColumns->setChecked(entryText(QStringLiteral("DontSortFieldnames")) != QStringLiteral("True"));
+    chkSortDBColumns->setChecked(!TextEquals(entryText(QStringLiteral("DontSortFieldnames")), QStringLiteral("True")));
 }
 
 void winPreferences::chkSortDBColumns_Action()
@@ -147,7 +148,7 @@ void winPreferences::chkSortDBColumns_Action()
 void winPreferences::chkUseSecureConnection_Open()
 {
     const QSignalBlocker quiet(chkUseSecureConnection);
-    chkUseSecureConnection->setChecked(entryText(QStringLiteral("EMailSecureConnection")) == QStringLiteral("True"));
+    chkUseSecureConnection->setChecked(TextEquals(entryText(QStringLiteral("EMailSecureConnection")), QStringLiteral("True")));
     pmConnectionType->setEnabled(chkUseSecureConnection->isChecked());
 }
 

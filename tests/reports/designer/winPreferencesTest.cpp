@@ -109,6 +109,21 @@ TEST_F(winPreferencesTest, StoredEntriesAreShownAndEveryUserChangeStoredAtOnce)
     Screenshot(w.get(), QStringLiteral("winPreferences-filled"));
 }
 
+TEST_F(winPreferencesTest, TrueIsReadInAnyCaseAndAnythingElseIsNotTrue)
+{
+    PreferencesModule::SetPref(QStringLiteral("DontSortFieldnames"), QStringLiteral("String"), QStringLiteral("true"));
+    PreferencesModule::SetPref(QStringLiteral("EMailSecureConnection"), QStringLiteral("String"), QStringLiteral("TRUE"));
+    auto w = open();
+    EXPECT_FALSE(w->chkSortDBColumns->isChecked());
+    EXPECT_TRUE(w->chkUseSecureConnection->isChecked());
+    PreferencesModule::SetPref(QStringLiteral("DontSortFieldnames"), QStringLiteral("String"), QStringLiteral("1"));
+    PreferencesModule::SetPref(QStringLiteral("EMailSecureConnection"), QStringLiteral("String"), QStringLiteral("yes"));
+    auto again = open();
+    EXPECT_TRUE(again->chkSortDBColumns->isChecked());
+    EXPECT_FALSE(again->chkUseSecureConnection->isChecked());
+    EXPECT_FALSE(again->pmConnectionType->isEnabled());
+}
+
 TEST_F(winPreferencesTest, AnUnofferedConnectionTypeShowsTheLastRow)
 {
     for (const QString &stored : {QStringLiteral("2"), QStringLiteral("abc"), QStringLiteral("99")}) {

@@ -8,7 +8,7 @@
 #include "reports/model/ReportStrings.h"
 #include "reports/model/mDesignerStrings.h"
 #include "reports/model/mStrings.h"
-#include "script/ScriptErrors.h"
+#include "script/ScriptErrors.h"  // constants only: nothing of the script library is linked
 
 #include <QDir>
 #include <QFile>
