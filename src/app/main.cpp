@@ -15,6 +15,7 @@
 #include "platform/SingleInstance.h"
 #include "platform/SystemLog.h"
 #include "reports/model/PreferencesModule.h"
+#include "services/UpdaterEngine.h"
 
 #include <QFileInfo>
 
@@ -26,7 +27,7 @@ static void RegisterServices(CoreServices &services)
     CaptureTimers::Register(services);  // capture timer and cleanup timer
     services.MakeBundleManager = [](const QString &exe, const QString &data) {
         return std::make_unique<tbBundleManager>(exe, data); };  // bundle registry
-    // Updater:            services.Updater = std::make_shared<UpdaterEngine>();
+    services.Updater = std::make_shared<UpdaterEngine>();  // built-in update check
     // Bug reporter:       services.BugReporter = std::make_shared<BugReporter>();
     (void)services;
 }
