@@ -7,13 +7,18 @@
 #include "capture/CaptureTimers.h"
 #include "capture/EngineCaptureHost.h"
 #include "core/CoreServices.h"
+#include "core/Engine.h"
 #include "core/tbApplication.h"
 #include "core/UnhandledExceptionRouter.h"
 #include "core/Engine.h"
 #include "core/tbDuzuzaririr.h"
+#include "platform/Localization.h"
 #include "platform/SingleInstance.h"
 #include "platform/SystemLog.h"
+#include "reports/model/PreferencesModule.h"
 #include "services/UpdaterEngine.h"
+
+#include <QFileInfo>
 
 #include <cstdio>
 #include <cstdlib>
@@ -53,6 +58,8 @@ int main(int argc, char **argv)
 {
     tbApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("tbDuzuzaririr"));
+    // Read once, before any window asks for a text: menus compare texts back.
+    Localization::LoadFolder(Engine::DefaultDataFolder() + QStringLiteral("/Translations"));
 
     // One process per data folder: a second start hands over to the first before
     // it opens the time database or arms a timer.
@@ -83,6 +90,10 @@ int main(int argc, char **argv)
     // An exception that ends start-up goes to the bug reporter; the application
     // keeps running with what had been set up before it.
     UnhandledExceptionRouter::Guard([] { App().Open(); });
+    // The report designer keeps its files in the folder named after the
+    // program inside the application-data folder, which is the data folder.
+    if (App().Engine)
+        PreferencesModule::SetApplicationDataFolder(QFileInfo(App().Engine->DataFolder()).absolutePath());
     const int rc = application.exec();
     // A bundle run that outlived the quit's bounded wait must not meet the
     // exit handlers (the TLS library's clean-up among them): the process

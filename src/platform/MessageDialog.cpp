@@ -54,6 +54,7 @@ MessageDialog::Result MessageDialog::showOnMainThread(QWidget *parent) const
     case IconType::Caution: box.setIcon(QMessageBox::Warning); break;
     case IconType::Stop: box.setIcon(QMessageBox::Critical); break;
     case IconType::Question: box.setIcon(QMessageBox::Question); break;
+    case IconType::None: box.setIcon(QMessageBox::NoIcon); break;
     }
     QPushButton *action = nullptr;
     QPushButton *alternate = nullptr;

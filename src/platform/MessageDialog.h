@@ -15,7 +15,8 @@ class QWidget;
 // dialog and gives the answer.
 class MessageDialog {
 public:
-    enum class IconType { Note = 0, Caution = 1, Stop = 2, Question = 3 };
+    // Recorded as their numbers; new kinds go at the end.
+    enum class IconType { Note = 0, Caution = 1, Stop = 2, Question = 3, None = 4 };
     enum class Result { Action, Alternate, Cancel };
 
     struct Button {

@@ -1,0 +1,17 @@
+#include "reports/designer/AddRowAndTag.h"
+
+#include "platform/RuntimeException.h"
+
+#include <QComboBox>
+#include <QSignalBlocker>
+
+void AddRowAndTag(QComboBox *menu, const QString &text, const Variant &tag)
+{
+    if (!menu)
+        throw NilObjectException(QStringLiteral("AddRowAndTag: no pop-up menu"));
+    const QSignalBlocker quiet(menu);
+    const int selected = menu->currentIndex();
+    menu->addItem(text, QVariant::fromValue(tag));
+    if (menu->currentIndex() != selected)
+        menu->setCurrentIndex(selected);
+}
