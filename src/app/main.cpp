@@ -10,7 +10,6 @@
 #include "core/Engine.h"
 #include "core/tbApplication.h"
 #include "core/UnhandledExceptionRouter.h"
-#include "core/Engine.h"
 #include "core/tbDuzuzaririr.h"
 #include "platform/Localization.h"
 #include "platform/SingleInstance.h"
