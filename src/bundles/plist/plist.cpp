@@ -107,7 +107,10 @@ void plist::Load(const QString &file, const QString &fallbackFile)
         Refuse(QStringLiteral("Not a plist file"));
         return;
     }
-    const QByteArray bytes = in.read(MaxFileSize + 1);
+    // Sized by the file, not the limit: every manifest is read at start-up.
+    QByteArray bytes = in.read(info.size() + 1);
+    if (bytes.size() > info.size())
+        bytes += in.read(MaxFileSize + 1 - bytes.size());
     in.close();
     if (bytes.size() > MaxFileSize) {
         Refuse(QStringLiteral("File too large: ") + info.absoluteFilePath());
