@@ -141,12 +141,25 @@ TEST(PlistHostileSharing, SharedObjectsWithinTheLimitsStillLoad)
     EXPECT_EQ(node->GetValue(QStringLiteral("1")), QStringLiteral("1"));
 }
 
-TEST(PlistHostileSharing, NodeLimitIsCountedOnTheExpandedTree)
+// { "name": "ok", "x": [ n references to "ok" ] }: n + 5 nodes.
+QByteArray Flat(qint64 n)
 {
-    // 17 levels expand to about 2^17 nodes, 18 to about 2^18: the limit lies
-    // between.
-    EXPECT_EQ(plistBinaryCheck::Problem(Doubling(17), 256), QString());
-    EXPECT_TRUE(plistBinaryCheck::Problem(Doubling(18), 256).contains(QStringLiteral("nodes")));
+    QByteArray array("\xAF\x12", 2);
+    for (int shift = 24; shift >= 0; shift -= 8)
+        array += char((n >> shift) & 0xFF);
+    // Each reference names "ok": the array is the last object, so the
+    // one-byte offsets still reach it.
+    array += QByteArray(n, char(3));
+    return Binary(NamedWith(array));
+}
+
+TEST(PlistHostileSharing, LimitsAreCountedOnTheExpandedTree)
+{
+    EXPECT_EQ(plistBinaryCheck::Problem(Flat(199995), 256), QString());
+    EXPECT_TRUE(plistBinaryCheck::Problem(Flat(199996), 256).contains(QStringLiteral("200000 nodes")));
+    // 14 levels hold 8,191 arrays below the top, 15 levels 16,383.
+    EXPECT_EQ(plistBinaryCheck::Problem(Doubling(14), 256), QString());
+    EXPECT_TRUE(plistBinaryCheck::Problem(Doubling(15), 256).contains(QStringLiteral("dictionaries and arrays")));
 }
 
 TEST(PlistHostileSharing, TextOutsideTheBasicPlaneAndSharedKeysLoad)

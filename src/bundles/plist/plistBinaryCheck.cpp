@@ -24,6 +24,7 @@ struct Expanded {
     quint8 state = 0;  // 0 not reached, 1 being walked, 2 done
     quint16 height = 0;
     qint32 nodes = 0;
+    qint32 containers = 0;
     qint32 payload = 0;
 };
 
@@ -168,6 +169,7 @@ void Walker::Finish(qint64 index, const Shape &shape)
 {
     Expanded &e = m_expanded[size_t(index)];
     qint64 nodes = 1;
+    qint64 containers = 0;
     qint64 payload = shape.payload;
     int height = 0;
     if (shape.kind == 0xA || shape.kind == 0xD) {
@@ -175,12 +177,15 @@ void Walker::Finish(qint64 index, const Shape &shape)
         for (qint64 i = 0; i < total; ++i) {
             const Expanded &child = m_expanded[size_t(Number(shape.references + i * m_refSize, m_refSize))];
             nodes = std::min(nodes + child.nodes, plistBinaryCheck::MaxNodes + 1);
+            containers = std::min(containers + child.containers, plistBinaryCheck::MaxContainers + 1);
             payload = std::min(payload + child.payload, plistBinaryCheck::MaxPayload + 1);
             height = std::max(height, int(child.height));
         }
         height += 1;
+        containers = std::min(containers + 1, plistBinaryCheck::MaxContainers + 1);
     }
     e.nodes = qint32(std::min(nodes, plistBinaryCheck::MaxNodes + 1));
+    e.containers = qint32(containers);
     e.payload = qint32(std::min(payload, plistBinaryCheck::MaxPayload + 1));
     e.height = quint16(std::min(height, m_maxDepth + 2));
     e.state = 2;
@@ -238,6 +243,9 @@ QString Walker::Run()
             const Expanded &done = m_expanded[size_t(frame.index)];
             if (done.nodes > plistBinaryCheck::MaxNodes)
                 return QStringLiteral("the expanded list would hold more than %1 nodes").arg(plistBinaryCheck::MaxNodes);
+            if (done.containers > plistBinaryCheck::MaxContainers)
+                return QStringLiteral("the expanded list would hold more than %1 dictionaries and arrays")
+                    .arg(plistBinaryCheck::MaxContainers);
             if (done.height > m_maxDepth + 1)
                 return QStringLiteral("The property list is nested deeper than %1 levels").arg(m_maxDepth);
             if (done.payload > plistBinaryCheck::MaxPayload)
