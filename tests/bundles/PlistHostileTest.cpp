@@ -126,13 +126,13 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(PlistHostileSharing, SharedObjectsWithinTheLimitsStillLoad)
 {
-    // 2^10 leaves: shared, yet well below the node limit.
-    const QString path = PlistTest::WriteFile(TestEnvironment::NewFolder(), QStringLiteral("info.plist"), Doubling(11));
+    // 2^9 leaves: shared, yet within the limits.
+    const QString path = PlistTest::WriteFile(TestEnvironment::NewFolder(), QStringLiteral("info.plist"), Doubling(10));
     plist doc(path);
     ASSERT_FALSE(doc.error) << doc.errorMessage.toStdString();
     EXPECT_EQ(doc.root->GetString(QStringLiteral("name")), QStringLiteral("ok"));
     plistDictRef node = doc.root->child(QStringLiteral("x"));
-    for (int i = 0; i < 9; ++i) {
+    for (int i = 0; i < 8; ++i) {
         ASSERT_TRUE(node);
         EXPECT_EQ(node->count(), 2);
         node = node->child(QStringLiteral("1"));
@@ -155,11 +155,11 @@ QByteArray Flat(qint64 n)
 
 TEST(PlistHostileSharing, LimitsAreCountedOnTheExpandedTree)
 {
-    EXPECT_EQ(plistBinaryCheck::Problem(Flat(199995), 256), QString());
-    EXPECT_TRUE(plistBinaryCheck::Problem(Flat(199996), 256).contains(QStringLiteral("200000 nodes")));
-    // 14 levels hold 8,191 arrays below the top, 15 levels 16,383.
-    EXPECT_EQ(plistBinaryCheck::Problem(Doubling(14), 256), QString());
-    EXPECT_TRUE(plistBinaryCheck::Problem(Doubling(15), 256).contains(QStringLiteral("dictionaries and arrays")));
+    EXPECT_EQ(plistBinaryCheck::Problem(Flat(199995), 256, 1000), QString());
+    EXPECT_TRUE(plistBinaryCheck::Problem(Flat(199996), 256, 1000).contains(QStringLiteral("200000 nodes")));
+    // 10 levels hold 511 arrays below the top dictionary, 11 levels 1,023.
+    EXPECT_EQ(plistBinaryCheck::Problem(Doubling(10), 256, 1000), QString());
+    EXPECT_TRUE(plistBinaryCheck::Problem(Doubling(11), 256, 1000).contains(QStringLiteral("1000 dictionaries and arrays")));
 }
 
 TEST(PlistHostileSharing, TextOutsideTheBasicPlaneAndSharedKeysLoad)
@@ -179,7 +179,7 @@ TEST(PlistHostileSharing, TextOutsideTheBasicPlaneAndSharedKeysLoad)
     plist_free(top);
     const QByteArray bytes(bin, length);
     plist_to_bin_free(bin);
-    EXPECT_EQ(plistBinaryCheck::Problem(bytes, 256), QString());
+    EXPECT_EQ(plistBinaryCheck::Problem(bytes, 256, 1000), QString());
     const QString path = PlistTest::WriteFile(TestEnvironment::NewFolder(), QStringLiteral("info.plist"), bytes);
     plist doc(path);
     ASSERT_FALSE(doc.error) << doc.errorMessage.toStdString();
@@ -205,6 +205,28 @@ TEST_F(PlistHostileBundles, AHostileManifestIsSkippedAndTheNextBundleLoads)
     EXPECT_EQ(manager.Bundles.front()->Name(), QStringLiteral("C"));
     EXPECT_TRUE(LogHas(QStringLiteral("Unable to load bundle: ") + tbBundleManager::ShellPath(bundles + QStringLiteral("/A.tbbundle")), mark));
     EXPECT_TRUE(LogHas(QStringLiteral("Unable to load bundle: ") + tbBundleManager::ShellPath(bundles + QStringLiteral("/B.tbbundle")), mark));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PlistHostileSharing, AnXmlListMayHoldAsManyContainersAsABinaryOne)
+{
+    const auto list = [](int containers) {
+        QByteArray entries = "<key>name</key><string>ok</string><key>x</key><array>";
+        for (int i = 1; i < containers; ++i)
+            entries += "<dict/>";
+        return PlistTest::Xml(entries + "</array>");
+    };
+    const QString folder = TestEnvironment::NewFolder();
+    plist within(PlistTest::WriteFile(folder, QStringLiteral("within.plist"), list(1000)));
+    EXPECT_FALSE(within.error) << within.errorMessage.toStdString();
+    EXPECT_EQ(within.root->child(QStringLiteral("x"))->count(), 999);
+    plist beyond(PlistTest::WriteFile(folder, QStringLiteral("beyond.plist"), list(1001)));
+    EXPECT_TRUE(beyond.error);
+    EXPECT_EQ(beyond.errorMessage, QStringLiteral("Not a plist file"));
+    EXPECT_EQ(beyond.root->count(), 0);
 }
 
 }  // namespace

@@ -161,6 +161,7 @@ bool plist::ParseXml(const QString &text, QString *problem)
         root->LinkDocument(nullptr);
     root = std::make_shared<plistDict>();
     headers.clear();
+    containersRead = 0;
     QXmlStreamReader reader(text);
     if (!reader.readNextStartElement() || !TextEquals(reader.name().toString(), QStringLiteral("plist"))) {
         *problem = reader.hasError() ? reader.errorString() : QStringLiteral("the root element is not <plist>");

@@ -58,7 +58,7 @@ void plistBinary::Read(const QByteArray &bytes, plistDict &root, plist *document
 {
     if (bytes.size() > std::numeric_limits<int>::max())
         throw RuntimeException(QStringLiteral("The binary property list is too large"));
-    const QString problem = plistBinaryCheck::Problem(bytes, plistDict::MaxDepth);
+    const QString problem = plistBinaryCheck::Problem(bytes, plistDict::MaxDepth, plistDict::MaxContainers);
     if (!problem.isEmpty())
         throw RuntimeException(problem);
     plist_t parsed = nullptr;

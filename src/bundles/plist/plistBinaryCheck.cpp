@@ -36,8 +36,9 @@ struct Frame {
 
 class Walker {
 public:
-    Walker(const QByteArray &bytes, int maxDepth)
-        : m_data(reinterpret_cast<const uchar *>(bytes.constData())), m_size(bytes.size()), m_maxDepth(maxDepth)
+    Walker(const QByteArray &bytes, int maxDepth, int maxContainers)
+        : m_data(reinterpret_cast<const uchar *>(bytes.constData())), m_size(bytes.size()), m_maxDepth(maxDepth),
+          m_maxContainers(maxContainers)
     {
     }
 
@@ -58,6 +59,7 @@ private:
     const uchar *m_data;
     qint64 m_size;
     int m_maxDepth;
+    qint64 m_maxContainers;
     int m_offsetSize = 0;
     int m_refSize = 0;
     qint64 m_objects = 0;
@@ -177,12 +179,12 @@ void Walker::Finish(qint64 index, const Shape &shape)
         for (qint64 i = 0; i < total; ++i) {
             const Expanded &child = m_expanded[size_t(Number(shape.references + i * m_refSize, m_refSize))];
             nodes = std::min(nodes + child.nodes, plistBinaryCheck::MaxNodes + 1);
-            containers = std::min(containers + child.containers, plistBinaryCheck::MaxContainers + 1);
+            containers = std::min(containers + child.containers, m_maxContainers + 1);
             payload = std::min(payload + child.payload, plistBinaryCheck::MaxPayload + 1);
             height = std::max(height, int(child.height));
         }
         height += 1;
-        containers = std::min(containers + 1, plistBinaryCheck::MaxContainers + 1);
+        containers = std::min(containers + 1, m_maxContainers + 1);
     }
     e.nodes = qint32(std::min(nodes, plistBinaryCheck::MaxNodes + 1));
     e.containers = qint32(containers);
@@ -243,9 +245,9 @@ QString Walker::Run()
             const Expanded &done = m_expanded[size_t(frame.index)];
             if (done.nodes > plistBinaryCheck::MaxNodes)
                 return QStringLiteral("the expanded list would hold more than %1 nodes").arg(plistBinaryCheck::MaxNodes);
-            if (done.containers > plistBinaryCheck::MaxContainers)
+            if (done.containers > m_maxContainers)
                 return QStringLiteral("the expanded list would hold more than %1 dictionaries and arrays")
-                    .arg(plistBinaryCheck::MaxContainers);
+                    .arg(m_maxContainers);
             if (done.height > m_maxDepth + 1)
                 return QStringLiteral("The property list is nested deeper than %1 levels").arg(m_maxDepth);
             if (done.payload > plistBinaryCheck::MaxPayload)
@@ -278,7 +280,7 @@ QString Walker::Run()
 
 }  // namespace
 
-QString plistBinaryCheck::Problem(const QByteArray &bytes, int maxDepth)
+QString plistBinaryCheck::Problem(const QByteArray &bytes, int maxDepth, int maxContainers)
 {
-    return Walker(bytes, maxDepth).Run();
+    return Walker(bytes, maxDepth, maxContainers).Run();
 }

@@ -13,12 +13,10 @@ class plistBinaryCheck {
 public:
     // Most nodes the expanded tree may hold (keys and values alike).
     static constexpr qint64 MaxNodes = 200000;
-    // Most dictionaries and arrays it may hold: each becomes a node object of
-    // its own with its indexes, some kilobytes apiece.
-    static constexpr qint64 MaxContainers = 10000;
     // Most bytes of text and data the expanded tree may hold.
     static constexpr qint64 MaxPayload = 64 * 1024 * 1024;
 
     // An empty text when the list is safe to parse; otherwise why it is not.
-    static QString Problem(const QByteArray &bytes, int maxDepth);
+    // maxContainers: most dictionaries and arrays the expanded tree may hold.
+    static QString Problem(const QByteArray &bytes, int maxDepth, int maxContainers);
 };
