@@ -3,6 +3,7 @@
 #include "browser/tbBrowser.h"
 #include "browser/tbEntryBrowser.h"
 #include "bundles/tbBundleManager.h"
+#include "bundles/tbBundleThread.h"
 #include "capture/CaptureTimers.h"
 #include "capture/EngineCaptureHost.h"
 #include "core/CoreServices.h"
@@ -13,6 +14,9 @@
 #include "platform/SingleInstance.h"
 #include "platform/SystemLog.h"
 #include "services/UpdaterEngine.h"
+
+#include <cstdio>
+#include <cstdlib>
 
 // ---- Services: one line each replaces core's stand-in with the real one ----
 // (each real implementation's header is included here, next to its line)
@@ -79,5 +83,13 @@ int main(int argc, char **argv)
     // An exception that ends start-up goes to the bug reporter; the application
     // keeps running with what had been set up before it.
     UnhandledExceptionRouter::Guard([] { App().Open(); });
-    return application.exec();
+    const int rc = application.exec();
+    // A bundle run that outlived the quit's bounded wait must not meet the
+    // exit handlers (the TLS library's clean-up among them): the process
+    // ends here, its log already written.
+    if (tbBundleThread::AnyRunning()) {
+        std::fflush(nullptr);
+        std::quick_exit(rc);
+    }
+    return rc;
 }

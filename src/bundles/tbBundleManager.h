@@ -33,6 +33,7 @@ public:
     void RunHookInBackground(const QString &hook) override;
     void CancelBackgroundHooks() override;
     bool BackgroundHooksRunning() const { return m_backgroundThread != nullptr; }
+    bool StopRuns(int milliseconds) override;
 
     tbBundleRef Bundle(const QString &name) const;
     std::vector<tbBundleRef> BundlesForHook(const QString &hook) const;
