@@ -1,6 +1,7 @@
 #include "bundles/tbBundle.h"
 
 #include "bundles/plist/plist.h"
+#include "bundles/tbHookFile.h"
 #include "bundles/tbBundleDevice.h"
 #include "bundles/tbBundleEngine.h"
 #include "bundles/tbBundleIter.h"
@@ -8,7 +9,6 @@
 #include "bundles/tbBundleUI.h"
 #include "bundles/tbHttps.h"
 #include "bundles/tbTextDevice.h"
-#include "core/FolderItemHelpers.h"
 #include "platform/JSONItem.h"
 #include "platform/MainThread.h"
 #include "platform/RuntimeException.h"
@@ -306,15 +306,15 @@ tbHookOutcome tbBundle::Run(const QString &hook, bool useCache, const QString &p
             return out;
         }
         LastResult = params;
-        // A manifest is outside input: a path that leaves the bundle gives no file.
-        const auto file = FolderItemHelpers::ChildFromPath(QFileInfo(BundleItem), path);
+        // A manifest is outside input: only a plain file inside the bundle is read.
+        const QString text = tbHookFile::Read(BundleItem, path);
         if (!m_script) {
             m_script = std::make_unique<tbBundleScript>();
             m_script->CancelFlag = &m_cancel;
             m_script->SetCancelFlag(&m_cancel);
             m_activeScript.store(m_script.get(), std::memory_order_release);
         }
-        prepared = tbBundleScript::Prepare(FolderItemHelpers::Text(file));
+        prepared = tbBundleScript::Prepare(text);
     } catch (const std::exception &error) {
         const auto *runtime = dynamic_cast<const RuntimeException *>(&error);
         tbBundleEngine::Log(QStringLiteral("Could not prepare the script of bundle '") + m_name
@@ -625,6 +625,14 @@ QString tbBundle::DictionaryGetString(qint64 handle, const QString &key)
     return ValueText(dictionary->Value(key, Variant()));
 }
 
+void tbBundle::ChargeHost(qint64 bytes)
+{
+    // What a run parks in its handles lives until the run ends: it counts
+    // against the same limit as the script's own strings and arrays.
+    if (m_script && !m_script->ChargeHostMemory(bytes))
+        throw OutOfMemoryException(QStringLiteral("The script used more memory than it may"));
+}
+
 void tbBundle::DictionarySetString(qint64 handle, const QString &key, const QString &value)
 {
     const auto dictionary = DictionaryLookup(handle);
@@ -633,6 +641,7 @@ void tbBundle::DictionarySetString(qint64 handle, const QString &key, const QStr
                             + QString::number(handle));
         return;
     }
+    ChargeHost(kHostEntryBytes + 2 * (qint64(key.size()) + value.size()));
     dictionary->SetValue(key, value);
 }
 
@@ -896,8 +905,10 @@ void tbBundle::HttpClose(qint64 handle)
 
 void tbBundle::HttpSetRequestHeader(qint64 handle, const QString &name, const QString &value)
 {
-    if (const auto socket = HttpLookup(handle))
+    if (const auto socket = HttpLookup(handle)) {
+        ChargeHost(kHostEntryBytes + 2 * (qint64(name.size()) + value.size()));
         socket->RequestHeadersCache->SetValue(name, value);
+    }
 }
 
 QString tbBundle::HttpDoGetRequest(qint64 handle, const QString &path, qint64 timeout)

@@ -219,6 +219,9 @@ public:
     std::vector<std::shared_ptr<JSONItem>> JSONItems;
 
 private:
+    // Bytes a stored entry costs beyond its texts.
+    static constexpr qint64 kHostEntryBytes = 64;
+    void ChargeHost(qint64 bytes);
     template <class T> qint64 Store(std::vector<T> &table, qint64 handle, T object, const char *kind);
     template <class T> static T Find(const std::vector<T> &table, qint64 handle);
     template <class T> static void Clear(std::vector<T> &table, qint64 handle);

@@ -120,6 +120,8 @@ void tbBundle::JsonClose(qint64 handle)
 
 qint64 tbBundle::JsonParse(qint64 handle, const QString &text)
 {
+    // The tree takes a few times the text's own size.
+    ChargeHost(kHostEntryBytes + 8 * qint64(text.size()));
     const qint64 used = JsonCreate(handle);
     if (used < 0)
         return -1;
@@ -206,6 +208,7 @@ void tbBundle::JsonSetString(qint64 handle, const QString &name, const QString &
     if (!item)
         return;
     RefuseArray(*item, name);
+    ChargeHost(kHostEntryBytes + 2 * (qint64(name.size()) + value.size()));
     item->SetValue(name, value);
 }
 

@@ -41,9 +41,15 @@ tbBundleManager::tbBundleManager(const QString &appFile, const QString &dataFold
     else
         tbBundleEngine::Log(QStringLiteral("3/3 No appDataItem to check"));
 
+    m_context = std::make_unique<QObject>();
     // At quit every run still under way is cancelled (its request, its
     // dialog, its script), so no thread keeps the process waiting.
     if (auto *app = QCoreApplication::instance()) {
+        QObject::connect(app, &QCoreApplication::aboutToQuit, m_context.get(), [this] {
+            m_backgroundCancelled = true;
+            if (m_backgroundThread)
+                m_backgroundThread->Cancel();
+        });
         std::vector<std::weak_ptr<tbBundle>> bundles(Bundles.begin(), Bundles.end());
         QObject::connect(app, &QCoreApplication::aboutToQuit, app, [bundles] {
             for (const auto &weak : bundles) {
@@ -52,6 +58,52 @@ tbBundleManager::tbBundleManager(const QString &appFile, const QString &dataFold
             }
         });
     }
+}
+
+tbBundleManager::~tbBundleManager()
+{
+    CancelBackgroundHooks();
+}
+
+void tbBundleManager::RunHookInBackground(const QString &hook)
+{
+    CancelBackgroundHooks();
+    m_backgroundCancelled = false;
+    m_backgroundHook = hook;
+    m_background = BundlesForHook(hook);
+    m_backgroundNext = 0;
+    m_backgroundResult.clear();
+    StartNextBackgroundHook();
+}
+
+void tbBundleManager::StartNextBackgroundHook()
+{
+    if (m_backgroundThread) {
+        // It has ended: its finished signal brought us here.
+        m_backgroundThread->wait();
+        m_backgroundResult = m_backgroundThread->Outcome().Result;
+        m_backgroundThread.reset();
+    }
+    if (m_backgroundCancelled || m_backgroundNext >= m_background.size()) {
+        m_background.clear();
+        return;
+    }
+    const tbBundleRef bundle = m_background[m_backgroundNext++];
+    m_backgroundThread = std::make_unique<tbBundleThread>(bundle, m_backgroundHook, false, m_backgroundResult);
+    QObject::connect(m_backgroundThread.get(), &QThread::finished, m_context.get(),
+                     [this] { StartNextBackgroundHook(); }, Qt::QueuedConnection);
+    m_backgroundThread->start();
+}
+
+void tbBundleManager::CancelBackgroundHooks()
+{
+    m_backgroundCancelled = true;
+    if (m_backgroundThread) {
+        m_backgroundThread->Cancel();
+        m_backgroundThread->wait();
+        m_backgroundThread.reset();
+    }
+    m_background.clear();
 }
 
 bool tbBundleManager::StopRuns(int milliseconds)

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "bundles/tbBundle.h"
+#include "bundles/tbBundleThread.h"
 #include "core/BundleManagerService.h"
 
+#include <QObject>
 #include <QString>
 
 #include <memory>
@@ -19,9 +21,18 @@
 class tbBundleManager : public BundleManagerService {
 public:
     tbBundleManager(const QString &appFile, const QString &dataFolder);
+    // Cancels and waits for a background run still under way.
+    ~tbBundleManager() override;
+    tbBundleManager(const tbBundleManager &) = delete;
+    tbBundleManager &operator=(const tbBundleManager &) = delete;
 
     std::shared_ptr<tbBundleBase> BundleNamed(const QString &name) override;
     QString RunHook(const QString &hook, bool useCache) override;
+    // Each run's result is handed to the next bundle, as RunHook does; a
+    // failing bundle is logged and the next one still runs.
+    void RunHookInBackground(const QString &hook) override;
+    void CancelBackgroundHooks() override;
+    bool BackgroundHooksRunning() const { return m_backgroundThread != nullptr; }
     bool StopRuns(int milliseconds) override;
 
     tbBundleRef Bundle(const QString &name) const;
@@ -33,4 +44,16 @@ public:
     static QString ShellPath(const QString &path);
 
     std::vector<tbBundleRef> Bundles;
+
+private:
+    void StartNextBackgroundHook();
+
+    // Lives on the creating thread: the background runs report there.
+    std::unique_ptr<QObject> m_context;
+    QString m_backgroundHook;
+    std::vector<tbBundleRef> m_background;
+    size_t m_backgroundNext = 0;
+    QString m_backgroundResult;
+    bool m_backgroundCancelled = false;
+    std::unique_ptr<tbBundleThread> m_backgroundThread;
 };

@@ -26,6 +26,14 @@ public:
 
     // Run the hook on every bundle that defines it, in load order; the last result.
     virtual QString RunHook(const QString &hookName, bool useCache) = 0;
+    // The same, without the cache, but returning at once: each bundle's run
+    // goes on a thread of its own, one bundle after the other in load order,
+    // started from the caller's event loop. A registry without threads runs
+    // the hook where it stands.
+    virtual void RunHookInBackground(const QString &hookName) { RunHook(hookName, false); }
+    // Cancels the background run under way, waits for it to end and starts
+    // no further one.
+    virtual void CancelBackgroundHooks() {}
     // The first loaded bundle whose name equals the argument ignoring case, or null.
     virtual std::shared_ptr<tbBundleBase> BundleNamed(const QString &name) = 0;
     // At quit: cancels every run still under way, waits for them (the events

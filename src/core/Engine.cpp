@@ -27,6 +27,7 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QTimer>
 #include <QDesktopServices>
 #include <QDir>
 #include <QCursor>
@@ -167,8 +168,17 @@ void Engine::LoadBundles()
     CoreServices &services = CoreServices::Instance();
     if (services.MakeBundleManager)
         BundleManager = services.MakeBundleManager(QCoreApplication::applicationFilePath(), m_dataFolder);
-    if (BundleManager)
-        BundleManager->RunHook(QStringLiteral("app:startup"), false);
+    if (!BundleManager)
+        return;
+    // Once the event loop runs, and on bundle threads: a start-up hook that
+    // waits on a silent peer must not hold up the first capture, the tray or
+    // the windows.
+    if (!m_eventContext)
+        m_eventContext = std::make_unique<QObject>();
+    QTimer::singleShot(0, m_eventContext.get(), [this] {
+        if (BundleManager)
+            BundleManager->RunHookInBackground(QStringLiteral("app:startup"));
+    });
 }
 
 bool Engine::WaitForThreads(int milliseconds)

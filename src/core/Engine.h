@@ -20,6 +20,8 @@ class EngineTimer;
 class NamedStrings;
 class QAction;
 class QMenu;
+class QObject;
+class QTimer;
 class SQLiteDatabase;
 class tbBundleBase;
 class tbStatusWindow;
@@ -72,7 +74,7 @@ public:
     void OpenTimeDatabase();        // "time.db" with its migrations
     void CreateStores();            // Zizazoduvud, then TimeEntries
     void StartUpdater();            // interval line, update check flag, updater Init
-    void LoadBundles();             // bundle manager, then the "app:startup" hook
+    void LoadBundles();             // bundle manager; the "app:startup" hook once the event loop runs
 
     // ---- settings getters ----
     QString GetActivities() const;
@@ -132,10 +134,21 @@ public:
     // The pause before each migration record (100 ms); tests and the start-up
     // measurement set 0.
     void SetMigrationPauseMilliseconds(int milliseconds) { m_migrationPauseMs = milliseconds; }
+    // How long a start waits on a locked "time.db" before it tries again in
+    // the background, and the pause between the later tries (5 s and 5 s;
+    // tests make both short).
+    void SetTimeDatabaseLockTiming(int waitMilliseconds, int retryMilliseconds)
+    {
+        m_lockWaitMs = waitMilliseconds;
+        m_lockRetryMs = retryMilliseconds;
+    }
 
     // False when "time.db" turned out not to be a usable time database: saving
     // entries is then refused for the run (the file is never written into).
     bool TimeDatabaseUsable() const { return m_timeDatabaseUsable; }
+    // True while another program holds "time.db" locked and the engine is
+    // still trying to open it (or has given up for this run).
+    bool TimeDatabaseLocked() const { return m_timeDatabaseLocked; }
     // False when the preferences could not be kept safe this run (an unreadable
     // file that could not be moved aside): nothing is saved over it.
     bool PrefsSavingEnabled() const { return m_prefsSavingEnabled; }
@@ -182,7 +195,11 @@ private:
     void CheckLastActivityId();
     void MigrateTimeDatabase();
     void Migration1002();
-    void ProbeTimeDatabase();
+    bool BeginMigration();
+    bool ProbeTimeDatabase();
+    bool ConnectAndMigrate();
+    bool TimeDatabaseBusy() const;
+    void RetryLockedTimeDatabase();
     void ShowLogWindowAndAlert(const QString &message);
     void ShowOnMainThread(const QString &message);
 
@@ -205,6 +222,14 @@ private:
     double m_firstMigrationToday = -1;
     double m_lastMigrationElapsed = -1;
     bool m_timeDatabaseUsable = true;
+    bool m_timeDatabaseLocked = false;
+    bool m_migrationOpen = false;
+    int m_lockWaitMs = 5000;
+    int m_lockRetryMs = 5000;
+    int m_lockRetriesLeft = 0;
+    std::unique_ptr<QTimer> m_lockRetryTimer;
+    // Where the engine's deferred work is queued; it goes with the engine.
+    std::unique_ptr<QObject> m_eventContext;
     bool m_prefsSavingEnabled = true;
     bool m_prefsFailureTold = false;
 };

@@ -303,6 +303,16 @@ void Engine::LoadSettings()
     {
         std::lock_guard locker(m_state);
         readInteger(QStringLiteral("interval"), Interval);
+        // 0, a negative number or a text that is no number would make the
+        // capture timer run at its 2 s floor; such a value gets the default
+        // for this run (the file keeps what it holds).
+        if (Interval.load() <= 0) {
+            Interval = 60;
+            Log(kApp,
+                QStringLiteral("The stored interval \"") + Prefs->Get(QStringLiteral("interval"), QString())
+                    + QStringLiteral("\" is not a number of seconds above 0; using 60 seconds"),
+                false);
+        }
         std::optional<Date> last = m_lastScreenshotAt;
         Prefs->Get(QStringLiteral("lastScreenshotAt"), last);
         if (!last || last->TotalSecondsInteger() == 0)
@@ -342,23 +352,37 @@ void Engine::CheckLastActivityId()
     const QString activities = GetActivities();
     if (activities.isEmpty())
         return;
+    // The counter is raised in memory while the activities are walked and
+    // saved once at the end: one save per activity made a long list take
+    // minutes at every start.
+    const qint64 before = LastActivityID.load();
+    qint64 counter = before;
     try {
         const JSONItemRef json = JSONItem::Parse(activities);
         for (int i = 0; i < json->Count(); ++i) {
             const qint64 id = json->ChildAt(i)->Value(QStringLiteral("id")).Int64Value();
-            const qint64 counter = LastActivityID.load();
             if (id > counter) {
                 Log(kApp,
                     QStringLiteral("Warning: LastActivityID currently set to ") + QString::number(counter)
                         + QStringLiteral(" but found an activity with ID ") + QString::number(id)
                         + QStringLiteral(", value will be increased to this number"),
                     false);
-                SetLastActivityId(id);
+                Log(kApp, QStringLiteral("Set new LastActivityId ") + QString::number(id), false);
+                counter = id;
             }
         }
     } catch (const RuntimeException &) {
         Log(kApp,
             QStringLiteral("Error trying to validate LastActivityID -- the stored activities value doesn't appear to be valid JSON"),
             true);
+    }
+    // What the walk reached is kept, also when it ended early.
+    if (counter > before) {
+        std::lock_guard locker(m_state);
+        LastActivityID = counter;
+        if (!Prefs)
+            throw NilObjectException(QStringLiteral("The preferences are not loaded"));
+        Prefs->Set(QStringLiteral("lastActivityId"), counter);
+        SaveSettings();
     }
 }

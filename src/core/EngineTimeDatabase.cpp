@@ -16,8 +16,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
+#include <QTimer>
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -50,11 +53,19 @@ void Engine::OpenTimeDatabase()
     const QString path = m_dataFolder + QStringLiteral("/time.db");
     TimeDB = std::make_shared<SQLiteDatabase>();
     TimeDB->SetDatabaseFile(path);
+    TimeDB->SetBusyTimeout(m_lockWaitMs);
 
     if (!QFileInfo::exists(path)) {
+        // Created for the user alone before SQLite opens it; its journal files
+        // take the same mode.
+        QFile(path).open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         if (TimeDB->CreateDatabaseFile()) {
+            // Both tables or neither: a start cut short in between leaves an
+            // empty file, which the next start treats as new.
+            TimeDB->SQLExecute(QStringLiteral("BEGIN TRANSACTION;"));
             TimeDB->SQLExecute(kEntriesTable);
             TimeDB->SQLExecute(kMigrationsTable);
+            TimeDB->SQLExecute(QStringLiteral("COMMIT;"));
         } else {
             const QString message = QStringLiteral("Could not create time.db: ") + TimeDB->ErrorMessage();
             tbLog::Instance().ShowAndScrollToBottom();
@@ -63,16 +74,27 @@ void Engine::OpenTimeDatabase()
         }
     }
     if (QFileInfo::exists(path)) {
-        if (!TimeDB->Connect()) {
-            const QString message = QStringLiteral("Could not open time.db: ") + TimeDB->ErrorMessage();
-            tbLog::Instance().ShowAndScrollToBottom();
-            Log(kApp, message, false);
-            CoreDialogs::Alert(message);
+        // Files written before were readable by everyone.
+        const QFileDevice::Permissions mine = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+        if ((QFile::permissions(path) & ~(mine | QFileDevice::ReadUser | QFileDevice::WriteUser)) != 0)
+            QFile::setPermissions(path, mine);
+        if (!ConnectAndMigrate() && TimeDatabaseBusy()) {
+            // Another program holds the file for a moment (a backup, a copy,
+            // a second instance closing): not a reason to give it up for the
+            // whole run.
             m_timeDatabaseUsable = false;
-        } else {
-            ProbeTimeDatabase();
-            if (m_timeDatabaseUsable)
-                MigrateTimeDatabase();
+            m_timeDatabaseLocked = true;
+            Log(kApp,
+                QStringLiteral("time.db is locked by another program (") + TimeDB->ErrorMessage()
+                    + QStringLiteral("); trying again in the background"),
+                false);
+            TimeDB->Close();
+            m_lockRetriesLeft = 6;
+            m_lockRetryTimer = std::make_unique<QTimer>();
+            m_lockRetryTimer->setSingleShot(true);
+            QObject::connect(m_lockRetryTimer.get(), &QTimer::timeout, m_lockRetryTimer.get(),
+                             [this] { RetryLockedTimeDatabase(); });
+            m_lockRetryTimer->start(m_lockRetryMs);
         }
     } else {
         m_timeDatabaseUsable = false;
@@ -83,12 +105,72 @@ void Engine::OpenTimeDatabase()
     TimeDB->SQLExecute(QStringLiteral("DROP TABLE IF EXISTS jobs"));
 }
 
-void Engine::ProbeTimeDatabase()
+bool Engine::TimeDatabaseBusy() const
+{
+    return TimeDB && (TimeDB->ErrorCode() == 5 || TimeDB->ErrorCode() == 6);
+}
+
+// False when the file could not be opened or probed; the reason is then in
+// the database's error state, and a busy file has been neither reported
+// nor marked unusable.
+bool Engine::ConnectAndMigrate()
+{
+    if (!TimeDB->Connect()) {
+        if (TimeDatabaseBusy())
+            return false;
+        const QString message = QStringLiteral("Could not open time.db: ") + TimeDB->ErrorMessage();
+        tbLog::Instance().ShowAndScrollToBottom();
+        Log(kApp, message, false);
+        CoreDialogs::Alert(message);
+        m_timeDatabaseUsable = false;
+        return false;
+    }
+    if (!ProbeTimeDatabase())
+        return false;
+    m_timeDatabaseUsable = true;
+    MigrateTimeDatabase();
+    return true;
+}
+
+void Engine::RetryLockedTimeDatabase()
+{
+    --m_lockRetriesLeft;
+    // Short waits from here on: the tries run on the main thread.
+    TimeDB->SetBusyTimeout(std::min(250, m_lockWaitMs));
+    if (ConnectAndMigrate()) {
+        TimeDB->SetBusyTimeout(m_lockWaitMs);
+        m_timeDatabaseLocked = false;
+        Log(kApp, QStringLiteral("time.db is no longer locked and has been opened"), false);
+        TimeDB->SQLExecute(QStringLiteral("PRAGMA foreign_keys=off;"));
+        TimeDB->SQLExecute(QStringLiteral("DROP TABLE IF EXISTS jobs"));
+        return;
+    }
+    if (!TimeDatabaseBusy()) {
+        m_timeDatabaseLocked = false;
+        return;
+    }
+    TimeDB->Close();
+    TimeDB->SetBusyTimeout(m_lockWaitMs);
+    if (m_lockRetriesLeft > 0) {
+        m_lockRetryTimer->start(m_lockRetryMs);
+        return;
+    }
+    const QString message = QStringLiteral(
+        "time.db is still locked by another program. Time entries cannot be saved until it is released and the "
+        "application is started again.");
+    tbLog::Instance().ShowAndScrollToBottom();
+    Log(kApp, message, false);
+    CoreDialogs::Alert(message);
+}
+
+bool Engine::ProbeTimeDatabase()
 {
     // SQLite opens any file and fails only at the first statement; ask now,
     // before anything could be written into a file that is not ours.
     auto tables = TimeDB->SQLSelect(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"));
     if (!tables || TimeDB->Error()) {
+        if (TimeDatabaseBusy())
+            return false;
         const QString message = QStringLiteral("time.db is not a database this application can use (")
             + TimeDB->ErrorMessage() + QStringLiteral("). It has been left as it is, and time entries cannot be saved until it is replaced.");
         m_timeDatabaseUsable = false;
@@ -96,7 +178,7 @@ void Engine::ProbeTimeDatabase()
         tbLog::Instance().ShowAndScrollToBottom();
         Log(kApp, message, false);
         CoreDialogs::Alert(message);
-        return;
+        return false;
     }
     bool any = false;
     bool hasEntries = false;
@@ -110,9 +192,11 @@ void Engine::ProbeTimeDatabase()
     if (!any) {
         // An empty file: it gets its tables as a new file does.
         Log(kApp, QStringLiteral("time.db is empty: creating its tables"), false);
+        TimeDB->SQLExecute(QStringLiteral("BEGIN TRANSACTION;"));
         TimeDB->SQLExecute(kEntriesTable);
         TimeDB->SQLExecute(kMigrationsTable);
-        return;
+        TimeDB->SQLExecute(QStringLiteral("COMMIT;"));
+        return true;
     }
     if (!hasEntries) {
         const QString message = QStringLiteral(
@@ -123,18 +207,33 @@ void Engine::ProbeTimeDatabase()
         tbLog::Instance().ShowAndScrollToBottom();
         Log(kApp, message, false);
         CoreDialogs::Alert(message);
+        return false;
     }
+    return true;
+}
+
+// Each migration's statements and its record are one transaction, so that a
+// start cut short between them leaves the migration pending, not half done.
+// MigrationCheckErrorsAndLog commits it, or rolls it back after reading and
+// logging the error.
+bool Engine::BeginMigration()
+{
+    TimeDB->SQLExecute(QStringLiteral("BEGIN TRANSACTION;"));
+    m_migrationOpen = !TimeDB->Error();
+    return m_migrationOpen;
 }
 
 void Engine::MigrateTimeDatabase()
 {
     if (!SQLiteHelpers::TableExists(TimeDB, QStringLiteral("migrations"))) {
         Log(kApp, QStringLiteral("DB Update 1000: create migrations table"), false);
-        TimeDB->SQLExecute(kMigrationsTable);
+        if (BeginMigration())
+            TimeDB->SQLExecute(kMigrationsTable);
         MigrationCheckErrorsAndLog(1000, kMigration1000);
     }
     if (!MigrationApplied(1001, kMigration1001)) {
-        TimeDB->SQLExecute(kActivitiesTable);
+        if (BeginMigration())
+            TimeDB->SQLExecute(kActivitiesTable);
         MigrationCheckErrorsAndLog(1001, kMigration1001);
     }
     bool hasActivityId = false;
@@ -194,34 +293,22 @@ void Engine::Migration1002()
         return;
     }
 
-    const QStringList steps = {
-        QStringLiteral("PRAGMA foreign_keys=off;"),
-        QStringLiteral("BEGIN TRANSACTION;"),
-        QStringLiteral("ALTER TABLE entries RENAME TO _entries_old_1"),
-        kEntriesTable,
-        QStringLiteral("INSERT INTO entries (id, dateTime, duration, activityId, entry, tag, meta)SELECT id, dateTime, "
-                       "duration, jobId, entry, tag, meta FROM _entries_old_1"),
-        QStringLiteral("DROP TABLE _entries_old_1"),
-        QStringLiteral("COMMIT;")};
-    bool inTransaction = false;
-    bool failed = false;
-    for (const QString &step : steps) {
-        TimeDB->SQLExecute(step);
-        if (TimeDB->Error()) {
-            failed = true;
-            break;
+    // Foreign keys can only be switched off outside a transaction.
+    TimeDB->SQLExecute(QStringLiteral("PRAGMA foreign_keys=off;"));
+    if (!TimeDB->Error() && BeginMigration()) {
+        const QStringList steps = {
+            QStringLiteral("ALTER TABLE entries RENAME TO _entries_old_1"),
+            kEntriesTable,
+            QStringLiteral("INSERT INTO entries (id, dateTime, duration, activityId, entry, tag, meta)SELECT id, "
+                           "dateTime, duration, jobId, entry, tag, meta FROM _entries_old_1"),
+            QStringLiteral("DROP TABLE _entries_old_1")};
+        for (const QString &step : steps) {
+            TimeDB->SQLExecute(step);
+            if (TimeDB->Error())
+                break;
         }
-        if (step.startsWith(QStringLiteral("BEGIN")))
-            inTransaction = true;
-        else if (step.startsWith(QStringLiteral("COMMIT")))
-            inTransaction = false;
     }
-    // The outcome is read (and the failure reported) before the rollback: a
-    // successful ROLLBACK clears the error, and the failed migration would then
-    // be recorded as done.
     MigrationCheckErrorsAndLog(1002, kMigration1002);
-    if (failed && inTransaction)
-        TimeDB->SQLExecute(QStringLiteral("ROLLBACK;"));
 }
 
 bool Engine::MigrationApplied(qint64 no, const QString &name)
@@ -248,7 +335,9 @@ bool Engine::MigrationApplied(qint64 no, const QString &name)
 
 void Engine::MigrationCheckErrorsAndLog(qint64 no, const QString &name)
 {
-    if (!TimeDB->Error() && MigrationCreateRecord(no, name)) {
+    const bool open = std::exchange(m_migrationOpen, false);
+    if (!TimeDB->Error() && MigrationCreateRecord(no, name)
+        && (!open || TimeDB->SQLExecute(QStringLiteral("COMMIT;")))) {
         Log(kApp, QStringLiteral("DB Update ") + QString::number(no) + QStringLiteral(" '") + name + QStringLiteral("': OK"),
             false);
         return;
@@ -258,6 +347,9 @@ void Engine::MigrationCheckErrorsAndLog(qint64 no, const QString &name)
         QStringLiteral("DB Update ") + QString::number(no) + QStringLiteral(" '") + name + QStringLiteral("': ERROR: ")
             + QString::number(TimeDB->ErrorCode()) + QStringLiteral(" ") + TimeDB->ErrorMessage(),
         false);
+    // The error has been read: now the rollback may clear it.
+    if (open)
+        TimeDB->SQLExecute(QStringLiteral("ROLLBACK;"));
     tbLog::Instance().ShowAndScrollToBottom();
     if (!m_migrationErrorShown) {
         m_migrationErrorShown = true;

@@ -147,6 +147,10 @@ bool NamedStrings::Save(const std::optional<QFileInfo> &file)
 
     QSaveFile out(path);
     bool ok = out.open(QIODevice::WriteOnly);
+    // The settings hold where and how entries are published: for the user's
+    // eyes only, whatever mode an older file had.
+    if (ok)
+        ok = out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     if (ok)
         ok = out.write(content) == content.size();
     if (ok)

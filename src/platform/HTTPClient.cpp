@@ -305,6 +305,9 @@ bool HTTPClient::Perform(const QString &url, bool post, int timeoutSeconds)
             m_errorMessage = QString::fromUtf8(errorBuffer);
         else
             m_errorMessage = QString::fromUtf8(curl_easy_strerror(rc));
+        // What arrived before the failure is no reply: a reply cut at the
+        // size cap or by a time-out must not be taken for the whole answer.
+        m_body.clear();
         return false;
     }
     return true;

@@ -40,5 +40,6 @@ TB_DECLARE_EXCEPTION(IOException, 0)
 TB_DECLARE_EXCEPTION(JSONException, 0)
 TB_DECLARE_EXCEPTION(IllegalCastException, 0)
 TB_DECLARE_EXCEPTION(UnsupportedOperationException, 0)
+TB_DECLARE_EXCEPTION(OutOfMemoryException, 0)
 
 #undef TB_DECLARE_EXCEPTION

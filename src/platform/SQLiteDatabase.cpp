@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr int kBusyTimeoutMs = 5000;
-
 // Prepares the first statement of `sql`; `tail` gets where the rest begins.
 // A text with no statement at all (blank or only comments) gives nullptr with rc OK.
 int prepare(sqlite3 *db, const QByteArray &utf8, int offset, sqlite3_stmt **stmt, int *tailOffset)
@@ -118,7 +116,7 @@ bool SQLiteDatabase::open(int flags)
         sqlite3_close_v2(db);
         return false;
     }
-    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    sqlite3_busy_timeout(db, m_busyTimeoutMs);
     sqlite3_extended_result_codes(db, 0);
     // SQLite opens lazily: read the schema now so that a file that is not a
     // database fails here rather than at the first query.
@@ -132,6 +130,14 @@ bool SQLiteDatabase::open(int flags)
     }
     m_state->db = db;
     return true;
+}
+
+void SQLiteDatabase::SetBusyTimeout(int milliseconds)
+{
+    std::lock_guard lock(m_state->mutex);
+    m_busyTimeoutMs = milliseconds;
+    if (m_state->db)
+        sqlite3_busy_timeout(m_state->db, milliseconds);
 }
 
 bool SQLiteDatabase::CreateDatabaseFile()

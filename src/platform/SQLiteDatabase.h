@@ -40,6 +40,10 @@ public:
     // effect at the next Connect.
     void SetReadOnly(bool readOnly) { m_readOnly = readOnly; }
     bool ReadOnly() const { return m_readOnly; }
+    // How long a statement waits for another connection's lock before it
+    // fails with "database is locked" (5 s unless set); applies to an open
+    // connection at once.
+    void SetBusyTimeout(int milliseconds);
 
     // Creates the file (or opens it when it exists) and leaves the connection
     // open; true on success.
@@ -90,6 +94,7 @@ private:
 
     QString m_file;
     bool m_readOnly = false;
+    int m_busyTimeoutMs = 5000;
     std::shared_ptr<SQLiteConnectionState> m_state;
 };
 

@@ -65,8 +65,13 @@ SingleInstance::Outcome SingleInstance::Acquire()
 {
     if (m_fd >= 0)
         return Outcome::Acquired;
+    const bool existed = QFileInfo(m_folder).isDir();
     if (!QDir().mkpath(m_folder))
         return Outcome::Unavailable;
+    // The first to make the data folder makes it the user's alone: it will
+    // hold the settings, the time entries and pictures of the screens.
+    if (!existed)
+        QFile::setPermissions(m_folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     const QByteArray path = QFile::encodeName(LockFilePath());
     const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0)

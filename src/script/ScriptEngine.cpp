@@ -1,5 +1,6 @@
 #include "script/ScriptEngine.h"
 
+#include "script/ScriptCells.h"
 #include "script/ScriptCompileCache.h"
 #include "script/ScriptCompiler.h"
 #include "script/ScriptContextBase.h"
@@ -62,6 +63,11 @@ bool ScriptEngine::Precompile(int)
         return false;
     }
     return true;
+}
+
+bool ScriptEngine::ChargeHostMemory(int64_t bytes)
+{
+    return !m_runMeter || m_runMeter->take(bytes);
 }
 
 bool ScriptEngine::Run()

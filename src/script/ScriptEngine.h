@@ -12,6 +12,7 @@
 
 class ScriptCompileCache;
 class ScriptContextBase;
+class ScriptMemoryMeter;
 struct ScriptProgram;
 
 // The interpreter of the scripting language that bundle hooks and report band
@@ -79,6 +80,12 @@ public:
     void SetCallDepthLimit(int depth) { m_callDepthLimit = depth; }
     // Bytes of strings and arrays a run may hold at once.
     void SetMemoryLimit(int64_t bytes) { m_memoryLimit = bytes; }
+    // For the context's methods, during a run and on its thread: bytes the
+    // context keeps for the script outside the script's own values (texts
+    // parked in host objects), counted against the same limit until the run
+    // ends. False, with nothing taken, when they would pass it; true outside
+    // a run.
+    bool ChargeHostMemory(int64_t bytes);
     // A shared cache of compiled scripts (keyed by source and the context's
     // class and methods). A hit replays the compile errors and warnings of
     // the first compile through the events.
@@ -111,4 +118,5 @@ private:
     int64_t m_budget = 0;
     int m_callDepthLimit = 400;
     int64_t m_memoryLimit = int64_t(256) << 20;
+    std::shared_ptr<ScriptMemoryMeter> m_runMeter;  // while a run is under way
 };

@@ -236,6 +236,11 @@ bool ScriptRuntime::run()
     if (const char *low = threadStackLow(); low && low + kNativeStackReserve > nativeStackFloor)
         nativeStackFloor = low + kNativeStackReserve;
     meter = std::make_shared<ScriptMemoryMeter>(engine.m_memoryLimit);
+    engine.m_runMeter = meter;
+    struct RunMeterReset {
+        ScriptEngine &engine;
+        ~RunMeterReset() { engine.m_runMeter.reset(); }
+    } runMeterReset{engine};
     depthLimit = engine.m_callDepthLimit;
     budgeted = engine.m_budget > 0;
     budgetLeft = engine.m_budget;

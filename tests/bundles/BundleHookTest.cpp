@@ -1,6 +1,11 @@
 #include "bundles/BundleTestSupport.h"
 #include "bundles/tbBundleScript.h"
+#include "bundles/tbHookFile.h"
 #include "platform/RuntimeException.h"
+
+#include <QDir>
+#include <QFile>
+#include <sys/stat.h>
 
 #include <condition_variable>
 #include <mutex>
@@ -288,6 +293,104 @@ TEST_F(BundleHookTest, SetSettingsChangesOnlyTheRun)
     EXPECT_EQ(bundle->BoundSettings()->Value(QStringLiteral("token")).StringValue(), QStringLiteral("original"));
     WriteFile(bundle->BundleItem + QStringLiteral("/test_run.script"), QStringLiteral("Print Setting(\"token\")"));
     EXPECT_EQ(bundle->Run(QStringLiteral("test:run"), false, QString()).Result, QStringLiteral("original\n"));
+}
+
+}  // namespace
+
+namespace {
+
+using BundleHookFileTest = BundleTest;
+
+TEST_F(BundleHookFileTest, OnlyAPlainFileInsideTheBundleIsReadAsAScript)
+{
+    const QString outside = TestEnvironment::NewFolder(QStringLiteral("elsewhere"));
+    WriteFile(outside + QStringLiteral("/evil.script"), QStringLiteral("Print \"escaped\""));
+    const QString folder = Folder + QStringLiteral("/Files.tbbundle");
+    QDir().mkpath(folder + QStringLiteral("/sub"));
+    WriteFile(folder + QStringLiteral("/good.script"), QStringLiteral("Print \"good\""));
+    WriteFile(folder + QStringLiteral("/sub/nested.script"), QStringLiteral("Print \"nested\""));
+    QFile::link(outside + QStringLiteral("/evil.script"), folder + QStringLiteral("/link.script"));
+    QFile::link(folder + QStringLiteral("/good.script"), folder + QStringLiteral("/inner-link.script"));
+    QFile::link(QStringLiteral("/dev/zero"), folder + QStringLiteral("/zero.script"));
+    QFile::link(outside, folder + QStringLiteral("/away"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(folder + QStringLiteral("/fifo.script")).constData(), 0600), 0);
+    QFile big(folder + QStringLiteral("/big.script"));
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(big.resize(tbHookFile::MaxSize + 1));
+    big.close();
+    QFile exact(folder + QStringLiteral("/exact.script"));
+    ASSERT_TRUE(exact.open(QIODevice::WriteOnly));
+    exact.write("Print \"exact\"\n");
+    exact.write(QByteArray(tbHookFile::MaxSize - exact.size(), ' '));
+    exact.close();
+
+    const struct {
+        const char *path;
+        const char *result;  // null: refused
+        const char *reason;
+    } cases[] = {
+        {"good.script", "good", nullptr},
+        {"sub/nested.script", "nested", nullptr},
+        {"exact.script", "exact", nullptr},
+        {"link.script", nullptr, "is a symbolic link"},
+        {"inner-link.script", nullptr, "is a symbolic link"},
+        {"zero.script", nullptr, "is a symbolic link"},
+        {"away/evil.script", nullptr, "lies outside the bundle"},
+        {"fifo.script", nullptr, "is not a regular file"},
+        {"sub", nullptr, "is not a regular file"},
+        {"big.script", nullptr, "is larger than 1048576 bytes"},
+    };
+    for (const auto &c : cases) {
+        const QString path = QString::fromLatin1(c.path);
+        WriteFile(folder + QStringLiteral("/info.plist"),
+                  Manifest(QStringLiteral("Files"), {}, {{QStringLiteral("entry:publish"), path}}));
+        tbBundle bundle(folder + QStringLiteral("/info.plist"));
+        const auto mark = LogMark();
+        const tbHookOutcome out = bundle.Run(QStringLiteral("entry:publish"), false, QStringLiteral("p"));
+        if (c.result) {
+            EXPECT_EQ(out.Status, tbHookStatus::Ran) << c.path;
+            EXPECT_EQ(out.Result, QString::fromLatin1(c.result) + u'\n') << c.path;
+            continue;
+        }
+        EXPECT_EQ(out.Status, tbHookStatus::Skipped) << c.path;
+        EXPECT_EQ(out.Result, QStringLiteral("p")) << c.path;
+        const QStringList lines = LogFrom(mark).filter(QStringLiteral("Could not prepare the script of bundle 'Files' for hook entry:publish"));
+        ASSERT_EQ(lines.size(), 1) << c.path;
+        EXPECT_TRUE(lines.front().contains(QString::fromLatin1(c.reason))) << lines.front().toStdString();
+        EXPECT_FALSE(bundle.Running());
+    }
+}
+
+TEST_F(BundleHookFileTest, TextsParkedInHandlesCountAgainstTheRunsMemory)
+{
+    // 1 MB of text stored again and again: without the count this grows
+    // until the machine runs out.
+    const QString script = QStringLiteral(
+        "Dim s As String = \"x\"\n"
+        "For i As Integer = 1 To 20\n  s = s + s\nNext\n"
+        "Dim d As Integer = DictionaryCreate(kAny)\n"
+        "Dim j As Integer = JsonCreate(kAny)\n"
+        "For i As Integer = 1 To 2000\n"
+        "  DictionarySetString(d, Str(i), s)\n"
+        "  JsonSetString(j, Str(i), s)\n"
+        "Next\n"
+        "Print \"not reached\"\n");
+    tbBundleRef bundle;
+    const auto mark = LogMark();
+    const tbHookOutcome out = RunScript(script, &bundle);
+    EXPECT_TRUE(out.ScriptError);
+    EXPECT_FALSE(out.Result.contains(QStringLiteral("not reached")));
+    EXPECT_TRUE(LogHas(QStringLiteral("Script runtime error The script used more memory than it may"), mark))
+        << LogFrom(mark).join(u'\n').toStdString();
+    // What the handles hold stays with the bundle; the next run has an
+    // allowance of its own.
+    ASSERT_NE(bundle->DictionaryLookup(0), nullptr);
+    EXPECT_LT(bundle->DictionaryLookup(0)->Count(), 2000);
+    bundle->Hooks->SetValue(QStringLiteral("test:again"), QStringLiteral("again.script"));
+    WriteFile(bundle->BundleItem + QStringLiteral("/again.script"),
+              QStringLiteral("Dim d As Integer = DictionaryCreate(kAny)\nDictionarySetString(d, \"k\", \"v\")\n"
+                             "Print DictionaryGetString(d, \"k\")"));
+    EXPECT_EQ(bundle->RunHook(QStringLiteral("test:again"), false, QString()), QStringLiteral("v\n"));
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 #include "bundles/BundleTestSupport.h"
 #include "bundles/tbBundleManager.h"
 
+#include <QCoreApplication>
+#include <QThread>
+
 namespace {
 
 using BundleManifestTest = BundleTest;
@@ -180,6 +183,76 @@ TEST_F(BundleRegistryTest, ChainedHooksHandEachResultToTheNextBundle)
     auto b = manager.Bundle(QStringLiteral("B"));
     EXPECT_EQ(manager.RunHook(QStringLiteral("entry:listJobs"), false), QStringLiteral("B got |\n"));
     EXPECT_EQ(b->LastResult, QStringLiteral("from A\n"));
+}
+
+// Lets queued events run until the background runs are over (or the bound).
+void RunBackground(tbBundleManager &manager)
+{
+    for (int i = 0; i < 20000 && manager.BackgroundHooksRunning(); ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+}
+
+TEST_F(BundleRegistryTest, StartupHooksRunInTheBackgroundOneBundleAfterTheOther)
+{
+    const QString data = Data + QStringLiteral("/Bundles");
+    WriteBundle(data, QStringLiteral("A.tbbundle"), QStringLiteral("A"),
+                {{QStringLiteral("app:startup"), QStringLiteral("Print \"a\"\n")}});
+    WriteBundle(data, QStringLiteral("B.tbbundle"), QStringLiteral("B"),
+                {{QStringLiteral("app:startup"), QStringLiteral("#declare\nPrint \"b\"\n")}});
+    WriteBundle(data, QStringLiteral("C.tbbundle"), QStringLiteral("C"),
+                {{QStringLiteral("app:startup"), QStringLiteral("Print \"c got \" + Trim(Param(\"x\"))\n")}});
+    tbBundleManager manager(AppFile, Data);
+    const auto mark = LogMark();
+    manager.RunHookInBackground(QStringLiteral("app:startup"));
+    EXPECT_TRUE(manager.BackgroundHooksRunning());
+    RunBackground(manager);
+    ASSERT_FALSE(manager.BackgroundHooksRunning());
+
+    const QStringList log = LogFrom(mark);
+    const auto at = [&log](const QString &text) {
+        for (qsizetype i = 0; i < log.size(); ++i) {
+            if (log.at(i).contains(text))
+                return i;
+        }
+        return qsizetype(-1);
+    };
+    const qsizetype aBegin = at(QStringLiteral("[Script] A[app:startup] BEGIN"));
+    const qsizetype aEnd = at(QStringLiteral("[Script] A[app:startup] END"));
+    const qsizetype b = at(QStringLiteral("Could not prepare the script of bundle 'B' for hook app:startup"));
+    const qsizetype cBegin = at(QStringLiteral("[Script] C[app:startup] BEGIN"));
+    ASSERT_GE(aBegin, 0);
+    EXPECT_LT(aBegin, aEnd);
+    EXPECT_LT(aEnd, b);
+    EXPECT_LT(b, cBegin);
+    EXPECT_LT(cBegin, at(QStringLiteral("[Script] C[app:startup] END")));
+    EXPECT_EQ(manager.Bundle(QStringLiteral("C"))->LastResult, QStringLiteral("a\n"));
+}
+
+TEST_F(BundleRegistryTest, CancellingTheBackgroundHooksStopsTheRunUnderWayAndStartsNoOther)
+{
+    const QString data = Data + QStringLiteral("/Bundles");
+    // A hook that never ends by itself, as a loop of requests to a silent peer.
+    WriteBundle(data, QStringLiteral("A.tbbundle"), QStringLiteral("A"),
+                {{QStringLiteral("app:startup"), QStringLiteral("Dim n As Integer\nWhile True\n  n = n + 1\nWend\n")}});
+    WriteBundle(data, QStringLiteral("C.tbbundle"), QStringLiteral("C"),
+                {{QStringLiteral("app:startup"), QStringLiteral("Print \"c\"\n")}});
+    tbBundleManager manager(AppFile, Data);
+    const auto mark = LogMark();
+    manager.RunHookInBackground(QStringLiteral("app:startup"));
+    // The caller goes on while the hook runs.
+    for (int i = 0; i < 2000 && !LogHas(QStringLiteral("[Script] A[app:startup] BEGIN"), mark); ++i)
+        QThread::msleep(5);
+    ASSERT_TRUE(LogHas(QStringLiteral("[Script] A[app:startup] BEGIN"), mark));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(manager.BackgroundHooksRunning());
+    EXPECT_TRUE(manager.Bundle(QStringLiteral("A"))->Running());
+
+    manager.CancelBackgroundHooks();
+    EXPECT_FALSE(manager.BackgroundHooksRunning());
+    EXPECT_FALSE(manager.Bundle(QStringLiteral("A"))->Running());
+    RunBackground(manager);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(LogHas(QStringLiteral("[Script] C[app:startup] BEGIN"), mark));
 }
 
 }  // namespace

@@ -233,6 +233,23 @@ TEST_F(BundlePublishTest, UnusableAddressesAndPlainHttp)
     EXPECT_EQ(plain.Requests().size(), 2);
 }
 
+TEST_F(BundlePublishTest, AFailedTransferGivesTheScriptNoTextButAnErrorStatusGivesTheBody)
+{
+    Server.RoutePartial(QStringLiteral("/api/cut"), QString(2000, QLatin1Char('x')), 9000, false);
+    Server.Route(QStringLiteral("/api/refused"), 422, QStringLiteral("{\"error\":\"date missing\"}"));
+    auto bundle = MakeBundle(QStringLiteral("Cut"),
+                             {{QStringLiteral("test:run"),
+                               QStringLiteral("Dim h As Integer = HttpCreateFromSetting(kAny, \"baseURL\")\n"
+                                              "Print \"[\" + HttpDoGetRequest(h, \"cut\", 5) + \"]\"\n"
+                                              "Print \"[\" + HttpDoGetRequest(h, \"refused\", 5) + \"]\"")}},
+                             {{QStringLiteral("baseURL"), Server.BaseURL() + QStringLiteral("/api")}});
+    const auto mark = LogMark();
+    EXPECT_EQ(bundle->RunHook(QStringLiteral("test:run"), false, QString()),
+              QStringLiteral("[]\n[{\"error\":\"date missing\"}]\n"));
+    EXPECT_TRUE(LogHas(QStringLiteral("/api/cut] failed: "), mark));
+    EXPECT_TRUE(LogHas(QStringLiteral("/api/refused] returned HTTP status 422"), mark));
+}
+
 TEST_F(BundlePublishTest, ConnectionsAndHeadersEndWithTheRun)
 {
     Server.Route(QStringLiteral("/api/echo"), 200, QStringLiteral("ok"));

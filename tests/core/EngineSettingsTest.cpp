@@ -13,6 +13,8 @@
 #include <QTextStream>
 
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 namespace {
 
@@ -149,8 +151,8 @@ TEST_F(EngineSettingsTest, StoredValuesAndTheirReadings)
         bool updates, analytics;
     };
     const Case cases[] = {
-        // zeros for interval, retention and quality stay 0, without a log line
-        {"interval\t0\ncleanupDays\t0\nquality\t0\nweekStart\t2\nentryRoundTo\t10\ncheckForUpdates\t1\n", 0, 0, 0, 10,
+        // zeros for retention and quality stay 0; an interval of 0 is used as 60
+        {"interval\t0\ncleanupDays\t0\nquality\t0\nweekStart\t2\nentryRoundTo\t10\ncheckForUpdates\t1\n", 60, 0, 0, 10,
          100, true, true},
         // "entryRoundTo" 0 reads "timsheetRoundTo"
         {"weekStart\t1\nentryRoundTo\t0\ntimsheetRoundTo\t30\ncheckForUpdates\t-1\n", 60, 45, 70, 30, 100, false, true},
@@ -322,3 +324,111 @@ TEST_F(EngineSettingsTest, PreferencesThatCanNeitherBeReadNorMovedAsideAreNeverO
 }
 
 }  // namespace
+
+namespace {
+
+// Counts the times the preferences file is replaced in the folder: every save
+// writes a new file and renames it over the old one.
+class SaveCounter {
+public:
+    explicit SaveCounter(const QString &folder)
+        : m_fd(inotify_init1(IN_NONBLOCK)), m_watch(inotify_add_watch(m_fd, folder.toLocal8Bit().constData(), IN_MOVED_TO))
+    {
+    }
+    ~SaveCounter() { close(m_fd); }
+    int Saves()
+    {
+        int count = 0;
+        alignas(inotify_event) char buffer[8192];
+        for (;;) {
+            const ssize_t n = read(m_fd, buffer, sizeof buffer);
+            if (n <= 0)
+                return count;
+            for (ssize_t at = 0; at < n;) {
+                const auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
+                if (event->len > 0 && QString::fromLocal8Bit(event->name) == QStringLiteral("tbDuzuzaririr.preferences"))
+                    ++count;
+                at += ssize_t(sizeof(inotify_event) + event->len);
+            }
+        }
+    }
+    bool Watching() const { return m_fd >= 0 && m_watch >= 0; }
+
+private:
+    int m_fd;
+    int m_watch;
+};
+
+}  // namespace
+
+TEST_F(EngineSettingsTest, ManyActivitiesAboveTheCounterAreSavedOnce)
+{
+    QString activities = QStringLiteral("[");
+    for (int id = 101; id <= 600; ++id)
+        activities += QStringLiteral("{\"id\":%1,\"name\":\"a%1\"},").arg(id);
+    activities += QStringLiteral("{\"id\":7,\"name\":\"old\"}]");
+    WriteFile(PrefsPath(folder), QStringLiteral("interval\t60\nweekStart\t1\nEntryRoundTo\t15\ncheckForUpdates\t1\n"
+                                                "lastActivityID\t100\nactivities\t")
+                                     + activities + u'\n');
+    SaveCounter counter(folder);
+    ASSERT_TRUE(counter.Watching());
+    Engine &engine = EngineTestHelper::Create(folder);
+    engine.LoadSettings();
+
+    EXPECT_EQ(counter.Saves(), 1);
+    EXPECT_EQ(engine.GetLastActivityId(), 600);
+    EXPECT_TRUE(FileEntries(PrefsPath(folder)).contains(QStringLiteral("lastActivityID=600")));
+    const QStringList messages = Messages(engine);
+    // The lines each raise logged before are all still there, in order.
+    ASSERT_EQ(messages.filter(QStringLiteral("Warning: LastActivityID")).size(), 500);
+    ASSERT_EQ(messages.filter(QStringLiteral("Set new LastActivityId")).size(), 500);
+    const qsizetype first = messages.indexOf(QStringLiteral(
+        "Warning: LastActivityID currently set to 100 but found an activity with ID 101, value will be increased to this number"));
+    ASSERT_GE(first, 0);
+    EXPECT_EQ(messages.at(first + 1), QStringLiteral("Set new LastActivityId 101"));
+    EXPECT_EQ(messages.at(first + 2), QStringLiteral("Warning: LastActivityID currently set to 101 but found an activity "
+                                                     "with ID 102, value will be increased to this number"));
+    EXPECT_TRUE(messages.contains(QStringLiteral("Set new LastActivityId 600")));
+}
+
+TEST_F(EngineSettingsTest, AnIntervalThatIsNoPositiveNumberIsUsedAsTheDefaultWithoutRewritingTheFile)
+{
+    const struct {
+        const char *stored;
+        qint64 used;
+        bool logged;
+    } cases[] = {{"0", 60, true},  {"-5", 60, true}, {"abc", 60, true}, {"1", 1, false},
+                 {"2", 2, false},  {"90", 90, false}};
+    for (const auto &c : cases) {
+        EngineTestHelper::Stop();
+        folder = TestEnvironment::NewFolder(QStringLiteral("data"));
+        const QString text = QStringLiteral("interval\t") + QString::fromLatin1(c.stored)
+                             + QStringLiteral("\nweekStart\t1\nEntryRoundTo\t15\ncheckForUpdates\t1\nlastActivityID\t100\n");
+        Engine &engine = Load(text, true);
+        EXPECT_EQ(engine.GetInterval(), c.used) << c.stored;
+        EXPECT_EQ(Messages(engine).contains(QStringLiteral("The stored interval \"") + QString::fromLatin1(c.stored)
+                                            + QStringLiteral("\" is not a number of seconds above 0; using 60 seconds")),
+                  c.logged)
+            << c.stored;
+        QFile file(PrefsPath(folder));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(QString::fromUtf8(file.readAll()), text) << c.stored;
+    }
+}
+
+TEST_F(EngineSettingsTest, PreferencesAreCreatedAndSavedForTheUserAlone)
+{
+    const QFileDevice::Permissions mine = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser
+                                          | QFileDevice::WriteUser;
+    Load();
+    EXPECT_EQ(QFileInfo(PrefsPath(folder)).permissions(), mine);
+    EngineTestHelper::Stop();
+
+    // A file an older version left readable by everyone is narrowed at its next save.
+    QFile::setPermissions(PrefsPath(folder), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                                                 | QFileDevice::ReadOther);
+    Engine &engine = Load();
+    engine.SetQuality(55);
+    EXPECT_EQ(QFileInfo(PrefsPath(folder)).permissions(), mine);
+    EXPECT_TRUE(FileEntries(PrefsPath(folder)).contains(QStringLiteral("quality=55")));
+}

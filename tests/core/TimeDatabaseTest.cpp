@@ -6,7 +6,9 @@
 #include "core/TimeEntries.h"
 #include "platform/Clock.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -240,6 +242,122 @@ TEST_F(TimeDatabaseTest, RecordingAMigrationAgainUpdatesItsRow)
     const QStringList rows = SqliteFileReader::Rows(db, QStringLiteral("SELECT no, dtApplied FROM migrations"));
     ASSERT_EQ(rows.size(), 1);
     EXPECT_TRUE(rows[0].startsWith(QStringLiteral("1001|2026-03-09 10:01:00:")));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TimeDatabaseTest, AMigrationAndItsRecordAreOneTransaction)
+{
+    // A current file whose migration records cannot be written: what happens
+    // to a start killed between the two statements, made repeatable.
+    ASSERT_TRUE(SqliteFileReader::Execute(
+        db, QStringLiteral("CREATE TABLE entries (id INTEGER PRIMARY KEY, dateTime TEXT, duration NUMERIC, activityId "
+                           "INTEGER, entry TEXT, tag INTEGER, meta TEXT, CONSTRAINT un_dateTime_2 UNIQUE (dateTime));"
+                           "CREATE TABLE migrations (id INTEGER PRIMARY KEY, no INTEGER, name TEXT, dtApplied TEXT, "
+                           "CONSTRAINT un_migration_dtApplied_1 UNIQUE (dtApplied), CONSTRAINT un_migration_name_1 "
+                           "UNIQUE (name));"
+                           "CREATE TRIGGER refuse BEFORE INSERT ON migrations BEGIN SELECT RAISE(ABORT, 'records "
+                           "refused'); END;")));
+    Engine &engine = Open();
+    QStringList messages = Messages(engine);
+    EXPECT_FALSE(messages.filter(QStringLiteral("Migration Create Record Error: ")).isEmpty());
+    EXPECT_TRUE(messages.contains(QStringLiteral("DB Error")));
+    // The table went with its record.
+    EXPECT_EQ(Tables(), (QStringList{"entries", "migrations"}));
+    EXPECT_TRUE(engine.TimeDB->SQLExecute(QStringLiteral("BEGIN TRANSACTION;")));
+    EXPECT_TRUE(engine.TimeDB->SQLExecute(QStringLiteral("COMMIT;")));
+
+    ASSERT_TRUE(SqliteFileReader::Execute(db, QStringLiteral("DROP TRIGGER refuse;")));
+    const qsizetype shown = dialogs.Shown().size();
+    Engine &next = Open();
+    messages = Messages(next);
+    EXPECT_FALSE(messages.contains(QStringLiteral("DB Error")));
+    EXPECT_TRUE(messages.filter(QStringLiteral("already exists")).isEmpty()) << messages.join(u'\n').toStdString();
+    EXPECT_TRUE(messages.contains(QStringLiteral("DB Update 1001 'create activities table': OK")));
+    EXPECT_EQ(Tables(), (QStringList{"activities", "entries", "migrations"}));
+    EXPECT_EQ(Migrations(), QStringList{QStringLiteral("1001|create activities table")});
+    EXPECT_EQ(dialogs.Shown().size(), shown);
+}
+
+TEST_F(TimeDatabaseTest, FileIsCreatedForTheUserAloneAndAnOlderFileIsNarrowed)
+{
+    const QFileDevice::Permissions mine = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser
+                                          | QFileDevice::WriteUser;
+    Open();
+    EXPECT_EQ(QFileInfo(db).permissions(), mine);
+    EngineTestHelper::Stop();
+    QFile::setPermissions(db, mine | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    Engine &engine = Open();
+    EXPECT_TRUE(engine.TimeDatabaseUsable());
+    EXPECT_EQ(QFileInfo(db).permissions(), mine);
+}
+
+class LockedTimeDatabaseTest : public TimeDatabaseTest {
+protected:
+    // Another connection holds the whole file, as a backup tool copying it would.
+    void Lock()
+    {
+        holder.SetDatabaseFile(db);
+        ASSERT_TRUE(holder.Connect());
+        ASSERT_TRUE(holder.SQLExecute(QStringLiteral("BEGIN EXCLUSIVE;")));
+    }
+    Engine &OpenLocked()
+    {
+        EngineTestHelper::Stop();
+        Engine &engine = EngineTestHelper::Create(folder);
+        engine.SetTimeDatabaseLockTiming(10, 0);
+        engine.LoadSettings();
+        engine.OpenTimeDatabase();
+        engine.CreateStores();
+        return engine;
+    }
+    // Lets the background tries run; each is one timer event.
+    static void RunTries(Engine &engine, int events)
+    {
+        for (int i = 0; i < events && engine.TimeDatabaseLocked(); ++i)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
+    }
+    SQLiteDatabase holder;
+};
+
+TEST_F(LockedTimeDatabaseTest, ABrieflyLockedFileIsOpenedWhenReleased)
+{
+    Open();
+    Lock();
+    Engine &engine = OpenLocked();
+    EXPECT_TRUE(engine.TimeDatabaseLocked());
+    EXPECT_FALSE(engine.TimeDatabaseUsable());
+    EXPECT_TRUE(Messages(engine).contains(
+        QStringLiteral("time.db is locked by another program (database is locked); trying again in the background")));
+    EXPECT_TRUE(dialogs.Shown().isEmpty());
+
+    ASSERT_TRUE(holder.SQLExecute(QStringLiteral("ROLLBACK;")));
+    RunTries(engine, 50);
+    EXPECT_FALSE(engine.TimeDatabaseLocked());
+    EXPECT_TRUE(engine.TimeDatabaseUsable());
+    EXPECT_TRUE(Messages(engine).contains(QStringLiteral("time.db is no longer locked and has been opened")));
+    EXPECT_TRUE(dialogs.Shown().isEmpty());
+    engine.TimeEntries->SetEntry(QStringLiteral("2026-03-09 10:00:00"), 101, QStringLiteral("x"), 1.5);
+    EXPECT_EQ(SqliteFileReader::Rows(db, QStringLiteral("SELECT dateTime, entry FROM entries")),
+              QStringList{QStringLiteral("2026-03-09 10:00:00|x")});
+}
+
+TEST_F(LockedTimeDatabaseTest, AFileThatStaysLockedIsReportedAsLockedNotAsUnusable)
+{
+    Open();
+    Lock();
+    Engine &engine = OpenLocked();
+    RunTries(engine, 50);
+    ASSERT_EQ(dialogs.Shown().size(), 1);
+    EXPECT_TRUE(dialogs.Shown()[0].startsWith(QStringLiteral("time.db is still locked by another program.")))
+        << dialogs.Shown()[0].toStdString();
+    EXPECT_FALSE(engine.TimeDatabaseUsable());
+    EXPECT_TRUE(Messages(engine).filter(QStringLiteral("not a database")).isEmpty());
+    ASSERT_TRUE(holder.SQLExecute(QStringLiteral("ROLLBACK;")));
+    // Nothing was written into the file meanwhile.
+    EXPECT_EQ(Migrations(), QStringList{QStringLiteral("1001|create activities table")});
 }
 
 }  // namespace

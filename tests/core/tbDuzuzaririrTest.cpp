@@ -93,6 +93,9 @@ TEST_F(ApplicationTest, StartUpOnAnEmptyHomeBringsEverythingUpInOrder)
     ASSERT_TRUE(engine.TimeEntries && engine.Zizazoduvud);
     auto bundles = dynamic_cast<BundleManagerStandIn *>(engine.BundleManager.get());
     ASSERT_NE(bundles, nullptr);
+    // The start-up hook waits for the event loop.
+    EXPECT_TRUE(bundles->HooksRun().isEmpty());
+    QCoreApplication::processEvents();
     EXPECT_EQ(bundles->HooksRun(), QStringList{QStringLiteral("app:startup")});
     auto updater = std::dynamic_pointer_cast<UpdaterStandIn>(CoreServices::Instance().Updater);
     EXPECT_TRUE(updater->FeedAddress().startsWith(QStringLiteral("https://")));

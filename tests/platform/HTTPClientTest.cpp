@@ -148,6 +148,25 @@ TEST_F(HTTPClientTest, TimeOutEndsAHangingRequest)
     EXPECT_TRUE(m_client.Body().isEmpty());
 }
 
+TEST_F(HTTPClientTest, ATransferThatFailsPartWayLeavesNoBody)
+{
+    const QString part(2000, QLatin1Char('x'));
+    m_server.RoutePartial(QStringLiteral("/cut"), part, 5000, false);
+    m_server.RoutePartial(QStringLiteral("/stalled"), part, 5000, true);
+    EXPECT_FALSE(m_client.Get(m_server.BaseURL() + QStringLiteral("/cut"), 10));
+    EXPECT_TRUE(m_client.Failed());
+    EXPECT_TRUE(m_client.Body().isEmpty()) << m_client.Body().size();
+
+    EXPECT_FALSE(m_client.Get(m_server.BaseURL() + QStringLiteral("/stalled"), 1));
+    EXPECT_TRUE(m_client.TimedOut());
+    EXPECT_TRUE(m_client.Body().isEmpty()) << m_client.Body().size();
+
+    // The next transfer is whole again.
+    m_server.Route(QStringLiteral("/ok"), 200, part);
+    EXPECT_TRUE(m_client.Get(m_server.BaseURL() + QStringLiteral("/ok"), 10));
+    EXPECT_EQ(m_client.Body().size(), part.size());
+}
+
 TEST_F(HTTPClientTest, CancelAbortsTheTransferUnderWay)
 {
     m_server.Route(QStringLiteral("/slow"), 200, QString(), {}, true);

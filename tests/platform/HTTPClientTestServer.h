@@ -102,6 +102,19 @@ public:
         WriteRoutes();
     }
 
+    // A reply that declares `declaredLength` bytes but sends only `body`, then
+    // closes the connection, or with stall keeps it open and sends no more.
+    void RoutePartial(const QString &path, const QString &body, int declaredLength, bool stall)
+    {
+        QJsonObject route{{QStringLiteral("status"), 200},
+                          {QStringLiteral("body"), body},
+                          {QStringLiteral("declaredLength"), declaredLength}};
+        if (stall)
+            route.insert(QStringLiteral("stallAfterBody"), true);
+        m_routes.insert(path, route);
+        WriteRoutes();
+    }
+
     // Every request received so far, oldest first: method, path, headers
     // (names in small letters) and body.
     QList<QJsonObject> Requests() const

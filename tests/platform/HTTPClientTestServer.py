@@ -7,7 +7,9 @@ test that made a synchronous request finds it there.
 
 usage: HTTPClientTestServer.py ROUTES LOG [CERT KEY]
 Prints "PORT <n>" once it listens on 127.0.0.1.
-Route fields: status, body, headers (object), hang (true: never answer).
+Route fields: status, body, headers (object), hang (true: never answer),
+declaredLength (a Content-Length other than the body's), stallAfterBody (true:
+send the body, then nothing more while the connection stays open).
 """
 import json
 import ssl
@@ -59,9 +61,14 @@ class Handler(BaseHTTPRequestHandler):
         self.send_response(int(route.get("status", 200)))
         for name, value in route.get("headers", {}).items():
             self.send_header(name, value)
-        self.send_header("Content-Length", str(len(data)))
+        declared = route.get("declaredLength")
+        self.send_header("Content-Length", str(len(data) if declared is None else declared))
         self.end_headers()
         self.wfile.write(data)
+        if route.get("stallAfterBody"):
+            # Part of the reply, then silence until the client gives up.
+            self.wfile.flush()
+            stop.wait(60)
 
     do_GET = answer
     do_POST = answer

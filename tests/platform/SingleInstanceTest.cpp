@@ -62,6 +62,10 @@ TEST(SingleInstanceTest, TheFirstHoldsTheFolderAndASecondIsToldItIsHeld)
         SingleInstance first(folder);
         EXPECT_EQ(first.Acquire(), Outcome::Acquired);
         EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/tbDuzuzaririr.lock")));
+        // The data folder it made is the user's alone.
+        EXPECT_EQ(QFileInfo(folder).permissions() & (QFileDevice::ReadGroup | QFileDevice::ExeGroup
+                                                       | QFileDevice::ReadOther | QFileDevice::ExeOther),
+                  QFileDevice::Permissions());
         // Asking again keeps what is held.
         EXPECT_EQ(first.Acquire(), Outcome::Acquired);
 

@@ -107,7 +107,10 @@ void plist::Load(const QString &file, const QString &fallbackFile)
         Refuse(QStringLiteral("Not a plist file"));
         return;
     }
-    const QByteArray bytes = in.read(MaxFileSize + 1);
+    // Sized by the file, not the limit: every manifest is read at start-up.
+    QByteArray bytes = in.read(info.size() + 1);
+    if (bytes.size() > info.size())
+        bytes += in.read(MaxFileSize + 1 - bytes.size());
     in.close();
     if (bytes.size() > MaxFileSize) {
         Refuse(QStringLiteral("File too large: ") + info.absoluteFilePath());
@@ -158,6 +161,7 @@ bool plist::ParseXml(const QString &text, QString *problem)
         root->LinkDocument(nullptr);
     root = std::make_shared<plistDict>();
     headers.clear();
+    containersRead = 0;
     QXmlStreamReader reader(text);
     if (!reader.readNextStartElement() || !TextEquals(reader.name().toString(), QStringLiteral("plist"))) {
         *problem = reader.hasError() ? reader.errorString() : QStringLiteral("the root element is not <plist>");

@@ -55,6 +55,8 @@ public:
     QString org;
     plistDictRef root;
     QString savePath;
+    // Dictionaries and arrays read so far by the current load.
+    int containersRead = 0;
 
 private:
     bool ReadStructure(plistDict *node, const QString &searchText, const QString &mode);

@@ -1,5 +1,6 @@
 #include "bundles/plist/plistBinary.h"
 
+#include "bundles/plist/plistBinaryCheck.h"
 #include "bundles/plist/plistDict.h"
 #include "platform/Text.h"
 
@@ -57,6 +58,9 @@ void plistBinary::Read(const QByteArray &bytes, plistDict &root, plist *document
 {
     if (bytes.size() > std::numeric_limits<int>::max())
         throw RuntimeException(QStringLiteral("The binary property list is too large"));
+    const QString problem = plistBinaryCheck::Problem(bytes, plistDict::MaxDepth, plistDict::MaxContainers);
+    if (!problem.isEmpty())
+        throw RuntimeException(problem);
     plist_t parsed = nullptr;
     plist_from_bin(bytes.constData(), uint32_t(bytes.size()), &parsed);
     PlistPtr top(parsed);
@@ -142,11 +146,11 @@ void plistBinaryAccess::Entry(plistDict &node, const QString &key, plist_t value
         node.StoreScalar(key, QStringLiteral("real"), NumberText(d));
         return;
     }
-    case PLIST_STRING:
-    case PLIST_KEY: {
-        char *text = nullptr;
-        plist_get_string_val(value, &text);
-        node.StoreScalar(key, QStringLiteral("string"), TakeText(text));
+    case PLIST_STRING: {
+        // The copying accessor asserts when the text holds U+0000.
+        uint64_t length = 0;
+        const char *text = plist_get_string_ptr(value, &length);
+        node.StoreScalar(key, QStringLiteral("string"), QString::fromUtf8(text, text ? qsizetype(length) : 0));
         return;
     }
     case PLIST_DATE: {

@@ -1332,6 +1332,9 @@ void plistDict::LoadValue(QXmlStreamReader &reader, const QString &key, int dept
     if (TextEquals(element, kDict) || TextEquals(element, kArray)) {
         if (depth + 1 > MaxDepth)
             throw RuntimeException(QStringLiteral("The property list is nested deeper than %1 levels").arg(MaxDepth));
+        if (rootClass && ++rootClass->containersRead > MaxContainers)
+            throw RuntimeException(
+                QStringLiteral("The property list holds more than %1 dictionaries and arrays").arg(MaxContainers));
         const bool array = TextEquals(element, kArray);
         PutChild(key, array)->LoadEntries(reader, depth + 1);
         return;

@@ -156,6 +156,9 @@ public:
     QString DumpText(int level) const;
 
     static constexpr int MaxDepth = 256;
+    // Most dictionaries and arrays a file may hold: each becomes a node with
+    // indexes of its own, kilobytes apiece, and a manifest holds dozens.
+    static constexpr int MaxContainers = 1000;
 
     // -- data ---------------------------------------------------------------------
     qint64 currentIndex = 0;
