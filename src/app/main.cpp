@@ -9,6 +9,9 @@
 #include "core/tbApplication.h"
 #include "core/UnhandledExceptionRouter.h"
 #include "core/tbDuzuzaririr.h"
+#include "services/BugReporter.h"
+
+#include <QTimer>
 
 // ---- Services: one line each replaces core's stand-in with the real one ----
 // (each real implementation's header is included here, next to its line)
@@ -19,7 +22,7 @@ static void RegisterServices(CoreServices &services)
     services.MakeBundleManager = [](const QString &exe, const QString &data) {
         return std::make_unique<tbBundleManager>(exe, data); };  // bundle registry
     // Updater:            services.Updater = std::make_shared<UpdaterEngine>();
-    // Bug reporter:       services.BugReporter = std::make_shared<BugReporter>();
+    services.BugReporter = std::make_shared<BugReporter>();  // bug reporter and crash handlers
     (void)services;
 }
 
@@ -52,5 +55,8 @@ int main(int argc, char **argv)
     // An exception that ends start-up goes to the bug reporter; the application
     // keeps running with what had been set up before it.
     UnhandledExceptionRouter::Guard([] { App().Open(); });
+    // A crash file left by an earlier run is offered once start-up is done,
+    // so the tray and the capture never wait for the report window.
+    QTimer::singleShot(0, [] { UnhandledExceptionRouter::Guard([] { BugReporter::CheckForCrashes(); }); });
     return application.exec();
 }
