@@ -4,6 +4,7 @@
 #include "core/Engine.h"
 #include "core/tbDuzuzaririr.h"
 #include "platform/HTTPClient.h"
+#include "platform/HTTPRequestWorker.h"
 #include "platform/MessageBox.h"
 #include "platform/SaveFileDialog.h"
 #include "platform/SystemLog.h"
@@ -24,13 +25,11 @@
 #include <QShowEvent>
 #include <QSysInfo>
 #include <QTabWidget>
-#include <QThread>
 #include <QTimer>
 #include <QUrl>
 
 #include <curl/curl.h>
 
-#include <atomic>
 
 namespace {
 
@@ -53,13 +52,6 @@ QPlainTextEdit *makeTextArea(QWidget *parent)
 
 }  // namespace
 
-// The post in flight: the client runs on its own thread, and its end is
-// handed to the window (if it still exists) on the main thread.
-struct BugReporterWindow::Post {
-    HTTPClient client;
-    QThread *thread = nullptr;
-};
-
 BugReporterWindow::BugReporterWindow(QWidget *parent) : QDialog(parent)
 {
     Layout();
@@ -73,12 +65,13 @@ BugReporterWindow::BugReporterWindow(QWidget *parent) : QDialog(parent)
     Window_Open();
 }
 
-BugReporterWindow::~BugReporterWindow()
+// The worker, a child, cancels a post still under way and waits for its
+// thread when the window goes.
+BugReporterWindow::~BugReporterWindow() = default;
+
+bool BugReporterWindow::Posting() const
 {
-    // A post still under way is abandoned: its thread ends on its own and
-    // finds no window to report to.
-    if (m_post)
-        m_post->client.Cancel();
+    return m_worker && m_worker->Running();
 }
 
 void BugReporterWindow::Layout()
@@ -385,7 +378,7 @@ void BugReporterWindow::Timer1_Action()
 
 void BugReporterWindow::SendButton_Action()
 {
-    if (Posting())
+    if (Posting() || m_closing)
         return;
     if (!HaveInternet || (QGuiApplication::queryKeyboardModifiers() & Qt::AltModifier))
         DoSave();
@@ -395,10 +388,10 @@ void BugReporterWindow::SendButton_Action()
 
 void BugReporterWindow::CancelButton_Action()
 {
-    if (m_post) {
-        m_post->client.Cancel();
-        m_post.reset();
-    }
+    // A post under way is aborted; its end, which still arrives, is ignored.
+    m_closing = true;
+    if (Posting())
+        m_worker->Cancel();
     done(QDialog::Rejected);
 }
 
@@ -414,53 +407,37 @@ void BugReporterWindow::DoSend()
     // without a yes.
     if (!ReportPreview::Confirm(BugReporter::kBugReporterTitle(), text, this))
         return;
-    const QString endpoint = BuildSettings::BugReportEndpoint();
-    if (!endpoint.startsWith(QLatin1String("https://"), Qt::CaseInsensitive)) {
-        // The report carries the whole log: it never travels unencrypted.
-        SystemLog::Write(QStringLiteral("Bug report not sent: the endpoint is not HTTPS: ")
-                         + HTTPClient::RedactURL(endpoint));
-        PostFailed(CURLE_UNSUPPORTED_PROTOCOL);
-        return;
-    }
     const QByteArray body = (QStringLiteral("text=") + formEncode(text) + QStringLiteral("&reason=")
                              + formEncode(ReasonText))
                                 .toLatin1();
-    auto post = std::make_shared<Post>();
-    post->client.SetRequestContent(body, QStringLiteral("application/x-www-form-urlencoded"));
-    m_post = post;
+    if (!m_worker) {
+        m_worker = new HTTPRequestWorker(this);
+        connect(m_worker, &HTTPRequestWorker::Finished, this, [this] { PostFinished(); });
+    }
+    HTTPClient &client = m_worker->Client();
+    // The report carries the whole log: it travels encrypted or not at all
+    // (any other scheme fails with libcurl's unsupported-protocol result).
+    client.SetAllowedProtocols(QStringLiteral("https"));
+    client.SetMaxBodySize(1024 * 1024);
+    client.SetConnectTimeout(30);
+    client.SetRequestContent(body, QStringLiteral("application/x-www-form-urlencoded"));
+    if (!m_worker->StartPost(BuildSettings::BugReportEndpoint(), HTTPClient::kMaxTimeout))
+        return;
     m_SendButton->setEnabled(false);
     m_Status->setText(QStringLiteral("Sending..."));
-    QPointer<BugReporterWindow> self(this);
-    QThread *thread = QThread::create([post, endpoint, self] {
-        post->client.Post(endpoint, HTTPClient::kMaxTimeout);
-        const int status = post->client.Status();
-        const QByteArray reply = post->client.Body();
-        const int error = post->client.ErrorCode();
-        const bool cancelled = post->client.WasCancelled();
-        QMetaObject::invokeMethod(
-            qApp,
-            [self, post, status, reply, error, cancelled] {
-                if (self && self->m_post == post)
-                    self->PostFinished(status, reply, error, cancelled);
-            },
-            Qt::QueuedConnection);
-    });
-    post->thread = thread;
-    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-    thread->start();
 }
 
-void BugReporterWindow::PostFinished(int httpStatus, const QByteArray &body, int errorCode, bool cancelled)
+void BugReporterWindow::PostFinished()
 {
-    m_post.reset();
     m_SendButton->setEnabled(true);
     m_Status->setText(QString());
-    if (cancelled)
+    if (m_closing)
         return;
-    if (errorCode != 0)
-        PostFailed(errorCode);
+    const HTTPClient &client = m_worker->Client();
+    if (client.Failed())
+        PostFailed(client.ErrorCode());
     else
-        ReplyReceived(httpStatus, body);
+        ReplyReceived(client.Status(), client.Body());
 }
 
 void BugReporterWindow::ReplyReceived(int httpStatus, const QByteArray &body)

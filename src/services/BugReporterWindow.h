@@ -4,8 +4,8 @@
 #include <QString>
 #include <QStringList>
 
-#include <memory>
 
+class HTTPRequestWorker;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -55,7 +55,7 @@ public:
     void DoSave();
 
     // True while a post is under way (Send is disabled meanwhile).
-    bool Posting() const { return m_post != nullptr; }
+    bool Posting() const;
 
     // ---- controls
     QLabel *Status() const { return m_Status; }
@@ -90,8 +90,6 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    struct Post;
-
     void Layout();
     void _CreateControls0();
     void PlacePageControls();
@@ -103,7 +101,7 @@ private:
     void iProduct_Open();
     void Window_Open();
     void RefreshSendCaption();
-    void PostFinished(int httpStatus, const QByteArray &body, int errorCode, bool cancelled);
+    void PostFinished();
     void ReplyReceived(int httpStatus, const QByteArray &body);
     void PostFailed(int errorCode);
 
@@ -136,5 +134,7 @@ private:
 
     WindowLayout *m_layout = nullptr;
     bool m_placed = false;
-    std::shared_ptr<Post> m_post;
+    // The post in flight runs on the worker's thread; its end comes back here.
+    HTTPRequestWorker *m_worker = nullptr;
+    bool m_closing = false;
 };
