@@ -13,6 +13,7 @@
 #include "platform/SingleInstance.h"
 #include "platform/SystemLog.h"
 #include "services/BugReporter.h"
+#include "services/UpdaterEngine.h"
 
 #include <QTimer>
 
@@ -24,7 +25,7 @@ static void RegisterServices(CoreServices &services)
     CaptureTimers::Register(services);  // capture timer and cleanup timer
     services.MakeBundleManager = [](const QString &exe, const QString &data) {
         return std::make_unique<tbBundleManager>(exe, data); };  // bundle registry
-    // Updater:            services.Updater = std::make_shared<UpdaterEngine>();
+    services.Updater = std::make_shared<UpdaterEngine>();  // built-in update check
     services.BugReporter = std::make_shared<BugReporter>();  // bug reporter and crash handlers
     (void)services;
 }
