@@ -3,6 +3,7 @@
 #include "browser/tbBrowser.h"
 #include "browser/tbEntryBrowser.h"
 #include "bundles/tbBundleManager.h"
+#include "bundles/tbBundleThread.h"
 #include "capture/CaptureTimers.h"
 #include "capture/EngineCaptureHost.h"
 #include "core/CoreServices.h"
@@ -16,6 +17,9 @@
 #include "services/UpdaterEngine.h"
 
 #include <QTimer>
+
+#include <cstdio>
+#include <cstdlib>
 
 // ---- Services: one line each replaces core's stand-in with the real one ----
 // (each real implementation's header is included here, next to its line)
@@ -85,5 +89,13 @@ int main(int argc, char **argv)
     // A crash file left by an earlier run is offered once start-up is done,
     // so the tray and the capture never wait for the report window.
     QTimer::singleShot(0, [] { UnhandledExceptionRouter::Guard([] { BugReporter::CheckForCrashes(); }); });
-    return application.exec();
+    const int rc = application.exec();
+    // A bundle run that outlived the quit's bounded wait must not meet the
+    // exit handlers (the TLS library's clean-up among them): the process
+    // ends here, its log already written.
+    if (tbBundleThread::AnyRunning()) {
+        std::fflush(nullptr);
+        std::quick_exit(rc);
+    }
+    return rc;
 }

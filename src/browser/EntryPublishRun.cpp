@@ -5,6 +5,7 @@
 #include "core/Engine.h"
 #include "core/tbDuzuzaririr.h"
 #include "core/tbLog.h"
+#include "platform/MainThread.h"
 #include "platform/MessageBox.h"
 
 #include <QLabel>
@@ -35,7 +36,9 @@ wBundle *EntryPublishRun::ProgressWindow() const
 void EntryPublishRun::Finish()
 {
     const tbHookOutcome outcome = m_thread->Outcome();
-    Report(outcome, m_note);
+    // A run the quit cut off is reported by the quit.
+    if (!(outcome.Cancelled && m_thread->StoppedAtQuit()))
+        Report(outcome, m_note);
     emit Finished();
     deleteLater();
 }
@@ -49,22 +52,32 @@ void EntryPublishRun::Report(const tbHookOutcome &outcome, const QString &note)
     if (outcome.Status == tbHookStatus::Refused || !App().Engine)
         return;
     Engine &engine = *App().Engine;
+    // A run that ends as the application quits is only logged: no window or
+    // message box comes up at quit.
+    const bool quitting = MainThread::Quitting();
     if (outcome.ScriptError || outcome.ExitCode == 1) {
+        const QString message =
+            QStringLiteral("One or more errors occurred. Please see the application log for more details.");
+        if (quitting) {
+            engine.Log(QStringLiteral("APP"), message, false);
+            return;
+        }
         tbLog::Instance().ShowAndScrollToBottom();
         if (!outcome.MsgBoxShown)
-            MessageBox(withNote(
-                QStringLiteral("One or more errors occurred. Please see the application log for more details.")));
+            MessageBox(withNote(message));
     } else if (outcome.ExitCode == 0) {
         engine.Log(QStringLiteral("APP"), QStringLiteral("Publishing complete."), false);
-        MessageBox(withNote(QStringLiteral("Publishing complete.")));
+        if (!quitting)
+            MessageBox(withNote(QStringLiteral("Publishing complete.")));
     } else if (outcome.ExitCode == -1) {
         engine.Log(QStringLiteral("APP"), QStringLiteral("Publishing aborted by user or script."), false);
     } else {
         const QString message =
             QStringLiteral("An unknown error occurred. Please see the application log for more details.");
-        tbLog::Instance().ShowAndScrollToBottom();
+        if (!quitting)
+            tbLog::Instance().ShowAndScrollToBottom();
         engine.Log(QStringLiteral("APP"), message, false);
-        if (!outcome.MsgBoxShown)
+        if (!quitting && !outcome.MsgBoxShown)
             MessageBox(withNote(message));
     }
 }

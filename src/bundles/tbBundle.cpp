@@ -10,6 +10,7 @@
 #include "bundles/tbTextDevice.h"
 #include "core/FolderItemHelpers.h"
 #include "platform/JSONItem.h"
+#include "platform/MainThread.h"
 #include "platform/RuntimeException.h"
 #include "platform/Text.h"
 
@@ -125,9 +126,19 @@ tbBundle::~tbBundle() = default;
 
 DictionaryRef tbBundle::Settings() const
 {
-    m_settings->Clear();
-    for (int i = 0; i < m_defaults->Count(); ++i)
-        m_settings->SetValue(m_defaults->Key(i), m_defaults->ValueAt(i));
+    return m_defaults->Clone();
+}
+
+void tbBundle::BindSettings(const DictionaryRef &settings)
+{
+    DictionaryRef bound = settings ? settings : m_defaults->Clone();
+    QMutexLocker lock(&m_settingsLock);
+    m_settings.swap(bound);
+}
+
+DictionaryRef tbBundle::BoundSettings() const
+{
+    QMutexLocker lock(&m_settingsLock);
     return m_settings;
 }
 
@@ -146,7 +157,7 @@ void tbBundle::SetSettings(const DictionaryRef &settings)
 
 DictionaryRef tbBundle::RunSettings() const
 {
-    return m_runSettings ? m_runSettings : m_settings;
+    return m_runSettings ? m_runSettings : BoundSettings();
 }
 
 // ---------------------------------------------------------------- hook runs
@@ -165,12 +176,19 @@ QString tbBundle::CacheKey(const QString &hook, const QString &params, const Dic
 
 QString tbBundle::GetHookCache(const QString &hook, bool useCache, const QString &params)
 {
+    return GetHookCache(hook, useCache, params, BoundSettings());
+}
+
+QString tbBundle::GetHookCache(const QString &hook, bool useCache, const QString &params,
+                               const DictionaryRef &settings)
+{
+    const QString key = CacheKey(hook, params, settings ? settings : BoundSettings());
     QMutexLocker lock(&m_cacheLock);
     if (!m_hookCache)
         m_hookCache = std::make_shared<Dictionary>();
     if (!HasHook(hook) || !useCache)
         return QString();
-    return ValueText(m_hookCache->Value(CacheKey(hook, params, m_settings), Variant()));
+    return ValueText(m_hookCache->Value(key, Variant()));
 }
 
 QString tbBundle::RunHook(const QString &hook, bool useCache, const QString &params)
@@ -180,16 +198,27 @@ QString tbBundle::RunHook(const QString &hook, bool useCache, const QString &par
 
 void tbBundle::Cancel()
 {
+    if (CancelLocked(0))
+        MainThread::WakeWaiting();
+}
+
+void tbBundle::Cancel(quint64 runId)
+{
+    if (runId != 0 && CancelLocked(runId))
+        MainThread::WakeWaiting();
+}
+
+bool tbBundle::CancelLocked(quint64 runId)
+{
     // A cancel belongs to the run under way: one that arrives between runs
-    // must not stop the next, and one that arrives as a run starts must not
-    // be lost. The engine is only told while it runs this bundle's script,
-    // since it keeps a cancel it gets while idle for its next run.
+    // must not stop the next, and one meant for an earlier run (or for a
+    // caller whose run was refused) must not stop the one under way. The
+    // script watches m_cancel itself, so nothing is left set in its engine.
     QMutexLocker lock(&m_cancelLock);
-    if (!m_running.load(std::memory_order_acquire))
-        return;
+    if (m_runId == 0 || (runId != 0 && runId != m_runId))
+        return false;
     m_cancel.store(true);
-    if (m_inScript && m_script)
-        m_script->Cancel();
+    return true;
 }
 
 void tbBundle::EndRun()
@@ -198,9 +227,8 @@ void tbBundle::EndRun()
     for (auto &socket : HttpSockets)
         socket.reset();
     m_runSettings.reset();
-    if (m_script)
-        m_script->CancelFlag = nullptr;
     QMutexLocker lock(&m_cancelLock);
+    m_runId = 0;
     m_cancel.store(false);
     m_running.store(false, std::memory_order_release);
 }
@@ -208,8 +236,23 @@ void tbBundle::EndRun()
 tbHookOutcome tbBundle::Run(const QString &hook, bool useCache, const QString &params, const tbHookRun &bind)
 {
     tbHookOutcome out;
-    bool idle = false;
-    if (!m_running.compare_exchange_strong(idle, true, std::memory_order_acq_rel)) {
+    bool admitted = false;
+    {
+        // Admission and the run's identifier are one step for Cancel: a
+        // cancel never finds a run under way without its identifier. The
+        // lock is only held for this step, so a refused call returns at once.
+        static std::atomic<quint64> lastRunId{0};
+        QMutexLocker lock(&m_cancelLock);
+        bool idle = false;
+        admitted = m_running.compare_exchange_strong(idle, true, std::memory_order_acq_rel);
+        if (admitted) {
+            m_runId = ++lastRunId;
+            if (bind.RunId)
+                bind.RunId->store(m_runId);
+            m_cancel.store(bind.CancelRequested && bind.CancelRequested->load());
+        }
+    }
+    if (!admitted) {
         tbBundleEngine::Log(QStringLiteral("Error: Script is already running for bundle '") + m_name
                                 + QStringLiteral("', cannot run another one until complete."),
                             true);
@@ -222,10 +265,9 @@ tbHookOutcome tbBundle::Run(const QString &hook, bool useCache, const QString &p
         tbBundle *bundle;
         ~RunEnd() { bundle->EndRun(); }
     } runEnd{this};
-    if (bind.CancelRequested && bind.CancelRequested->load()) {
-        QMutexLocker lock(&m_cancelLock);
-        m_cancel.store(true);
-    }
+    // Whatever this thread asks of the main thread for the run (a dialog, a
+    // log line shown) gives up when the run is cancelled.
+    const MainThread::CancelScope cancelScope(&m_cancel);
 
     QString prepared;
     try {
@@ -268,6 +310,8 @@ tbHookOutcome tbBundle::Run(const QString &hook, bool useCache, const QString &p
         const auto file = FolderItemHelpers::ChildFromPath(QFileInfo(BundleItem), path);
         if (!m_script) {
             m_script = std::make_unique<tbBundleScript>();
+            m_script->CancelFlag = &m_cancel;
+            m_script->SetCancelFlag(&m_cancel);
             m_activeScript.store(m_script.get(), std::memory_order_release);
         }
         prepared = tbBundleScript::Prepare(FolderItemHelpers::Text(file));
@@ -290,19 +334,13 @@ tbHookOutcome tbBundle::Run(const QString &hook, bool useCache, const QString &p
     script.Result.clear();
     script.BundleName = m_name;
     script.ScriptError = false;
-    script.CancelFlag = &m_cancel;
     script.SetContext(this);
     script.SetSource(prepared);
     bool threw = false;
-    bool start = false;
-    {
-        QMutexLocker lock(&m_cancelLock);
-        start = !m_cancel.load();
-        m_inScript = start;
-    }
+    bool ended = false;
     try {
-        if (start)
-            script.Run();
+        if (!m_cancel.load())
+            ended = script.Run();
     } catch (const std::exception &error) {
         // The engine turns context errors into run-time errors; anything that
         // still arrives here is logged as one.
@@ -311,18 +349,15 @@ tbHookOutcome tbBundle::Run(const QString &hook, bool useCache, const QString &p
         tbBundleEngine::Log(QStringLiteral("Script runtime error ") + QString::fromUtf8(error.what())
                             + QStringLiteral(" at "));
     }
-    {
-        QMutexLocker lock(&m_cancelLock);
-        m_inScript = false;
-    }
     const bool cancelled = m_cancel.load();
     // Stopped by the user: whatever the script reported after its waits and
     // requests were cut short, it did not finish its work.
     if (cancelled)
         ExitCode.store(-1);
-    // Only a clean run is a result worth keeping: a failed request, an error
-    // or a cancel would otherwise stand until the application restarts.
-    if (useCache && !script.ScriptError && !cancelled && !threw && !m_requestFailed) {
+    // Only a clean run is a result worth keeping: a failed request, an error,
+    // a cancel or a script that never got to its end would otherwise stand
+    // until the application restarts.
+    if (useCache && ended && !script.ScriptError && !cancelled && !threw && !m_requestFailed) {
         QMutexLocker lock(&m_cacheLock);
         m_hookCache->SetValue(CacheKey(hook, params, m_runSettings), script.Result);
     }
@@ -339,6 +374,7 @@ tbHookOutcome tbBundle::Run(const QString &hook, bool useCache, const QString &p
     out.ScriptError = script.ScriptError;
     out.ExitCode = ExitCode.load();
     out.MsgBoxShown = MsgBoxShown.load();
+    out.Cancelled = cancelled;
     return out;
 }
 

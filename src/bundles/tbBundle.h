@@ -35,6 +35,10 @@ struct tbHookRun {
     // The caller's own cancel request (a bundle thread's), honoured from the
     // moment the run starts, so a cancel that came before it is not lost.
     const std::atomic<bool> *CancelRequested = nullptr;
+    // Where the run, once admitted, stores its identifier (for Cancel(id)):
+    // stored before CancelRequested is read, so a caller that sets its flag
+    // and then reads the identifier cannot miss the run.
+    std::atomic<quint64> *RunId = nullptr;
 };
 
 // How a hook run ended, for callers that must tell a refused run from one
@@ -53,6 +57,8 @@ struct tbHookOutcome {
     bool ScriptError = false;
     qint64 ExitCode = 1;
     bool MsgBoxShown = false;
+    // The run was asked to stop (its cancel was set while it was under way).
+    bool Cancelled = false;
 };
 
 // One loaded bundle: what its manifest says, the state of the hook run under
@@ -73,13 +79,16 @@ public:
     // ---- manifest ----
     QString Name() const override { return m_name; }
     // For a caller that binds the bundle to a publish destination (or starts
-    // a new destination's settings): the bundle's shared settings, put back to
-    // the manifest's defaults first, so that nothing of the destination bound
-    // before (its credentials included) stays for the next one. The caller
-    // fills them in place; a run then works on its own copy (tbHookRun).
+    // a new destination's settings): a new dictionary holding the manifest's
+    // defaults, so nothing of the destination bound before (its credentials
+    // included) stays for the next one. The caller fills it and binds it
+    // with BindSettings.
     DictionaryRef Settings() const override;
-    // The shared settings as the last binding left them.
-    DictionaryRef BoundSettings() const { return m_settings; }
+    // Swaps the filled settings in. The dictionary bound before is never
+    // changed or cleared: a run started under it may still read it.
+    void BindSettings(const DictionaryRef &settings) override;
+    // The settings of the last binding; not changed once bound.
+    DictionaryRef BoundSettings() const;
     QString ClassName() const override { return QStringLiteral("tbBundle"); }
     bool HasHook(const QString &hook) const;
     void SetSettings(const DictionaryRef &settings);
@@ -92,10 +101,15 @@ public:
     // ---- hook runs ----
     tbHookOutcome Run(const QString &hook, bool useCache, const QString &params, const tbHookRun &bind = {});
     QString RunHook(const QString &hook, bool useCache, const QString &params);
+    // Keyed on the bound settings; for a run, on that run's own settings.
     QString GetHookCache(const QString &hook, bool useCache, const QString &params);
+    QString GetHookCache(const QString &hook, bool useCache, const QString &params, const DictionaryRef &settings);
     // Asks the run under way to stop: the script, a request and a dialog it
     // waits for. Thread-safe.
     void Cancel();
+    // The same, only when the run under way is the one with this identifier
+    // (tbHookRun::RunId): a cancel meant for one run never stops another.
+    void Cancel(quint64 runId);
     bool Running() const { return m_running.load(std::memory_order_acquire); }
     void ScriptComplete(qint64 code);
     QString Param(const QString &name) const;
@@ -217,8 +231,10 @@ private:
     void RegisterJsonMethods();
     void EndRun();
     void HonourCancel();
+    bool CancelLocked(quint64 runId);
 
     QString m_name;
+    mutable QMutex m_settingsLock;
     DictionaryRef m_settings;
     DictionaryRef m_defaults;
     DictionaryRef m_runSettings;
@@ -231,9 +247,11 @@ private:
     QStringList m_statusLines;
     std::atomic<bool> m_running{false};
     std::atomic<bool> m_cancel{false};
-    // Orders Cancel against the start and end of a run and of its script.
+    // Orders Cancel against the start and end of a run. m_cancel is the
+    // cancel of the run under way (m_runId) only: set for it, cleared as it
+    // ends, and watched by its script, requests and dialogs.
     mutable QMutex m_cancelLock;
-    bool m_inScript = false;
+    quint64 m_runId = 0;
     bool m_TimeAddOverflowed = false;
     bool m_httpWarned = false;
     bool m_requestFailed = false;

@@ -1,6 +1,7 @@
 #include "bundles/tbBundleManager.h"
 
 #include "bundles/tbBundleEngine.h"
+#include "bundles/tbBundleThread.h"
 #include "platform/RuntimeException.h"
 
 #include <QCoreApplication>
@@ -51,6 +52,15 @@ tbBundleManager::tbBundleManager(const QString &appFile, const QString &dataFold
             }
         });
     }
+}
+
+bool tbBundleManager::StopRuns(int milliseconds)
+{
+    // Runs made outside a bundle thread are stopped too; the bundle threads
+    // are waited for and their cut-off runs logged.
+    for (const auto &bundle : Bundles)
+        bundle->Cancel();
+    return tbBundleThread::StopAll(QDeadlineTimer(milliseconds));
 }
 
 QString tbBundleManager::ShellPath(const QString &path)

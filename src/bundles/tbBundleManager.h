@@ -22,6 +22,7 @@ public:
 
     std::shared_ptr<tbBundleBase> BundleNamed(const QString &name) override;
     QString RunHook(const QString &hook, bool useCache) override;
+    bool StopRuns(int milliseconds) override;
 
     tbBundleRef Bundle(const QString &name) const;
     std::vector<tbBundleRef> BundlesForHook(const QString &hook) const;

@@ -68,7 +68,7 @@ void tbBundle::RegisterMethods()
     AddMethod(QStringLiteral("Function RunHook(hook As String, useCache As Boolean, params As String) As String"),
               [this](Args a) { return Text(RunHook(a[0].ToText(), a[1].ToBoolean(), a[2].ToText())); });
     AddMethod(QStringLiteral("Function GetHookCache(hook As String, useCache As Boolean, params As String) As String"),
-              [this](Args a) { return Text(GetHookCache(a[0].ToText(), a[1].ToBoolean(), a[2].ToText())); });
+              [this](Args a) { return Text(GetHookCache(a[0].ToText(), a[1].ToBoolean(), a[2].ToText(), RunSettings())); });
     AddMethod(QStringLiteral("Function HasHook(hook As String) As Boolean"),
               [this](Args a) { return Bool(HasHook(a[0].ToText())); });
     AddMethod(QStringLiteral("Sub ScriptComplete(code As Integer)"),

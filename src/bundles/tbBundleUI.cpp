@@ -18,7 +18,6 @@ namespace {
 
 QMutex s_lock;
 std::shared_ptr<tbBundleUI> s_current;
-std::atomic<bool> s_quitting{false};
 
 // The dialogs themselves, always shown on the main thread.
 class tbBundleDialogs : public tbBundleUI {
@@ -70,17 +69,6 @@ struct HandOff {
     bool abandoned = false;
 };
 
-void WatchQuit()
-{
-    static std::once_flag once;
-    std::call_once(once, [] {
-        if (auto *app = QCoreApplication::instance()) {
-            QObject::connect(app, &QCoreApplication::aboutToQuit, app, [] { s_quitting.store(true); },
-                             Qt::DirectConnection);
-        }
-    });
-}
-
 }  // namespace
 
 tbBundleUI::~tbBundleUI() = default;
@@ -102,21 +90,28 @@ void tbBundleUI::SetCurrent(std::shared_ptr<tbBundleUI> ui)
 bool tbBundleUI::RunOnMainThread(std::function<void()> work, const std::atomic<bool> *cancel)
 {
     auto *app = QCoreApplication::instance();
-    if (!app || s_quitting.load() || MainThread::Quitting() || (cancel && cancel->load()))
+    if (!app || MainThread::Quitting() || (cancel && cancel->load()))
         return false;
     if (QThread::currentThread() == app->thread()) {
         work();
         return true;
     }
-    WatchQuit();
     auto state = std::make_shared<HandOff>();
     QMetaObject::invokeMethod(
         app,
-        [state, work = std::move(work)] {
+        [state, cancel, work = std::move(work)] {
             {
                 std::lock_guard<std::mutex> guard(state->lock);
                 if (state->abandoned)
                     return;
+                // The waiter is still there, so its flag is too. A main thread
+                // that has cancelled the run and serves events while it waits
+                // for it to end must not put up the dialog after all.
+                if ((cancel && cancel->load()) || MainThread::Quitting()) {
+                    state->abandoned = true;
+                    state->done.notify_all();
+                    return;
+                }
             }
             work();
             std::lock_guard<std::mutex> guard(state->lock);
@@ -126,17 +121,18 @@ bool tbBundleUI::RunOnMainThread(std::function<void()> work, const std::atomic<b
         Qt::QueuedConnection);
 
     std::unique_lock<std::mutex> guard(state->lock);
-    while (!state->finished) {
-        // The main thread never waits on us, so this wait cannot deadlock; it
-        // wakes now and then only to notice a cancel or the quit.
+    while (!state->finished && !state->abandoned) {
+        // A main thread that waits for this thread serves its events, so this
+        // wait cannot deadlock; it wakes now and then to notice a cancel or
+        // the quit.
         state->done.wait_for(guard, std::chrono::milliseconds(100));
         if (state->finished)
             break;
-        if ((cancel && cancel->load()) || s_quitting.load() || MainThread::Quitting()
+        if ((cancel && cancel->load()) || MainThread::Quitting()
             || QCoreApplication::closingDown()) {
             state->abandoned = true;
             return false;
         }
     }
-    return true;
+    return state->finished;
 }

@@ -75,7 +75,13 @@ wBundle::wBundle(QWidget *parent) : QWidget(parent, Qt::Tool | Qt::WindowStaysOn
 
 wBundle::~wBundle()
 {
+    tThreadWatcher->stop();
+    tCloseTimer->stop();
     SetActivityListEnabled(true);
+    // The window may hold the last reference to a run still under way: its
+    // thread then waits for the run with the events served, so it goes
+    // while the window is still whole.
+    BundleThread.reset();
 }
 
 void wBundle::Open()

@@ -97,6 +97,8 @@ std::shared_ptr<tbBundleBase> Engine::GetPublishBundle(const QString &name)
         DebugLog(QStringLiteral("Could not locate bundle named ") + tag + QStringLiteral("."), true);
         return nullptr;
     }
+    // A new binding is filled aside and then swapped in: a run started under
+    // the one bound before may still be reading it.
     const DictionaryRef bundleSettings = bundle->Settings();
     if (!bundleSettings)
         throw NilObjectException(QStringLiteral("The bundle has no settings"));
@@ -117,5 +119,6 @@ std::shared_ptr<tbBundleBase> Engine::GetPublishBundle(const QString &name)
             bundleSettings->Remove(member);
     }
     bundleSettings->SetValue(QStringLiteral("publishTargetName"), name);
+    bundle->BindSettings(bundleSettings);
     return bundle;
 }

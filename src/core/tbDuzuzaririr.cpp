@@ -2,11 +2,13 @@
 
 #include "core/AnalyticsService.h"
 #include "core/BugReporterService.h"
+#include "core/BundleManagerService.h"
 #include "core/CoreDialogs.h"
 #include "core/CoreServices.h"
 #include "core/Engine.h"
 #include "core/modVisualBasic.h"
 #include "platform/EscapedException.h"
+#include "platform/MainThread.h"
 #include "platform/RuntimeException.h"
 #include "platform/SystemLog.h"
 #include "platform/UnhandledException.h"
@@ -88,8 +90,16 @@ void tbDuzuzaririr::Close()
         return;
     if (Engine->GA)
         Engine->GA->Quit();
-    // A bounded wait: a thread still running at the bound is left to end with
-    // the process, never destroyed while it runs.
+    // No worker's request to the main thread starts from here on (a dialog,
+    // a shown log line): the runs below are waited for with the event loop
+    // served, and what they would ask for must not come up at quit.
+    MainThread::SetQuitting(true);
+    // Publishes and job lists still under way are cancelled and waited for,
+    // and the ones cut off are logged. Bounded waits: a thread still running
+    // at the bound is left to end with the process, never destroyed while it
+    // runs.
+    if (Engine->BundleManager)
+        Engine->BundleManager->StopRuns(3000);
     Engine->WaitForThreads(2000);
 }
 

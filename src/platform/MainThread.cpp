@@ -5,6 +5,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <exception>
 #include <memory>
@@ -16,6 +17,8 @@ std::atomic<bool> g_quitting{false};
 // Waiting workers sleep on this pair; quitting wakes them all.
 std::mutex g_mutex;
 std::condition_variable g_changed;
+// The cancel flag of the run the current thread works for (CancelScope).
+thread_local const std::atomic<bool> *t_cancel = nullptr;
 
 enum class Status { Pending, Running, Done, Abandoned };
 
@@ -23,18 +26,28 @@ struct Request {
     std::function<void()> work;
     Status status = Status::Pending;
     std::exception_ptr error;
+    // Read only while the requester waits (status Pending or Running).
+    const std::atomic<bool> *cancel = nullptr;
 };
 
-void watchQuit(QCoreApplication *app)
+bool cancelled(const std::atomic<bool> *cancel)
 {
-    static std::once_flag once;
-    std::call_once(once, [app] {
-        QObject::connect(app, &QCoreApplication::aboutToQuit, app, [] { MainThread::SetQuitting(true); },
-                         Qt::DirectConnection);
-    });
+    return cancel && cancel->load();
+}
+
+// Connected on the main thread when the application object is made, so a
+// worker's first request after the quit is refused rather than left waiting
+// for a loop that has ended.
+void watchQuit()
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    QObject::connect(app, &QCoreApplication::aboutToQuit, app, [] { MainThread::SetQuitting(true); },
+                     Qt::DirectConnection);
 }
 
 }  // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(watchQuit)
 
 bool MainThread::IsMainThread()
 {
@@ -56,7 +69,25 @@ bool MainThread::Quitting()
     return g_quitting.load();
 }
 
-bool MainThread::Run(const std::function<void()> &work)
+MainThread::CancelScope::CancelScope(const std::atomic<bool> *cancel) : m_previous(t_cancel)
+{
+    t_cancel = cancel;
+}
+
+MainThread::CancelScope::~CancelScope()
+{
+    t_cancel = m_previous;
+}
+
+void MainThread::WakeWaiting()
+{
+    {
+        std::lock_guard lock(g_mutex);
+    }
+    g_changed.notify_all();
+}
+
+bool MainThread::Run(const std::function<void()> &work, const std::atomic<bool> *cancel)
 {
     QCoreApplication *app = QCoreApplication::instance();
     if (!app)
@@ -65,12 +96,18 @@ bool MainThread::Run(const std::function<void()> &work)
         work();
         return true;
     }
-    watchQuit(app);
-    if (g_quitting)
+    if (!cancel)
+        cancel = t_cancel;
+    if (g_quitting || cancelled(cancel))
         return false;
 
     auto request = std::make_shared<Request>();
-    request->work = work;
+    {
+        // Filled under the lock the main thread takes before it reads it.
+        std::lock_guard lock(g_mutex);
+        request->work = work;
+        request->cancel = cancel;
+    }
     QMetaObject::invokeMethod(
         app,
         [request] {
@@ -78,6 +115,15 @@ bool MainThread::Run(const std::function<void()> &work)
                 std::lock_guard lock(g_mutex);
                 if (request->status == Status::Abandoned)
                     return;
+                // The requester still waits, so its flag is alive. A main
+                // thread that cancelled the run (or began to quit) and now
+                // serves events while it waits for the worker must not start
+                // what the worker no longer wants.
+                if (g_quitting || cancelled(request->cancel)) {
+                    request->status = Status::Abandoned;
+                    g_changed.notify_all();
+                    return;
+                }
                 request->status = Status::Running;
             }
             try {
@@ -94,13 +140,18 @@ bool MainThread::Run(const std::function<void()> &work)
         Qt::QueuedConnection);
 
     std::unique_lock lock(g_mutex);
-    g_changed.wait(lock, [&] {
-        return request->status == Status::Done || (request->status == Status::Pending && g_quitting);
-    });
-    if (request->status != Status::Done) {
-        request->status = Status::Abandoned;
-        return false;
+    for (;;) {
+        if (request->status == Status::Done || request->status == Status::Abandoned)
+            break;
+        if (request->status == Status::Pending && (g_quitting || cancelled(cancel))) {
+            request->status = Status::Abandoned;
+            break;
+        }
+        // A cancel flag is set without telling us; look again now and then.
+        g_changed.wait_for(lock, std::chrono::milliseconds(50));
     }
+    if (request->status != Status::Done)
+        return false;
     lock.unlock();
     if (request->error)
         std::rethrow_exception(request->error);

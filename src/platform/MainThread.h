@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <functional>
 
 // Runs work on the main (GUI) thread. Widgets and dialogs may only be touched
@@ -15,17 +16,35 @@ public:
     // rethrown in the calling thread.
     //
     // Returns false, without running `work`, when there is no application
-    // object or the application is quitting (also when quitting starts while
-    // the request is still waiting): a worker never waits for an event loop
-    // that will not run again. Once `work` has started it is always waited for.
-    //
-    // The main thread answers only while its event loop runs: before it waits
-    // for a worker (join), it sets that worker's cancel flag, and a worker that
-    // may be mid-request is waited for with the event loop running.
-    static bool Run(const std::function<void()> &work);
+    // object, the application is quitting, or the caller's run is cancelled
+    // (`cancel`, or the flag of the calling thread's CancelScope) — also when
+    // that happens while the request is still waiting: a worker never waits
+    // for an event loop that will not run again, nor for a main thread that
+    // waits for it to end. Once `work` has started it is always waited for.
+    static bool Run(const std::function<void()> &work, const std::atomic<bool> *cancel = nullptr);
+
+    // While one lives, every request the thread makes through Run ends when
+    // `cancel` becomes true (as if passed to Run), so a run can be stopped
+    // whatever layer asks the main thread for something on its behalf.
+    // Scopes nest; the innermost flag counts.
+    class CancelScope {
+    public:
+        explicit CancelScope(const std::atomic<bool> *cancel);
+        ~CancelScope();
+        CancelScope(const CancelScope &) = delete;
+        CancelScope &operator=(const CancelScope &) = delete;
+
+    private:
+        const std::atomic<bool> *m_previous;
+    };
+
+    // Wakes waiting requests so they look at their cancel flags again; for a
+    // caller that has just set one.
+    static void WakeWaiting();
 
     // The application is quitting: waiting requests give up and new ones are
-    // refused. Set automatically when the application emits aboutToQuit.
+    // refused. Set when the application emits aboutToQuit: the watch is
+    // connected on the main thread as soon as the application object exists.
     static void SetQuitting(bool quitting);
     static bool Quitting();
 };

@@ -78,6 +78,8 @@ bool ScriptEngine::Run()
     }
     if (!m_state.compare_exchange_strong(expected, Running, std::memory_order_acq_rel))
         return false;
+    // Only a cancel asked for while this run is under way stops it.
+    m_cancel.store(false, std::memory_order_relaxed);
     std::shared_ptr<const ScriptProgram> program = m_program;  // kept alive for the run
     bool ok = false;
     // Every way out, an exception from an event handler included, ends the
@@ -106,7 +108,13 @@ void ScriptEngine::Reset()
 
 void ScriptEngine::Cancel()
 {
-    m_cancel.store(true, std::memory_order_relaxed);
+    if (State() == Running)
+        m_cancel.store(true, std::memory_order_relaxed);
+}
+
+bool ScriptEngine::CancelRequested() const
+{
+    return m_cancel.load(std::memory_order_relaxed) || (m_cancelFlag && m_cancelFlag->load(std::memory_order_relaxed));
 }
 
 bool ScriptEngine::CompilerError(const ScriptLocation &, qint64, const QMap<QString, QString> &)

@@ -64,9 +64,15 @@ public:
     // Forgets the compiled form; the next Run compiles again.
     void Reset();
 
-    // Asks a run under way to stop at its next statement (thread-safe). The
-    // run ends without a RuntimeError event and State becomes Aborted.
+    // Asks the run under way to stop at its next statement (thread-safe). The
+    // run ends without a RuntimeError event and State becomes Aborted. Asked
+    // while no run is under way, it does nothing: a cancel never outlives the
+    // run it was meant for.
     void Cancel();
+    // A flag of the host's own, watched like Cancel by every run until it is
+    // set to another (nullptr: none). A host that ties a cancel to one run of
+    // its own passes that run's flag here. Not owned; set between runs.
+    void SetCancelFlag(const std::atomic<bool> *flag) { m_cancelFlag = flag; }
     // The number of statements a run may execute (0: no limit); calls into the
     // context are charged one statement whatever they take.
     void SetInstructionBudget(int64_t statements) { m_budget = statements; }
@@ -93,6 +99,7 @@ protected:
 private:
     friend class ScriptRuntime;
     std::shared_ptr<const ScriptProgram> compile();
+    bool CancelRequested() const;
 
     QString m_source;
     ScriptContextBase *m_context = nullptr;
@@ -100,6 +107,7 @@ private:
     std::shared_ptr<ScriptCompileCache> m_cache;
     std::atomic<int> m_state{Ready};
     std::atomic<bool> m_cancel{false};
+    const std::atomic<bool> *m_cancelFlag = nullptr;
     int64_t m_budget = 0;
     int m_callDepthLimit = 400;
     int64_t m_memoryLimit = int64_t(256) << 20;

@@ -92,7 +92,7 @@ bool ScriptRuntime::slowTick()
 {
     if (halted)
         return false;
-    if (engine.m_cancel.load(std::memory_order_relaxed)) {
+    if (engine.CancelRequested()) {
         halted = true;
         throwing = true;
         haltMessage.clear();
@@ -115,7 +115,7 @@ bool ScriptRuntime::slowTick()
 
 void ScriptRuntime::pollCancelSoon()
 {
-    if (engine.m_cancel.load(std::memory_order_relaxed))
+    if (engine.CancelRequested())
         ticks = 0;
 }
 

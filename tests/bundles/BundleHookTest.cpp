@@ -158,6 +158,7 @@ TEST_F(BundleHookTest, CleanRunsAreCachedPerParamsAndDestination)
     auto bind = [&](const QString &destination) {
         DictionaryRef settings = bundle->Settings();
         settings->SetValue(QStringLiteral("publishTargetName"), destination);
+        bundle->BindSettings(settings);
     };
     bind(QStringLiteral("Office"));
     const QString office = bundle->RunHook(QStringLiteral("entry:listJobs"), true, QString());

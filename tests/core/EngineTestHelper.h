@@ -18,6 +18,7 @@
 #include "core/SQLiteHelpers.h"
 #include "core/modDuzuzaririr.h"
 #include "core/tbDuzuzaririr.h"
+#include "platform/MainThread.h"
 #include "support/TestEnvironment.h"
 
 #include <QString>
@@ -50,6 +51,8 @@ inline Engine &Start(const QString &dataFolder = QString())
 inline void Stop()
 {
     App().Engine.reset();
+    // A test that closed the application leaves it quitting.
+    MainThread::SetQuitting(false);
     SQLiteHelpers::ResetTableCache();
 }
 

@@ -128,7 +128,8 @@ TEST(DialogTest, WorkerGivesUpWhenTheApplicationQuits)
 TEST(DialogTest, AboutToQuitSetsQuitting)
 {
     ScopeGuard reset([] { MainThread::SetQuitting(false); });
-    // The watch on the application is set up by the first worker request.
+    // The watch on the application is connected at its construction; a
+    // worker's request changes nothing about it.
     runOnWorker([] { MainThread::Run([] {}); });
     ASSERT_FALSE(MainThread::Quitting());
     QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit", Qt::DirectConnection);

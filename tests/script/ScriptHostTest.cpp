@@ -315,6 +315,50 @@ TEST(ScriptHostTest, CancelFromAnotherThread)
     EXPECT_TRUE(engine.runtimeErrors.empty());
 }
 
+// A cancel belongs to the run under way: asked for while the engine is idle,
+// or while a script fails to compile, it must not stop the next run.
+TEST(ScriptHostTest, ACancelDoesNotOutliveItsRun)
+{
+    struct CancellingEngine : ScriptTestEngine {
+        bool CompilerError(const ScriptLocation &location, qint64 code, const QMap<QString, QString> &details) override
+        {
+            Cancel();
+            return ScriptTestEngine::CompilerError(location, code, details);
+        }
+    } engine;
+    engine.RunScript(QStringLiteral("Print \"first\""));
+    engine.Cancel();  // idle, after a run
+    EXPECT_EQ(engine.RunScript(QStringLiteral("Print \"second\"")), QStringLiteral("second"));
+    EXPECT_EQ(engine.State(), ScriptEngine::Complete);
+
+    engine.RunScript(QStringLiteral("Print (")); // cancelled while its compile fails
+    ASSERT_FALSE(engine.compileErrors.empty());
+    EXPECT_EQ(engine.RunScript(QStringLiteral("Print \"third\"")), QStringLiteral("third"));
+    EXPECT_EQ(engine.State(), ScriptEngine::Complete);
+}
+
+TEST(ScriptHostTest, TheHostsCancelFlagStopsTheRun)
+{
+    std::atomic<bool> flag{false};
+    Signal running;
+    SignalContext context(running);
+    ScriptTestEngine engine;
+    engine.SetCancelFlag(&flag);
+    engine.SetContext(&context);
+    engine.SetSource(QStringLiteral("Arrive\nWhile True\nWend"));
+    bool finished = true;
+    std::thread worker([&] { finished = engine.Run(); });
+    ASSERT_TRUE(running.waitFor(1));
+    flag.store(true);
+    worker.join();
+    EXPECT_FALSE(finished);
+    EXPECT_EQ(engine.State(), ScriptEngine::Aborted);
+    EXPECT_TRUE(engine.runtimeErrors.empty());
+    // Cleared by the host, the flag no longer stops anything.
+    flag.store(false);
+    EXPECT_EQ(engine.RunScript(QStringLiteral("Print \"again\"")), QStringLiteral("again"));
+}
+
 TEST(ScriptHostTest, InstructionBudget)
 {
     ScriptTestEngine engine;
