@@ -15,9 +15,11 @@
 #include "platform/SingleInstance.h"
 #include "platform/SystemLog.h"
 #include "reports/model/PreferencesModule.h"
+#include "services/BugReporter.h"
 #include "services/UpdaterEngine.h"
 
 #include <QFileInfo>
+#include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
@@ -31,7 +33,7 @@ static void RegisterServices(CoreServices &services)
     services.MakeBundleManager = [](const QString &exe, const QString &data) {
         return std::make_unique<tbBundleManager>(exe, data); };  // bundle registry
     services.Updater = std::make_shared<UpdaterEngine>();  // built-in update check
-    // Bug reporter:       services.BugReporter = std::make_shared<BugReporter>();
+    services.BugReporter = std::make_shared<BugReporter>();  // bug reporter and crash handlers
     (void)services;
 }
 
@@ -93,6 +95,9 @@ int main(int argc, char **argv)
     // program inside the application-data folder, which is the data folder.
     if (App().Engine)
         PreferencesModule::SetApplicationDataFolder(QFileInfo(App().Engine->DataFolder()).absolutePath());
+    // A crash file left by an earlier run is offered once start-up is done,
+    // so the tray and the capture never wait for the report window.
+    QTimer::singleShot(0, [] { UnhandledExceptionRouter::Guard([] { BugReporter::CheckForCrashes(); }); });
     const int rc = application.exec();
     // A bundle run that outlived the quit's bounded wait must not meet the
     // exit handlers (the TLS library's clean-up among them): the process

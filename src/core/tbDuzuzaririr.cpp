@@ -7,6 +7,7 @@
 #include "core/CoreServices.h"
 #include "core/Engine.h"
 #include "core/modVisualBasic.h"
+#include "platform/EscapedException.h"
 #include "platform/MainThread.h"
 #include "platform/RuntimeException.h"
 #include "platform/SystemLog.h"
@@ -15,24 +16,6 @@
 #include <QApplication>
 #include <QImage>
 #include <QWidget>
-
-namespace {
-
-// An exception as the platform's unhandled-exception path describes it, with the
-// class name the bug reporter shows.
-class EscapedException : public RuntimeException {
-public:
-    EscapedException(const UnhandledError &error)
-        : RuntimeException(error.message, error.errorNumber), m_className(error.className)
-    {
-    }
-    QString ClassName() const override { return m_className; }
-
-private:
-    QString m_className;
-};
-
-}  // namespace
 
 tbDuzuzaririr::tbDuzuzaririr()
 {

@@ -1,7 +1,9 @@
 #include "platform/RuntimeException.h"
 
+#include "platform/Backtrace.h"
+
 RuntimeException::RuntimeException(const QString &message, int errorNumber)
-    : m_message(message), m_errorNumber(errorNumber), m_what(message.toUtf8())
+    : m_message(message), m_errorNumber(errorNumber), m_what(message.toUtf8()), m_stack(Backtrace::Capture())
 {
 }
 

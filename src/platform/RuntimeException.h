@@ -3,6 +3,7 @@
 #include <QString>
 #include <QByteArray>
 #include <exception>
+#include <vector>
 
 // The failures the code raises and catches, as one family: each carries an
 // error number, a message and the class name the bug reporter and script
@@ -18,10 +19,19 @@ public:
     virtual QString ClassName() const { return QStringLiteral("RuntimeException"); }
     const char *what() const noexcept override;
 
+    // Return addresses of the stack where the exception was made, turned
+    // into text (Backtrace::Symbolize) only when it is reported.
+    const std::vector<void *> &StackFrames() const { return m_stack; }
+
+protected:
+    // An exception that stands for another keeps the other's stack.
+    void SetStackFrames(std::vector<void *> frames) { m_stack = std::move(frames); }
+
 private:
     QString m_message;
     int m_errorNumber;
     QByteArray m_what;
+    std::vector<void *> m_stack;
 };
 
 #define TB_DECLARE_EXCEPTION(Name, DefaultNumber)                                    \

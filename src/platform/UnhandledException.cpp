@@ -1,5 +1,6 @@
 #include "platform/UnhandledException.h"
 
+#include "platform/Backtrace.h"
 #include "platform/RuntimeException.h"
 #include "platform/SystemLog.h"
 
@@ -43,12 +44,19 @@ UnhandledError UnhandledException::Describe(std::exception_ptr error)
         out.className = e.ClassName();
         out.message = e.Message();
         out.errorNumber = e.ErrorNumber();
+        out.stack = e.StackFrames();
     } catch (const std::exception &e) {
         out.className = demangle(typeid(e).name());
         out.message = QString::fromUtf8(e.what());
+        out.native = true;
     } catch (...) {
         out.className = QStringLiteral("unknown exception");
+        out.native = true;
     }
+    // A foreign exception carries no stack of its own: the place where it was
+    // caught (the slot, timer or thread that let it escape) is the best left.
+    if (out.native)
+        out.stack = Backtrace::Capture(1);
     return out;
 }
 

@@ -3,12 +3,19 @@
 #include <QString>
 #include <exception>
 #include <functional>
+#include <vector>
 
 // What the unhandled-exception path knows of a failure that escaped.
 struct UnhandledError {
     QString className;  // "NilObjectException", ..., or the C++ type for other exceptions
     QString message;
     int errorNumber = 0;
+    // True for exceptions outside our RuntimeException family (bad_alloc,
+    // library errors): the bug reporter treats them as native failures.
+    bool native = false;
+    // Our exceptions' stack where they were made; for others, where they
+    // were caught.
+    std::vector<void *> stack;
 };
 
 // The one path for exceptions that nothing caught: Qt slots, timer actions

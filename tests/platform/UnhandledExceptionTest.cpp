@@ -1,6 +1,7 @@
 #include "platform/RuntimeException.h"
 #include "platform/ScopeGuard.h"
 #include "platform/SystemLog.h"
+#include "platform/EscapedException.h"
 #include "platform/UnhandledException.h"
 #include "support/TestEnvironment.h"
 
@@ -75,6 +76,27 @@ TEST(SystemLogTest, EachWriteIsOneLine)
         SystemLog::Write(QStringLiteral("next"));
     });
     EXPECT_EQ(out, QByteArray("first second third fourth\nnext\n"));
+}
+
+TEST(UnhandledExceptionTest, OurFamilyKeepsItsStackAndForeignExceptionsAreMarkedNative)
+{
+    const NilObjectException ours(QStringLiteral("no window"));
+    ASSERT_FALSE(ours.StackFrames().empty());
+    const UnhandledError described = UnhandledException::Describe(std::make_exception_ptr(ours));
+    EXPECT_FALSE(described.native);
+    EXPECT_EQ(described.stack, ours.StackFrames());
+
+    const UnhandledError foreign = UnhandledException::Describe(std::make_exception_ptr(std::runtime_error("lib")));
+    EXPECT_TRUE(foreign.native);
+    EXPECT_EQ(foreign.className, QStringLiteral("std::runtime_error"));
+    // Where it was caught is the best left of its stack.
+    EXPECT_FALSE(foreign.stack.empty());
+
+    const EscapedException escaped(foreign);
+    EXPECT_TRUE(escaped.IsNative());
+    EXPECT_EQ(escaped.ClassName(), QStringLiteral("std::runtime_error"));
+    EXPECT_EQ(escaped.StackFrames(), foreign.stack);
+    EXPECT_FALSE(EscapedException(described).IsNative());
 }
 
 }  // namespace
