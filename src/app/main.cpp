@@ -9,6 +9,7 @@
 #include "core/tbApplication.h"
 #include "core/UnhandledExceptionRouter.h"
 #include "core/tbDuzuzaririr.h"
+#include "settings/tbPreferences.h"
 
 // ---- Services: one line each replaces core's stand-in with the real one ----
 // (each real implementation's header is included here, next to its line)
@@ -34,8 +35,11 @@ static void RegisterWindows(WindowAccessors &windows)
             browser->RefreshDateLists();
     });
     windows.ShowEntryBrowser = [] { tbEntryBrowser::Instance().Show(); };
-    // Preferences:        windows.ShowPreferences = [] { tbPreferences::Instance().Show(); };
-    //                     windows.PreferencesAppearanceChanged = [] { tbPreferences::Instance().AppearanceChanged(); };
+    windows.ShowPreferences = [](int tab) { tbPreferences::Instance().ShowTab(tab); };
+    windows.PreferencesAppearanceChanged = [] {
+        if (tbPreferences *window = tbPreferences::Existing())
+            window->AppearanceChanged();
+    };
     // Reports:            windows.NewReportsWindow = [] { (new tbReports())->Show(); };
     (void)windows;
 }

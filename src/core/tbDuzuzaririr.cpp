@@ -6,6 +6,7 @@
 #include "core/CoreServices.h"
 #include "core/Engine.h"
 #include "core/modVisualBasic.h"
+#include "core/tbStatusWindow.h"
 #include "platform/RuntimeException.h"
 #include "platform/SystemLog.h"
 #include "platform/UnhandledException.h"
@@ -103,6 +104,13 @@ void tbDuzuzaririr::Close()
     modVisualBasic::SetTempPic(QImage());
     if (!Engine)
         return;
+    // The windows close as their close boxes close them, so a field being
+    // edited is stored. One by one: the status window without a tray refuses
+    // to close, which would stop closeAllWindows there.
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (window->isVisible() && !qobject_cast<tbStatusWindow *>(window))
+            window->close();
+    }
     if (Engine->GA)
         Engine->GA->Quit();
     // A bounded wait: a thread still running at the bound is left to end with
