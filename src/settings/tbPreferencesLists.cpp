@@ -50,15 +50,46 @@ JSONWriteOptions TargetsOptions()
     return options;
 }
 
-// Reads one member with a default for a missing, null or unconvertible one.
-template <class Read> auto Typed(Read read, decltype(read()) fallback, bool &malformed)
+// The members of a stored element, each of the kind the writer gives it;
+// a missing member or one of another kind reads as its default and marks
+// the element as not as expected.
+Variant Member(const JSONItem &element, const QString &name, bool &malformed)
 {
-    try {
-        return read();
-    } catch (const RuntimeException &) {
+    if (!element.HasName(name)) {
         malformed = true;
-        return fallback;
+        return Variant();
     }
+    return element.Value(name);
+}
+
+qint64 IntegerMember(const JSONItem &element, const QString &name, bool &malformed)
+{
+    const Variant value = Member(element, name, malformed);
+    if (value.GetType() == Variant::Type::Int32 || value.GetType() == Variant::Type::Int64)
+        return value.Int64Value();
+    if (!value.IsNil())
+        malformed = true;
+    return 0;
+}
+
+QString TextMember(const JSONItem &element, const QString &name, bool &malformed)
+{
+    const Variant value = Member(element, name, malformed);
+    if (value.IsText())
+        return value.StringValue();
+    if (!value.IsNil())
+        malformed = true;
+    return QString();
+}
+
+bool BooleanMember(const JSONItem &element, const QString &name, bool fallback, bool &malformed)
+{
+    const Variant value = Member(element, name, malformed);
+    if (value.GetType() == Variant::Type::Boolean)
+        return value.BooleanValue();
+    if (!value.IsNil())
+        malformed = true;
+    return fallback;
 }
 
 QString ValueText(const Variant &value)
@@ -245,12 +276,9 @@ void tbPreferences::ActivitiesFromJson(const QString &text)
     ReadList(text, lstActivities, ActivitiesAsideKey(), QStringLiteral("activities"), QStringLiteral("mappings"),
              [](const JSONItem &element, bool &malformed) {
                  auto activity = std::make_shared<Activity>();
-                 activity->ID = Typed([&] { return element.LookupInteger(QStringLiteral("id"), 0); }, qint64(0),
-                                      malformed);
-                 activity->Name =
-                     Typed([&] { return element.LookupString(QStringLiteral("name")); }, QString(), malformed);
-                 activity->Publish =
-                     Typed([&] { return element.LookupBoolean(QStringLiteral("publish"), true); }, true, malformed);
+                 activity->ID = IntegerMember(element, QStringLiteral("id"), malformed);
+                 activity->Name = TextMember(element, QStringLiteral("name"), malformed);
+                 activity->Publish = BooleanMember(element, QStringLiteral("publish"), true, malformed);
                  return ListRecord{activity->Name, QVariant::fromValue(activity), activity->Mappings};
              });
 }
@@ -290,10 +318,8 @@ void tbPreferences::PublishTargetsFromJson(const QString &text)
     ReadList(text, lstPublishTargets, PublishTargetsAsideKey(), QStringLiteral("publish destinations"),
              QStringLiteral("settings"), [](const JSONItem &element, bool &malformed) {
                  auto target = std::make_shared<PublishTarget>();
-                 target->Name =
-                     Typed([&] { return element.LookupString(QStringLiteral("name")); }, QString(), malformed);
-                 target->BundleName =
-                     Typed([&] { return element.LookupString(QStringLiteral("tag")); }, QString(), malformed);
+                 target->Name = TextMember(element, QStringLiteral("name"), malformed);
+                 target->BundleName = TextMember(element, QStringLiteral("tag"), malformed);
                  return ListRecord{target->Name, QVariant::fromValue(target), target->Settings};
              });
 }
