@@ -432,7 +432,6 @@ void tbPreferences::Event_Open()
 
 void tbPreferences::TabPanel1_Change(int value)
 {
-    ShowLayerOf(value);
     if (value != EntryPublishing) {
         DisplayTarget(nullptr);
         lstTargetSettings->setCurrentItem(nullptr);
@@ -444,6 +443,8 @@ void tbPreferences::TabPanel1_Change(int value)
         lstActivities->setCurrentRow(-1);
         lstActivities->clearSelection();
     }
+    // After the displays: a job still in edit is stored while its row shows.
+    ShowLayerOf(value);
     if (App().Engine && App().Engine->GA)
         App().Engine->GA->AddPageView(TabCaption(value));
 }

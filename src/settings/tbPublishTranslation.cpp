@@ -90,7 +90,7 @@ bool tbPublishTranslation::eventFilter(QObject *watched, QEvent *event)
 
 void tbPublishTranslation::FinishEditing()
 {
-    if (Loading || m_inert || !txtValue->isVisible())
+    if (Loading || m_inert || txtValue->isHidden())
         return;
     if (window()->focusWidget() == txtValue)
         SaveValue(txtValue->text());
