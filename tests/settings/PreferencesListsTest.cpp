@@ -2,7 +2,10 @@
 
 #include "core/NamedStrings.h"
 #include "core/PublishTargetSecrets.h"
+#include "platform/FileSecretBackend.h"
 #include "platform/SQLiteDatabase.h"
+
+#include <sys/stat.h>
 
 #include <QToolButton>
 
@@ -462,6 +465,31 @@ TEST_F(PreferencesTargetsTest, ClearTextSecretsMoveOnlyWhenTheStoreTookThem)
     EXPECT_FALSE(TheEngine().GetPublishTargets().contains(QStringLiteral("old-clear")));
     EXPECT_EQ(Secrets->Read(PublishTargetSecrets::StoreKey(QStringLiteral("Office"), QStringLiteral("apiToken"))),
               std::optional<QString>(QStringLiteral("old-clear")));
+}
+
+TEST_F(PreferencesTargetsTest, WithTheFileBackendTheSecretLivesInTheOwnerOnlyFile)
+{
+    const QString path = TestEnvironment::NewFolder(QStringLiteral("secrets")) + QStringLiteral("/secrets.json");
+    SecretStore::SetBackend(std::make_shared<FileSecretBackend>(path));
+    TheEngine().SetPublishTargets(QStringLiteral(
+        "[{\"name\":\"Office\",\"tag\":\"Timesheets\",\"settings\":{\"accountId\":\"a\",\"apiToken\":\"\"}}]"));
+    tbPreferences &window = Open();
+    window.ShowTab(tbPreferences::EntryPublishing);
+    window.lstPublishTargets->setCurrentRow(0);
+    window.lstTargetSettings->setCurrentItem(window.lstTargetSettings->topLevelItem(1));
+    Dialogs.PushTextAnswer(QStringLiteral("tok-file"));
+    window.lstTargetSettings_DoubleClick();
+
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().contains("tok-file"));
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, mode_t(0600));
+    EXPECT_FALSE(PrefsBytes().contains("tok-file"));
+    const auto bundle = std::dynamic_pointer_cast<tbBundle>(TheEngine().GetPublishBundle(QStringLiteral("Office")));
+    ASSERT_TRUE(bundle);
+    EXPECT_EQ(bundle->Setting(QStringLiteral("apiToken")), QStringLiteral("tok-file"));
 }
 
 TEST_F(PreferencesTargetsTest, SecretNamesAreRecognised)
