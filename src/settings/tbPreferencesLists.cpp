@@ -198,8 +198,14 @@ void tbPreferences::SortList(QListWidget *list)
 void tbPreferences::KeepAside(const QString &key, const QString &what, const QString &text, const QString &reason)
 {
     Engine &engine = *App().Engine;
-    engine.Log(kApp, QStringLiteral("The stored ") + what + QStringLiteral(" could not be read whole (") + reason
-                         + QStringLiteral("); the text is kept under \"") + key + QStringLiteral("\": ") + text,
+    // Destination settings may still hold credentials in the clear: their
+    // text stays in the preferences file only, never in the log.
+    const bool mayHoldSecrets = key == PublishTargetsAsideKey();
+    engine.Log(kApp,
+               QStringLiteral("The stored ") + what + QStringLiteral(" could not be read whole (") + reason
+                   + QStringLiteral("); the text is kept under \"") + key + QStringLiteral("\"")
+                   + (mayHoldSecrets ? QStringLiteral(" (") + QString::number(text.size()) + QStringLiteral(" characters)")
+                                     : QStringLiteral(": ") + text),
                false);
     // Told once: a text already kept aside was already told.
     if (engine.KeepSettingAside(key, text))

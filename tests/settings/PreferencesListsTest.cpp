@@ -132,9 +132,14 @@ TEST_F(PreferencesListsTest, UnreadableStoredListsAreKeptAsideAndToldOnce)
         CloseWindow();
     }
 
-    TheEngine().SetPublishTargets(QStringLiteral("[{\"name\":"));
+    // Destinations may hold credentials in the clear: kept aside, not logged.
+    const QString targets = QStringLiteral("[{\"name\":\"Office\",\"settings\":{\"apiToken\":\"tok-clear\"}");
+    TheEngine().SetPublishTargets(targets);
+    const auto log = LogMark();
     Open();
-    EXPECT_EQ(TheEngine().Prefs->Get(tbPreferences::PublishTargetsAsideKey(), QString()), QStringLiteral("[{\"name\":"));
+    EXPECT_EQ(TheEngine().Prefs->Get(tbPreferences::PublishTargetsAsideKey(), QString()), targets);
+    EXPECT_FALSE(LogFrom(log).join(QLatin1Char('\n')).contains(QStringLiteral("tok-clear")));
+    EXPECT_FALSE(LogFrom(log).filter(tbPreferences::PublishTargetsAsideKey()).isEmpty());
 }
 
 // ---------------------------------------------------------------- activities tab
