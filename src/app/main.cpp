@@ -12,6 +12,7 @@
 #include "core/tbDuzuzaririr.h"
 #include "platform/SingleInstance.h"
 #include "platform/SystemLog.h"
+#include "services/UpdaterEngine.h"
 #include "settings/tbPreferences.h"
 
 // ---- Services: one line each replaces core's stand-in with the real one ----
@@ -22,7 +23,7 @@ static void RegisterServices(CoreServices &services)
     CaptureTimers::Register(services);  // capture timer and cleanup timer
     services.MakeBundleManager = [](const QString &exe, const QString &data) {
         return std::make_unique<tbBundleManager>(exe, data); };  // bundle registry
-    // Updater:            services.Updater = std::make_shared<UpdaterEngine>();
+    services.Updater = std::make_shared<UpdaterEngine>();  // built-in update check
     // Bug reporter:       services.BugReporter = std::make_shared<BugReporter>();
     (void)services;
 }
