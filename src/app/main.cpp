@@ -33,10 +33,11 @@ static void RegisterWindows(WindowAccessors &windows)
 {
     windows.ShowBrowser = [] { tbBrowser::Instance().Show(); };
     windows.BrowserAppearanceChanged = [] { tbBrowser::Instance().AppearanceChanged(); };
-    // After a cleanup an open browser drops the days that are gone.
+    // After a capture an open browser takes in what is new, and after a
+    // cleanup it drops the days that are gone.
     EngineCaptureHost::SetBrowserRefresh([] {
         if (tbBrowser *browser = tbBrowser::Existing())
-            browser->RefreshDateLists();
+            browser->TakeNewCaptures();
     });
     windows.ShowEntryBrowser = [] { tbEntryBrowser::Instance().Show(); };
     windows.ShowPreferences = [](int tab) { tbPreferences::Instance().ShowTab(tab); };
