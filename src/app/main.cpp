@@ -17,6 +17,7 @@
 #include "reports/model/PreferencesModule.h"
 #include "services/BugReporter.h"
 #include "services/UpdaterEngine.h"
+#include "settings/tbPreferences.h"
 
 #include <QFileInfo>
 #include <QTimer>
@@ -49,8 +50,11 @@ static void RegisterWindows(WindowAccessors &windows)
             browser->TakeNewCaptures();
     });
     windows.ShowEntryBrowser = [] { tbEntryBrowser::Instance().Show(); };
-    // Preferences:        windows.ShowPreferences = [] { tbPreferences::Instance().Show(); };
-    //                     windows.PreferencesAppearanceChanged = [] { tbPreferences::Instance().AppearanceChanged(); };
+    windows.ShowPreferences = [](int tab) { tbPreferences::Instance().ShowTab(tab); };
+    windows.PreferencesAppearanceChanged = [] {
+        if (tbPreferences *window = tbPreferences::Existing())
+            window->AppearanceChanged();
+    };
     // Reports:            windows.NewReportsWindow = [] { (new tbReports())->Show(); };
     (void)windows;
 }

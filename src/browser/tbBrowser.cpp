@@ -1,5 +1,7 @@
 #include "browser/tbBrowser.h"
 
+#include "core/CoreServices.h"
+
 #include "browser/BrowserLog.h"
 #include "browser/BrowserToolbar.h"
 #include "browser/CaptureList.h"
@@ -1038,8 +1040,9 @@ void tbBrowser::popActivity_Change()
                                              ? int(OldActivityIdx)
                                              : -1);
         }
-        BrowserLog::Write(QStringLiteral("Manage Activities...: the Preferences window is not available yet"));
         Event(QStringLiteral("Manage Activities"), QStringLiteral("0"), QStringLiteral("ScreenshotBrowser-ListBox"));
+        // The Preferences window, on its "Activities" tab.
+        CoreServices::Instance().Windows.ShowPreferences(2);
         return;
     }
     SaveIfChanged();

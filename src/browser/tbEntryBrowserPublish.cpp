@@ -148,8 +148,8 @@ void tbEntryBrowserPublish::RefreshPublishTargets()
 void tbEntryBrowserPublish::popPublishTargets_Change()
 {
     if (TextEquals(popPublishTargets->currentText(), QStringLiteral("Manage integrations..."))) {
-        // The Preferences window, on its "Entry Publishing" tab once it exists.
-        CoreServices::Instance().Windows.ShowPreferences();
+        // The Preferences window, on its "Entry Publishing" tab.
+        CoreServices::Instance().Windows.ShowPreferences(1);
         // Back to the destination chosen last; an index that is no destination
         // of this list (the list has shrunk) clears the selection. Setting it
         // runs this handler again for what is selected now.

@@ -353,8 +353,8 @@ void tbEntryBrowserRow::popActivity_Change()
                                              ? int(OldActivityIdx)
                                              : -1);
         }
-        // The Preferences window, on its "Activities" tab once it exists.
-        CoreServices::Instance().Windows.ShowPreferences();
+        // The Preferences window, on its "Activities" tab.
+        CoreServices::Instance().Windows.ShowPreferences(2);
         return;
     }
     if (!UpdatingEntry)

@@ -33,7 +33,7 @@ void CoreServices::ResetToStandIns()
     Windows.ShowBrowser = [] { WindowStandIn(QStringLiteral("The screenshot browser")); };
     Windows.ShowEntryBrowser = [] { WindowStandIn(QStringLiteral("The entry browser")); };
     Windows.NewReportsWindow = [] { WindowStandIn(QStringLiteral("The Reports window")); };
-    Windows.ShowPreferences = [] { WindowStandIn(QStringLiteral("The Preferences window")); };
+    Windows.ShowPreferences = [](int) { WindowStandIn(QStringLiteral("The Preferences window")); };
     Windows.BrowserAppearanceChanged = [] {};
     Windows.PreferencesAppearanceChanged = [] {};
 }

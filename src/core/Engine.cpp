@@ -356,7 +356,7 @@ void Engine::DoMenuItem(qint64 tag)
         break;
     case 102:
         if (windows.ShowPreferences)
-            windows.ShowPreferences();
+            windows.ShowPreferences(WindowAccessors::PreferencesKeepTab);
         break;
     case 103:
         if (windows.ShowBrowser)

@@ -103,6 +103,10 @@ public:
     void SetQuality(qint64 percent);
     void SetWeekStart(qint64 day);
 
+    // Keeps a stored text that could not be read under a key of its own, so
+    // the next save does not lose it; false when that key already held it.
+    bool KeepSettingAside(const QString &key, const QString &text);
+
     // ---- activities and publishing ----
     bool SetActivityName(qint64 id, const QString &name, bool publish, const QString &mappings,
                          qint64 tag, const QString &meta);

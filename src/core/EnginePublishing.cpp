@@ -5,6 +5,7 @@
 #include "core/BAHelper.h"
 #include "core/BundleManagerService.h"
 #include "core/CoreDialogs.h"
+#include "core/PublishTargetSecrets.h"
 #include "core/modDuzuzaririr.h"
 #include "core/tbLog.h"
 #include "platform/Dictionary.h"
@@ -71,6 +72,7 @@ std::shared_ptr<tbBundleBase> Engine::GetPublishBundle(const QString &name)
 
     JSONItemRef settings;
     QString tag;
+    QString storedName;
     try {
         const JSONItemRef list = JSONItem::Parse(targets);
         for (int i = 0; i < list->Count(); ++i) {
@@ -79,6 +81,7 @@ std::shared_ptr<tbBundleBase> Engine::GetPublishBundle(const QString &name)
                 settings = target->HasName(QStringLiteral("settings")) ? target->Child(QStringLiteral("settings"))
                                                                         : JSONItem::NewObject();
                 tag = target->LookupString(QStringLiteral("tag"));
+                storedName = target->Value(QStringLiteral("name")).StringValue();
                 break;
             }
         }
@@ -113,7 +116,20 @@ std::shared_ptr<tbBundleBase> Engine::GetPublishBundle(const QString &name)
             return nullptr;
         }
         const QString member = MemberName(settingName);
-        if (settings->HasName(member))
+        if (settings->HasName(member) && PublishTargetSecrets::IsReference(settings->Value(member))) {
+            // The file holds only a reference: the run gets the secret itself,
+            // and never the reference in its place.
+            const std::optional<QString> secret = PublishTargetSecrets::Load(storedName, member);
+            if (!secret) {
+                DebugLog(QStringLiteral("The setting ") + member + QStringLiteral(" of the publish destination ")
+                             + storedName
+                             + QStringLiteral(" could not be read from the secret store. Please enter it again in "
+                                              "Preferences."),
+                         true);
+                return nullptr;
+            }
+            bundleSettings->SetValue(member, *secret);
+        } else if (settings->HasName(member))
             bundleSettings->SetValue(member, settings->Value(member));
         else if (bundleSettings->HasKey(member))
             bundleSettings->Remove(member);

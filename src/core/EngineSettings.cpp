@@ -230,6 +230,19 @@ void Engine::SetPublishTargets(const QString &json)
     SaveSettings();
 }
 
+bool Engine::KeepSettingAside(const QString &key, const QString &text)
+{
+    std::lock_guard locker(m_state);
+    if (!Prefs)
+        throw NilObjectException(QStringLiteral("The preferences are not loaded"));
+    const QString kept = QString(text).remove(EndOfLine());
+    if (Prefs->Get(key, QString()) == kept)
+        return false;
+    Prefs->Set(key, kept);
+    SaveSettings();
+    return true;
+}
+
 // ---------------------------------------------------------------- load
 
 void Engine::LoadSettings()

@@ -10,7 +10,10 @@ struct WindowAccessors {
     std::function<void()> ShowBrowser;              // status menu 103, tray click
     std::function<void()> ShowEntryBrowser;         // status menu 111
     std::function<void()> NewReportsWindow;         // status menu 113: one more window each time
-    std::function<void()> ShowPreferences;          // status menu 102
+    // Status menu 102 passes PreferencesKeepTab; the browsers pass the tab to
+    // select (1 "Entry Publishing", 2 "Activities").
+    std::function<void(int tab)> ShowPreferences;
+    static constexpr int PreferencesKeepTab = -1;
     std::function<void()> BrowserAppearanceChanged; // only called while "tbBrowser" is open
     std::function<void()> PreferencesAppearanceChanged; // only while "tbPreferences" is open
 };

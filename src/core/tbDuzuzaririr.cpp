@@ -7,6 +7,7 @@
 #include "core/CoreServices.h"
 #include "core/Engine.h"
 #include "core/modVisualBasic.h"
+#include "core/tbStatusWindow.h"
 #include "platform/EscapedException.h"
 #include "platform/MainThread.h"
 #include "platform/RuntimeException.h"
@@ -88,6 +89,13 @@ void tbDuzuzaririr::Close()
     modVisualBasic::SetTempPic(QImage());
     if (!Engine)
         return;
+    // The windows close as their close boxes close them, so a field being
+    // edited is stored. One by one: the status window without a tray refuses
+    // to close, which would stop closeAllWindows there.
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (window->isVisible() && !qobject_cast<tbStatusWindow *>(window))
+            window->close();
+    }
     if (Engine->GA)
         Engine->GA->Quit();
     // No worker's request to the main thread starts from here on (a dialog,

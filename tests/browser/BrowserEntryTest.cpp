@@ -1,4 +1,5 @@
 #include "BrowserFixture.h"
+#include "core/CoreServices.h"
 #include "QtPrinters.h"
 
 #include "browser/DurationText.h"
@@ -200,6 +201,12 @@ TEST_F(BrowserEntryTest, ManageActivitiesPutsTheOldRowBackWithoutSaving)
 {
     WriteDay(2024, 3, 5, 9, 30, 2, 20);
     tbBrowser &b = Open();
+    // The Preferences window is asked for on its "Activities" tab.
+    QList<int> asked;
+    auto &accessor = CoreServices::Instance().Windows.ShowPreferences;
+    const auto previous = accessor;
+    const ScopeGuard restore([&accessor, previous] { accessor = previous; });
+    accessor = [&asked](int tab) { asked.append(tab); };
     struct Case {
         int chosenBefore;  // -1: none chosen
         int restored;
@@ -215,8 +222,9 @@ TEST_F(BrowserEntryTest, ManageActivitiesPutsTheOldRowBackWithoutSaving)
         b.popActivity_Change();
         EXPECT_EQ(b.popActivity->currentIndex(), c.restored);
         EXPECT_EQ(EntryCount(), rows);
-        EXPECT_EQ(LogSince(before).filter(QStringLiteral("Manage Activities")).size(), 1);
+        EXPECT_TRUE(LogSince(before).filter(QStringLiteral("INSERT INTO entries")).isEmpty());
     }
+    EXPECT_EQ(asked, (QList<int>{2, 2}));
     EXPECT_EQ(StoredEntry(QStringLiteral("2024-03-05 09:30:00")), QStringLiteral("103||0"));
 }
 

@@ -1,4 +1,6 @@
 #include "EntryBrowserFixture.h"
+#include "core/CoreServices.h"
+#include "platform/ScopeGuard.h"
 
 #include "browser/EntryPublishRun.h"
 #include "bundles/tbBundleManager.h"
@@ -359,13 +361,18 @@ TEST_F(EntryBrowserPublishTest, ChoosingADestinationSetsTheButtonsByTheDurations
     }
 
     // "Manage Integrations..." goes back to the destination chosen last, in
-    // any panel of this run, and says that there is no Preferences window yet.
+    // any panel of this run, and asks for the Preferences window on its
+    // "Entry Publishing" tab.
+    QList<int> asked;
+    auto &accessor = CoreServices::Instance().Windows.ShowPreferences;
+    const auto previous = accessor;
+    const ScopeGuard restore([&accessor, previous] { accessor = previous; });
+    accessor = [&asked](int tab) { asked.append(tab); };
     ChooseWeek(window, QStringLiteral("2024-03-04 - 2024-03-10"));
     tbEntryBrowserPublish &panel = *window.Publish;
-    const qsizetype mark = LogMark();
     Choose(panel, QStringLiteral("Manage Integrations..."));
     EXPECT_EQ(panel.popPublishTargets->currentText(), QStringLiteral("Home"));
-    EXPECT_TRUE(LogSince(mark).contains(QStringLiteral("The Preferences window is not available in this build")));
+    EXPECT_EQ(asked, QList<int>{1});
     // Before any choice it leaves nothing chosen, and the rule still applies.
     tbEntryBrowserPublish::lastIndex = -1;
     Choose(panel, QStringLiteral("Manage Integrations..."));

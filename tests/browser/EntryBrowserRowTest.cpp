@@ -1,4 +1,6 @@
 #include "EntryBrowserFixture.h"
+#include "core/CoreServices.h"
+#include "platform/ScopeGuard.h"
 
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -268,12 +270,18 @@ TEST_F(EntryBrowserRowTest, ActivityChoices)
     EXPECT_EQ(Stored(QStringLiteral("2021-10-15 09:30:27")), QStringLiteral("102|Write|1.5"));
     EXPECT_EQ(row.OldActivityIdx, 1);
 
-    // "Manage Activities..." puts the activity back and saves nothing.
+    // "Manage Activities..." puts the activity back, saves nothing and asks
+    // for the Preferences window on its "Activities" tab.
+    QList<int> asked;
+    auto &accessor = CoreServices::Instance().Windows.ShowPreferences;
+    const auto previous = accessor;
+    const ScopeGuard restore([&accessor, previous] { accessor = previous; });
+    accessor = [&asked](int tab) { asked.append(tab); };
     const qsizetype mark = LogMark();
     row.popActivity->setCurrentIndex(row.popActivity->count() - 1);
     EXPECT_EQ(row.popActivity->currentIndex(), 1);
     EXPECT_EQ(Stored(QStringLiteral("2021-10-15 09:30:27")), QStringLiteral("102|Write|1.5"));
-    EXPECT_TRUE(LogSince(mark).contains(QStringLiteral("The Preferences window is not available in this build")));
+    EXPECT_EQ(asked, QList<int>{2});
     EXPECT_TRUE(LogSince(mark).filter(QStringLiteral("INSERT INTO entries")).isEmpty());
 
     // New activities refill every row's pop-up, keeping its place, saving nothing.

@@ -1,0 +1,98 @@
+#include "platform/AutostartEntry.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QTextStream>
+
+AutostartEntry::AutostartEntry(const QString &fileName) : m_fileName(fileName) {}
+
+QString AutostartEntry::FilePath() const
+{
+    // GenericConfigLocation follows XDG_CONFIG_HOME and falls back to ~/.config.
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/autostart/")
+        + m_fileName;
+}
+
+bool AutostartEntry::Exists() const
+{
+    return QFileInfo::exists(FilePath());
+}
+
+bool AutostartEntry::Enabled() const
+{
+    QFile file(FilePath());
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return false;
+    QTextStream in(&file);
+    bool inEntry = false;
+    while (!in.atEnd()) {
+        const QString line = in.readLine().trimmed();
+        if (line.startsWith(QLatin1Char('['))) {
+            inEntry = line == QStringLiteral("[Desktop Entry]");
+            continue;
+        }
+        if (!inEntry)
+            continue;
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (eq < 0)
+            continue;
+        const QString key = line.left(eq).trimmed();
+        const QString value = line.mid(eq + 1).trimmed();
+        if (key == QStringLiteral("Hidden") && value == QStringLiteral("true"))
+            return false;
+        if (key == QStringLiteral("X-GNOME-Autostart-enabled") && value == QStringLiteral("false"))
+            return false;
+    }
+    return true;
+}
+
+QString AutostartEntry::QuoteExecArgument(const QString &argument)
+{
+    // Inside quotes a backslash, double quote, backquote and dollar sign are
+    // escaped by a backslash; the string escape of the file format then
+    // doubles every backslash again. A percent sign is a field code unless
+    // doubled.
+    QString quoted;
+    for (const QChar c : argument) {
+        if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$'))
+            quoted += QStringLiteral("\\\\");
+        else if (c == QLatin1Char('\\'))
+            quoted += QStringLiteral("\\\\\\");
+        if (c == QLatin1Char('%'))
+            quoted += QLatin1Char('%');
+        if (c == QLatin1Char('\n') || c == QLatin1Char('\r'))
+            continue;  // a value is one line
+        quoted += c;
+    }
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+int AutostartEntry::Install(const QString &displayName, const QString &executable) const
+{
+    const QString path = FilePath();
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+        return int(QFileDevice::OpenError);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
+        return int(file.error());
+    QString name = displayName;
+    name.remove(QLatin1Char('\n'));
+    const QString text = QStringLiteral("[Desktop Entry]\nType=Application\nName=") + name
+        + QStringLiteral("\nExec=") + QuoteExecArgument(executable)
+        + QStringLiteral("\nTerminal=false\nX-GNOME-Autostart-enabled=true\n");
+    file.write(text.toUtf8());
+    if (!file.commit())
+        return int(file.error()) ? int(file.error()) : int(QFileDevice::WriteError);
+    return 0;
+}
+
+int AutostartEntry::Remove() const
+{
+    QFile file(FilePath());
+    if (!file.remove())
+        return int(file.error()) ? int(file.error()) : int(QFileDevice::RemoveError);
+    return 0;
+}

@@ -1,0 +1,675 @@
+// The window itself: its controls, opening, tabs and closing, and the
+// handlers of the "Application Settings" tab and of the week start and
+// rounding.
+#include "settings/tbPreferences.h"
+
+#include "bundles/wBundle.h"
+#include "core/AnalyticsService.h"
+#include "core/BuildSettings.h"
+#include "core/ControlHelpers.h"
+#include "core/CoreServices.h"
+#include "core/Engine.h"
+#include "core/UpdaterService.h"
+#include "core/modVisualBasic.h"
+#include "core/tbDuzuzaririr.h"
+#include "platform/AutostartEntry.h"
+#include "platform/MessageBox.h"
+#include "platform/ScopeGuard.h"
+#include "platform/Text.h"
+#include "settings/tbPublishTranslation.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QFrame>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QScreen>
+#include <QShortcut>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QUrl>
+
+QPointer<tbPreferences> tbPreferences::s_instance;
+
+namespace {
+
+constexpr int kWidth = 558;
+constexpr int kHeight = 515;
+const QString kWindowName = QStringLiteral("tbPreferences");
+const QString kApp = QStringLiteral("APP");
+const QString kSet = QStringLiteral("Preferences-Set");
+const QString kButton = QStringLiteral("Preferences-Button");
+const QString kDisplayName = QStringLiteral("Tarrowby Zizazoduvud");
+
+QString TabCaption(int tab)
+{
+    static const QStringList captions = {QStringLiteral("Application Settings"), QStringLiteral("Entry Publishing"),
+                                         QStringLiteral("Activities")};
+    return captions.value(tab);
+}
+
+// The platform's integer parse: an optional sign and the leading digits;
+// anything else reads as 0.
+qint64 LeadingInteger(const QString &text)
+{
+    return TryToInt64(Val(text)).value_or(0);
+}
+
+QLabel *MakeLabel(QWidget *parent, const QString &text, bool rightAligned)
+{
+    auto *label = new QLabel(text, parent);
+    label->setTextInteractionFlags(Qt::NoTextInteraction);
+    label->setAlignment((rightAligned ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+    return label;
+}
+
+QLineEdit *MakeNumberField(QWidget *parent, const QString &name)
+{
+    auto *field = new QLineEdit(parent);
+    field->setObjectName(name);
+    field->setPlaceholderText(QStringLiteral("##"));
+    // Digits only, at most three.
+    field->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,3}")), field));
+    return field;
+}
+
+QString AddingMessage()
+{
+    return QStringLiteral(
+        "We could not automatically register the app to start on login.\n\n"
+        "To do this manually:\n"
+        "  1. Open the Startup Applications of your desktop's settings\n"
+        "  2. Click Add\n"
+        "  3. Enter Tarrowby Zizazoduvud as the name and tbDuzuzaririr as the command\n"
+        "  4. Click Save");
+}
+
+QString RemovingMessage()
+{
+    return QStringLiteral(
+        "We could not automatically remove the app from the login items list.\n\n"
+        "To do this manually:\n"
+        "  1. Open the Startup Applications of your desktop's settings\n"
+        "  2. Find 'tbDuzuzaririr' or 'Tarrowby Zizazoduvud' in the list and select it\n"
+        "  3. Click Remove");
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- accessors
+
+tbPreferences &tbPreferences::Instance()
+{
+    if (!s_instance) {
+        auto *window = new tbPreferences();
+        window->show();
+    }
+    return *s_instance;
+}
+
+tbPreferences *tbPreferences::Existing()
+{
+    return s_instance.data();
+}
+
+void tbPreferences::Show()
+{
+    show();
+    if (isMinimized())
+        showNormal();
+    raise();
+    activateWindow();
+}
+
+void tbPreferences::ShowTab(int tab)
+{
+    Show();
+    if (tab < 0 || tab > 2)
+        return;
+    // Qt reports no change for the tab already shown; the window's own
+    // change still has to run (page view, cleared display).
+    if (TabPanel1->currentIndex() == tab)
+        TabPanel1_Change(tab);
+    else
+        TabPanel1->setCurrentIndex(tab);
+}
+
+std::function<void(const QString &)> &tbPreferences::WebSiteOpener()
+{
+    static std::function<void(const QString &)> opener = [](const QString &address) {
+        QDesktopServices::openUrl(QUrl(address));
+    };
+    return opener;
+}
+
+// ---------------------------------------------------------------- construction
+
+tbPreferences::tbPreferences() : QWidget(nullptr)
+{
+    s_instance = this;
+    setObjectName(kWindowName);
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("Tarrowby Zizazoduvud - Preferences"));
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint);
+    setFixedSize(kWidth, kHeight);
+    CreateControls();
+    // The bundle progress window keeps the activity list disabled while a
+    // job list is fetched.
+    wBundle::ActivityListEnabler() = [](bool enabled) {
+        if (tbPreferences *window = Existing())
+            window->lstActivities->setEnabled(enabled);
+    };
+    chkLaunchAtLogin_Open();
+    Event_Open();
+}
+
+tbPreferences::~tbPreferences()
+{
+    for (const auto &row : PublishTranslations) {
+        if (row)
+            row->Loading = true;
+    }
+    if (s_instance == this) {
+        wBundle::ActivityListEnabler() = nullptr;
+        s_instance = nullptr;
+    }
+    if (!m_closed)
+        Event_Close();
+}
+
+void tbPreferences::CreateControls()
+{
+    TabPanel1 = new QTabWidget(this);
+    TabPanel1->setObjectName(QStringLiteral("TabPanel1"));
+    for (int tab = 0; tab < 3; ++tab)
+        TabPanel1->addTab(new QWidget(), TabCaption(tab));
+    TabPanel1->setGeometry(20, 0, 518, 495);
+    TabPanel1->setCurrentIndex(0);
+
+    // The tab's controls lie on a layer of their own above the panel, below
+    // its tab bar, so that they keep their window coordinates.
+    const int top = std::min(TabPanel1->tabBar()->sizeHint().height(), 34);
+    for (int tab = 0; tab < 3; ++tab) {
+        TabLayers[tab] = new QWidget(this);
+        TabLayers[tab]->setObjectName(QStringLiteral("TabLayer%1").arg(tab));
+        TabLayers[tab]->setGeometry(0, top, kWidth, kHeight - top);
+    }
+    CreateSettingsTab();
+    CreatePublishingTab();
+    CreateActivitiesTab();
+
+    txtFocus = new QLineEdit(this);
+    txtFocus->setObjectName(QStringLiteral("txtFocus"));
+    txtFocus->setGeometry(44, -101, 80, 22);
+
+    connect(TabPanel1, &QTabWidget::currentChanged, this, [this](int value) { TabPanel1_Change(value); });
+    ShowLayerOf(0);
+
+    // Close Window (Ctrl+W) closes this window as its close box does.
+    auto *closeWindow = new QShortcut(QKeySequence::Close, this);
+    connect(closeWindow, &QShortcut::activated, this, &QWidget::close);
+    // The focus order of the number fields and the buttons of the first tab.
+    setTabOrder(txtInterval, txtQuality);
+    setTabOrder(txtQuality, txtCleanupDays);
+    setTabOrder(txtCleanupDays, chkLaunchAtLogin);
+    setTabOrder(chkLaunchAtLogin, btnWebSite);
+    setTabOrder(btnWebSite, chkCheckForUpdates);
+    setTabOrder(chkCheckForUpdates, btnCheckNow);
+    setTabOrder(btnCheckNow, chkAppAnalyticsEnabled);
+}
+
+void tbPreferences::Place(QWidget *control, int left, int top, int width, int height)
+{
+    const QWidget *layer = control->parentWidget();
+    control->setGeometry(left - layer->x(), top - layer->y(), width, height);
+}
+
+void tbPreferences::CreateSettingsTab()
+{
+    QWidget *tab = TabLayers[ApplicationSettings];
+    Place(MakeLabel(tab, QStringLiteral("Screenshot interval:"), true), 76, 39, 138, 20);
+    Place(MakeLabel(tab, QStringLiteral("Every"), false), 226, 39, 45, 20);
+    txtInterval = MakeNumberField(tab, QStringLiteral("txtInterval"));
+    Place(txtInterval, 267, 38, 36, 22);
+    Place(MakeLabel(tab, QStringLiteral("seconds."), false), 310, 39, 100, 20);
+
+    Place(MakeLabel(tab, QStringLiteral("Screenshot quality:"), true), 76, 72, 138, 20);
+    txtQuality = MakeNumberField(tab, QStringLiteral("txtQuality"));
+    Place(txtQuality, 226, 71, 36, 22);
+    Place(MakeLabel(tab, QStringLiteral("%.    Available range: 25-100%"), false), 267, 72, 203, 20);
+
+    Place(MakeLabel(tab, QStringLiteral("Cleanup screenshots:"), true), 76, 108, 138, 20);
+    Place(MakeLabel(tab, QStringLiteral("After"), false), 226, 108, 45, 20);
+    txtCleanupDays = MakeNumberField(tab, QStringLiteral("txtCleanupDays"));
+    Place(txtCleanupDays, 271, 107, 36, 22);
+    Place(MakeLabel(tab, QStringLiteral("days"), false), 313, 108, 100, 20);
+
+    lblSpaceNeeded = MakeLabel(tab,
+                               QStringLiteral("Note: ## days of screenshots will take approximately ## GB of storage "
+                                              "space on your hard drive."),
+                               false);
+    lblSpaceNeeded->setObjectName(QStringLiteral("lblSpaceNeeded"));
+    lblSpaceNeeded->setWordWrap(true);
+    lblSpaceNeeded->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    Place(lblSpaceNeeded, 226, 140, 257, 91);
+
+    chkLaunchAtLogin = new QCheckBox(QStringLiteral("Launch at login"), tab);
+    chkLaunchAtLogin->setObjectName(QStringLiteral("chkLaunchAtLogin"));
+    Place(chkLaunchAtLogin, 226, 231, 244, 20);
+    chkAppAnalyticsEnabled = new QCheckBox(QStringLiteral("Allow collection of anonymous usage statistics"), tab);
+    chkAppAnalyticsEnabled->setObjectName(QStringLiteral("chkAppAnalyticsEnabled"));
+    Place(chkAppAnalyticsEnabled, 226, 263, 312, 20);
+    chkCheckForUpdates = new QCheckBox(QStringLiteral("Check for updates at startup"), tab);
+    chkCheckForUpdates->setObjectName(QStringLiteral("chkCheckForUpdates"));
+    Place(chkCheckForUpdates, 226, 295, 244, 20);
+    btnCheckNow = new QPushButton(QStringLiteral("Check Now"), tab);
+    btnCheckNow->setObjectName(QStringLiteral("btnCheckNow"));
+    Place(btnCheckNow, 226, 321, 100, 20);
+    Place(MakeLabel(tab, QStringLiteral("Visit Us:"), true), 76, 455, 138, 20);
+    btnWebSite = new QPushButton(BuildSettings::ProductWebSite(), tab);
+    btnWebSite->setObjectName(QStringLiteral("btnWebSite"));
+    Place(btnWebSite, 226, 455, 244, 20);
+
+    for (QLineEdit *field : {txtInterval, txtQuality, txtCleanupDays})
+        field->installEventFilter(this);
+    connect(chkLaunchAtLogin, &QCheckBox::toggled, this, [this] { chkLaunchAtLogin_Action(); });
+    connect(chkAppAnalyticsEnabled, &QCheckBox::toggled, this, [this] { chkAppAnalyticsEnabled_Action(); });
+    connect(chkCheckForUpdates, &QCheckBox::toggled, this, [this] { chkCheckForUpdates_Action(); });
+    connect(btnCheckNow, &QPushButton::clicked, this, [this] { btnCheckNow_Action(); });
+    connect(btnWebSite, &QPushButton::clicked, this, [this] { btnWebSite_Action(); });
+}
+
+namespace {
+
+// The white strip under a list with its "+" and "-" buttons on it.
+void MakeStrip(tbPreferences &window, QWidget *tab, QToolButton *&add, QToolButton *&remove, const QString &addName,
+               const QString &removeName)
+{
+    auto *strip = new QFrame(tab);
+    strip->setStyleSheet(QStringLiteral("QFrame { background: white; border: 1px solid #C0C0C0; }"));
+    window.Place(strip, 40, 435, 160, 22);
+    add = new QToolButton(tab);
+    add->setObjectName(addName);
+    add->setText(QStringLiteral("+"));
+    window.Place(add, 40, 435, 26, 22);
+    remove = new QToolButton(tab);
+    remove->setObjectName(removeName);
+    remove->setText(QStringLiteral("-"));
+    window.Place(remove, 65, 435, 26, 22);
+}
+
+QListWidget *MakeList(QWidget *parent, const QString &name)
+{
+    auto *list = new QListWidget(parent);
+    list->setObjectName(name);
+    list->setSelectionMode(QAbstractItemView::SingleSelection);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    list->setDragDropMode(QAbstractItemView::NoDragDrop);
+    list->setFocusPolicy(Qt::StrongFocus);
+    return list;
+}
+
+}  // namespace
+
+void tbPreferences::CreatePublishingTab()
+{
+    QWidget *tab = TabLayers[EntryPublishing];
+    Place(MakeLabel(tab, QStringLiteral("Weeks start on:"), true), 97, 39, 138, 20);
+    popWeekStart = new QComboBox(tab);
+    popWeekStart->setObjectName(QStringLiteral("popWeekStart"));
+    popWeekStart->addItems({QStringLiteral("Sunday"), QStringLiteral("Monday")});
+    Place(popWeekStart, 247, 38, 112, 20);
+    Place(MakeLabel(tab, QStringLiteral("Round entries to:"), true), 77, 70, 158, 20);
+    popRoundTo = new QComboBox(tab);
+    popRoundTo->setObjectName(QStringLiteral("popRoundTo"));
+    popRoundTo->addItems({QStringLiteral("10"), QStringLiteral("15"), QStringLiteral("30"), QStringLiteral("60"),
+                          QStringLiteral("120")});
+    Place(popRoundTo, 247, 69, 65, 20);
+    Place(MakeLabel(tab, QStringLiteral("minute increments"), false), 324, 70, 158, 20);
+    Place(MakeLabel(tab, QStringLiteral("Publish Destinations"), false), 40, 105, 394, 20);
+
+    lstPublishTargets = MakeList(tab, QStringLiteral("lstPublishTargets"));
+    Place(lstPublishTargets, 40, 137, 160, 299);
+    lstTargetSettings = new QTreeWidget(tab);
+    lstTargetSettings->setObjectName(QStringLiteral("lstTargetSettings"));
+    lstTargetSettings->setColumnCount(2);
+    lstTargetSettings->setHeaderLabels({QStringLiteral("Setting"), QStringLiteral("Value")});
+    lstTargetSettings->setRootIsDecorated(false);
+    lstTargetSettings->setSelectionMode(QAbstractItemView::SingleSelection);
+    lstTargetSettings->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    lstTargetSettings->header()->setSectionResizeMode(QHeaderView::Stretch);
+    lstTargetSettings->header()->setSectionsMovable(false);
+    lstTargetSettings->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    Place(lstTargetSettings, 212, 137, 306, 304);
+    MakeStrip(*this, tab, btnAddPublishTarget, btnRemovePublishTarget, QStringLiteral("btnAddPublishTarget"),
+              QStringLiteral("btnRemovePublishTarget"));
+
+    setTabOrder(popWeekStart, popRoundTo);
+    setTabOrder(popRoundTo, lstPublishTargets);
+    setTabOrder(lstPublishTargets, lstTargetSettings);
+    // A fill changes the row as well; the handlers store nothing while
+    // Loading is set.
+    connect(popWeekStart, &QComboBox::currentIndexChanged, this, [this] { popWeekStart_Change(); });
+    connect(popRoundTo, &QComboBox::currentIndexChanged, this, [this] { popRoundTo_Change(); });
+    connect(lstPublishTargets, &QListWidget::itemSelectionChanged, this, [this] { lstPublishTargets_Change(); });
+    connect(lstTargetSettings, &QTreeWidget::itemDoubleClicked, this, [this] { lstTargetSettings_DoubleClick(); });
+    connect(btnAddPublishTarget, &QToolButton::clicked, this, [this] { btnAddPublishTarget_Action(); });
+    connect(btnRemovePublishTarget, &QToolButton::clicked, this, [this] { btnRemovePublishTarget_Action(); });
+}
+
+void tbPreferences::CreateActivitiesTab()
+{
+    QWidget *tab = TabLayers[Activities];
+    Place(MakeLabel(tab, QStringLiteral("Set your custom activities and publishing translations"), false), 40, 38, 394,
+          20);
+    lstActivities = MakeList(tab, QStringLiteral("lstActivities"));
+    Place(lstActivities, 40, 70, 160, 366);
+    chkActPublish = new QCheckBox(QStringLiteral("Publish this activity"), tab);
+    chkActPublish->setObjectName(QStringLiteral("chkActPublish"));
+    Place(chkActPublish, 212, 70, 271, 20);
+    lblPublishTranslations = MakeLabel(tab, QStringLiteral("Publish Translations:"), false);
+    lblPublishTranslations->setObjectName(QStringLiteral("lblPublishTranslations"));
+    Place(lblPublishTranslations, 212, 102, 270, 20);
+    MakeStrip(*this, tab, btnAddActivity, btnRemoveActivity, QStringLiteral("btnAddActivity"),
+              QStringLiteral("btnRemoveActivity"));
+
+    setTabOrder(lstActivities, chkActPublish);
+    connect(lstActivities, &QListWidget::itemSelectionChanged, this, [this] { lstActivities_Change(); });
+    connect(chkActPublish, &QCheckBox::toggled, this, [this] { chkActPublish_Action(); });
+    connect(btnAddActivity, &QToolButton::clicked, this, [this] { btnAddActivity_Action(); });
+    connect(btnRemoveActivity, &QToolButton::clicked, this, [this] { btnRemoveActivity_Action(); });
+}
+
+void tbPreferences::ShowLayerOf(int tab)
+{
+    for (int i = 0; i < 3; ++i)
+        TabLayers[i]->setVisible(i == tab);
+}
+
+// ---------------------------------------------------------------- opening
+
+void tbPreferences::Event_Open()
+{
+    Loading = true;
+    Engine &engine = *App().Engine;
+    if (engine.GA)
+        engine.GA->AddPageView(QStringLiteral("Preferences"));
+    engine.MakeForeground(true, kWindowName);
+
+    if (QScreen *screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->geometry();
+        move(area.x() + int(area.width() / 2.0 - kWidth / 2.0), area.y() + int(area.height() * 0.1));
+    }
+    txtInterval->setText(QString::number(engine.GetInterval()));
+    txtCleanupDays->setText(QString::number(engine.GetCleanupDays()));
+    txtQuality->setText(QString::number(engine.GetQuality()));
+    const qint64 weekStart = engine.WeekStart.load();
+    popWeekStart->setCurrentIndex(weekStart >= 1 && weekStart <= 2 ? int(weekStart - 1) : -1);
+    popRoundTo->setCurrentIndex(int(ControlHelpers::ListFind(popRoundTo, QString::number(engine.GetEntryRoundTo()), true)));
+    chkCheckForUpdates->setChecked(engine.GetCheckForUpdates());
+    chkAppAnalyticsEnabled->setChecked(engine.GetAppAnalyticsEnabled());
+    PublishTargetsFromJson(engine.GetPublishTargets());
+    ActivitiesFromJson(engine.GetActivities());
+    CalculateStorageRequirements();
+    update();
+    Loading = false;
+    DisplayTarget(nullptr);
+    DisplayActivity(nullptr);
+}
+
+// ---------------------------------------------------------------- tabs
+
+void tbPreferences::TabPanel1_Change(int value)
+{
+    if (value != EntryPublishing) {
+        DisplayTarget(nullptr);
+        lstTargetSettings->setCurrentItem(nullptr);
+        lstTargetSettings->clearSelection();
+    }
+    if (value != Activities) {
+        DisplayActivity(nullptr);
+        const QSignalBlocker blocker(lstActivities);
+        lstActivities->setCurrentRow(-1);
+        lstActivities->clearSelection();
+    }
+    // After the displays: a job still in edit is stored while its row shows.
+    ShowLayerOf(value);
+    if (App().Engine && App().Engine->GA)
+        App().Engine->GA->AddPageView(TabCaption(value));
+}
+
+// ---------------------------------------------------------------- closing
+
+void tbPreferences::FinishEditing()
+{
+    // Qt moves the focus (and sends focus-out) only inside the active
+    // window, so the edited field's check runs here, once, whichever way the
+    // window is closed.
+    if (m_finishingEdit)
+        return;
+    m_finishingEdit = true;
+    QWidget *focused = focusWidget();
+    if (focused == txtInterval)
+        txtInterval_LostFocus();
+    else if (focused == txtQuality)
+        txtQuality_LostFocus();
+    else if (focused == txtCleanupDays)
+        txtCleanupDays_LostFocus();
+    for (const auto &row : PublishTranslations) {
+        if (row)
+            row->FinishEditing();
+    }
+}
+
+void tbPreferences::closeEvent(QCloseEvent *event)
+{
+    if (!m_closed) {
+        FinishEditing();
+        for (const auto &row : PublishTranslations) {
+            if (row)
+                row->Loading = true;
+        }
+        Event_Close();
+    }
+    QWidget::closeEvent(event);
+}
+
+void tbPreferences::Event_Close()
+{
+    m_closed = true;
+    if (App().Engine)
+        App().Engine->MakeForeground(false, kWindowName);
+    if (s_instance == this) {
+        wBundle::ActivityListEnabler() = nullptr;
+        s_instance = nullptr;
+    }
+}
+
+bool tbPreferences::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::FocusOut && !m_finishingEdit) {
+        if (watched == txtInterval)
+            txtInterval_LostFocus();
+        else if (watched == txtQuality)
+            txtQuality_LostFocus();
+        else if (watched == txtCleanupDays)
+            txtCleanupDays_LostFocus();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------- settings
+
+void tbPreferences::Event(const QString &action, const QString &value, const QString &label)
+{
+    if (App().Engine && App().Engine->GA)
+        App().Engine->GA->AddEvent(action, QStringLiteral("App"), value, label);
+}
+
+void tbPreferences::CheckNumberField(QLineEdit *field, qint64 minimum, qint64 maximum,
+                                     void (::Engine::*setter)(qint64), qint64 (::Engine::*getter)() const,
+                                     const QString &action)
+{
+    Engine &engine = *App().Engine;
+    const qint64 typed = LeadingInteger(field->text());
+    if (typed < minimum)
+        field->setText(QString::number(minimum));
+    else if (typed > maximum)
+        field->setText(QString::number(maximum));
+    (engine.*setter)(LeadingInteger(field->text()));
+    Event(action, QString::number((engine.*getter)()), kSet);
+    CalculateStorageRequirements();
+}
+
+void tbPreferences::txtInterval_LostFocus()
+{
+    CheckNumberField(txtInterval, 2, 999, &Engine::SetInterval, &Engine::GetInterval, QStringLiteral("Interval"));
+}
+
+void tbPreferences::txtQuality_LostFocus()
+{
+    CheckNumberField(txtQuality, 25, 100, &Engine::SetQuality, &Engine::GetQuality, QStringLiteral("Quality"));
+}
+
+void tbPreferences::txtCleanupDays_LostFocus()
+{
+    CheckNumberField(txtCleanupDays, 2, 999, &Engine::SetCleanupDays, &Engine::GetCleanupDays,
+                     QStringLiteral("Cleanup Days"));
+}
+
+void tbPreferences::CalculateStorageRequirements()
+{
+    qint64 interval = 0;
+    try {
+        interval = modVisualBasic::Int(Variant(txtInterval->text()));
+    } catch (const std::exception &) {
+        interval = 0;
+    }
+    const qint64 days = App().Engine->GetCleanupDays();
+    // A stored interval of 0 (an edited preferences file) gives no estimate
+    // rather than a division by zero.
+    const std::optional<qint64> capturesPerDay =
+        interval > 0 ? TryToInt64(86400.0 / double(interval)) : std::optional<qint64>();
+    if (!capturesPerDay) {
+        lblSpaceNeeded->setText(QStringLiteral("Note: with an interval of ") + txtInterval->text()
+                                + QStringLiteral(" seconds no estimate of the storage space can be given."));
+        return;
+    }
+    const double gigabytes = double(days) * 0.00073 * double(*capturesPerDay);
+    const qint64 low = TryToInt64(gigabytes / 4).value_or(0);
+    const qint64 high = TryToInt64(gigabytes + 1).value_or(0);
+    lblSpaceNeeded->setText(QStringLiteral("Note: ") + txtCleanupDays->text()
+                            + QStringLiteral(" days of screenshots every ") + txtInterval->text()
+                            + QStringLiteral(" seconds will take approximately ") + QString::number(low)
+                            + QStringLiteral(" to ") + QString::number(high)
+                            + QStringLiteral(" GB of storage space on your hard drive, depending on how much you use "
+                                             "your computer per day."));
+}
+
+void tbPreferences::popWeekStart_Change()
+{
+    if (Loading || popWeekStart->currentIndex() < 0)
+        return;
+    const qint64 day = popWeekStart->currentIndex() + 1;
+    App().Engine->SetWeekStart(day);
+    Event(QStringLiteral("Week Start"), QString::number(day), kSet);
+}
+
+void tbPreferences::popRoundTo_Change()
+{
+    if (Loading || popRoundTo->currentIndex() < 0)
+        return;
+    const QString text = popRoundTo->currentText();
+    App().Engine->SetEntryRoundTo(TryToInt64(Val(text)).value_or(0));
+    Event(QStringLiteral("Round To"), text, kSet);
+}
+
+// ---------------------------------------------------------------- options
+
+void tbPreferences::chkLaunchAtLogin_Open()
+{
+    Loading = true;
+    if (AutostartEntry().Enabled())
+        chkLaunchAtLogin->setChecked(true);
+    Loading = false;
+}
+
+void tbPreferences::chkLaunchAtLogin_Action()
+{
+    if (Loading)
+        return;
+    Engine &engine = *App().Engine;
+    const AutostartEntry entry;
+    const bool adding = chkLaunchAtLogin->isChecked();
+    Event(QStringLiteral("Launch At Login"), adding ? QStringLiteral("1") : QStringLiteral("0"), kButton);
+    if (adding) {
+        const int error = entry.Install(kDisplayName, QCoreApplication::applicationFilePath());
+        if (error == 0) {
+            engine.Log(kApp, QStringLiteral("OK"), false);
+            return;
+        }
+        engine.Log(kApp, QStringLiteral("Failed: ") + QString::number(error), false);
+        Event(QStringLiteral("Launch At Login Failed"), QStringLiteral("1"), QStringLiteral("Error"));
+        MessageBox(AddingMessage());
+        return;
+    }
+    engine.Log(kApp, QStringLiteral("Searching existing items:"), false);
+    if (!entry.Exists()) {
+        Event(QStringLiteral("Launch At Login Failed"), QStringLiteral("2"), QStringLiteral("Error"));
+        MessageBox(RemovingMessage());
+        return;
+    }
+    engine.Log(kApp, QFileInfo(entry.FilePath()).fileName(), false);
+    const int error = entry.Remove();
+    engine.Log(kApp, error == 0 ? QStringLiteral("Removed") : QStringLiteral("Failed: ") + QString::number(error),
+               false);
+}
+
+void tbPreferences::chkAppAnalyticsEnabled_Action()
+{
+    if (Loading)
+        return;
+    // The event about the change is always queued while statistics are on.
+    if (!chkAppAnalyticsEnabled->isChecked()) {
+        Event(QStringLiteral("Allow App Analytics"), QStringLiteral("0"), kButton);
+        App().Engine->SetAppAnalyticsEnabled(false);
+    } else {
+        App().Engine->SetAppAnalyticsEnabled(true);
+        Event(QStringLiteral("Allow App Analytics"), QStringLiteral("1"), kButton);
+    }
+}
+
+void tbPreferences::chkCheckForUpdates_Action()
+{
+    if (Loading)
+        return;
+    const bool on = chkCheckForUpdates->isChecked();
+    App().Engine->SetCheckForUpdates(on);
+    Event(QStringLiteral("Check For Updates"), on ? QStringLiteral("1") : QStringLiteral("0"), kButton);
+}
+
+void tbPreferences::btnCheckNow_Action()
+{
+    Event(QStringLiteral("Check Now"), QStringLiteral("1"), kButton);
+    App().Engine->Log(kApp, QStringLiteral("Button click: ") + btnCheckNow->text(), false);
+    if (const auto updater = CoreServices::Instance().Updater)
+        updater->CheckForUpdates();
+}
+
+void tbPreferences::btnWebSite_Action()
+{
+    Event(QStringLiteral("Visit Website"), QStringLiteral("1"), kButton);
+    if (WebSiteOpener())
+        WebSiteOpener()(BuildSettings::ProductWebSite());
+}
