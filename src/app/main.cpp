@@ -9,12 +9,15 @@
 #include "core/tbApplication.h"
 #include "core/UnhandledExceptionRouter.h"
 #include "core/tbDuzuzaririr.h"
+#include "services/LogToAnalytics.h"
+#include "services/WorkspaceNotifications.h"
 
 // ---- Services: one line each replaces core's stand-in with the real one ----
 // (each real implementation's header is included here, next to its line)
 static void RegisterServices(CoreServices &services)
 {
-    // Analytics sender:   services.MakeAnalytics = [] { return std::make_shared<LogToAnalytics>(); };
+    services.MakeAnalytics = [](Engine &engine) { return LogToAnalytics::ForEngine(engine); };  // analytics sender
+    services.WorkspaceObserver = std::make_shared<WorkspaceNotifications>();  // session-end notices
     CaptureTimers::Register(services);  // capture timer and cleanup timer
     services.MakeBundleManager = [](const QString &exe, const QString &data) {
         return std::make_unique<tbBundleManager>(exe, data); };  // bundle registry

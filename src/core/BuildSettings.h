@@ -1,9 +1,10 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // Values the build fixes: the version shown in the banner and the About window,
-// and the vendor's addresses.
+// the vendor's addresses, and where usage statistics go.
 namespace BuildSettings {
 
 inline QString ShortVersion() { return QStringLiteral("1.0.0"); }
@@ -12,5 +13,15 @@ inline QString SupportWebAddress() { return QStringLiteral("https://tarrowby.exa
 inline QString SupportEmail() { return QStringLiteral("support@tarrowby.example.org"); }
 inline QString ProductWebSite() { return QStringLiteral("https://tarrowby.example.org/"); }
 inline QString UpdateFeedAddress() { return QStringLiteral("https://updates.tarrowby.example.org/releases/duzuzaririr.xml"); }
+
+// The host (and port, "host:port") of the usage-statistics collection endpoint,
+// "https://" + host + "/collect". There is no built-in host: the public
+// endpoint of the hit format stopped accepting hits, so nothing is posted until
+// one is set for a run through TB_ANALYTICS_HOST.
+inline QString AnalyticsCollectHost() { return qEnvironmentVariable("TB_ANALYTICS_HOST").trimmed(); }
+// The analytics property the hits are counted under.
+inline QString AnalyticsPropertyID() { return QStringLiteral("UA-000000-0"); }
+// Login names of the developers: their hits are marked "development".
+inline QStringList AnalyticsDeveloperLogins() { return {QStringLiteral("tbdeveloper"), QStringLiteral("tbbuild")}; }
 
 }  // namespace BuildSettings
