@@ -8,7 +8,10 @@
 #include "core/CoreServices.h"
 #include "core/tbApplication.h"
 #include "core/UnhandledExceptionRouter.h"
+#include "core/Engine.h"
 #include "core/tbDuzuzaririr.h"
+#include "platform/SingleInstance.h"
+#include "platform/SystemLog.h"
 #include "services/LogToAnalytics.h"
 #include "services/WorkspaceNotifications.h"
 
@@ -47,6 +50,28 @@ int main(int argc, char **argv)
 {
     tbApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("tbDuzuzaririr"));
+
+    // One process per data folder: a second start hands over to the first before
+    // it opens the time database or arms a timer.
+    SingleInstance instance(Engine::DefaultDataFolder());
+    switch (instance.Acquire()) {
+    case SingleInstance::Outcome::HeldElsewhere:
+        SystemLog::Write(QStringLiteral("Already running"));
+        if (!instance.AskHolderToComeForward())
+            SystemLog::Write(QStringLiteral("The running copy did not answer"));
+        return 0;
+    case SingleInstance::Outcome::Unavailable:
+        SystemLog::Write(QStringLiteral("Could not lock ") + instance.LockFilePath()
+                         + QStringLiteral(": a second start would not be detected"));
+        break;
+    case SingleInstance::Outcome::Acquired:
+        if (!instance.Listen([] { UnhandledExceptionRouter::Guard([] {
+                if (App().Engine)
+                    App().Engine->ShowStatus();
+            }); }))
+            SystemLog::Write(QStringLiteral("Could not listen on ") + instance.ServerPath());
+        break;
+    }
 
     CoreServices &services = CoreServices::Instance();
     RegisterServices(services);

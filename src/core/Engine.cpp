@@ -29,6 +29,7 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
+#include <QCursor>
 #include <QFileInfo>
 #include <QImage>
 #include <QMenu>
@@ -321,6 +322,19 @@ void Engine::CreateStatusItem()
         return;
     }
     StatusItem = std::make_unique<EasyStatusItem>(EasyStatusItem::MakeIcon(), Menu.get(), true);
+}
+
+void Engine::ShowStatus()
+{
+    Log(QStringLiteral("APP"), QStringLiteral("Another start asked for the status menu"), false);
+    if (StatusWindow) {
+        StatusWindow->showNormal();
+        StatusWindow->raise();
+        StatusWindow->activateWindow();
+        return;
+    }
+    if (Menu)
+        Menu->popup(QCursor::pos());
 }
 
 void Engine::DoMenuItem(qint64 tag)

@@ -121,6 +121,9 @@ public:
     qint64 CountForegroundWindows() const;
     bool WindowIsOpen(const QString &name) const;
     void DoMenuItem(qint64 tag);
+    // A later start of the application asked this one to come forward: the
+    // status window is raised, or the status menu pops up at the pointer.
+    void ShowStatus();
 
     // ---- migrations ----
     bool MigrationApplied(qint64 no, const QString &name);

@@ -10,10 +10,6 @@
 
 namespace {
 
-// A reply larger than this is cut off and reported as a failure: a peer
-// must not be able to exhaust our memory.
-constexpr qsizetype kMaxBody = 64 * 1024 * 1024;
-
 QMutex s_defaultsLock;
 QString s_defaultCAFile;
 
@@ -48,6 +44,13 @@ QString HTTPClient::DefaultCAFile()
 {
     QMutexLocker lock(&s_defaultsLock);
     return s_defaultCAFile;
+}
+
+void HTTPClient::SetLowSpeedLimit(int bytesPerSecond, int seconds)
+{
+    const bool off = bytesPerSecond <= 0 || seconds <= 0;
+    m_lowSpeedBytes = off ? 0 : bytesPerSecond;
+    m_lowSpeedSeconds = off ? 0 : seconds;
 }
 
 void HTTPClient::SetRequestHeader(const QString &name, const QString &value)
@@ -112,20 +115,78 @@ size_t HTTPClient::WriteCallback(char *data, size_t size, size_t count, void *cl
 {
     auto *self = static_cast<HTTPClient *>(client);
     const size_t bytes = size * count;
-    if (self->m_body.size() + qsizetype(bytes) > kMaxBody)
+    if (qint64(self->m_body.size()) + qint64(bytes) > self->m_maxBody) {
+        self->m_bodyTooLarge = true;
         return 0;  // makes libcurl fail the transfer with a write error
+    }
+    if (!self->m_bodyReserved) {
+        // Grow once to the announced size, so a large body is not copied
+        // over and over as it arrives (and never held twice at the end).
+        self->m_bodyReserved = true;
+        curl_off_t announced = -1;
+        curl_easy_getinfo(static_cast<CURL *>(self->m_curl), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T,
+                          &announced);
+        if (announced > 0 && announced <= self->m_maxBody)
+            self->m_body.reserve(qsizetype(announced));
+    }
     self->m_body.append(data, qsizetype(bytes));
     return bytes;
 }
 
-int HTTPClient::ProgressCallback(void *client, long long, long long, long long, long long)
+int HTTPClient::ProgressCallback(void *client, long long downloadTotal, long long downloadNow,
+                                 long long, long long)
 {
     auto *self = static_cast<HTTPClient *>(client);
+    if (self->m_progressHandler)
+        self->m_progressHandler(downloadNow, downloadTotal);
     if (self->m_cancel.load())
         return 1;
     if (self->m_cancelCheck && self->m_cancelCheck())
         return 1;
     return 0;
+}
+
+int HTTPClient::DebugCallback(void *, int type, char *data, size_t size, void *client)
+{
+    auto *self = static_cast<HTTPClient *>(client);
+    switch (type) {
+    case CURLINFO_TEXT:
+        self->AppendTrace(data, size, false);
+        break;
+    case CURLINFO_HEADER_IN:
+    case CURLINFO_HEADER_OUT:
+        self->AppendTrace(data, size, true);
+        break;
+    default:
+        break;  // bodies and TLS records stay out of the trace
+    }
+    return 0;
+}
+
+void HTTPClient::AppendTrace(const char *data, size_t size, bool headers)
+{
+    static const QByteArray cutMark = "[trace cut off]\n";
+    if (m_trace.size() >= kMaxTrace)
+        return;
+    QByteArray text(data, qsizetype(size));
+    if (headers) {
+        // A request's headers arrive as one block; drop each line that
+        // carries credentials, however it is spelled.
+        QByteArray kept;
+        for (QByteArray line : text.split('\n')) {
+            const QByteArray name = line.left(line.indexOf(':')).trimmed().toLower();
+            if (name == "authorization" || name == "proxy-authorization")
+                continue;
+            kept += line + '\n';
+        }
+        kept.chop(1);
+        text = kept;
+    }
+    if (m_trace.size() + text.size() > kMaxTrace) {
+        text.truncate(kMaxTrace - m_trace.size());
+        text += cutMark;
+    }
+    m_trace += text;
 }
 
 bool HTTPClient::Perform(const QString &url, bool post, int timeoutSeconds)
@@ -134,6 +195,9 @@ bool HTTPClient::Perform(const QString &url, bool post, int timeoutSeconds)
     m_body.clear();
     m_errorCode = 0;
     m_errorMessage.clear();
+    m_trace.clear();
+    m_bodyTooLarge = false;
+    m_bodyReserved = false;
 
     auto *curl = static_cast<CURL *>(m_curl);
     if (!curl) {
@@ -153,18 +217,29 @@ bool HTTPClient::Perform(const QString &url, bool post, int timeoutSeconds)
     char errorBuffer[CURL_ERROR_SIZE] = {0};
 
     curl_easy_setopt(curl, CURLOPT_URL, urlBytes.constData());
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    const QByteArray protocols = m_protocols.isEmpty() ? QByteArray("http,https") : m_protocols.toLatin1();
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, protocols.constData());
     // Once encrypted, stay encrypted: no redirect may downgrade to http.
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : protocols.constData());
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, long(kMaxRedirects));
+    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, long(m_maxRedirects));
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
     const long timeout = EffectiveTimeout(timeoutSeconds);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT, timeout);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, timeout);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT, m_totalTimeout ? timeout : 0L);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT,
+                     m_connectTimeout > 0 ? long(EffectiveTimeout(m_connectTimeout)) : timeout);
+    if (m_lowSpeedBytes > 0) {
+        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, m_lowSpeedBytes);
+        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, m_lowSpeedSeconds);
+    }
+    if (m_traceEnabled) {
+        curl_easy_setopt(curl, CURLOPT_VERBOSE, 1L);
+        curl_easy_setopt(curl, CURLOPT_DEBUGFUNCTION, &HTTPClient::DebugCallback);
+        curl_easy_setopt(curl, CURLOPT_DEBUGDATA, this);
+    }
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &HTTPClient::WriteCallback);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, this);
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
@@ -220,7 +295,7 @@ bool HTTPClient::Perform(const QString &url, bool post, int timeoutSeconds)
 
     if (rc != CURLE_OK) {
         m_errorCode = int(rc);
-        if (rc == CURLE_WRITE_ERROR && m_body.size() >= kMaxBody - CURL_MAX_WRITE_SIZE)
+        if (rc == CURLE_WRITE_ERROR && m_bodyTooLarge)
             m_errorMessage = QStringLiteral("Reply too large");
         else if (rc == CURLE_ABORTED_BY_CALLBACK)
             m_errorMessage = QStringLiteral("Cancelled");

@@ -170,4 +170,145 @@ TEST_F(HTTPClientTest, CancelAbortsTheTransferUnderWay)
     EXPECT_TRUE(m_client.Get(m_server.BaseURL() + QStringLiteral("/ok"), 10));
 }
 
+TEST_F(HTTPClientTest, AllowedProtocolsRefuseOtherSchemesAndRedirectsWithResultOne)
+{
+    HTTPClientTestServer plain(false);
+    ASSERT_TRUE(plain.Start()) << plain.Error().toStdString();
+    plain.Route(QStringLiteral("/target"), 200, QStringLiteral("plain"));
+    m_server.Route(QStringLiteral("/target"), 200, QStringLiteral("secure"));
+    m_server.Route(QStringLiteral("/down"), 302, QString(),
+                   {{QStringLiteral("Location"), plain.BaseURL() + QStringLiteral("/target")}});
+    m_client.SetAllowedProtocols(QStringLiteral("https"));
+
+    EXPECT_FALSE(m_client.Get(plain.BaseURL() + QStringLiteral("/target"), 10));
+    EXPECT_EQ(m_client.ErrorCode(), 1);
+    EXPECT_FALSE(m_client.Get(m_server.BaseURL() + QStringLiteral("/down"), 10));
+    EXPECT_EQ(m_client.ErrorCode(), 1);
+    EXPECT_TRUE(plain.Requests().isEmpty());
+    EXPECT_TRUE(m_client.Get(m_server.BaseURL() + QStringLiteral("/target"), 10));
+    EXPECT_EQ(m_client.Body(), QByteArray("secure"));
+}
+
+TEST_F(HTTPClientTest, RedirectLimitIsTheCallersAndDefaultsToFive)
+{
+    // /r6 -> /r5 -> ... -> /r1 -> /target
+    m_server.Route(QStringLiteral("/target"), 200, QStringLiteral("arrived"));
+    for (int i = 1; i <= 6; ++i) {
+        const QString next = i == 1 ? QStringLiteral("/target") : QStringLiteral("/r%1").arg(i - 1);
+        m_server.Route(QStringLiteral("/r%1").arg(i), 302, QString(),
+                       {{QStringLiteral("Location"), m_server.BaseURL() + next}});
+    }
+    const struct {
+        int limit;  // -1: not set
+        int hops;
+        bool arrives;
+    } cases[] = {{3, 3, true}, {3, 4, false}, {0, 1, false}, {-1, 5, true}, {-1, 6, false}};
+    for (const auto &c : cases) {
+        HTTPClient client;
+        client.SetCAFile(m_server.CAFile());
+        if (c.limit >= 0)
+            client.SetMaxRedirects(c.limit);
+        const bool ok = client.Get(m_server.BaseURL() + QStringLiteral("/r%1").arg(c.hops), 10);
+        EXPECT_EQ(ok, c.arrives) << c.limit << " " << c.hops;
+        if (c.arrives) {
+            EXPECT_EQ(client.Body(), QByteArray("arrived"));
+        } else {
+            EXPECT_EQ(client.ErrorCode(), 47) << c.limit << " " << c.hops;  // too many redirects
+            EXPECT_NE(client.Body(), QByteArray("arrived"));
+        }
+    }
+}
+
+TEST_F(HTTPClientTest, BodyCapCutsOffALargerReply)
+{
+    m_server.Route(QStringLiteral("/ten"), 200, QStringLiteral("0123456789"));
+    const struct {
+        qint64 cap;
+        bool ok;
+    } cases[] = {{-1, true}, {100, true}, {10, true}, {9, false}, {0, false}};
+    for (const auto &c : cases) {
+        m_client.SetMaxBodySize(c.cap);
+        EXPECT_EQ(m_client.Get(m_server.BaseURL() + QStringLiteral("/ten"), 10), c.ok) << c.cap;
+        EXPECT_EQ(m_client.BodyTooLarge(), !c.ok) << c.cap;
+        EXPECT_EQ(m_client.ErrorCode(), c.ok ? 0 : 23) << c.cap;
+        if (c.ok) {
+            EXPECT_EQ(m_client.Body(), QByteArray("0123456789"));
+        } else {
+            EXPECT_LE(m_client.Body().size(), c.cap);
+            EXPECT_EQ(m_client.ErrorMessage(), QStringLiteral("Reply too large"));
+        }
+    }
+    m_client.SetMaxBodySize(-1);
+    EXPECT_EQ(m_client.MaxBodySize(), HTTPClient::kDefaultMaxBody);
+}
+
+TEST_F(HTTPClientTest, ProgressReportsBytesReceivedAndAnnounced)
+{
+    const QString body(300000, QLatin1Char('x'));
+    m_server.Route(QStringLiteral("/big"), 200, body);
+    qint64 lastReceived = -1;
+    qint64 lastExpected = -1;
+    bool backwards = false;
+    m_client.SetProgressHandler([&](qint64 received, qint64 expected) {
+        if (received < lastReceived)
+            backwards = true;
+        lastReceived = received;
+        lastExpected = expected;
+    });
+    ASSERT_TRUE(m_client.Get(m_server.BaseURL() + QStringLiteral("/big"), 10));
+    EXPECT_FALSE(backwards);
+    EXPECT_EQ(lastReceived, body.size());
+    EXPECT_EQ(lastExpected, body.size());
+    // The body that moves out is the whole reply and leaves none behind.
+    const QByteArray taken = m_client.TakeBody();
+    EXPECT_EQ(taken.size(), body.size());
+    EXPECT_TRUE(m_client.Body().isEmpty());
+}
+
+TEST_F(HTTPClientTest, TraceHoldsHeaderLinesButNoBodyAndNoCredentials)
+{
+    m_server.Route(QStringLiteral("/feed"), 200, QStringLiteral("BODY-TEXT-NEVER-TRACED"),
+                   {{QStringLiteral("X-Reply-Mark"), QStringLiteral("seen")}});
+    m_client.SetRequestHeader(QStringLiteral("Authorization"), QStringLiteral("Bearer s3cret-a"));
+    m_client.SetRequestHeader(QStringLiteral("proxy-authorization"), QStringLiteral("Basic s3cret-b"));
+    m_client.SetRequestHeader(QStringLiteral("X-Request-Mark"), QStringLiteral("sent"));
+
+    ASSERT_TRUE(m_client.Get(m_server.BaseURL() + QStringLiteral("/feed"), 10));
+    EXPECT_TRUE(m_client.Trace().isEmpty());  // off unless asked for
+
+    m_client.SetTraceEnabled(true);
+    ASSERT_TRUE(m_client.Get(m_server.BaseURL() + QStringLiteral("/feed"), 10));
+    const QByteArray trace = m_client.Trace();
+    EXPECT_TRUE(trace.contains("GET /feed HTTP/1.1")) << trace.constData();
+    EXPECT_TRUE(trace.contains("X-Request-Mark: sent"));
+    EXPECT_TRUE(trace.contains("HTTP/1.1 200"));
+    EXPECT_TRUE(trace.contains("X-Reply-Mark: seen"));
+    EXPECT_TRUE(trace.contains("127.0.0.1"));  // libcurl's own text lines
+    EXPECT_FALSE(trace.contains("BODY-TEXT-NEVER-TRACED"));
+    EXPECT_FALSE(trace.contains("s3cret"));
+    EXPECT_FALSE(trace.toLower().contains("authorization"));
+    // The server still got both credential headers: only the trace drops them.
+    const QJsonObject headers = m_server.Requests().last().value(QStringLiteral("headers")).toObject();
+    EXPECT_EQ(headers.value(QStringLiteral("authorization")).toString(), QStringLiteral("Bearer s3cret-a"));
+
+    // A failed transfer leaves its trace too.
+    EXPECT_TRUE(m_client.Get(m_server.BaseURL() + QStringLiteral("/missing"), 10));
+    EXPECT_TRUE(m_client.Trace().contains("HTTP/1.1 404"));
+}
+
+TEST_F(HTTPClientTest, LowSpeedLimitEndsAStalledTransferWithoutATotalTimeOut)
+{
+    m_server.Route(QStringLiteral("/stall"), 200, QString(), {}, true);
+    m_client.SetTotalTimeout(false);
+    m_client.SetConnectTimeout(10);
+    m_client.SetLowSpeedLimit(1, 1);
+    EXPECT_FALSE(m_client.Get(m_server.BaseURL() + QStringLiteral("/stall"), 1));
+    EXPECT_TRUE(m_client.TimedOut());
+    EXPECT_EQ(m_client.ErrorCode(), 28);
+    // Without a total time-out the long transfer itself is not cut short.
+    m_server.Route(QStringLiteral("/ok"), 200, QString(200000, QLatin1Char('y')));
+    EXPECT_TRUE(m_client.Get(m_server.BaseURL() + QStringLiteral("/ok"), 1));
+    EXPECT_EQ(m_client.Body().size(), 200000);
+}
+
 }  // namespace

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+class QLocalServer;
+
+// Keeps one running process per data folder. Linux starts as many copies of an
+// application as it is asked to, and two copies over one folder would run two
+// capture loops and two writers of the same files.
+//
+// The holder keeps an advisory lock (flock) on a file in the folder; the kernel
+// drops it when the process ends however it ends, so a crash never leaves a lock
+// that blocks the next start. The holder also listens on a local socket named
+// after the folder, through which a later start asks it to come forward.
+class SingleInstance : public QObject {
+    Q_OBJECT
+public:
+    enum class Outcome {
+        Acquired,     // this process holds the folder
+        HeldElsewhere,  // another live process holds it
+        Unavailable,  // the lock could not be taken at all (no folder, no locking):
+                      // nothing is known of another process, so the start goes on
+    };
+
+    explicit SingleInstance(const QString &folder, QObject *parent = nullptr);
+    ~SingleInstance() override;
+
+    // Takes the lock; creates the folder when it is missing.
+    Outcome Acquire();
+    // When holding the lock: each later start that asks runs comeForward on this
+    // thread (which needs an event loop). False when the socket cannot be opened.
+    bool Listen(std::function<void()> comeForward);
+    // From a later start: asks the holder to come forward. False when it cannot be
+    // reached within the time-out.
+    bool AskHolderToComeForward(int timeoutMilliseconds = 2000) const;
+
+    QString LockFilePath() const;
+    // The local socket's full path: short whatever the folder's length (a socket
+    // path has a small limit), private to the user.
+    QString ServerPath() const;
+
+    static QString LockFileName();
+
+private:
+    QString m_folder;
+    int m_fd = -1;
+    QLocalServer *m_server = nullptr;
+    std::function<void()> m_comeForward;
+};

@@ -1,0 +1,143 @@
+// The application started twice over one data folder, as real processes on the
+// X server: the second start must hand over to the first and leave its files be.
+#include "support/TestEnvironment.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMap>
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace {
+
+// Every file under the folder with a digest of its contents.
+QMap<QString, QByteArray> FolderContents(const QString &folder)
+{
+    QMap<QString, QByteArray> contents;
+    QDirIterator files(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString path = files.next();
+        QFile file(path);
+        QByteArray digest = "unreadable";
+        if (file.open(QIODevice::ReadOnly))
+            digest = QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex();
+        contents.insert(path, digest);
+    }
+    return contents;
+}
+
+// Reads the process's standard error until it holds the text (bounded).
+bool WaitForError(QProcess &process, QByteArray &seen, const QByteArray &text)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (!seen.contains(text) && waited.elapsed() < 60000) {
+        if (process.state() == QProcess::NotRunning)
+            break;
+        process.waitForReadyRead(200);
+        seen += process.readAllStandardError();
+    }
+    seen += process.readAllStandardError();
+    return seen.contains(text);
+}
+
+class SecondStartTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const QString home = TestEnvironment::NewFolder(QStringLiteral("home"));
+        for (const char *sub : {"/.local/share", "/.config", "/.cache", "/runtime"})
+            QDir().mkpath(home + QLatin1String(sub));
+        QFile::setPermissions(home + QStringLiteral("/runtime"),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("HOME"), home);
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
+        environment.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/.cache"));
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home + QStringLiteral("/runtime"));
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        // libxkbcommon hands strndup a keymap name that is not NUL-terminated
+        // within the given length; the strict check reports that library's read,
+        // not ours, when a fresh process connects to the X server.
+        QString asan = environment.value(QStringLiteral("ASAN_OPTIONS"));
+        asan.replace(QStringLiteral("strict_string_checks=1"), QStringLiteral("strict_string_checks=0"));
+        environment.insert(QStringLiteral("ASAN_OPTIONS"), asan);
+        dataFolder = home + QStringLiteral("/.local/share/tbDuzuzaririr");
+        first.setProcessEnvironment(environment);
+        second.setProcessEnvironment(environment);
+    }
+    void TearDown() override
+    {
+        for (QProcess *process : {&first, &second}) {
+            if (process->state() != QProcess::NotRunning) {
+                ::kill(pid_t(process->processId()), SIGCONT);
+                process->kill();
+                process->waitForFinished(10000);
+            }
+        }
+    }
+
+    QProcessEnvironment environment;
+    QString dataFolder;
+    QProcess first;
+    QProcess second;
+};
+
+TEST_F(SecondStartTest, ASecondStartExitsAtOnceAndLeavesTheFirstOnesFilesAsTheyWere)
+{
+    QByteArray firstLog;
+    first.start(QStringLiteral(TB_APP_EXECUTABLE), {});
+    ASSERT_TRUE(first.waitForStarted(10000));
+    // The first copy has opened its time database and armed its timers.
+    ASSERT_TRUE(WaitForError(first, firstLog, "Service timer interval is")) << firstLog.toStdString();
+    ASSERT_TRUE(QFile::exists(dataFolder + QStringLiteral("/time.db")));
+
+    // Held still, the first copy writes nothing of its own while the second runs,
+    // so any change to the folder would be the second's.
+    ASSERT_EQ(::kill(pid_t(first.processId()), SIGSTOP), 0);
+    const QMap<QString, QByteArray> before = FolderContents(dataFolder);
+
+    second.start(QStringLiteral(TB_APP_EXECUTABLE), {});
+    ASSERT_TRUE(second.waitForFinished(60000));
+    const QByteArray secondLog = second.readAllStandardError();
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0) << secondLog.toStdString();
+    EXPECT_TRUE(secondLog.contains("Already running")) << secondLog.toStdString();
+    // It stopped before the engine's start-up: no banner, no database, no timer.
+    EXPECT_FALSE(secondLog.contains("Tarrowby Zizazoduvud")) << secondLog.toStdString();
+    EXPECT_FALSE(secondLog.contains("Service timer interval")) << secondLog.toStdString();
+
+    EXPECT_EQ(FolderContents(dataFolder), before);
+
+    // The first copy, running again, takes the request to come forward.
+    ASSERT_EQ(::kill(pid_t(first.processId()), SIGCONT), 0);
+    EXPECT_TRUE(WaitForError(first, firstLog, "Another start asked for the status menu")) << firstLog.toStdString();
+    EXPECT_EQ(first.state(), QProcess::Running);
+}
+
+TEST_F(SecondStartTest, AFirstCopyThatCrashedLeavesNothingThatBlocksTheNextStart)
+{
+    QByteArray firstLog;
+    first.start(QStringLiteral(TB_APP_EXECUTABLE), {});
+    ASSERT_TRUE(first.waitForStarted(10000));
+    ASSERT_TRUE(WaitForError(first, firstLog, "Service timer interval is")) << firstLog.toStdString();
+    first.kill();  // as a crash: no clean-up at all
+    ASSERT_TRUE(first.waitForFinished(10000));
+    ASSERT_TRUE(QFile::exists(dataFolder + QStringLiteral("/tbDuzuzaririr.lock")));
+
+    QByteArray secondLog;
+    second.start(QStringLiteral(TB_APP_EXECUTABLE), {});
+    ASSERT_TRUE(second.waitForStarted(10000));
+    EXPECT_TRUE(WaitForError(second, secondLog, "Service timer interval is")) << secondLog.toStdString();
+    EXPECT_FALSE(secondLog.contains("Already running"));
+}
+
+}  // namespace
