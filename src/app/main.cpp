@@ -13,6 +13,7 @@
 #include "platform/SingleInstance.h"
 #include "platform/SystemLog.h"
 #include "services/LogToAnalytics.h"
+#include "services/UpdaterEngine.h"
 #include "services/WorkspaceNotifications.h"
 
 // ---- Services: one line each replaces core's stand-in with the real one ----
@@ -24,7 +25,7 @@ static void RegisterServices(CoreServices &services)
     CaptureTimers::Register(services);  // capture timer and cleanup timer
     services.MakeBundleManager = [](const QString &exe, const QString &data) {
         return std::make_unique<tbBundleManager>(exe, data); };  // bundle registry
-    // Updater:            services.Updater = std::make_shared<UpdaterEngine>();
+    services.Updater = std::make_shared<UpdaterEngine>();  // built-in update check
     // Bug reporter:       services.BugReporter = std::make_shared<BugReporter>();
     (void)services;
 }
@@ -34,10 +35,11 @@ static void RegisterWindows(WindowAccessors &windows)
 {
     windows.ShowBrowser = [] { tbBrowser::Instance().Show(); };
     windows.BrowserAppearanceChanged = [] { tbBrowser::Instance().AppearanceChanged(); };
-    // After a cleanup an open browser drops the days that are gone.
+    // After a capture an open browser takes in what is new, and after a
+    // cleanup it drops the days that are gone.
     EngineCaptureHost::SetBrowserRefresh([] {
         if (tbBrowser *browser = tbBrowser::Existing())
-            browser->RefreshDateLists();
+            browser->TakeNewCaptures();
     });
     windows.ShowEntryBrowser = [] { tbEntryBrowser::Instance().Show(); };
     // Preferences:        windows.ShowPreferences = [] { tbPreferences::Instance().Show(); };

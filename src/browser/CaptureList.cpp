@@ -106,15 +106,15 @@ QVector<CaptureList::File> CaptureList::ListFolder(const QString &dayFolder, con
         files.append(std::move(file));
     }
     ::closedir(dir);
-    SortByCreation(files);
+    SortByMoment(files);
     return files;
 }
 
-void CaptureList::SortByCreation(QVector<File> &files)
+void CaptureList::SortByMoment(QVector<File> &files)
 {
+    // The name's clock time, not the file's: a copied or restored day folder
+    // has every file created at the moment of the copy.
     std::sort(files.begin(), files.end(), [](const File &a, const File &b) {
-        if (a.CreatedMs != b.CreatedMs)
-            return a.CreatedMs < b.CreatedMs;
         if (a.Hour != b.Hour)
             return a.Hour < b.Hour;
         if (a.Minute != b.Minute)
@@ -123,7 +123,9 @@ void CaptureList::SortByCreation(QVector<File> &files)
             return a.Second < b.Second;
         if (a.Display != b.Display)
             return a.Display < b.Display;
-        return a.Name < b.Name;
+        if (a.Name != b.Name)
+            return a.Name < b.Name;
+        return a.CreatedMs < b.CreatedMs;
     });
 }
 

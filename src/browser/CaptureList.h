@@ -29,13 +29,13 @@ public:
     // without a line for names without ".jpg" or without "disp-".
     static bool ParseName(const QString &name, File &file, const Logger &log);
 
-    // The day folder's capture files in creation order: birth time, else
-    // modification time, then hour, minute, second and display number, then
-    // name, so files of one moment stay together.
+    // The day folder's capture files in the order of the moments their names
+    // give (hour, minute, second), then display number and name, so files of
+    // one moment stay together.
     static QVector<File> ListFolder(const QString &dayFolder, const Logger &log);
 
-    // Creation order, with the tie-breaks of ListFolder.
-    static void SortByCreation(QVector<File> &files);
+    // The order of ListFolder; the creation time only breaks a tie of names.
+    static void SortByMoment(QVector<File> &files);
 
     // Groups files, in the order given, into capture moments of the given day:
     // consecutive files with the same time text form one set. Element 0 of

@@ -1,5 +1,6 @@
 #include "browser/DurationText.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 
 #include <cmath>
@@ -24,32 +25,25 @@ QString DurationText::FromHours(double hours)
         .arg(totalMinutes % 60, 2, 10, QLatin1Char('0'));
 }
 
-double DurationText::ToHours(const QString &text)
+std::optional<double> DurationText::Parse(const QString &text)
 {
-    const QStringList parts = text.split(QLatin1Char(':'));
-    auto digitsOf = [](const QString &part, bool &any) {
-        qint64 value = 0;
-        for (QChar c : part)
-            if (c.isDigit()) {
-                any = true;
-                value = value * 10 + c.digitValue();
-                if (value > 1000000)
-                    break;
-            }
-        return value;
-    };
-    bool any = false;
-    const qint64 h = digitsOf(parts.value(0), any);
-    const qint64 m = parts.size() > 1 ? digitsOf(parts.value(1), any) : 0;
-    if (!any)
-        return 0;
-    return Currency(double(h) + double(m) / 60.0);
-}
-
-bool DurationText::IsBlank(const QString &text)
-{
-    for (QChar c : text)
-        if (c.isDigit())
-            return false;
-    return true;
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty() || trimmed == QStringLiteral(":"))
+        return 0.0;
+    static const QRegularExpression clock(QStringLiteral("^([0-9]{1,2})(:([0-9]{0,2}))?$"));
+    static const QRegularExpression digits(QStringLiteral("^([0-9]{1,2})([0-9]{2})$"));
+    int hours = 0;
+    int minutes = 0;
+    if (const QRegularExpressionMatch m = clock.match(trimmed); m.hasMatch()) {
+        hours = m.captured(1).toInt();
+        minutes = m.captured(3).isEmpty() ? 0 : m.captured(3).toInt();
+    } else if (const QRegularExpressionMatch m = digits.match(trimmed); m.hasMatch()) {
+        hours = m.captured(1).toInt();
+        minutes = m.captured(2).toInt();
+    } else {
+        return std::nullopt;
+    }
+    if (minutes > 59)
+        return std::nullopt;
+    return Currency(double(hours) + double(minutes) / 60.0);
 }

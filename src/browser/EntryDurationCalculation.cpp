@@ -46,12 +46,23 @@ QString EntryDurationCalculation::FieldText(double hours)
 
 std::optional<double> EntryDurationCalculation::ReadField(const QString &text)
 {
-    // Only a decimal number counts here; the "&h" forms Val also reads are
-    // not durations.
+    // Decimal hours as the field shows them ("1.5", "-0.25") or hours and
+    // minutes as the screenshot browser shows them ("1:30", "0:05"). Anything
+    // else is refused rather than read as its leading number: "1:30" read that
+    // way stored one hour.
+    static const QRegularExpression decimal(QStringLiteral("^[+-]?([0-9]+(\\.[0-9]*)?|\\.[0-9]+)$"));
+    static const QRegularExpression hoursMinutes(QStringLiteral("^([0-9]+):([0-5][0-9])$"));
     const QString trimmed = text.trimmed();
-    if (trimmed.startsWith(QLatin1Char('&')))
+    if (trimmed.isEmpty())
         return 0.0;
-    return Amount(Val(text));
+    if (decimal.match(trimmed).hasMatch())
+        return Amount(Val(trimmed));
+    const QRegularExpressionMatch clock = hoursMinutes.match(trimmed);
+    if (!clock.hasMatch())
+        return std::nullopt;
+    const double hours = Val(clock.captured(1));
+    const double minutes = Val(clock.captured(2));
+    return Amount(hours + minutes / 60.0);
 }
 
 qint64 EntryDurationCalculation::RoundTo(qint64 setting)
@@ -70,12 +81,32 @@ double EntryDurationCalculation::Duration(const Date &start, const Date &end, qi
     return Amount(double(steps) * double(RoundTo(roundTo)) / 60.0).value_or(0.0);
 }
 
-bool EntryDurationCalculation::IsCaptureName(const QString &name)
+namespace {
+const QRegularExpression &CapturePattern()
 {
     static const QRegularExpression pattern(
-        QStringLiteral("^\\d{1,2}-\\d{1,2}-\\d{1,2}_disp-\\d+_pos-?\\d+x-?\\d+\\.jpg$"),
+        QStringLiteral("^([0-9]{1,2})-([0-9]{1,2})-([0-9]{1,2})_disp-[0-9]+_pos-?[0-9]+x-?[0-9]+\\.jpg$"),
         QRegularExpression::CaseInsensitiveOption);
-    return pattern.match(name).hasMatch();
+    return pattern;
+}
+}  // namespace
+
+bool EntryDurationCalculation::IsCaptureName(const QString &name)
+{
+    return CapturePattern().match(name).hasMatch();
+}
+
+std::optional<Date> EntryDurationCalculation::CaptureMoment(const QString &name, const Date &day)
+{
+    const QRegularExpressionMatch match = CapturePattern().match(name);
+    if (!match.hasMatch())
+        return std::nullopt;
+    const int hour = match.captured(1).toInt();
+    const int minute = match.captured(2).toInt();
+    const int second = match.captured(3).toInt();
+    if (hour > 23 || minute > 59 || second > 59)
+        return std::nullopt;
+    return Date(day.Year(), day.Month(), day.Day(), hour, minute, second);
 }
 
 std::optional<Date> EntryDurationCalculation::LastCapture(const QList<DayItem> &items)
@@ -90,14 +121,23 @@ std::optional<Date> EntryDurationCalculation::LastCapture(const QList<DayItem> &
     return latest;
 }
 
-QList<EntryDurationCalculation::DayItem> EntryDurationCalculation::DayItems(const QList<QFileInfo> &items)
+QList<EntryDurationCalculation::DayItem> EntryDurationCalculation::DayItems(const QList<QFileInfo> &items,
+                                                                            const std::optional<Date> &day)
 {
     QList<DayItem> out;
     for (const QFileInfo &info : items) {
-        QDateTime created = info.birthTime();
-        if (!created.isValid())
-            created = info.lastModified();
-        out.append({info.fileName(), info.isFile(), Date::FromQDateTime(created)});
+        // A capture's name says when it was taken; its file times change when
+        // a day folder is copied or restored. Other items have only those.
+        std::optional<Date> moment;
+        if (day && info.isFile())
+            moment = CaptureMoment(info.fileName(), *day);
+        if (!moment) {
+            QDateTime created = info.birthTime();
+            if (!created.isValid())
+                created = info.lastModified();
+            moment = Date::FromQDateTime(created);
+        }
+        out.append({info.fileName(), info.isFile(), *moment});
     }
     return out;
 }

@@ -33,9 +33,10 @@ public:
     // decimals, no grouping, "-" when negative; "" for 0, so the field shows
     // its "Auto" cue for a duration still to be worked out.
     static QString FieldText(double hours);
-    // The hours a duration field holds: the leading number of its text as an
-    // amount ("1.25" -> 1.25, "2h" -> 2, "1,5" -> 1, "" -> 0); nothing when the
-    // number does not fit the amount.
+    // The hours a duration field holds: decimal hours ("1.25", "-0.25") or
+    // hours and minutes ("1:30" -> 1.5, minutes 00 to 59), blanks around them
+    // ignored, "" -> 0; nothing for any other text ("2h", "1,5", "1:75") and
+    // for a number the amount cannot hold.
     static std::optional<double> ReadField(const QString &text);
 
     // The rounding step in minutes: the setting when it lies within 1 to 480,
@@ -50,10 +51,15 @@ public:
     // True for a file name the capture timer writes:
     // hour "-" minute "-" second "_disp-" display "_pos" X "x" Y ".jpg".
     static bool IsCaptureName(const QString &name);
+    // The moment a capture file of the given day was taken, read from its
+    // name; nothing for another name or a time of day that cannot be.
+    static std::optional<Date> CaptureMoment(const QString &name, const Date &day);
     // The creation time of the day's latest capture file, ignoring folders and
     // any other file; nothing when the day holds no capture.
     static std::optional<Date> LastCapture(const QList<DayItem> &items);
-    // A folder listing as DayItems: creation time is the birth time, or the
-    // modification time where the file system keeps none.
-    static QList<DayItem> DayItems(const QList<QFileInfo> &items);
+    // A folder listing as DayItems. With the folder's day given, a capture
+    // file's time is the moment its name gives (a copied or restored folder
+    // keeps it); any other item's is its birth time, or the modification time
+    // where the file system keeps none.
+    static QList<DayItem> DayItems(const QList<QFileInfo> &items, const std::optional<Date> &day = std::nullopt);
 };

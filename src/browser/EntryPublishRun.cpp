@@ -9,10 +9,10 @@
 
 #include <QLabel>
 
-EntryPublishRun *EntryPublishRun::Start(const tbBundleRef &bundle,
-                                        const tbHookRun &bind)
+EntryPublishRun *EntryPublishRun::Start(const tbBundleRef &bundle, const tbHookRun &bind, const QString &note)
 {
     auto *run = new EntryPublishRun();
+    run->m_note = note;
     run->m_thread = std::make_shared<tbBundleThread>(bundle, QStringLiteral("entry:publish"), false, QString(), bind);
     connect(run->m_thread.get(), &QThread::finished, run, [run] { run->Finish(); }, Qt::QueuedConnection);
 
@@ -35,13 +35,16 @@ wBundle *EntryPublishRun::ProgressWindow() const
 void EntryPublishRun::Finish()
 {
     const tbHookOutcome outcome = m_thread->Outcome();
-    Report(outcome);
+    Report(outcome, m_note);
     emit Finished();
     deleteLater();
 }
 
-void EntryPublishRun::Report(const tbHookOutcome &outcome)
+void EntryPublishRun::Report(const tbHookOutcome &outcome, const QString &note)
 {
+    const auto withNote = [&note](const QString &message) {
+        return note.isEmpty() ? message : message + QStringLiteral("\n\n") + note;
+    };
     // The bundle has logged and shown why it did not run.
     if (outcome.Status == tbHookStatus::Refused || !App().Engine)
         return;
@@ -49,10 +52,11 @@ void EntryPublishRun::Report(const tbHookOutcome &outcome)
     if (outcome.ScriptError || outcome.ExitCode == 1) {
         tbLog::Instance().ShowAndScrollToBottom();
         if (!outcome.MsgBoxShown)
-            MessageBox(QStringLiteral("One or more errors occurred. Please see the application log for more details."));
+            MessageBox(withNote(
+                QStringLiteral("One or more errors occurred. Please see the application log for more details.")));
     } else if (outcome.ExitCode == 0) {
         engine.Log(QStringLiteral("APP"), QStringLiteral("Publishing complete."), false);
-        MessageBox(QStringLiteral("Publishing complete."));
+        MessageBox(withNote(QStringLiteral("Publishing complete.")));
     } else if (outcome.ExitCode == -1) {
         engine.Log(QStringLiteral("APP"), QStringLiteral("Publishing aborted by user or script."), false);
     } else {
@@ -61,6 +65,6 @@ void EntryPublishRun::Report(const tbHookOutcome &outcome)
         tbLog::Instance().ShowAndScrollToBottom();
         engine.Log(QStringLiteral("APP"), message, false);
         if (!outcome.MsgBoxShown)
-            MessageBox(message);
+            MessageBox(withNote(message));
     }
 }

@@ -18,12 +18,15 @@ class EntryPublishRun : public QObject {
     Q_OBJECT
 public:
     // Starts the run; the caller has bound the bundle to its destination.
-    static EntryPublishRun *Start(const tbBundleRef &bundle, const tbHookRun &bind);
+    // note: a line added to the outcome's message box (entries left out).
+    static EntryPublishRun *Start(const tbBundleRef &bundle, const tbHookRun &bind,
+                                  const QString &note = QString());
 
     // What the user is told for a run's outcome: the log window, a log line
-    // and a message box, as the exit code says. A run the bundle refused
-    // (another of its hooks was running) is not reported as run.
-    static void Report(const tbHookOutcome &outcome);
+    // and a message box, as the exit code says, with the note as the box's
+    // last line. A run the bundle refused (another of its hooks was running)
+    // is not reported as run.
+    static void Report(const tbHookOutcome &outcome, const QString &note = QString());
 
     wBundle *ProgressWindow() const;
     tbBundleThread *Thread() const { return m_thread.get(); }
@@ -38,4 +41,5 @@ private:
 
     std::shared_ptr<tbBundleThread> m_thread;
     QPointer<wBundle> m_window;
+    QString m_note;
 };

@@ -38,11 +38,22 @@ QIcon NavIcons::Icon(const QString &name)
     if (white)
         base.chop(6);
     QPainterPath path;
-    if (base == QLatin1String("play_14")) {
-        Triangle(path, 3, 9, true);
-    } else if (base == QLatin1String("pause_14")) {
-        path.addRect(3, 2, 3, 10);
-        path.addRect(8, 2, 3, 10);
+    if (base == QLatin1String("play_14") || base == QLatin1String("pause_14")) {
+        // Play and pause sit in a ring, so they never pass for a step: the
+        // step icons are bare triangles ending in a bar.
+        QPainterPath ring;
+        ring.addEllipse(QPointF(7, 7), 6.5, 6.5);
+        ring.addEllipse(QPointF(7, 7), 5.2, 5.2);
+        path.addPath(ring);
+        if (base == QLatin1String("play_14")) {
+            path.moveTo(5.3, 4.2);
+            path.lineTo(10.2, 7);
+            path.lineTo(5.3, 9.8);
+            path.closeSubpath();
+        } else {
+            path.addRect(4.6, 4.3, 1.8, 5.4);
+            path.addRect(7.6, 4.3, 1.8, 5.4);
+        }
     } else {
         const bool next = base.startsWith(QLatin1String("next_14"));
         if (!next && !base.startsWith(QLatin1String("back_14")))
@@ -54,9 +65,11 @@ QIcon NavIcons::Icon(const QString &name)
             count = 3;
         else if (base != QLatin1String("next_14") && base != QLatin1String("back_14"))
             return QIcon();
-        const double w = 12.0 / count;
+        const double w = 10.5 / count;
         for (int i = 0; i < count; ++i)
-            Triangle(path, 1 + i * w, w, next);
+            Triangle(path, (next ? 1 : 2.5) + i * w, w, next);
+        // The bar the steps run up to.
+        path.addRect(next ? 11.5 : 1, 2, 1.5, 10);
     }
     QPixmap pixmap(28, 28);
     pixmap.setDevicePixelRatio(2);

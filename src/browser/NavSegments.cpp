@@ -33,6 +33,17 @@ void NavSegments::SetIcon(int index, const QIcon &icon)
         m_segments[index]->setIcon(icon);
 }
 
+void NavSegments::SetToolTip(int index, const QString &text)
+{
+    if (index >= 0 && index < m_segments.size())
+        m_segments[index]->setToolTip(text);
+}
+
+QString NavSegments::ToolTip(int index) const
+{
+    return index >= 0 && index < m_segments.size() ? m_segments[index]->toolTip() : QString();
+}
+
 QIcon NavSegments::Icon(int index) const
 {
     return index >= 0 && index < m_segments.size() ? m_segments[index]->icon() : QIcon();

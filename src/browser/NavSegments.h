@@ -22,6 +22,10 @@ public:
     // appearance switch).
     QString IconName(int index) const;
     void SetIconNamed(int index, const QString &name);
+    void SetToolTip(int index, const QString &text);
+    QString ToolTip(int index) const;
+    // The segment's own button (for tests and accessibility).
+    QToolButton *Segment(int index) const { return m_segments.value(index); }
     void SizeToFit();
     // As a click on the segment.
     void Push(int index);

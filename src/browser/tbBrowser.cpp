@@ -20,6 +20,7 @@
 #include "platform/RuntimeException.h"
 #include "platform/SQLiteDatabase.h"
 #include "platform/SQLitePreparedStatement.h"
+#include "platform/MessageBox.h"
 #include "platform/ScopeGuard.h"
 #include "platform/Text.h"
 
@@ -35,8 +36,11 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QRegularExpressionValidator>
 #include <QScreen>
 #include <QSet>
+#include <QStyle>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -91,6 +95,8 @@ void tbBrowser::AddMenuHandlers()
 
 void tbBrowser::Show()
 {
+    // Asked for again while open: what was captured since comes in.
+    TakeNewCaptures();
     show();
     raise();
     activateWindow();
@@ -156,7 +162,7 @@ void tbBrowser::CreateControls()
     column->addWidget(ImageView, 1);
 
     lblNoDuzuzaririr = new QLabel(
-        QStringLiteral("No screenshots yet, please wait awhile and re-open the browser window."), ImageView);
+        QStringLiteral("No screenshots yet. They appear here as soon as they are taken."), ImageView);
     lblNoDuzuzaririr->setAlignment(Qt::AlignCenter);
     lblNoDuzuzaririr->setWordWrap(true);
     lblNoDuzuzaririr->setStyleSheet(QStringLiteral("color: #202020"));
@@ -219,6 +225,16 @@ void tbBrowser::CreateControls()
         tbNavButtons->SetIconNamed(tbNavButtons->SegmentCount() - 1, QString::fromLatin1(icon));
     }
     tbNavButtons->SizeToFit();
+    // The icons alone do not say how far a segment steps.
+    const QStringList tips = {QStringLiteral("Back 50 captures (to the first of the day)"),
+                              QStringLiteral("Back 10 captures"),
+                              QStringLiteral("Previous capture"),
+                              QStringLiteral("Play or pause the day"),
+                              QStringLiteral("Next capture"),
+                              QStringLiteral("Forward 10 captures"),
+                              QStringLiteral("Forward 50 captures (to the last of the day)")};
+    for (int i = 0; i < tips.size(); ++i)
+        tbNavButtons->SetToolTip(i, tips[i]);
     txtFocus = new QLineEdit();
     txtFocus->setReadOnly(true);
     unseen(txtFocus);
@@ -242,7 +258,15 @@ void tbBrowser::CreateControls()
     txtDuration = new QLineEdit(central);
     txtDuration->setObjectName(QStringLiteral("txtDuration"));
     txtDuration->setPlaceholderText(QStringLiteral("Blank for auto"));
-    txtDuration->setFixedWidth(97);
+    // Wide enough for its cue at any font size (a large font clipped it).
+    txtDuration->setFixedWidth(std::max(97, txtDuration->fontMetrics().horizontalAdvance(txtDuration->placeholderText())
+                                                + 2 * txtDuration->style()->pixelMetric(QStyle::PM_DefaultFrameWidth) + 12));
+    // No input mask: a mask puts the caret where the mouse fell and types
+    // over the digits there ("0130" clicked at the left gave "0:13"). Keys
+    // that cannot be part of a duration are refused as typed; the whole is
+    // read, and shown as hh:mm, when the field is left.
+    txtDuration->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("^(") + DurationText::TypingPattern() + QStringLiteral(")$")), txtDuration));
     txtDuration->installEventFilter(this);
     entryRow->addWidget(Label1);
     entryRow->addWidget(popActivity);
@@ -322,6 +346,9 @@ void tbBrowser::CreateControls()
                                                               btnPlay, btnNext, btnNextFaster, btnNextVeryFast})
         pushedOnly->setFocusPolicy(Qt::NoFocus);
     txtFocus->setFocusPolicy(Qt::ClickFocus);
+    // The key field has no size: the window and Escape give it the focus,
+    // Tab never does (Tab from Duration went there and stayed).
+    txtNavKeys->setFocusPolicy(Qt::ClickFocus);
     const std::initializer_list<QWidget *> tabOrder{txtNavKeys, popYear,     popMonth, popDay,
                                                     popDisplay, popActivity, txtEntry, txtDuration};
     for (auto it = tabOrder.begin(); std::next(it) != tabOrder.end(); ++it)
@@ -455,7 +482,11 @@ void tbBrowser::keyPressEvent(QKeyEvent *event)
 bool tbBrowser::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == txtNavKeys && event->type() == QEvent::KeyPress) {
-        const QString key = KeyText(static_cast<QKeyEvent *>(event));
+        const auto *press = static_cast<QKeyEvent *>(event);
+        // Tab and Shift-Tab move the focus on, as anywhere else.
+        if (press->key() == Qt::Key_Tab || press->key() == Qt::Key_Backtab)
+            return QMainWindow::eventFilter(watched, event);
+        const QString key = KeyText(press);
         if (!key.isEmpty()) {
             txtNavKeys_KeyDown(key);
             return true;  // the field only collects key presses
@@ -477,12 +508,14 @@ bool tbBrowser::eventFilter(QObject *watched, QEvent *event)
     } else if (watched == txtEntry && event->type() == QEvent::FocusOut) {
         txtEntry_LostFocus();
     } else if (watched == txtDuration && event->type() == QEvent::FocusIn) {
-        if (txtDuration->inputMask().isEmpty())
-            txtDuration->setInputMask(DurationText::Mask());
+        // However the field is entered, the whole value is selected, so what
+        // is typed replaces it; after the mouse press has placed its caret.
+        QTimer::singleShot(0, txtDuration, [this] {
+            if (txtDuration->hasFocus())
+                txtDuration->selectAll();
+        });
     } else if (watched == txtDuration && event->type() == QEvent::FocusOut) {
         txtDuration_LostFocus();
-        if (DurationText::IsBlank(txtDuration->text()))
-            SetDurationText(QString());
     } else if (watched == ImageView && event->type() == QEvent::MouseButtonPress) {
         txtNavKeys->setFocus();
     }
@@ -523,6 +556,10 @@ bool tbBrowser::DoKey(const QString &key)
     case 30: return GoPrev();
     case 29:
     case 31: return GoNext();
+    case 9:   // Tab and Escape belong to the focus, not to stepping
+    case 25:
+    case 27:
+        return false;
     default:
         BrowserLog::Write(QStringLiteral("Unknown key: ") + QString::number(code));
         return false;
@@ -596,6 +633,84 @@ void tbBrowser::RefreshDateLists()
     FlagGuard running(g_refreshRunning);
     GetImage();
     RefreshImage(true);
+}
+
+void tbBrowser::TakeNewCaptures()
+{
+    if (g_refreshRunning || UpdatingEntry)
+        return;
+    const qint64 last = qint64(Images->size()) - 1;
+    if (!ImageDateTime || ImageIndex < 1 || ImageIndex > last) {
+        // Nothing on screen: the first captures are shown as they come.
+        RefreshDateLists();
+        return;
+    }
+    const QString year = popYear->currentText();
+    const QString month = popMonth->currentText();
+    const QString day = popDay->currentText();
+    const ImageSet shown = (*Images)[size_t(ImageIndex)];
+    const QString store = StoreFolder();
+    {
+        FlagGuard running(g_refreshRunning);
+        FlagGuard updating(UpdatingEntry);
+        // By name, not by place: a new day or month comes first in its list.
+        const auto refill = [this](QComboBox *popup, const QString &folder, const QString &keep) {
+            popup->clear();
+            FillFolderList(popup, folder);
+            popup->setCurrentIndex(popup->findText(keep));
+        };
+        refill(popYear, store, year);
+        refill(popMonth, store + QLatin1Char('/') + year, month);
+        refill(popDay, store + QLatin1Char('/') + year + QLatin1Char('/') + month, day);
+    }
+    if (popYear->currentIndex() < 0 || popMonth->currentIndex() < 0 || popDay->currentIndex() < 0) {
+        // The day shown has gone (a cleanup): start again from what is there.
+        RefreshDateLists();
+        return;
+    }
+
+    const QString dayFolder = store + QLatin1Char('/') + year + QLatin1Char('/') + month + QLatin1Char('/') + day;
+    const auto files = CaptureList::ListFolder(dayFolder, [](const QString &line) { BrowserLog::Write(line); });
+    ImageSetList list = CaptureList::Group(files, CaptureList::LeadingInt(year), CaptureList::LeadingInt(month),
+                                           CaptureList::LeadingInt(day));
+    qint64 index = 0;
+    for (size_t i = 1; i < list.size(); ++i) {
+        if (list[i].Time == shown.Time && list[i].Images.value(0) == shown.Images.value(0)) {
+            index = qint64(i);
+            break;
+        }
+    }
+    if (index == 0) {
+        // The capture on screen is gone from its folder.
+        RefreshDateLists();
+        return;
+    }
+    // The capture on screen stays; only the list around it grows. The list
+    // object stays the same: the slider shares it.
+    *Images = std::move(list);
+    m_pictures.Clear();
+    ImageIndex = index;
+    const qint64 count = qint64(Images->size()) - 1;
+    {
+        TimelineSlider->setEnabled(false);
+        ScopeGuard enable([this] { TimelineSlider->setEnabled(true); });
+        TimelineSlider->Images = Images;
+        const qint64 first = (*Images)[1].Minute;
+        const qint64 lastMinute = Images->back().Minute;
+        for (int attempts = 10;
+             (TimelineSlider->Maximum() != lastMinute || TimelineSlider->Minimum() != first) && attempts > 0;
+             --attempts) {
+            TimelineSlider->SetMaximum(lastMinute);
+            TimelineSlider->SetMinimum(first);
+        }
+        TimelineSlider->SetLargeChange(CheckedToInt64(double(lastMinute - first) / 100.0));
+        if (TimelineSlider->Value() != shown.Minute)
+            TimelineSlider->SetValue(shown.Minute);
+    }
+    QString position = QString::number(ImageIndex) + QLatin1Char('/') + QString::number(count);
+    if (shown.Displays.size() > 1)
+        position += QStringLiteral(": ") + QString::number(shown.Displays.size()) + QStringLiteral(" displays");
+    lblFilename->setText(position);
 }
 
 // ---------------------------------------------------------------- capture list
@@ -770,7 +885,8 @@ tbBrowser::EntryFields tbBrowser::CurrentFields() const
     if (index >= 0)
         fields.ActivityId = ControlHelpers::TagOf(popActivity->itemData(index)).Int64Value();
     fields.Entry = txtEntry->text();
-    fields.Duration = DurationText::ToHours(txtDuration->text());
+    // Text that is no duration changes nothing: it is never saved as another value.
+    fields.Duration = DurationText::Parse(txtDuration->text()).value_or(m_loadedEntry.Duration);
     return fields;
 }
 
@@ -854,15 +970,8 @@ void tbBrowser::PrefetchNeighbours()
 
 void tbBrowser::SetDurationText(const QString &text)
 {
-    // The h:mm mask only while the field holds a value or is being edited:
-    // a blank field shows its cue "Blank for auto" instead of a bare ":".
+    // A blank field shows its cue "Blank for auto".
     const QSignalBlocker quiet(txtDuration);
-    if (text.isEmpty() && !txtDuration->hasFocus()) {
-        txtDuration->setInputMask(QString());
-        txtDuration->clear();
-        return;
-    }
-    txtDuration->setInputMask(DurationText::Mask());
     txtDuration->setText(text);
 }
 
@@ -902,7 +1011,19 @@ void tbBrowser::txtDuration_LostFocus()
     if (UpdatingEntry)
         return;
     Event(QStringLiteral("Duration"), txtDuration->text(), QStringLiteral("ScreenshotBrowser-TextBox"));
+    if (!DurationText::Parse(txtDuration->text())) {
+        // Refused where it can be seen: the stored value comes back, and the
+        // box says why once the focus change is over.
+        SetDurationText(DurationText::FromHours(m_loadedEntry.Duration));
+        QTimer::singleShot(0, this, [] {
+            MessageBox(QStringLiteral("Duration format incorrect, please check the duration value"));
+        });
+        return;
+    }
     SaveIfChanged();
+    // What was typed ("130", "1:5") shows as it is kept.
+    if (ImageDateTime)
+        SetDurationText(DurationText::FromHours(m_loadedEntry.Duration));
 }
 
 void tbBrowser::popActivity_Change()

@@ -99,6 +99,10 @@ public:
     bool GoPrev();
     bool GoPrevVeryFast();
     void RefreshDateLists();
+    // Takes in the captures made since the lists were read (new captures of
+    // the day shown, new days, months and years) without moving away from the
+    // capture on screen or touching the entry being typed.
+    void TakeNewCaptures();
     void RefreshImage(bool loadEntry);
     void RefreshImageList();
     static QImage ScaleImage(const QImage &picture, int width, int height);

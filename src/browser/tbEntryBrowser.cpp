@@ -27,6 +27,7 @@
 #include <QLineEdit>
 #include <QScreen>
 #include <QScrollBar>
+#include <QTimer>
 #include <QSignalBlocker>
 #include <QWheelEvent>
 
@@ -126,6 +127,7 @@ void tbEntryBrowser::CreateControls()
     txtNavKeys = new QLineEdit(Content);
     txtNavKeys->setObjectName(QStringLiteral("txtNavKeys"));
     txtNavKeys->setGeometry(444, -174, 80, 22);
+    txtNavKeys->setFocusPolicy(Qt::ClickFocus);  // out of sight: never a Tab stop
     txtNavKeys->installEventFilter(this);
 
     popYear = new QComboBox(Content);
@@ -139,7 +141,18 @@ void tbEntryBrowser::CreateControls()
     popWeek->resize(211, 20);
     connect(popYear, &QComboBox::currentIndexChanged, this, [this] { popYear_Change(); });
     connect(popMonth, &QComboBox::currentIndexChanged, this, [this] { popMonth_Change(); });
-    connect(popWeek, &QComboBox::currentIndexChanged, this, [this] { popWeek_Change(); });
+    connect(popWeek, &QComboBox::currentIndexChanged, this, [this] {
+        m_weekJustChanged = true;
+        QTimer::singleShot(0, this, [this] { m_weekJustChanged = false; });
+        popWeek_Change();
+    });
+    // The same week chosen again is read again (a changed choice has just
+    // been read by the handler above).
+    connect(popWeek, &QComboBox::activated, this, [this] {
+        if (!m_weekJustChanged)
+            RereadWeek();
+        m_weekJustChanged = false;
+    });
 
     tbNavButtons = new NavSegments(Content);
     tbNavButtons->setObjectName(QStringLiteral("tbNavButtons"));
@@ -238,6 +251,8 @@ void tbEntryBrowser::changeEvent(QEvent *event)
     QMainWindow::changeEvent(event);
     if (event->type() == QEvent::ActivationChange && isActiveWindow())
         Activate();
+    else if (event->type() == QEvent::ActivationChange)
+        m_wasInactive = true;  // another window may change the week meanwhile
     else if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
         Content->update();
 }
@@ -246,6 +261,17 @@ void tbEntryBrowser::Activate()
 {
     if (Publish)
         Publish->RefreshPublishTargets();
+    // The screenshot browser may have changed an entry of the week meanwhile:
+    // the week is read again once the activation is over (never inside a
+    // handler that may be in the middle of a row's save).
+    if (m_wasInactive && !m_rereadQueued) {
+        m_wasInactive = false;
+        m_rereadQueued = true;
+        QTimer::singleShot(0, this, [this] {
+            m_rereadQueued = false;
+            RereadWeek();
+        });
+    }
 }
 
 void tbEntryBrowser::RefreshColors()
@@ -578,7 +604,9 @@ bool tbEntryBrowser::QueryWeek()
     // and published under the new week's dates.
     WeekRows.reset();
     if (start)
-        WeekRows = App().Engine->TimeEntries->GetEntries(*start);
+        // Entries without an activity are listed too, with the pop-up blank,
+        // so the user can see and mend them.
+        WeekRows = App().Engine->TimeEntries->GetAllEntries(*start);
     return bool(WeekRows);
 }
 
@@ -631,27 +659,7 @@ void tbEntryBrowser::DisplayWeek()
         row->setGeometry(25, y - RowArea->y(), std::max(0, w - 50 - s), kRowHeight);
         row->OriginalTop = row->Top();
         Rows.append(row);
-        {
-            FlagGuard filling(row->UpdatingEntry);
-            row->EntryDateTime = *start;
-            const QString key = start->SQLDateTime();
-            row->txtDate->setText(key.left(10));
-            row->txtStartTime->setText(key.mid(11, 5));
-            row->txtEntry->setText(WeekRows->Field(QStringLiteral("entry")).StringValue());
-            row->txtEntry->setCursorPosition(0);
-            row->txtDuration->setText(
-                EntryDurationCalculation::FieldText(WeekRows->Field(QStringLiteral("duration")).DoubleValue()));
-            const qint64 activityId = WeekRows->Field(QStringLiteral("activityId")).Int64Value();
-            row->StoredActivityId = activityId;
-            for (int i = 0; i < row->popActivity->count(); ++i) {
-                const QVariant tag = row->popActivity->itemData(i);
-                if (tag.isValid() && tag.toLongLong() == activityId) {
-                    row->popActivity->setCurrentIndex(i);
-                    break;
-                }
-            }
-            row->MarkLoaded();
-        }
+        FillRow(*row, *start, *WeekRows);
         row->show();
         y += row->height() + kRowGap;
     }
@@ -667,6 +675,114 @@ void tbEntryBrowser::DisplayWeek()
     UpdateScrollbar(y);
 }
 
+void tbEntryBrowser::FillRow(tbEntryBrowserRow &row, const Date &start, RecordSet &record)
+{
+    FlagGuard filling(row.UpdatingEntry);
+    row.EntryDateTime = start;
+    const QString key = start.SQLDateTime();
+    // Only what differs is set: a field the user stands in keeps its caret.
+    const auto set = [](QLineEdit *field, const QString &text) {
+        if (field->text() != text)
+            field->setText(text);
+    };
+    set(row.txtDate, key.left(10));
+    if (row.txtStartTime->text().trimmed() != key.mid(11, 5))
+        row.txtStartTime->setText(key.mid(11, 5));
+    const QString entry = record.Field(QStringLiteral("entry")).StringValue();
+    if (row.txtEntry->text() != entry) {
+        row.txtEntry->setText(entry);
+        row.txtEntry->setCursorPosition(0);
+    }
+    set(row.txtDuration, EntryDurationCalculation::FieldText(record.Field(QStringLiteral("duration")).DoubleValue()));
+    const qint64 activityId = record.Field(QStringLiteral("activityId")).Int64Value();
+    row.StoredActivityId = activityId;
+    // An entry without an activity (0, or one since removed) shows a blank
+    // pop-up, not the first activity it does not have.
+    int shown = -1;
+    for (int i = 0; i < row.popActivity->count(); ++i) {
+        const QVariant tag = row.popActivity->itemData(i);
+        if (tag.isValid() && tag.toLongLong() == activityId) {
+            shown = i;
+            break;
+        }
+    }
+    if (row.popActivity->currentIndex() != shown)
+        row.popActivity->setCurrentIndex(shown);
+    row.MarkLoaded();
+}
+
+void tbEntryBrowser::RereadWeek()
+{
+    const std::optional<qint64> start = ChosenWeekStart();
+    if (Updating || !Publish || !start || QApplication::activeModalWidget())
+        return;
+    // A week on its way to a bundle stays as it was sent until the run reports.
+    if (Publish->ActiveRun())
+        return;
+    // This window's own edits are written first, so the read gives them back.
+    FlushPendingSaves();
+    QWidget *focused = QApplication::focusWidget();
+    QString focusedKey;
+    QString focusedField;
+    const QList<QPointer<tbEntryBrowserRow>> rows = Rows;
+    for (const auto &row : rows) {
+        if (row && focused && row->isAncestorOf(focused)) {
+            if (!row->UpdatingEntry)
+                row->SaveIfChanged();
+            if (!row)
+                return;
+            focusedKey = row->EntryDateTime.SQLDateTime();
+            focusedField = focused->objectName();
+        }
+    }
+    if (Updating || !Publish)
+        return;  // a message box of the save rebuilt the week meanwhile
+
+    const RecordSetRef fresh = App().Engine->TimeEntries->GetAllEntries(*start);
+    if (!fresh)
+        return;  // the store has said why; the week shown stays
+    QStringList keys;
+    QList<Date> starts;
+    for (fresh->MoveFirst(); !fresh->IsEOF(); fresh->MoveNext()) {
+        const std::optional<Date> when = Date::FromSQLText(fresh->Field(QStringLiteral("dateTime")).StringValue());
+        if (!when)
+            continue;
+        keys << when->SQLDateTime();
+        starts << *when;
+    }
+    QStringList shownKeys;
+    for (const auto &row : Rows)
+        shownKeys << (row ? row->EntryDateTime.SQLDateTime() : QString());
+
+    if (keys == shownKeys) {
+        // The same entries: each row takes what is stored now, in place.
+        FlagGuard updating(Updating);
+        int i = 0;
+        for (fresh->MoveFirst(); !fresh->IsEOF(); fresh->MoveNext()) {
+            if (!Date::FromSQLText(fresh->Field(QStringLiteral("dateTime")).StringValue()))
+                continue;
+            if (tbEntryBrowserRow *row = Rows.value(i).data(); row && !row->Changed())
+                FillRow(*row, starts.at(i), *fresh);
+            ++i;
+        }
+        WeekRows = fresh;
+        Publish->WeekRows = fresh;
+        return;
+    }
+
+    // Entries came, went or moved: the week is built again where the user was.
+    const int scrolled = ScrollBar1->value();
+    WeekRows = fresh;
+    DisplayWeek();
+    if (ScrollBar1->isVisible())
+        ScrollBar1->setValue(std::min(scrolled, ScrollBar1->maximum()));
+    if (tbEntryBrowserRow *row = RowForKey(focusedKey)) {
+        QWidget *field = focusedField.isEmpty() ? nullptr : row->findChild<QWidget *>(focusedField);
+        if (field)
+            field->setFocus(Qt::OtherFocusReason);
+    }
+}
+
 void tbEntryBrowser::UpdateScrollbar(int bottom)
 {
     if (!Publish)
@@ -674,8 +790,14 @@ void tbEntryBrowser::UpdateScrollbar(int bottom)
     ScrollBar1->setGeometry(ScrollBar1->x(), ScrollBar1->y(), ScrollBar1->width(),
                             std::max(0, Publish->y() - ScrollBar1->y()));
     if (bottom > 0)
-        ScrollBar1->setMaximum(bottom);
-    const bool show = ScrollBar1->height() < ScrollBar1->maximum() || Rows.isEmpty() || !Rows.first()
+        m_contentBottom = bottom;
+    // The range ends where the last row stands fully in sight, 5 points above
+    // the panel: scrolled further, the rows would only leave empty space. It
+    // follows the window's height; the value stays within it.
+    const int lastRowBottom = m_contentBottom - kRowGap;
+    const int bandBottom = RowArea->y() + RowArea->height() - 5;
+    ScrollBar1->setMaximum(Rows.isEmpty() ? 0 : std::max(0, lastRowBottom - bandBottom));
+    const bool show = ScrollBar1->maximum() > 0 || Rows.isEmpty() || !Rows.first()
                       || Rows.first()->Top() < toolbarHeight();
     ScrollBar1->setVisible(show);
 }

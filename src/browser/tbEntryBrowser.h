@@ -77,10 +77,15 @@ public:
     // Reads the chosen week; false (and no week held) when the read failed.
     bool QueryWeek();
     void DisplayWeek();
+    // Reads the shown week again (after this window's pending edits are
+    // saved): the same entries are refreshed in their rows, otherwise the week
+    // is rebuilt keeping the scroll position and the focused field.
+    void RereadWeek();
     void DoScroll();
     bool DoKey(const QString &key);
     // bottom: the content's bottom in unscrolled coordinates, 0 to keep the
-    // maximum.
+    // last one; the maximum is how far the last row is below the band the
+    // rows show in (0 when they all fit).
     void UpdateScrollbar(int bottom);
 
     // ---- handlers ----
@@ -133,8 +138,16 @@ private:
     void RefreshColors();
     void CloseView();
     void DateListsFailed();
+    // Shows the record's entry in the row, as stored, without saving.
+    void FillRow(tbEntryBrowserRow &row, const Date &start, RecordSet &record);
 
     bool m_closed = false;
+    bool m_rereadQueued = false;
+    // Another window was in front since: the week is read again on return.
+    bool m_wasInactive = false;
+    // Where the rows end (10 points below the last one), unscrolled.
+    int m_contentBottom = 0;
+    bool m_weekJustChanged = false;
     QMetaObject::Connection m_focusWatch;
     static bool s_running;
     static QString s_lastAddedWeek;

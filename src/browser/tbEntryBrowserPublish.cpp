@@ -57,6 +57,9 @@ tbEntryBrowserPublish::tbEntryBrowserPublish(QWidget *parent) : QWidget(parent)
     txtNavKeys1->setObjectName(QStringLiteral("txtNavKeys1"));
     txtNavKeys->installEventFilter(this);
     txtNavKeys1->installEventFilter(this);
+    // Out of sight: code may hand them the keys, Tab never does.
+    txtNavKeys->setFocusPolicy(Qt::ClickFocus);
+    txtNavKeys1->setFocusPolicy(Qt::ClickFocus);
 
     // The pop-up's Open.
     RefreshPublishTargets();
@@ -208,7 +211,9 @@ void tbEntryBrowserPublish::btnCalculate_Action()
     window->FlushPendingSaves();
     if (!self)
         return;
-    const RecordSetRef week = App().Engine->TimeEntries->GetEntries(PublishWeekStart.TotalSecondsInteger());
+    // Every entry the window lists bounds the one before it, those without an
+    // activity too.
+    const RecordSetRef week = App().Engine->TimeEntries->GetAllEntries(PublishWeekStart.TotalSecondsInteger());
     if (!week || !self)
         return;
 
@@ -233,7 +238,7 @@ void tbEntryBrowserPublish::btnCalculate_Action()
             end = starts[i + 1];
         else
             end = EntryDurationCalculation::LastCapture(
-                EntryDurationCalculation::DayItems(App().Engine->Zizazoduvud->FolderItemsForDate(start)));
+                EntryDurationCalculation::DayItems(App().Engine->Zizazoduvud->FolderItemsForDate(start), start));
         // An end at or before the start is no end.
         if (!end || *end <= start)
             continue;
@@ -277,6 +282,24 @@ void tbEntryBrowserPublish::btnPublish_Action()
     if (!week || !self)
         return;
 
+    // Entries without an activity cannot go to a bundle (it relies on every
+    // row's activity fields); the user is told how many stayed behind.
+    QString note;
+    if (const RecordSetRef all = engine.TimeEntries->GetAllEntries(PublishWeekStart.TotalSecondsInteger())) {
+        qint64 leftOut = 0;
+        for (all->MoveFirst(); !all->IsEOF(); all->MoveNext())
+            if (all->Field(QStringLiteral("hasActivity")).Int64Value() == 0)
+                ++leftOut;
+        if (leftOut > 0) {
+            note = leftOut == 1 ? QStringLiteral("1 entry was left out because it has no activity.")
+                                : QString::number(leftOut)
+                                      + QStringLiteral(" entries were left out because they have no activity.");
+            engine.Log(QStringLiteral("APP"), QStringLiteral("Publish: ") + note, false);
+        }
+    }
+    if (!self)
+        return;
+
     tbHookRun bind;
     bind.Records = tbBundleRecords::FromRecordSet(*week);
     bind.Params = std::make_shared<Dictionary>();
@@ -288,5 +311,5 @@ void tbEntryBrowserPublish::btnPublish_Action()
 
     // Off while the week is on its way, and after, as the outcome stands.
     btnPublish->setEnabled(false);
-    m_run = EntryPublishRun::Start(bundle, bind);
+    m_run = EntryPublishRun::Start(bundle, bind, note);
 }

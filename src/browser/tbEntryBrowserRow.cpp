@@ -51,6 +51,9 @@ tbEntryBrowserRow::tbEntryBrowserRow(QWidget *parent) : QWidget(parent)
     resize(kDesignWidth, kDesignHeight);
 
     txtNavKeys = Field(QStringLiteral("txtNavKeys"), this);
+    // Above the row, never seen: Escape hands it the keys, Tab never stops
+    // there (it would leave the user typing into nothing).
+    txtNavKeys->setFocusPolicy(Qt::ClickFocus);
     popActivity = new QComboBox(this);
     popActivity->setObjectName(QStringLiteral("popActivity"));
     txtEntry = Field(QStringLiteral("txtEntry"), this);
@@ -162,6 +165,9 @@ bool tbEntryBrowserRow::DoSaveEntry()
 
     const auto duration = EntryDurationCalculation::ReadField(txtDuration->text());
     if (!duration) {
+        // The field goes back to what is stored before the box takes the
+        // focus, so the focus loss the box causes finds nothing to save.
+        RestoreField(txtDuration, m_loaded.Duration);
         Alert(QStringLiteral("Duration format incorrect, please check the duration value"));
         return false;
     }
@@ -172,12 +178,14 @@ bool tbEntryBrowserRow::DoSaveEntry()
         // Writes here are not held in a transaction; the commit does no harm.
         db->SQLExecute(QStringLiteral("COMMIT"));
         if (written)
-            MarkLoaded();
+            ShowSaved(*duration);
         return written;
     }
 
     const std::optional<Date> moved = Date::FromSQLText(typed + QLatin1Char(':') + oldKey.right(2));
     if (!moved) {
+        RestoreField(txtDate, m_loaded.Date);
+        RestoreField(txtStartTime, m_loaded.Start);
         Alert(kDateFormatMessage);
         return false;
     }
@@ -188,7 +196,7 @@ bool tbEntryBrowserRow::DoSaveEntry()
         const bool written = engine.TimeDatabaseUsable() && !db->Error();
         db->SQLExecute(QStringLiteral("COMMIT"));
         if (written)
-            MarkLoaded();
+            ShowSaved(*duration);
         return written;
     }
     if (!engine.TimeDatabaseUsable()) {
@@ -205,6 +213,8 @@ bool tbEntryBrowserRow::DoSaveEntry()
         return false;
     }
     if (taken->RecordCount() > 0 && taken->ColumnAt(0).Int64Value() > 0) {
+        RestoreField(txtDate, m_loaded.Date);
+        RestoreField(txtStartTime, m_loaded.Start);
         Alert(QStringLiteral("Another entry already starts at ") + newKey
               + QStringLiteral(". The entry was not moved; please choose another date or start time."));
         return false;
@@ -232,14 +242,35 @@ bool tbEntryBrowserRow::DoSaveEntry()
     }
     committed = true;
     EntryDateTime = *moved;
-    MarkLoaded();
+    ShowSaved(*duration);
     return true;
+}
+
+void tbEntryBrowserRow::RestoreField(QLineEdit *field, const QString &text)
+{
+    const FlagGuard updating(UpdatingEntry);
+    field->setText(text);
+}
+
+void tbEntryBrowserRow::ShowSaved(double hours)
+{
+    // "1:30" or "1.50" typed, "1.5" stored: the field shows what is kept.
+    const QString stored = EntryDurationCalculation::FieldText(hours);
+    if (txtDuration->text() != stored)
+        RestoreField(txtDuration, stored);
+    MarkLoaded();
 }
 
 void tbEntryBrowserRow::SaveIfChanged()
 {
-    if (Changed())
+    if (Changed()) {
         DoSaveEntry();
+        return;
+    }
+    // The same amount written another way ("1.50", "1:30" for 1.5): the field
+    // shows it as stored.
+    if (txtDuration->text() != m_loaded.Duration)
+        RestoreField(txtDuration, m_loaded.Duration);
 }
 
 void tbEntryBrowserRow::QueueSave()

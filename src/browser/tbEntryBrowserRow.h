@@ -98,6 +98,11 @@ private:
     void QueueSave();
     void RunQueuedSave();
     void Alert(const QString &text);
+    // Puts text into a field without it counting as the user's edit.
+    void RestoreField(QLineEdit *field, const QString &text);
+    // After a save: the duration field shows the stored amount, and what the
+    // row shows is what the database holds.
+    void ShowSaved(double hours);
 
     Fields m_loaded;
     bool m_savePending = false;

@@ -10,6 +10,7 @@
 #include <QEnterEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QHelpEvent>
 #include <QToolTip>
 
 #include <algorithm>
@@ -189,6 +190,51 @@ void tbTimelineSlider::FindValue(double bufferX)
                 .arg(result)
                 .arg(mValue)
                 .arg(mValue - result));
+}
+
+std::optional<Date> tbTimelineSlider::CaptureUnder(int x) const
+{
+    if (GraphicsWidth == 0 || !Images || Images->size() < 2 || !ControlHorizontal())
+        return std::nullopt;
+    const double bufferX = BufferPointOfPointer(double(x));
+    const double span = double(mMaximum - mMinimum);
+    // The minute a click would choose (as FindValue), then the last capture
+    // at or before it, as the browser shows for that minute.
+    qint64 minute = Images->back().Minute;
+    for (size_t i = 1; i < Images->size(); ++i) {
+        const qint64 m = (*Images)[i].Minute;
+        const double mark = span > 0 ? std::trunc(GraphicsWidth / span * double(m - mMinimum)) : 0;
+        if (bufferX < mark) {
+            minute = m;
+            break;
+        }
+    }
+    std::optional<Date> found;
+    for (size_t i = 1; i < Images->size(); ++i) {
+        if ((*Images)[i].Minute <= minute && (*Images)[i].Time)
+            found = (*Images)[i].Time;
+    }
+    return found;
+}
+
+QString tbTimelineSlider::CaptureTooltip(int x) const
+{
+    const std::optional<Date> when = CaptureUnder(x);
+    return when ? when->SQLDateTime() : QString();
+}
+
+bool tbTimelineSlider::event(QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        const auto *help = static_cast<QHelpEvent *>(event);
+        const QString text = CaptureTooltip(help->pos().x());
+        if (text.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), text, this);
+        return true;
+    }
+    return QWidget::event(event);
 }
 
 void tbTimelineSlider::MouseEnter()

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "platform/Date.h"
+
+#include <optional>
+
 #include "browser/ImageSet.h"
 #include "browser/MaskedPicture.h"
 
@@ -154,6 +158,12 @@ public:
     static void FillDiamond(GraphicsSurface &g);
     static std::shared_ptr<MaskedPicture> Draw_Border_Shadow(int width);
 
+    // The capture the pointer at x (the slider's own pixels) stands over: the
+    // one a click there would show. Nothing without captures or a drawn track.
+    std::optional<Date> CaptureUnder(int x) const;
+    // The pointer's tooltip at x: that capture's date and time, or "".
+    QString CaptureTooltip(int x) const;
+
     // Where the slider's diagnostics go; the application log by default.
     std::function<void(const QString &)> Log;
 
@@ -161,6 +171,7 @@ signals:
     void ValueChange();
 
 protected:
+    bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;

@@ -33,7 +33,8 @@ public:
                           const QString &label) = 0;
 
     virtual bool WindowIsOpen(const QString &name) = 0;
-    // Has the open screenshot browser rebuild its year, month and day lists.
+    // Has the open screenshot browser take in what changed in the store: new
+    // captures, days that came or went.
     virtual void RefreshBrowserDateLists() = 0;
     // Puts the log window in front, scrolled to its end, and shows `text` in
     // an alert that does not block the event loop.

@@ -185,4 +185,7 @@ void Servicetimer::Capture()
     }
 
     m_host->SetLastScreenshotAt(Clock::Instance().Now());
+    // An open browser shows the new captures without being opened again.
+    if (m_host->WindowIsOpen(QStringLiteral("tbBrowser")))
+        m_host->RefreshBrowserDateLists();
 }

@@ -24,6 +24,8 @@ QuitAnswer AskQuit()
     dialog.AlternateActionButton.visible = true;
     dialog.AlternateActionButton.caption = QStringLiteral("Quit");
     dialog.ActionButton.caption = QStringLiteral("Don't Quit");
+    // Escape keeps the application running, as the default button does.
+    dialog.EscapePressesAction = true;
     dialog.Message = QStringLiteral("Are you sure you want to quit?");
     dialog.Explanation =
         QStringLiteral("If you quit Tarrowby Zizazoduvud, we won't be able to record your activity for you.");

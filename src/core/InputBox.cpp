@@ -194,6 +194,26 @@ void InputBox::ResizeAnchored(int width, int height)
     setFixedSize(width, height);
 }
 
+void InputBox::PlaceLabelled(QLabel *label, QWidget *field)
+{
+    // A third of the width for the label and the rest for its field, as laid
+    // out; a label whose text needs more ("Destination Name:" at a large font)
+    // gets it, and the dialog widens only when the field would become too
+    // narrow to use.
+    constexpr int kNarrowestField = 120;
+    const int l = label->x();
+    const int third = TruncToInt(width() / 3.0 - l);
+    const int labelWidth = std::max(third, label->sizeHint().width());
+    const int fieldLeft = 2 * l + labelWidth;
+    int fieldRight = 2 * l + third + TruncToInt(width() / 3.0 * 2.0 - 2.0 * l);
+    if (fieldRight - fieldLeft < kNarrowestField) {
+        ResizeAnchored(fieldLeft + kNarrowestField + l, height());
+        fieldRight = width() - l;
+    }
+    label->resize(labelWidth, std::max(label->height(), label->sizeHint().height()));
+    field->setGeometry(fieldLeft, field->y(), fieldRight - fieldLeft, field->height());
+}
+
 QString InputBox::GetDefaultFont()
 {
     return QStringLiteral("Helvetica");
@@ -357,7 +377,6 @@ QString InputBox::Run(const QString &prompt, const QString &titleIn, const QStri
 
     m_cmdOK->setText(okCaption);
 
-    const double w = width();
     if (listItems && !listLabel.isEmpty()) {
         m_lblListLabel->setText(listLabel);
         m_popList->clear();
@@ -365,10 +384,7 @@ QString InputBox::Run(const QString &prompt, const QString &titleIn, const QStri
             m_popList->addItem(item);
         // The combo box selects its first row by itself; the dialog selects none.
         m_popList->setCurrentIndex(-1);
-        const int l = m_lblListLabel->x();
-        m_lblListLabel->resize(TruncToInt(w / 3.0 - l), m_lblListLabel->height());
-        m_popList->resize(TruncToInt(w / 3.0 * 2.0 - 2.0 * l), m_popList->height());
-        m_popList->move(2 * l + m_lblListLabel->width(), m_popList->y());
+        PlaceLabelled(m_lblListLabel, m_popList);
         m_lblListLabel->setVisible(true);
         m_popList->setVisible(true);
     } else {
@@ -379,10 +395,7 @@ QString InputBox::Run(const QString &prompt, const QString &titleIn, const QStri
     if (!valueLabel.isEmpty()) {
         m_lblValueLabel->setText(valueLabel);
         m_lblValueLabel->setVisible(true);
-        const int l = m_lblValueLabel->x();
-        m_lblValueLabel->resize(TruncToInt(w / 3.0 - l), m_lblValueLabel->height());
-        m_txtValue->resize(TruncToInt(w / 3.0 * 2.0 - 2.0 * l), m_txtValue->height());
-        m_txtValue->move(2 * l + m_lblValueLabel->width(), m_txtValue->y());
+        PlaceLabelled(m_lblValueLabel, m_txtValue);
     } else {
         m_txtValue->move(m_lblPrompt->x(), m_txtValue->y());
         m_txtValue->resize(m_lblPrompt->width(), m_txtValue->height());

@@ -93,6 +93,8 @@ private:
     // Resizes the window, keeping every control at its distances from the
     // edges it is anchored to, measured from its current place.
     void ResizeAnchored(int width, int height);
+    // Places a label and its field on one line so the label's text is whole.
+    void PlaceLabelled(QLabel *label, QWidget *field);
     QString Run(const QString &prompt, const QString &title, const QString &defaultText,
                 qint64 x, qint64 y, const QString &fontName, qint64 fontSize, QWidget *parent,
                 const QString &okCaption, const std::optional<QStringList> &listItems,

@@ -57,6 +57,24 @@ void TimeEntries::DeleteEntry(const QString &dateTime)
 
 std::shared_ptr<RecordSet> TimeEntries::GetEntries(qint64 start)
 {
+    return QueryWeek(
+        QStringLiteral("SELECT *, activities.publish as publish FROM entries INNER JOIN activities ON activities.id = "
+                       "entries.activityId  WHERE (entry != '' OR duration != 0 OR activityId != 0)     AND dateTime >= "
+                       "? AND dateTime <= ?   ORDER BY dateTime"),
+        start);
+}
+
+std::shared_ptr<RecordSet> TimeEntries::GetAllEntries(qint64 start)
+{
+    return QueryWeek(
+        QStringLiteral("SELECT *, activities.publish as publish, activities.id IS NOT NULL AS hasActivity FROM entries "
+                       "LEFT JOIN activities ON activities.id = entries.activityId WHERE (entry != '' OR duration != 0 "
+                       "OR activityId != 0) AND dateTime >= ? AND dateTime <= ? ORDER BY dateTime"),
+        start);
+}
+
+std::shared_ptr<RecordSet> TimeEntries::QueryWeek(const QString &sql, qint64 start)
+{
     if (Engine *engine = App().Engine.get(); engine && engine->TimeDB == m_db && !engine->TimeDatabaseUsable()) {
         engine->Log(QStringLiteral("APP"), QStringLiteral("The time database is not usable"), true);
         return nullptr;
@@ -66,12 +84,7 @@ std::shared_ptr<RecordSet> TimeEntries::GetEntries(qint64 start)
     // is an hour shorter or longer.
     Date last = first;
     last.SetDay(first.Day() + 7);
-    auto statement = CreateQueryTBS(
-        m_db,
-        QStringLiteral("SELECT *, activities.publish as publish FROM entries INNER JOIN activities ON activities.id = "
-                       "entries.activityId  WHERE (entry != '' OR duration != 0 OR activityId != 0)     AND dateTime >= "
-                       "? AND dateTime <= ?   ORDER BY dateTime"),
-        {3, 3}, {first.SQLDate(), last.SQLDate()});
+    auto statement = CreateQueryTBS(m_db, sql, {3, 3}, {first.SQLDate(), last.SQLDate()});
     std::shared_ptr<RecordSet> rows = statement ? statement->SQLSelect() : nullptr;
     if (!rows) {
         if (Engine *engine = App().Engine.get())

@@ -25,8 +25,15 @@ public:
     // `start` (total seconds of Date's scale), joined to their activity, in time
     // order; null when the query failed.
     std::shared_ptr<RecordSet> GetEntries(qint64 start);
+    // The same week's entries with those whose activity is 0 or no longer
+    // exists (their activity's fields are null), so they can be seen and mended;
+    // "hasActivity" is 1 for the rows GetEntries also gives. Publishing keeps
+    // GetEntries: a bundle relies on every row having its activity's fields.
+    std::shared_ptr<RecordSet> GetAllEntries(qint64 start);
 
 private:
+    std::shared_ptr<RecordSet> QueryWeek(const QString &sql, qint64 start);
+
     std::shared_ptr<SQLiteDatabase> m_db;
 };
 

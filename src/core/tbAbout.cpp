@@ -11,6 +11,7 @@
 #include <QCloseEvent>
 #include <QGroupBox>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QScreen>
 #include <QTextEdit>
@@ -125,6 +126,17 @@ void tbAbout::Open()
         move(CentredPosition(screen->geometry().size(), size()));
     if (engine)
         engine->MakeForeground(true, QStringLiteral("tbAbout"));
+}
+
+void tbAbout::keyPressEvent(QKeyEvent *event)
+{
+    // Escape closes it, wherever the focus is inside it (the text passes the
+    // key on).
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
 }
 
 void tbAbout::closeEvent(QCloseEvent *event)

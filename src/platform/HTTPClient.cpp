@@ -256,6 +256,8 @@ bool HTTPClient::Perform(const QString &url, bool post, int timeoutSeconds)
     if (!m_proxy.isEmpty()) {
         proxy = m_proxy.toUtf8();
         curl_easy_setopt(curl, CURLOPT_PROXY, proxy.constData());
+    } else if (m_noProxy) {
+        curl_easy_setopt(curl, CURLOPT_PROXY, "");  // overrides the proxy variables
     }
 
     bool haveContentType = false;

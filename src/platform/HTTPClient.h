@@ -41,7 +41,9 @@ public:
 
     void SetCAFile(const QString &path) { m_caFile = path; }
     // Empty: libcurl's own rules (the proxy environment variables).
-    void SetProxy(const QString &proxy) { m_proxy = proxy; }
+    void SetProxy(const QString &proxy) { m_proxy = proxy; m_noProxy = false; }
+    // A direct connection whatever the environment says.
+    void SetNoProxy() { m_proxy.clear(); m_noProxy = true; }
 
     // Settings that hold for every later request of this client. Their
     // defaults keep the behaviour callers have always had.
@@ -118,6 +120,7 @@ private:
     QString m_contentType;
     QString m_caFile;
     QString m_proxy;
+    bool m_noProxy = false;
     QString m_protocols;
     int m_maxRedirects = kMaxRedirects;
     int m_connectTimeout = 0;

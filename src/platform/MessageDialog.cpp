@@ -67,7 +67,8 @@ MessageDialog::Result MessageDialog::showOnMainThread(QWidget *parent) const
                                QMessageBox::AcceptRole);
     if (action)
         box.setDefaultButton(action);
-    box.setEscapeButton(cancel ? static_cast<QAbstractButton *>(cancel) : nullptr);
+    QPushButton *escape = cancel ? cancel : EscapePressesAction ? action : nullptr;
+    box.setEscapeButton(escape);
     box.exec();
     QAbstractButton *clicked = box.clickedButton();
     if (clicked && clicked == action)

@@ -28,6 +28,9 @@ public:
     Button ActionButton{QStringLiteral("OK"), true};
     Button AlternateActionButton{QStringLiteral("Don't Save"), false};
     Button CancelButton{QStringLiteral("Cancel"), false};
+    // Where no cancel button shows, Escape presses the action button when this
+    // is set (a question whose safe answer is the default), else does nothing.
+    bool EscapePressesAction = false;
     IconType Icon = IconType::Note;
     QString Title;
     QString Message;

@@ -4,12 +4,20 @@
 #include "browser/DurationText.h"
 #include "browser/tbTimelineSlider.h"
 #include "core/TimeEntries.h"
+#include "platform/DialogRecorder.h"
 #include "platform/ScopeGuard.h"
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+
+// Qt gives the focus on a click only to a press that came from the window
+// system; this marks a test's event so (as the entry browser's tests do).
+class QSpontaneKeyEvent {
+public:
+    static void setSpontaneous(QEvent *event) { event->setSpontaneous(); }
+};
 
 namespace {
 
@@ -80,18 +88,99 @@ TEST_F(BrowserEntryTest, DurationIsHoursAndMinutesBothWays)
         b.GoPrev();
         EXPECT_EQ(b.txtDuration->text(), QString::fromLatin1(c.shown)) << c.typed;
     }
-    // Blank, the field shows its cue; while it is edited the mask takes
-    // digits only.
+    // Blank, the field shows its cue; no mask, and no sign can be typed.
     EXPECT_TRUE(b.txtDuration->inputMask().isEmpty());
     EXPECT_EQ(b.txtDuration->placeholderText(), QStringLiteral("Blank for auto"));
+    // The cue is whole inside the field's frame.
+    EXPECT_GE(b.txtDuration->width(), b.txtDuration->fontMetrics().horizontalAdvance(QStringLiteral("Blank for auto")) + 12);
     QApplication::setActiveWindow(&b);
     b.txtDuration->setFocus();
     ASSERT_TRUE(b.txtDuration->hasFocus());
-    EXPECT_FALSE(b.txtDuration->inputMask().isEmpty());
+    EXPECT_TRUE(b.txtDuration->inputMask().isEmpty());
     b.txtDuration->insert(QStringLiteral("-1"));
     EXPECT_FALSE(b.txtDuration->text().contains(QLatin1Char('-')));
     EXPECT_EQ(DurationText::FromHours(0), QString());
     EXPECT_EQ(DurationText::FromHours(-2), QString());
+}
+
+// Keys typed into the duration field as a user types them, after a click
+// wherever the mouse happens to fall, on a real window.
+TEST_F(BrowserEntryTest, DurationKeysTypedAfterAClickGiveWhatTheUserMeant)
+{
+    const struct {
+        const char *keys;
+        Qt::Alignment clickAt;  // where in the field the mouse clicks
+        const char *before;     // the stored duration's text ("" for none)
+        const char *stored;     // what the entry holds afterwards
+        const char *shown;
+        bool refused;           // the box says the text cannot be taken
+    } cases[] = {
+        {"1:30", Qt::AlignHCenter, "", "1.5", "01:30", false},
+        {"01:30", Qt::AlignLeft, "", "1.5", "01:30", false},
+        {"0130", Qt::AlignLeft, "", "1.5", "01:30", false},
+        {"130", Qt::AlignRight, "", "1.5", "01:30", false},
+        {"1:30", Qt::AlignHCenter, "00:45", "1.5", "01:30", false},   // replaces, never types over
+        {"0:05", Qt::AlignLeft, "00:45", "0.0833", "00:05", false},
+        {"2", Qt::AlignRight, "00:45", "2", "02:00", false},
+        {"1:75", Qt::AlignHCenter, "00:45", "0.75", "00:45", true},   // no such minute
+        {"190", Qt::AlignLeft, "00:45", "0.75", "00:45", true},
+        {"1h30", Qt::AlignLeft, "00:45", "1.5", "01:30", false},      // the letter is refused as typed
+        {"-1", Qt::AlignLeft, "", "1", "01:00", false},                // so is the sign
+    };
+    DialogRecorder Dialogs;
+    WriteDay(2024, 3, 5, 9, 30, 2, 20);
+    tbBrowser &b = Open();
+    b.show();
+    QApplication::setActiveWindow(&b);
+    QApplication::processEvents();
+    const QString key = QStringLiteral("2024-03-05 09:30:00");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.keys) + " over " + c.before);
+        ASSERT_TRUE(App().Engine->TimeDB->SQLExecute(QStringLiteral("DELETE FROM entries")));
+        const double before = DurationText::Parse(QString::fromLatin1(c.before)).value_or(0);
+        if (before > 0)
+            App().Engine->TimeEntries->SetEntry(key, 0, QStringLiteral("e"), before);
+        b.GoNext();
+        b.GoPrev();
+        ASSERT_EQ(CurrentTime(b), key);
+        ASSERT_EQ(b.txtDuration->text(), QString::fromLatin1(c.before));
+        b.txtNavKeys->setFocus();
+        QApplication::processEvents();
+
+        const int x = c.clickAt == Qt::AlignLeft    ? 3
+                      : c.clickAt == Qt::AlignRight ? b.txtDuration->width() - 3
+                                                    : b.txtDuration->width() / 2;
+        const QPoint at(x, b.txtDuration->height() / 2);
+        // As the window system delivers a click: the press gives the focus.
+        QMouseEvent press(QEvent::MouseButtonPress, at, b.txtDuration->mapToGlobal(at), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QSpontaneKeyEvent::setSpontaneous(&press);
+        qApp->notify(b.txtDuration, &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, b.txtDuration->mapToGlobal(at), Qt::LeftButton,
+                            Qt::NoButton, Qt::NoModifier);
+        QSpontaneKeyEvent::setSpontaneous(&release);
+        qApp->notify(b.txtDuration, &release);
+        QApplication::processEvents();
+        ASSERT_TRUE(b.txtDuration->hasFocus());
+        for (const char *k = c.keys; *k; ++k) {
+            const QChar ch = QLatin1Char(*k);
+            const int code = ch == QLatin1Char(':')   ? int(Qt::Key_Colon)
+                             : ch == QLatin1Char('-') ? int(Qt::Key_Minus)
+                             : ch.isDigit()           ? int(Qt::Key_0) + ch.digitValue()
+                                                      : int(Qt::Key_A) + (ch.toUpper().unicode() - 'A');
+            QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier, QString(ch));
+            QApplication::sendEvent(b.txtDuration, &press);
+        }
+        const int boxes = Dialogs.Count();
+        b.txtNavKeys->setFocus();  // the field is left
+        QApplication::processEvents();
+        EXPECT_EQ(StoredEntry(key).section(QLatin1Char('|'), 2), QString::fromLatin1(c.stored));
+        EXPECT_EQ(b.txtDuration->text(), QString::fromLatin1(c.shown));
+        EXPECT_EQ(Dialogs.Count() - boxes, c.refused ? 1 : 0);
+        if (c.refused) {
+            EXPECT_EQ(Dialogs.Last().message, QStringLiteral("Duration format incorrect, please check the duration value"));
+        }
+    }
 }
 
 TEST_F(BrowserEntryTest, NothingIsSavedWhileNoCaptureIsShown)

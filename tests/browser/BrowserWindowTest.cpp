@@ -17,6 +17,9 @@
 #include <QAction>
 #include <QTimer>
 #include <QKeyEvent>
+#include <QHelpEvent>
+#include <QMouseEvent>
+#include <QToolTip>
 #include <QMenu>
 
 #include <memory>
@@ -163,8 +166,10 @@ TEST_F(BrowserWindowTest, OpensWithTheKeyFieldFocusedAndTabsOnlyThroughWhatIsSee
     tbBrowser &b = Open();
     EXPECT_EQ(b.focusWidget(), b.txtNavKeys);
     // The Tab stops from the key field round to it again.
-    const QList<QWidget *> expected{b.txtNavKeys, b.popYear,  b.popMonth, b.popDay,
-                                    b.popDisplay, b.popActivity, b.txtEntry, b.txtDuration};
+    // The unseen key field itself is no Tab stop: Tab from Duration goes
+    // round to the year, never into a control of no size.
+    const QList<QWidget *> expected{b.popYear,     b.popMonth, b.popDay,     b.popDisplay,
+                                    b.popActivity, b.txtEntry, b.txtDuration};
     QList<QWidget *> stops;
     QWidget *w = b.txtNavKeys;
     for (int guard = 0; guard < 500 && stops.size() <= expected.size(); ++guard) {
@@ -175,6 +180,169 @@ TEST_F(BrowserWindowTest, OpensWithTheKeyFieldFocusedAndTabsOnlyThroughWhatIsSee
             break;
     }
     EXPECT_EQ(stops, expected);
+}
+
+// Tab and Escape pressed as a user presses them: the focus goes where it can
+// be seen, and neither key is logged as unknown.
+TEST_F(BrowserWindowTest, TabAndEscapeMoveTheFocusWithoutUnknownKeyLines)
+{
+    WriteDay(2024, 3, 5, 10, 0, 5, 60);
+    tbBrowser &b = Open();
+    b.show();
+    QApplication::setActiveWindow(&b);
+    QApplication::processEvents();
+    const qsizetype mark = App().Engine->AppLogCount();
+    const auto press = [](QWidget *target, Qt::Key key) {
+        QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier, key == Qt::Key_Tab ? QStringLiteral("\t") : QString(QChar(27)));
+        QApplication::sendEvent(target, &down);
+        QApplication::processEvents();
+    };
+    const struct {
+        QWidget *from;
+        Qt::Key key;
+        QWidget *to;
+    } cases[] = {
+        {b.txtDuration, Qt::Key_Tab, b.popYear},
+        {b.txtEntry, Qt::Key_Tab, b.txtDuration},
+        {b.txtDuration, Qt::Key_Escape, b.txtNavKeys},
+        {b.txtNavKeys, Qt::Key_Tab, b.popYear},
+        {b.txtNavKeys, Qt::Key_Escape, b.txtNavKeys},
+    };
+    for (const auto &c : cases) {
+        c.from->setFocus(Qt::OtherFocusReason);
+        QApplication::processEvents();
+        ASSERT_TRUE(c.from->hasFocus()) << c.from->objectName().toStdString();
+        press(c.from, c.key);
+        EXPECT_EQ(QApplication::focusWidget(), c.to)
+            << c.from->objectName().toStdString() << " " << c.key << " went to "
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "nothing");
+    }
+    EXPECT_FALSE(b.DoKey(QString(QChar(9))));
+    EXPECT_FALSE(b.DoKey(QString(QChar(27))));
+    const QStringList log = LogSince(mark);
+    EXPECT_TRUE(log.filter(QStringLiteral("Unknown key")).isEmpty()) << log.join('\n').toStdString();
+}
+
+// The captures taken while the window is open reach it: the day grows, new
+// days join the lists, and the capture on screen stays where it is.
+TEST_F(BrowserWindowTest, NewCapturesReachAnOpenWindowWithoutMovingAway)
+{
+    WriteDay(2024, 3, 5, 10, 0, 5, 60);
+    tbBrowser &b = Open();
+    b.GoNext();
+    b.GoNext();
+    ASSERT_EQ(CurrentTime(b), QStringLiteral("2024-03-05 10:02:00"));
+    b.txtEntry->setText(QStringLiteral("typed, not yet saved"));
+
+    // Two capture ticks: one more of this day, one of the next day.
+    WriteCapture(2024, 3, 5, 10, 10, 0, {QRect(0, 0, 160, 90), QRect(160, 20, 120, 80)});
+    WriteCapture(2024, 3, 6, 8, 0, 0);
+    b.TakeNewCaptures();
+    EXPECT_EQ(CurrentTime(b), QStringLiteral("2024-03-05 10:02:00"));
+    EXPECT_EQ(b.ImageIndex, 3);
+    EXPECT_EQ(b.Images->size(), 7u);
+    EXPECT_EQ(b.popDay->currentText(), QStringLiteral("5"));
+    EXPECT_NE(b.popDay->findText(QStringLiteral("6")), -1);
+    EXPECT_EQ(b.txtEntry->text(), QStringLiteral("typed, not yet saved"));
+    EXPECT_EQ(b.lblFilename->text(), QStringLiteral("3/6: 2 displays"));
+    EXPECT_EQ(b.TimelineSlider->Maximum(), b.Images->back().Minute);
+
+    // "Last" reaches the capture taken while the window was open.
+    b.tbNavButtons_Action(6);
+    EXPECT_EQ(CurrentTime(b), QStringLiteral("2024-03-05 10:10:00"));
+    // The typed entry was kept for its own capture on the way.
+    EXPECT_EQ(StoredEntry(QStringLiteral("2024-03-05 10:02:00")), QStringLiteral("0|typed, not yet saved|0"));
+
+    // Asking for the open window again takes in what came since.
+    WriteCapture(2024, 3, 5, 10, 20, 0);
+    b.Show();
+    b.tbNavButtons_Action(6);
+    EXPECT_EQ(CurrentTime(b), QStringLiteral("2024-03-05 10:20:00"));
+}
+
+TEST_F(BrowserWindowTest, AnEmptyWindowShowsTheFirstCaptureAsItComes)
+{
+    tbBrowser &b = Open();
+    EXPECT_TRUE(b.lblNoDuzuzaririr->isVisibleTo(&b));
+    EXPECT_FALSE(b.lblNoDuzuzaririr->text().contains(QStringLiteral("re-open")));
+    WriteCapture(2024, 3, 5, 9, 0, 0);
+    b.TakeNewCaptures();
+    EXPECT_EQ(CurrentTime(b), QStringLiteral("2024-03-05 09:00:00"));
+    EXPECT_FALSE(b.lblNoDuzuzaririr->isVisibleTo(&b));
+}
+
+// Where you are in a day: what each navigation segment does is told, play
+// does not look like a step, and the timeline names the capture under the
+// pointer.
+TEST_F(BrowserWindowTest, TheNavigationSaysWhatItDoesAndTheTimelineWhenACaptureWasTaken)
+{
+    WriteDay(2024, 3, 5, 9, 0, 6, 600);  // 09:00 to 09:50, every ten minutes
+    tbBrowser &b = Open();
+    b.resize(1300, 700);
+    b.show();
+    QApplication::processEvents();
+    QStringList tips;
+    for (int i = 0; i < 7; ++i)
+        tips << b.tbNavButtons->ToolTip(i);
+    EXPECT_EQ(tips, (QStringList{"Back 50 captures (to the first of the day)", "Back 10 captures", "Previous capture",
+                                 "Play or pause the day", "Next capture", "Forward 10 captures",
+                                 "Forward 50 captures (to the last of the day)"}));
+    const auto picture = [&](int i) { return b.tbNavButtons->Icon(i).pixmap(QSize(14, 14)).toImage(); };
+    EXPECT_NE(picture(3), picture(4));
+    EXPECT_NE(picture(3), picture(2));
+    EXPECT_NE(picture(4), picture(5));
+
+    // The timeline: left end the first capture, right end the last.
+    b.TimelineSlider->repaint();
+    QApplication::processEvents();
+    ASSERT_GT(b.TimelineSlider->GraphicsWidth, 0);
+    EXPECT_EQ(b.TimelineSlider->CaptureTooltip(1), QStringLiteral("2024-03-05 09:00:00"));
+    EXPECT_EQ(b.TimelineSlider->CaptureTooltip(b.TimelineSlider->width() - 1), QStringLiteral("2024-03-05 09:50:00"));
+    QStringList seen;
+    for (int x = 0; x < b.TimelineSlider->width(); x += 2) {
+        const QString tip = b.TimelineSlider->CaptureTooltip(x);
+        if (seen.isEmpty() || seen.last() != tip)
+            seen << tip;
+    }
+    EXPECT_EQ(seen, (QStringList{"2024-03-05 09:00:00", "2024-03-05 09:10:00", "2024-03-05 09:20:00",
+                                 "2024-03-05 09:30:00", "2024-03-05 09:40:00", "2024-03-05 09:50:00"}));
+    // What a click there shows is what the tooltip said.
+    const int x = b.TimelineSlider->width() / 2;
+    const QString said = b.TimelineSlider->CaptureTooltip(x);
+    const QPoint at(x, b.TimelineSlider->height() / 2);
+    QMouseEvent down(QEvent::MouseButtonPress, at, b.TimelineSlider->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(b.TimelineSlider, &down);
+    QMouseEvent up(QEvent::MouseButtonRelease, at, b.TimelineSlider->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                   Qt::NoModifier);
+    QApplication::sendEvent(b.TimelineSlider, &up);
+    QApplication::processEvents();
+    EXPECT_EQ(CurrentTime(b), said);
+
+    const QString folder = qEnvironmentVariable("TB_SCREENSHOT_DIR", TestEnvironment::HomeFolder());
+    EXPECT_TRUE(b.tbNavButtons->grab().save(folder + QStringLiteral("/browser-navigation.png")));
+
+    // The tooltips as shown: the window's help event over a segment and over
+    // the timeline, each tip grabbed for a person to look at.
+    const auto shownTip = [](QWidget *over, const QPoint &at) {
+        QHelpEvent help(QEvent::ToolTip, at, over->mapToGlobal(at));
+        QApplication::sendEvent(over, &help);
+        QApplication::processEvents();
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (top->inherits("QTipLabel") && top->isVisible())
+                return top;
+        return static_cast<QWidget *>(nullptr);
+    };
+    QWidget *segmentTip = shownTip(b.tbNavButtons->Segment(6), QPoint(10, 10));
+    ASSERT_TRUE(segmentTip);
+    EXPECT_EQ(qobject_cast<QLabel *>(segmentTip)->text(), QStringLiteral("Forward 50 captures (to the last of the day)"));
+    EXPECT_TRUE(segmentTip->grab().save(folder + QStringLiteral("/browser-tooltip-segment.png")));
+    QToolTip::hideText();
+    QWidget *timelineTip = shownTip(b.TimelineSlider, QPoint(b.TimelineSlider->width() - 1, 5));
+    ASSERT_TRUE(timelineTip);
+    EXPECT_EQ(qobject_cast<QLabel *>(timelineTip)->text(), QStringLiteral("2024-03-05 09:50:00"));
+    EXPECT_TRUE(timelineTip->grab().save(folder + QStringLiteral("/browser-tooltip-timeline.png")));
+    QToolTip::hideText();
 }
 
 TEST_F(BrowserWindowTest, TheToolbarKeepsEveryControlInSightDownToTheSmallestWindow)

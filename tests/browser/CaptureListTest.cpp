@@ -125,20 +125,32 @@ TEST(CaptureGroupTest, SecondsBeyondTheMinuteShareTheCaptureMinute)
     EXPECT_EQ(list[2].Seconds - list[1].Seconds, 59);
 }
 
-TEST(CaptureOrderTest, EqualCreationTimesFallBackToClockAndDisplay)
+TEST(CaptureOrderTest, TheNamesClockOrdersAndEqualTimesFallBackToDisplay)
 {
     // Files written within one clock tick must not split a moment apart.
     QVector<CaptureList::File> files = {
         TaggedFile("10-0-10_disp-2_pos9x0.jpg", 500), TaggedFile("10-0-0_disp-2_pos9x0.jpg", 500),
         TaggedFile("10-0-10_disp-1_pos0x0.jpg", 500), TaggedFile("10-0-0_disp-1_pos0x0.jpg", 500),
         TaggedFile("9-59-50_disp-1_pos0x0.jpg", 400)};
-    CaptureList::SortByCreation(files);
+    CaptureList::SortByMoment(files);
     QStringList order;
     for (const auto &f : files)
         order << f.Name;
     EXPECT_EQ(order, (QStringList{"9-59-50_disp-1_pos0x0.jpg", "10-0-0_disp-1_pos0x0.jpg",
                                   "10-0-0_disp-2_pos9x0.jpg", "10-0-10_disp-1_pos0x0.jpg",
                                   "10-0-10_disp-2_pos9x0.jpg"}));
+
+    // A copied folder: created in another order than taken (here the
+    // reverse), the captures still go by the clock of their names.
+    QVector<CaptureList::File> copied = {TaggedFile("8-0-0_disp-1_pos0x0.jpg", 900),
+                                         TaggedFile("17-2-30_disp-1_pos0x0.jpg", 100),
+                                         TaggedFile("12-15-0_disp-1_pos0x0.jpg", 500)};
+    CaptureList::SortByMoment(copied);
+    order.clear();
+    for (const auto &f : copied)
+        order << f.Name;
+    EXPECT_EQ(order, (QStringList{"8-0-0_disp-1_pos0x0.jpg", "12-15-0_disp-1_pos0x0.jpg",
+                                  "17-2-30_disp-1_pos0x0.jpg"}));
 }
 
 TEST(CaptureFolderTest, ListsRealJpegFilesOfADayFolderInCreationOrder)

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFocusEvent>
+#include <QImage>
 #include <QLabel>
 #include <QSemaphore>
 #include <QTimer>
@@ -175,6 +176,58 @@ TEST_F(EntryBrowserPublishTest, TheBundleGetsTheWeekAsStoredNow)
                            "[Script] entry 2025-01-05 20:00:00 1 Late"}));
 }
 
+TEST_F(EntryBrowserPublishTest, EntriesWithoutAnActivityAreListedAndLeftOutOfAPublishWithTheirCount)
+{
+    SetTargets(QStringLiteral("0"), QStringLiteral("0"));
+    // Typed without an activity (0), and under an activity since removed (999).
+    AddEntry(QStringLiteral("2024-12-31 08:00:00"), 0, QStringLiteral("Typed without activity"), 0.5);
+    AddEntry(QStringLiteral("2025-01-03 11:00:00"), 999, QStringLiteral("Removed activity"), 1);
+    tbEntryBrowserPublish &panel = ShowWeek();
+    tbEntryBrowser &window = *tbEntryBrowser::Existing();
+    ASSERT_EQ(window.Rows.size(), 4);
+    const struct {
+        const char *entry;
+        int activityIndex;
+    } listed[] = {{"Typed without activity", -1}, {"Parser", 0}, {"Review", 1}, {"Removed activity", -1}};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(window.Rows[i]->txtEntry->text(), QString::fromLatin1(listed[i].entry));
+        EXPECT_EQ(window.Rows[i]->popActivity->currentIndex(), listed[i].activityIndex) << listed[i].entry;
+        EXPECT_EQ(window.Rows[i]->popActivity->currentText(), listed[i].activityIndex < 0 ? QString()
+                                                                  : window.Rows[i]->popActivity->itemText(listed[i].activityIndex));
+    }
+    // An edit of the text keeps the entry's activity as stored.
+    window.Rows[0]->txtEntry->setText(QStringLiteral("Still without activity"));
+    window.Rows[0]->DoSaveEntry();
+    EXPECT_EQ(Stored(QStringLiteral("2024-12-31 08:00:00")), QStringLiteral("0|Still without activity|0.5"));
+
+    Choose(panel, QStringLiteral("Office"));
+    const int before = Dialogs.Count();
+    const qsizetype mark = LogMark();
+    panel.btnPublish_Action();
+    WaitFor(panel.ActiveRun());
+    const QStringList log = LogSince(mark);
+    // The bundle gets the rows with an activity, as before.
+    EXPECT_EQ(log.filter(QStringLiteral("[Script] entry ")),
+              (QStringList{"[Script] entry 2024-12-31 09:00:00 1.25 Parser",
+                           "[Script] entry 2025-01-02 14:30:00 0.5 Review"}));
+    EXPECT_EQ(log.filter(QStringLiteral("left out")),
+              (QStringList{"Publish: 2 entries were left out because they have no activity."}));
+    ASSERT_EQ(Dialogs.Count(), before + 1);
+    EXPECT_EQ(Dialogs.Last().message,
+              QStringLiteral("Publishing complete.\n\n2 entries were left out because they have no activity."));
+
+    // Mended in the list, it is published with the next run.
+    window.Rows[0]->popActivity->setCurrentIndex(1);
+    EXPECT_EQ(Stored(QStringLiteral("2024-12-31 08:00:00")), QStringLiteral("102|Still without activity|0.5"));
+    const qsizetype second = LogMark();
+    Choose(panel, QStringLiteral("Office"));
+    panel.btnPublish_Action();
+    WaitFor(panel.ActiveRun());
+    EXPECT_EQ(LogSince(second).filter(QStringLiteral("left out")),
+              (QStringList{"Publish: 1 entry was left out because it has no activity."}));
+    EXPECT_EQ(LogSince(second).filter(QStringLiteral("[Script] entry ")).size(), 3);
+}
+
 TEST_F(EntryBrowserPublishTest, NothingRunsWithoutADestinationOrABundle)
 {
     SetTargets(QStringLiteral("0"), QStringLiteral("0"));
@@ -294,7 +347,7 @@ TEST_F(EntryBrowserPublishTest, ChoosingADestinationSetsTheButtonsByTheDurations
     } cases[] = {
         {"2024-03-04 - 2024-03-10", false, true},
         {"2024-03-11 - 2024-03-17", true, false},
-        {"2024-03-18 - 2024-03-24", false, true},  // no rows
+        {"2024-03-18 - 2024-03-24", true, false},  // listed without an activity, still to work out
     };
     tbEntryBrowser &window = Open();
     for (const auto &c : cases) {
@@ -406,56 +459,46 @@ TEST_F(EntryBrowserPublishTest, DurationsAreWorkedOutFromTheWeekAsStoredNow)
     EXPECT_FALSE(window.Publish->btnPublish->isEnabled());
 }
 
-TEST_F(EntryBrowserPublishTest, TheLastEntryOfADayEndsWithItsLatestCapture)
+TEST_F(EntryBrowserPublishTest, TheLastEntryOfADayEndsWithItsLatestCaptureByName)
 {
-    // A real capture file: its creation time is the file system's, so the
-    // entries are placed around it on its own day.
-    const QString root = E().ScreenshotFolder();
-    QDir().mkpath(root);
-    const QString scratch = root + QStringLiteral("/9-0-00_disp-1_pos0x0.jpg");
-    {
-        QFile file(scratch);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("jpeg");
-    }
-    QDateTime created = QFileInfo(scratch).birthTime();
-    if (!created.isValid())
-        created = QFileInfo(scratch).lastModified();
-    const Date capture = Date::FromQDateTime(created);
-    const QString day = QStringLiteral("%1/%2/%3/%4").arg(root).arg(capture.Year()).arg(capture.Month()).arg(capture.Day());
+    // A day folder copied back from a backup: every file is created now, in
+    // whatever order the copy took, long after the day itself. The captures'
+    // names say when they were taken; the day folder gives the date.
+    const QString day = E().ScreenshotFolder() + QStringLiteral("/2024/3/5");
     ASSERT_TRUE(QDir().mkpath(day));
-    ASSERT_TRUE(QFile::rename(scratch, day + QStringLiteral("/9-0-00_disp-1_pos0x0.jpg")));
-    // Written after the capture, but no capture: it does not end the day.
+    QImage picture(16, 9, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    for (const char *name : {"17-2-30_disp-1_pos0x0.jpg", "17-2-30_disp-2_pos16x0.jpg", "9-0-0_disp-1_pos0x0.jpg",
+                             "12-15-00_disp-1_pos0x0.jpg"})
+        ASSERT_TRUE(picture.save(day + QLatin1Char('/') + QString::fromLatin1(name), "JPEG"));
+    // Written after every capture, but no capture: it does not end the day.
     {
         QFile notes(day + QStringLiteral("/notes.txt"));
         ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
     }
-    E().SetEntryRoundTo(480);
-    const int secondsIntoDay = capture.Hour() * 3600 + capture.Minute() * 60 + capture.Second();
-    ASSERT_GT(secondsIntoDay, 0);
-    const QString expected = QString::number((secondsIntoDay + 28799) / 28800 * 8);
-
-    const Date midnight(capture.Year(), capture.Month(), capture.Day());
-    const Date lastSecond(capture.Year(), capture.Month(), capture.Day(), 23, 59, 59);
-    AddEntry(midnight.SQLDateTime(), 101, QStringLiteral("from midnight"), 0);
-    Date weekStart = midnight;
-    weekStart.SetDay(weekStart.Day() - (weekStart.DayOfWeek() + 5) % 7);
-    Date weekEnd = weekStart;
-    weekEnd.SetDay(weekEnd.Day() + 6);
-    tbEntryBrowser &window = OpenWeek(weekStart.SQLDate() + QStringLiteral(" - ") + weekEnd.SQLDate());
-    ASSERT_EQ(window.Rows.size(), 1);
+    E().SetEntryRoundTo(15);
+    AddEntry(QStringLiteral("2024-03-05 09:00:00"), 101, QStringLiteral("morning"), 0);
+    AddEntry(QStringLiteral("2024-03-05 16:40:00"), 102, QStringLiteral("last of the day"), 0);
+    AddEntry(QStringLiteral("2024-03-06 10:00:00"), 101, QStringLiteral("no captures that day"), 0);
+    tbEntryBrowser &window = OpenWeek(QStringLiteral("2024-03-04 - 2024-03-10"));
+    ASSERT_EQ(window.Rows.size(), 3);
     window.Publish->btnCalculate_Action();
-    EXPECT_EQ(window.Rows[0]->txtDuration->text(), expected);
-    EXPECT_EQ(Stored(midnight.SQLDateTime()), QStringLiteral("101|from midnight|") + expected);
+    // 09:00 to 16:40 is 7 h 40 min; 16:40 to the 17:02:30 capture is 22.5
+    // minutes, two steps of 15 (with the files' times it would be years).
+    EXPECT_EQ(window.Rows[0]->txtDuration->text(), QStringLiteral("7.75"));
+    EXPECT_EQ(window.Rows[1]->txtDuration->text(), QStringLiteral("0.5"));
+    EXPECT_EQ(window.Rows[2]->txtDuration->text(), QString());
+    EXPECT_EQ(Stored(QStringLiteral("2024-03-05 16:40:00")), QStringLiteral("102|last of the day|0.5"));
+    EXPECT_EQ(Stored(QStringLiteral("2024-03-06 10:00:00")), QStringLiteral("101|no captures that day|0"));
 
     // An entry that starts after the day's latest capture has no end.
     ASSERT_TRUE(E().TimeDB->SQLExecute(QStringLiteral("DELETE FROM entries")));
-    AddEntry(lastSecond.SQLDateTime(), 101, QStringLiteral("after the last capture"), 0);
+    AddEntry(QStringLiteral("2024-03-05 17:10:00"), 101, QStringLiteral("after the last capture"), 0);
     window.popWeek_Change();
     ASSERT_EQ(window.Rows.size(), 1);
     window.Publish->btnCalculate_Action();
     EXPECT_EQ(window.Rows[0]->txtDuration->text(), QString());
-    EXPECT_EQ(Stored(lastSecond.SQLDateTime()), QStringLiteral("101|after the last capture|0"));
+    EXPECT_EQ(Stored(QStringLiteral("2024-03-05 17:10:00")), QStringLiteral("101|after the last capture|0"));
 }
 
 }  // namespace

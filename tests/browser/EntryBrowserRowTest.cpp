@@ -56,10 +56,21 @@ TEST_F(EntryBrowserRowTest, EditsAreSavedOrRefusedOnLeavingAField)
         {"a suffix in the last places", "2021-10-15", "09:30 PM", "Changed", "1.5",
          {"2021-10-15 09:30:27", "2021-10-15 10:00:27"}, "101|Write|1.5", "2021-10-15 09:30:27",
          "Date format incorrect, please check date and time values"},
-        {"duration with a unit", "2021-10-15", "09:30", "Write", "2h", {"2021-10-15 09:30:27", "2021-10-15 10:00:27"},
-         "101|Write|2", "2021-10-15 09:30:27", nullptr},
-        {"duration with a comma", "2021-10-15", "09:30", "Write", "1,75",
-         {"2021-10-15 09:30:27", "2021-10-15 10:00:27"}, "101|Write|1", "2021-10-15 09:30:27", nullptr},
+        {"duration with a unit: refused", "2021-10-15", "09:30", "Changed", "2h",
+         {"2021-10-15 09:30:27", "2021-10-15 10:00:27"}, "101|Write|1.5", "2021-10-15 09:30:27",
+         "Duration format incorrect, please check the duration value"},
+        {"duration with a comma: refused", "2021-10-15", "09:30", "Changed", "1,75",
+         {"2021-10-15 09:30:27", "2021-10-15 10:00:27"}, "101|Write|1.5", "2021-10-15 09:30:27",
+         "Duration format incorrect, please check the duration value"},
+        {"duration as hours and minutes", "2021-10-15", "09:30", "Write", "2:15",
+         {"2021-10-15 09:30:27", "2021-10-15 10:00:27"}, "101|Write|2.25", "2021-10-15 09:30:27", nullptr},
+        {"duration as minutes only", "2021-10-15", "09:30", "Write", "0:05",
+         {"2021-10-15 09:30:27", "2021-10-15 10:00:27"}, "101|Write|0.0833", "2021-10-15 09:30:27", nullptr},
+        {"duration with 75 minutes: refused", "2021-10-15", "09:30", "Changed", "1:75",
+         {"2021-10-15 09:30:27", "2021-10-15 10:00:27"}, "101|Write|1.5", "2021-10-15 09:30:27",
+         "Duration format incorrect, please check the duration value"},
+        {"decimal duration with trailing zero", "2021-10-15", "09:30", "Write", "1.50",
+         {"2021-10-15 09:30:27", "2021-10-15 10:00:27"}, "101|Write|1.5", "2021-10-15 09:30:27", nullptr},
         {"empty duration", "2021-10-15", "09:30", "Write", "", {"2021-10-15 09:30:27", "2021-10-15 10:00:27"},
          "101|Write|0", "2021-10-15 09:30:27", nullptr},
         {"duration too large to keep", "2021-10-15", "09:30", "Write", "1e300",
@@ -85,7 +96,18 @@ TEST_F(EntryBrowserRowTest, EditsAreSavedOrRefusedOnLeavingAField)
         } else {
             EXPECT_EQ(Dialogs.Count(), before);
         }
-        EXPECT_EQ(row.txtDate->text().toStdString(), c.date);  // the fields keep what was typed
+        // The fields show what is stored: a refused date, time or duration
+        // goes back to the stored value, and a saved duration shows as kept.
+        EXPECT_EQ(row.txtDate->text(), key.left(10));
+        EXPECT_EQ(row.txtStartTime->text().trimmed(), key.mid(11, 5));
+        const QString storedHours = Stored(key).section(QLatin1Char('|'), 2);
+        EXPECT_EQ(row.txtDuration->text(), storedHours == QStringLiteral("0") ? QString() : storedHours);
+        // The box takes the focus from the field; that second loss of focus
+        // finds nothing left to save and shows no second box.
+        const int shown = Dialogs.Count();
+        LeaveField(row.txtStartTime);
+        LeaveField(row.txtDuration);
+        EXPECT_EQ(Dialogs.Count(), shown);
         delete tbEntryBrowser::Existing();
         ASSERT_TRUE(E().TimeDB->SQLExecute(QStringLiteral("DELETE FROM entries")));
     }

@@ -7,6 +7,9 @@
 #include "platform/RuntimeException.h"
 
 #include <QAction>
+#include <QDir>
+#include <QImage>
+#include <QPointer>
 #include <QKeyEvent>
 #include <QScreen>
 #include <QSignalBlocker>
@@ -163,7 +166,7 @@ TEST_F(EntryBrowserWindowTest, TheWeekIsShownRowByRowUnderTheHeader)
     EXPECT_EQ(window.Header->geometry(), QRect(0, t, w - s, 50));
     ASSERT_TRUE(window.Publish);
     EXPECT_EQ(window.Publish->geometry(), QRect(0, window.Content->height() - 52, w, 52));
-    EXPECT_EQ(window.ScrollBar1->maximum(), t + 160);
+    EXPECT_EQ(window.ScrollBar1->maximum(), 0);  // the three rows fit: nothing to scroll
     EXPECT_EQ(window.Publish->PublishWeekStart.SQLDateTime(), QStringLiteral("2024-03-04 00:00:00"));
     EXPECT_EQ(window.Publish->WeekRows, window.WeekRows);
 
@@ -177,7 +180,8 @@ TEST_F(EntryBrowserWindowTest, TheWeekIsShownRowByRowUnderTheHeader)
 
 TEST_F(EntryBrowserWindowTest, TheScrollBarRules)
 {
-    // Four weeks: empty (only an entry the join drops), two rows, many rows.
+    // Three weeks: two rows, many rows, and one whose only entry goes away
+    // after the week lists were filled (another window deleted it).
     AddEntry(QStringLiteral("2024-03-04 09:00:00"), 101, QStringLiteral("a"), 0);
     AddEntry(QStringLiteral("2024-03-05 09:00:00"), 101, QStringLiteral("b"), 0);
     for (int i = 0; i < 30; ++i)
@@ -186,6 +190,7 @@ TEST_F(EntryBrowserWindowTest, TheScrollBarRules)
     AddEntry(QStringLiteral("2024-03-19 09:00:00"), 999, QStringLiteral("no activity row"), 0);
     E().WeekStart = 2;
     tbEntryBrowser &window = Open();
+    ASSERT_TRUE(E().TimeDB->SQLExecute(QStringLiteral("DELETE FROM entries WHERE activityId = 999")));
     window.resize(900, 600);
     QApplication::processEvents();
     const int t = window.ToolbarBottom();
@@ -205,8 +210,16 @@ TEST_F(EntryBrowserWindowTest, TheScrollBarRules)
         ASSERT_EQ(window.Rows.size(), c.rows);
         EXPECT_EQ(window.ScrollBar1->isVisible(), c.shown);
         EXPECT_EQ(window.ScrollBar1->geometry().bottom() + 1, window.Publish->y());
-        EXPECT_EQ(window.ScrollBar1->maximum(), t + 55 + 35 * c.rows);
         EXPECT_EQ(window.ScrollBar1->value(), 0);
+        // Scrolled to the end, the last row stands fully in sight just above
+        // the panel; rows that fit do not scroll at all.
+        window.ScrollBar1->setValue(window.ScrollBar1->maximum());
+        if (c.rows > 0 && c.shown) {
+            EXPECT_EQ(window.Rows.last()->Top() + 25, window.Publish->y() - 5);
+        } else {
+            EXPECT_EQ(window.ScrollBar1->maximum(), 0);
+        }
+        window.ScrollBar1->setValue(0);
     }
 
     // Scrolled down, the rows move and the header and the panel stay.
@@ -223,21 +236,25 @@ TEST_F(EntryBrowserWindowTest, TheScrollBarRules)
     EXPECT_EQ(window.ScrollBar1->value(), 0);
     EXPECT_EQ(window.Rows[0]->Top(), t + 55);
 
-    // Rows that fit but were scrolled under the header keep the bar, so the
-    // user can scroll back; scrolled back, it goes.
+    // Rows that fit cannot be scrolled under the header.
     window.ScrollBar1->show();
     window.ScrollBar1->setValue(10);
     window.UpdateScrollbar(0);
-    EXPECT_TRUE(window.ScrollBar1->isVisible());
-    window.ScrollBar1->setValue(0);
-    window.UpdateScrollbar(0);
+    EXPECT_EQ(window.ScrollBar1->value(), 0);
+    EXPECT_EQ(window.Rows[0]->Top(), t + 55);
     EXPECT_FALSE(window.ScrollBar1->isVisible());
 
-    // Resizing keeps the maximum and stretches the bar down to the panel.
+    // Resizing follows the height: a shorter window scrolls the many rows
+    // further, a taller one less, and the bar reaches down to the panel.
+    ChooseWeek(window, QStringLiteral("2024-03-11 - 2024-03-17"));
     const int maximum = window.ScrollBar1->maximum();
+    const int contentHeight = window.Content->height();
     window.resize(1000, 700);
     QApplication::processEvents();
-    EXPECT_EQ(window.ScrollBar1->maximum(), maximum);
+    ASSERT_GT(window.Content->height(), contentHeight);
+    EXPECT_EQ(window.ScrollBar1->maximum(), maximum - (window.Content->height() - contentHeight));
+    window.ScrollBar1->setValue(window.ScrollBar1->maximum());
+    EXPECT_EQ(window.Rows.last()->Top() + 25, window.Publish->y() - 5);
     EXPECT_EQ(window.ScrollBar1->geometry().bottom() + 1, window.Publish->y());
     EXPECT_EQ(window.Publish->y(), window.Content->height() - 52);
     EXPECT_EQ(window.Rows[0]->width(), window.Content->width() - 50 - window.ScrollBar1->width());
@@ -339,6 +356,10 @@ TEST_F(EntryBrowserWindowTest, TheWeekAsDrawn)
     AddEntry(QStringLiteral("2024-03-05 09:07:42"), 102, QStringLiteral("Stand-up with the whole team"), 1.5);
     AddEntry(QStringLiteral("2024-03-05 11:00:00"), 101, QStringLiteral("Parser"), 0);
     AddEntry(QStringLiteral("2024-03-07 16:40:00"), 101, QStringLiteral("Review"), 0.25);
+    // More than fit, so the week can be scrolled.
+    for (int i = 0; i < 10; ++i)
+        AddEntry(QStringLiteral("2024-03-08 %1:00:00").arg(8 + i, 2, 10, QLatin1Char('0')), 101,
+                 QStringLiteral("more %1").arg(i), 0.5);
     E().WeekStart = 2;
     tbEntryBrowser &window = OpenWeek(QStringLiteral("2024-03-04 - 2024-03-10"));
     window.resize(1000, 420);
@@ -490,6 +511,128 @@ TEST_F(EntryBrowserWindowTest, AFocusedRowIsScrolledIntoView)
         for (const auto &each : window.Rows)
             EXPECT_EQ(each->Top(), each->OriginalTop - window.ScrollBar1->value());
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The screenshot browser and the entry browser open over the same week: what
+// one window writes, the other shows once it is active again, and an edit in
+// the entry browser never writes back what the other window replaced.
+TEST_F(EntryBrowserWindowTest, BackInFrontTheWeekIsReadAgainKeepingScrollAndFocus)
+{
+    for (int i = 0; i < 30; ++i)
+        AddEntry(QStringLiteral("2024-03-12 %1:%2:00").arg(8 + i / 6, 2, 10, QLatin1Char('0')).arg(i % 6 * 10, 2, 10, QLatin1Char('0')),
+                 101, QStringLiteral("many %1").arg(i), 0.25);
+    E().WeekStart = 2;
+    tbEntryBrowser &window = OpenWeek(QStringLiteral("2024-03-11 - 2024-03-17"));
+    window.resize(900, 600);
+    QApplication::setActiveWindow(&window);
+    QApplication::processEvents();
+    ASSERT_EQ(window.Rows.size(), 30);
+    QPointer<tbEntryBrowserRow> first = window.Rows[0];
+
+    // The screenshot browser changes the first entry while this window waits.
+    const QString day = E().ScreenshotFolder() + QStringLiteral("/2024/3/12");
+    ASSERT_TRUE(QDir().mkpath(day));
+    QImage picture(16, 9, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    ASSERT_TRUE(picture.save(day + QStringLiteral("/8-0-00_disp-1_pos0x0.jpg"), "JPEG"));
+    tbBrowser &browser = tbBrowser::Instance();
+    ASSERT_EQ(browser.ImageDateTime->SQLDateTime(), QStringLiteral("2024-03-12 08:00:00"));
+    browser.txtEntry->setText(QStringLiteral("changed in the screenshot browser"));
+    browser.popActivity->setCurrentIndex(1);
+    browser.DoSaveEntry();
+    ASSERT_EQ(Stored(QStringLiteral("2024-03-12 08:00:00")),
+              QStringLiteral("102|changed in the screenshot browser|0.25"));
+
+    // Back in front: the same entries are refreshed in their rows.
+    const auto backInFront = [&] {
+        QApplication::setActiveWindow(&browser);
+        QApplication::processEvents();
+        QApplication::setActiveWindow(&window);
+        QApplication::processEvents();
+    };
+    backInFront();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->txtEntry->text(), QStringLiteral("changed in the screenshot browser"));
+    EXPECT_EQ(first->popActivity->currentText(), QStringLiteral("Meetings"));
+    // The user edits that row's duration: the other window's text stays.
+    first->txtDuration->setText(QStringLiteral("0.5"));
+    ASSERT_TRUE(first->DoSaveEntry());
+    EXPECT_EQ(Stored(QStringLiteral("2024-03-12 08:00:00")),
+              QStringLiteral("102|changed in the screenshot browser|0.5"));
+
+    // An entry added elsewhere rebuilds the week where the user was: the
+    // scroll position and the field being edited are kept.
+    window.ScrollBar1->setValue(200);
+    tbEntryBrowserRow *focusedRow = window.RowForKey(QStringLiteral("2024-03-12 09:30:00"));
+    ASSERT_TRUE(focusedRow);
+    focusedRow->txtEntry->setFocus(Qt::OtherFocusReason);
+    QApplication::processEvents();
+    const int scrolled = window.ScrollBar1->value();
+    focusedRow->txtEntry->setText(QStringLiteral("typed here before switching"));
+    AddEntry(QStringLiteral("2024-03-13 12:00:00"), 102, QStringLiteral("added elsewhere"), 1);
+    backInFront();
+    ASSERT_EQ(window.Rows.size(), 31);
+    EXPECT_EQ(window.ScrollBar1->value(), scrolled);
+    tbEntryBrowserRow *again = window.RowForKey(QStringLiteral("2024-03-12 09:30:00"));
+    ASSERT_TRUE(again);
+    EXPECT_EQ(QApplication::focusWidget(), again->txtEntry);
+    // The pending edit was written before the week was read again.
+    EXPECT_EQ(again->txtEntry->text(), QStringLiteral("typed here before switching"));
+    EXPECT_EQ(Stored(QStringLiteral("2024-03-12 09:30:00")), QStringLiteral("101|typed here before switching|0.25"));
+
+    // Choosing the same week again reads it again too.
+    AddEntry(QStringLiteral("2024-03-14 12:00:00"), 102, QStringLiteral("added once more"), 1);
+    emit window.popWeek->activated(window.popWeek->currentIndex());
+    QApplication::processEvents();
+    EXPECT_EQ(window.Rows.size(), 32);
+}
+
+TEST_F(EntryBrowserWindowTest, TabFromARowNeverStopsOnAControlOutOfSight)
+{
+    AddEntry(QStringLiteral("2024-03-05 09:00:00"), 101, QStringLiteral("first"), 1);
+    AddEntry(QStringLiteral("2024-03-05 10:00:00"), 102, QStringLiteral("second"), 1);
+    E().WeekStart = 2;
+    tbEntryBrowser &window = OpenWeek(QStringLiteral("2024-03-04 - 2024-03-10"));
+    QApplication::setActiveWindow(&window);
+    QApplication::processEvents();
+    ASSERT_EQ(window.Rows.size(), 2);
+    tbEntryBrowserRow &row = *window.Rows[0];
+    row.txtDuration->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    const QRect seen = window.RowArea->rect();
+    for (int presses = 0; presses < 12; ++presses) {
+        QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier, QStringLiteral("\t"));
+        QApplication::sendEvent(QApplication::focusWidget(), &tab);
+        QApplication::processEvents();
+        QWidget *now = QApplication::focusWidget();
+        ASSERT_TRUE(now);
+        if (window.RowArea->isAncestorOf(now)) {
+            const QRect at(now->mapTo(window.RowArea, QPoint(0, 0)), now->size());
+            EXPECT_TRUE(seen.intersects(at)) << presses << " " << now->objectName().toStdString();
+        }
+        EXPECT_NE(now->objectName(), QStringLiteral("txtNavKeys")) << presses;
+        EXPECT_NE(now->objectName(), QStringLiteral("txtNavKeys1")) << presses;
+    }
+}
+
+TEST_F(EntryBrowserWindowTest, TheWeekWithAnEntryWithoutActivityAsDrawn)
+{
+    AddEntry(QStringLiteral("2024-03-05 09:00:00"), 101, QStringLiteral("Parser"), 1.5);
+    AddEntry(QStringLiteral("2024-03-05 11:00:00"), 0, QStringLiteral("Typed without an activity"), 0.5);
+    AddEntry(QStringLiteral("2024-03-06 14:00:00"), 102, QStringLiteral("Review"), 0);
+    E().WeekStart = 2;
+    tbEntryBrowser &window = OpenWeek(QStringLiteral("2024-03-04 - 2024-03-10"));
+    window.resize(1000, 420);
+    QApplication::processEvents();
+    ASSERT_EQ(window.Rows.size(), 3);
+    EXPECT_EQ(window.Rows[1]->popActivity->currentIndex(), -1);
+    EXPECT_EQ(window.Rows[1]->txtEntry->text(), QStringLiteral("Typed without an activity"));
+    const QString folder = qEnvironmentVariable("TB_SCREENSHOT_DIR", TestEnvironment::HomeFolder());
+    EXPECT_TRUE(window.grab().save(folder + QStringLiteral("/entry-browser-without-activity.png")));
 }
 
 }  // namespace

@@ -61,9 +61,15 @@ TEST(EntryDurationCalculationTest, FieldTextAndReadingBack)
         const char *text;
         std::optional<double> hours;
     } read[] = {
-        {"", 0.0},      {"1.25", 1.25}, {"2h", 2.0},     {"1,5", 1.0},        {"  3.5", 3.5}, {"-1", -1.0},
-        {"abc", 0.0},   {"1e1", 10.0},  {"&hFF", 0.0},   {"0.33333", 0.3333}, {"1e300", std::nullopt},
-        {".5", 0.5},
+        {"", 0.0},      {"1.25", 1.25}, {"  3.5", 3.5}, {"-1", -1.0}, {"0.33333", 0.3333}, {".5", 0.5},
+        {"1.", 1.0},    {"-0.25", -0.25},
+        // hours and minutes, as the screenshot browser shows durations
+        {"1:30", 1.5},  {"0:05", 0.0833}, {" 01:30 ", 1.5}, {"10:00", 10.0}, {"0:59", 0.9833},
+        // anything else is refused, not read as its leading number
+        {"2h", std::nullopt},  {"1,5", std::nullopt}, {"abc", std::nullopt}, {"1e1", std::nullopt},
+        {"&hFF", std::nullopt}, {"1e300", std::nullopt}, {"1:75", std::nullopt}, {"1:5", std::nullopt},
+        {"1:30:00", std::nullopt}, {":30", std::nullopt}, {"-1:30", std::nullopt}, {"1.5.2", std::nullopt},
+        {"99999999999999999999", std::nullopt},
     };
     for (const auto &c : read) {
         const auto hours = Calc::ReadField(QString::fromLatin1(c.text));
@@ -104,6 +110,35 @@ TEST(EntryDurationCalculationTest, OnlyCaptureFilesEndTheDay)
         ASSERT_EQ(last.has_value(), c.last.has_value()) << c.what;
         if (last) {
             EXPECT_EQ(last->SQLDateTime(), c.last->SQLDateTime()) << c.what;
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(EntryDurationCalculationTest, ACaptureIsTakenWhenItsNameSaysOnItsFoldersDay)
+{
+    const Date day(2024, 3, 5);
+    const struct {
+        const char *name;
+        const char *moment;  // nullptr: the name gives none
+    } cases[] = {
+        {"17-2-30_disp-1_pos0x0.jpg", "2024-03-05 17:02:30"},
+        {"09-05-00_disp-2_pos-1920x-40.JPG", "2024-03-05 09:05:00"},
+        {"0-0-0_disp-1_pos0x0.jpg", "2024-03-05 00:00:00"},
+        {"23-59-59_disp-1_pos0x0.jpg", "2024-03-05 23:59:59"},
+        {"24-0-0_disp-1_pos0x0.jpg", nullptr},
+        {"9-60-0_disp-1_pos0x0.jpg", nullptr},
+        {"notes.txt", nullptr},
+        {".9-0-0_disp-1_pos0x0.jpg.tmp", nullptr},
+    };
+    for (const auto &c : cases) {
+        const auto moment = Calc::CaptureMoment(QString::fromLatin1(c.name), day);
+        ASSERT_EQ(moment.has_value(), c.moment != nullptr) << c.name;
+        if (moment) {
+            EXPECT_EQ(moment->SQLDateTime().toStdString(), c.moment) << c.name;
         }
     }
 }

@@ -262,6 +262,25 @@ TEST_F(ServicetimerTest, ScreenSaverRunningMakesTheFolderAndNothingElse)
     EXPECT_TRUE(state.events.isEmpty());
 }
 
+TEST_F(ServicetimerTest, AnOpenBrowserIsToldOfEachCaptureAndOnlyThen)
+{
+    displays = {{QRect(0, 0, 32, 32), Filled(32, 32)}};
+    state.interval = 30;
+    const struct {
+        bool open, saver;
+        int refreshes;
+    } cases[] = {{false, false, 0}, {true, false, 1}, {true, true, 0}};
+    int second = 0;
+    for (const auto &c : cases) {
+        state.browserOpen = c.open;
+        state.browserRefreshes = 0;
+        saverActive = c.saver;
+        At(2024, 3, 5, 10, 0, second += 5);
+        timer->Action();
+        EXPECT_EQ(state.browserRefreshes, c.refreshes) << c.open << c.saver;
+    }
+}
+
 TEST_F(ServicetimerTest, NoDisplaySaysSoAndLeavesTheCount)
 {
     displays.clear();

@@ -17,6 +17,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <QFontMetrics>
+
 #include <thread>
 
 namespace {
@@ -38,6 +40,7 @@ protected:
         int fontPixelSize = 0;
         QRect geometry, prompt, field, ok, cancel, valueLabel, popList, listLabel;
         bool listShown = false, valueLabelShown = false, fieldHasFocus = false;
+        int valueLabelHint = 0;
         QString selected, okText;
         int popRows = -1, popCurrent = -2;
         QWidget *parent = nullptr;
@@ -56,6 +59,7 @@ protected:
         s.ok = box.cmdOK()->geometry();
         s.cancel = box.cmdCancel()->geometry();
         s.valueLabel = box.lblValueLabel()->geometry();
+        s.valueLabelHint = box.lblValueLabel()->sizeHint().width();
         s.popList = box.popList()->geometry();
         s.listLabel = box.lblListLabel()->geometry();
         s.listShown = box.popList()->isVisible() && box.lblListLabel()->isVisible();
@@ -220,9 +224,14 @@ TEST_F(InputBoxTest, WidthFollowsTheParentAndLabelsSplitIt)
         EXPECT_EQ(withList.geometry.width(), c.dialogWidth);
         EXPECT_EQ(withList.listLabel, QRect(20, 58, c.labelWidth, 20));
         EXPECT_EQ(withList.popList, QRect(c.controlLeft, 58, c.controlWidth, 20));
-        EXPECT_EQ(withList.valueLabel, QRect(20, 90, c.labelWidth, 20));
-        EXPECT_EQ(withList.field.left(), c.controlLeft);
-        EXPECT_EQ(withList.field.width(), c.controlWidth);
+        // A third of the width, or more where "Destination Name:" needs it; the
+        // field then starts later and ends where it would have.
+        EXPECT_EQ(withList.valueLabel.topLeft(), QPoint(20, 90));
+        EXPECT_EQ(withList.valueLabel.height(), 20);
+        EXPECT_GE(withList.valueLabel.width(), c.labelWidth);
+        EXPECT_GE(withList.valueLabel.width(), withList.valueLabelHint);
+        EXPECT_EQ(withList.field.left(), 40 + withList.valueLabel.width());
+        EXPECT_EQ(withList.field.left() + withList.field.width(), c.controlLeft + c.controlWidth);
         EXPECT_TRUE(withList.listShown);
         EXPECT_TRUE(withList.valueLabelShown);
         EXPECT_EQ(withList.popRows, 3);
@@ -242,6 +251,38 @@ TEST_F(InputBoxTest, WidthFollowsTheParentAndLabelsSplitIt)
         EXPECT_EQ(plain.field, QRect(20, withList.field.top(), c.dialogWidth - 40, 22));
         EXPECT_EQ(InputBox::Instance().parentWidget(), nullptr) << "the parent may close before the next use";
     }
+}
+
+// "Destination Name:" and "Destination Type:" whole at the default font and
+// at one and a half times its size (as at QT_FONT_DPI=144), with the field
+// beside the label and inside the dialog.
+TEST_F(InputBoxTest, LabelsAreWholeAtTheDefaultFontAndALargerOne)
+{
+    const QFont standard = QApplication::font();
+    for (const double scale : {1.0, 1.5, 2.0}) {
+        SCOPED_TRACE(scale);
+        QFont font = standard;
+        if (font.pixelSize() > 0)
+            font.setPixelSize(int(font.pixelSize() * scale));
+        else
+            font.setPointSizeF(font.pointSizeF() * scale);
+        QApplication::setFont(font);
+        Seen seen;
+        Answer(true, QString(), -1, &seen);
+        InputBox::ShowDialog8(QStringLiteral("p"), QString(), QString(), nullptr, QStringLiteral("Create"), kTypes,
+                              QStringLiteral("Destination Type:"), QStringLiteral("Destination Name:"));
+        const QFontMetrics metrics(font);
+        for (const auto &[label, text] : {std::pair{seen.valueLabel, QStringLiteral("Destination Name:")},
+                                          std::pair{seen.listLabel, QStringLiteral("Destination Type:")}}) {
+            EXPECT_GE(label.width(), metrics.horizontalAdvance(text)) << text.toStdString();
+            EXPECT_GE(label.height(), metrics.height()) << text.toStdString();
+        }
+        EXPECT_GT(seen.field.left(), seen.valueLabel.right());
+        EXPECT_GT(seen.popList.left(), seen.listLabel.right());
+        EXPECT_LE(seen.field.right(), seen.geometry.width() - 20);
+        EXPECT_GE(seen.field.width(), 120);
+    }
+    QApplication::setFont(standard);
 }
 
 TEST_F(InputBoxTest, ALongPromptGrowsTheDialogForGood)

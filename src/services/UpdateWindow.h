@@ -1,0 +1,128 @@
+#pragma once
+
+#include "services/UpdateHTTPSocket.h"
+
+#include <QByteArray>
+#include <QDialog>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class HTTPRequestWorker;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QTimer;
+class ReleaseNotesBrowser;
+class WindowLayout;
+
+// The "Software Update" window: offers a newer version with its release
+// notes, and on Install downloads the installer, checks its length and MD5,
+// keeps it in a private folder and shows that folder, then asks the
+// application to quit. The installer is never run by us.
+//
+// One window at a time. A closed window goes on living until its transfers
+// have ended (closing cancels them), then deletes itself; the next request
+// gets a fresh one.
+class UpdateWindow : public QDialog {
+    Q_OBJECT
+
+public:
+    // The open window, or a new hidden one.
+    static UpdateWindow &Instance();
+    // The open window, or null.
+    static UpdateWindow *Existing();
+
+    void Init(const QString &version, const QString &releaseNotesURL, const QString &downloadURL,
+              qint64 downloadLength, const QString &checkSum, const QString &appName);
+
+    // Shows the folder that holds the downloaded installer; true when it could.
+    using FolderShower = std::function<bool(const QString &folder)>;
+    static void SetFolderShower(FolderShower shower);
+    // Where installers are kept: a private folder in the data folder, never
+    // emptied automatically.
+    static QString InstallerFolder();
+    // The first free name: "install.exe", then "install1.exe", "install2.exe"...
+    // Empty when the folder cannot be made.
+    static QString FindTempFile();
+
+    // ---- texts ----
+    static QString kUpdateWindowTitle();
+    static QString kNewUpdateAvailable();
+    static QString kXIsAvailable();
+    static QString kReleaseNotesLabel();
+    static QString kInstallUpdate();
+    static QString kRemindMeLater();
+    static QString kSkipThisVersion();
+    static QString kCancel();
+    static QString kFailedToDownloadFile();
+    static QString kFailedToDownloadFile2();
+    static QString kFailedToLaunchUpdater();
+    static QString kFailedToWriteUpdater();
+    static QString kNetworkError();
+
+    // ---- state, for the window's own handlers and for tests ----
+    QString Version() const { return m_version; }
+    QString DownloadURL() const { return m_downloadURL; }
+    qint64 DownloadLength() const { return m_downloadLength; }
+    QString DownloadCheckSum() const { return m_downloadCheckSum; }
+    QString ReleaseNotesURL() const { return m_releaseNotesURL; }
+    bool DownloadRunning() const { return m_downloadRunning; }
+    bool NotesRunning() const;
+    bool Closed() const { return m_closed; }
+
+    QLabel *Info1 = nullptr;
+    QLabel *Info2 = nullptr;
+    QLabel *ReleaseNotesLabel = nullptr;
+    ReleaseNotesBrowser *web = nullptr;
+    QPushButton *SkipButton = nullptr;
+    QPushButton *LaterButton = nullptr;
+    QPushButton *InstallButton = nullptr;
+    QProgressBar *bar = nullptr;
+    QPushButton *CancelButton = nullptr;
+    QTimer *EnableCancelButtonTimer = nullptr;
+
+    void InstallButton_Action();
+    void LaterButton_Action();
+    void SkipButton_Action();
+    void CancelButton_Action();
+    void EnableCancelButtonTimer_Action();
+
+signals:
+    // The download's end has been handled (tests wait for it).
+    void DownloadHandled();
+    void NotesShown();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    // Escape: Remind Me Later while offering, Cancel while downloading.
+    void reject() override;
+
+private:
+    UpdateWindow();
+    ~UpdateWindow() override;
+
+    void Event_Close();
+    void LoadReleaseNotes();
+    void NotesFinished();
+    void CURLStartDownload();
+    void CURLProgress(qint64 received, qint64 expected);
+    void CURLDownloadFinished();
+    void SockPageReceived(QByteArray content, const QString &digest);
+    void DeleteWhenIdle();
+
+    QString m_version;
+    QString m_releaseNotesURL;
+    QString m_notesFetched;
+    QString m_downloadURL;
+    qint64 m_downloadLength = 0;
+    QString m_downloadCheckSum;
+    UpdateHTTPSocket sock;
+    std::unique_ptr<HTTPRequestWorker> m_notes;
+    std::unique_ptr<HTTPRequestWorker> m_download;
+    QString m_digest;  // written by the download's thread before its end is delivered
+    bool m_downloadRunning = false;
+    bool m_closed = false;
+    WindowLayout *m_layout = nullptr;
+};
