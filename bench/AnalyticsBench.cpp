@@ -26,6 +26,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <malloc.h>
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/allocator_interface.h>
+#endif
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -143,8 +146,13 @@ void SingleCalls()
 
 size_t HeapInUse()
 {
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizer's allocator keeps its own books; malloc's are empty.
+    return __sanitizer_get_current_allocated_bytes();
+#else
     malloc_trim(0);
     return mallinfo2().uordblks;
+#endif
 }
 
 void MemoryAtCap()
