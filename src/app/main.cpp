@@ -16,7 +16,9 @@
 #include "platform/SystemLog.h"
 #include "reports/model/PreferencesModule.h"
 #include "services/BugReporter.h"
+#include "services/LogToAnalytics.h"
 #include "services/UpdaterEngine.h"
+#include "services/WorkspaceNotifications.h"
 #include "settings/tbPreferences.h"
 
 #include <QFileInfo>
@@ -29,7 +31,8 @@
 // (each real implementation's header is included here, next to its line)
 static void RegisterServices(CoreServices &services)
 {
-    // Analytics sender:   services.MakeAnalytics = [] { return std::make_shared<LogToAnalytics>(); };
+    services.MakeAnalytics = [](Engine &engine) { return LogToAnalytics::ForEngine(engine); };  // analytics sender
+    services.WorkspaceObserver = std::make_shared<WorkspaceNotifications>();  // session-end notices
     CaptureTimers::Register(services);  // capture timer and cleanup timer
     services.MakeBundleManager = [](const QString &exe, const QString &data) {
         return std::make_unique<tbBundleManager>(exe, data); };  // bundle registry

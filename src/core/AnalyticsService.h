@@ -9,13 +9,14 @@ class AnalyticsService {
 public:
     virtual ~AnalyticsService() = default;
 
-    // Queue one event hit; nothing is queued without an action or a category.
+    // Queue one event hit. Empty texts are no error: an empty action or category
+    // is sent as an empty field, an empty value or label is left out.
     virtual void AddEvent(const QString &action, const QString &category, const QString &value,
                           const QString &label) = 0;
     // Queue one page-view hit for the page.
     virtual void AddPageView(const QString &page) = 0;
-    // Queue one timing hit.
-    virtual void AddTiming(const QString &category, const QString &variable, qint64 milliseconds,
+    // Queue one timing hit of the given number of seconds.
+    virtual void AddTiming(const QString &category, const QString &variable, qint64 seconds,
                            const QString &label) = 0;
     // Start the sender's thread.
     virtual void Run() = 0;

@@ -2,9 +2,10 @@
 
 #include <QString>
 #include <QtGlobal>
+#include <QStringList>
 
 // Values the build fixes: the version shown in the banner and the About window,
-// and the vendor's addresses.
+// the vendor's addresses, and where usage statistics go.
 namespace BuildSettings {
 
 inline QString ShortVersion() { return QStringLiteral("1.0.0"); }
@@ -22,5 +23,14 @@ inline QString BugReportEndpoint()
     const QString override = qEnvironmentVariable("TB_BUGREPORT_URL");
     return override.isEmpty() ? QStringLiteral("https://bugs.tarrowby.example.org/bugreporter.php") : override;
 }
+// The host (and port, "host:port") of the usage-statistics collection endpoint,
+// "https://" + host + "/collect". There is no built-in host: the public
+// endpoint of the hit format stopped accepting hits, so nothing is posted until
+// one is set for a run through TB_ANALYTICS_HOST.
+inline QString AnalyticsCollectHost() { return qEnvironmentVariable("TB_ANALYTICS_HOST").trimmed(); }
+// The analytics property the hits are counted under.
+inline QString AnalyticsPropertyID() { return QStringLiteral("UA-000000-0"); }
+// Login names of the developers: their hits are marked "development".
+inline QStringList AnalyticsDeveloperLogins() { return {QStringLiteral("tbdeveloper"), QStringLiteral("tbbuild")}; }
 
 }  // namespace BuildSettings

@@ -24,12 +24,13 @@ CoreServices &CoreServices::Instance()
 
 void CoreServices::ResetToStandIns()
 {
-    MakeAnalytics = [] { return std::make_shared<AnalyticsStandIn>(); };
+    MakeAnalytics = [](Engine &) { return std::make_shared<AnalyticsStandIn>(); };
     MakeServiceTimer = [] { return std::make_unique<IdleTimerStandIn>(); };
     MakeCleanupTimer = [] { return std::make_unique<IdleTimerStandIn>(); };
     MakeBundleManager = [](const QString &, const QString &) { return std::make_unique<BundleManagerStandIn>(); };
     Updater = std::make_shared<UpdaterStandIn>();
     BugReporter = std::make_shared<BugReporterStandIn>();
+    WorkspaceObserver = std::make_shared<WorkspaceObserverStandIn>();
     Windows.ShowBrowser = [] { WindowStandIn(QStringLiteral("The screenshot browser")); };
     Windows.ShowEntryBrowser = [] { WindowStandIn(QStringLiteral("The entry browser")); };
     Windows.NewReportsWindow = [] { WindowStandIn(QStringLiteral("The Reports window")); };

@@ -10,15 +10,18 @@ class AnalyticsService;
 class UpdaterService;
 class BugReporterService;
 class BundleManagerService;
+class Engine;
 class EngineTimer;
+class WorkspaceObserverService;
 
 // The registry through which start-up reaches the parts of the system that core
 // does not build. Every entry starts as the smallest stand-in that lets start-up
 // run (StandIns.h); src/app/main.cpp replaces each with the real implementation,
 // one line per service, before the application opens.
 struct CoreServices {
-    // Made by the engine's constructor; its thread is started at once.
-    std::function<std::shared_ptr<AnalyticsService>()> MakeAnalytics;
+    // Made by the engine's constructor, which hands itself over (App().Engine is
+    // not set yet at that moment); its thread is started at once.
+    std::function<std::shared_ptr<AnalyticsService>(Engine &engine)> MakeAnalytics;
     // The capture timer; start-up sets mode multiple, period 5000 ms, enabled.
     std::function<std::unique_ptr<EngineTimer>()> MakeServiceTimer;
     // The retention timer; start-up sets mode multiple, period 14,400,000 ms, enabled.
@@ -33,6 +36,8 @@ struct CoreServices {
     // object, which holds the platform's unhandled-exception handler; register
     // the bug reporter here rather than replacing that handler.
     std::shared_ptr<BugReporterService> BugReporter;
+    // Told of every notice that the session or the computer is about to end.
+    std::shared_ptr<WorkspaceObserverService> WorkspaceObserver;
     WindowAccessors Windows;
 
     // The one registry of the process, filled with stand-ins on first use.

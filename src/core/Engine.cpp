@@ -44,7 +44,7 @@ Engine::Engine(const QString &dataFolder)
 {
     CoreServices &services = CoreServices::Instance();
     if (services.MakeAnalytics)
-        GA = services.MakeAnalytics();
+        GA = services.MakeAnalytics(*this);
     if (GA)
         GA->Run();
     // Diagnostic messages that are shown bring up this log window.

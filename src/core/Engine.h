@@ -173,6 +173,9 @@ public:
     std::atomic<qint64> ScreenshotCount{0};
     std::atomic<bool> SystemOffline{false};
     std::atomic<bool> SystemShuttingDown{false};
+    // Set once LoadSettings has read the stored settings: until then
+    // AppAnalyticsEnabled holds its initial value, not the user's choice.
+    std::atomic<bool> SettingsLoaded{false};
 
     std::shared_ptr<AnalyticsService> GA;
     std::unique_ptr<BundleManagerService> BundleManager;

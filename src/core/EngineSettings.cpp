@@ -9,13 +9,12 @@
 #include "platform/Clock.h"
 #include "platform/JSONItem.h"
 #include "platform/RuntimeException.h"
+#include "platform/SystemIdentity.h"
 #include "platform/Text.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
-#include <QSysInfo>
 
 namespace {
 
@@ -24,21 +23,6 @@ const QString kApp = QStringLiteral("APP");
 QString BoolText(bool value)
 {
     return value ? QStringLiteral("true") : QStringLiteral("false");
-}
-
-// The operating-system version as one number, major × 10000 + minor × 100 +
-// patch ("12" → 120000, "6.1.5" → 60105).
-qint64 OSVersionNumber()
-{
-    QString version = QSysInfo::productVersion();
-    if (version.isEmpty() || version == QStringLiteral("unknown"))
-        version = QSysInfo::kernelVersion();
-    const QStringList parts = version.split(QRegularExpression(QStringLiteral("[^0-9]+")), Qt::SkipEmptyParts);
-    qint64 number = 0;
-    const qint64 weights[] = {10000, 100, 1};
-    for (int i = 0; i < 3 && i < parts.size(); ++i)
-        number += parts.at(i).toLongLong() * weights[i];
-    return number;
 }
 
 }  // namespace
@@ -304,7 +288,7 @@ void Engine::LoadSettings()
     if (firstStart && GA) {
         GA->AddEvent(QStringLiteral("Startup:First Start"), QStringLiteral("App"), QStringLiteral("1"),
                      QStringLiteral("Startup"));
-        GA->AddEvent(QStringLiteral("Startup:MacOS"), QStringLiteral("App"), QString::number(OSVersionNumber()),
+        GA->AddEvent(QStringLiteral("Startup:MacOS"), QStringLiteral("App"), QString::number(SystemIdentity::Instance().OSVersionNumber()),
                      QStringLiteral("Startup"));
     }
 
@@ -345,6 +329,8 @@ void Engine::LoadSettings()
         if (AppAnalyticsEnabled.load() == 0)
             AppAnalyticsEnabled = 1;
     }
+    // From here on the analytics setting is the user's, not the initial "on".
+    SettingsLoaded = true;
     if (GA)
         GA->AddEvent(QStringLiteral("Startup"), QStringLiteral("App"), QStringLiteral("1"), QStringLiteral("Startup"));
 

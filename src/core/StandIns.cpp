@@ -16,8 +16,6 @@ void LogLine(const QString &message)
 void AnalyticsStandIn::AddEvent(const QString &action, const QString &category, const QString &value,
                                 const QString &label)
 {
-    if (action.isEmpty() || category.isEmpty())
-        return;
     QMutexLocker locker(&m_lock);
     m_hits.append(QStringList{QStringLiteral("event"), action, category, value, label}.join(QLatin1Char(' ')));
 }
@@ -28,11 +26,11 @@ void AnalyticsStandIn::AddPageView(const QString &page)
     m_hits.append(QStringLiteral("pageview ") + page);
 }
 
-void AnalyticsStandIn::AddTiming(const QString &category, const QString &variable, qint64 milliseconds,
+void AnalyticsStandIn::AddTiming(const QString &category, const QString &variable, qint64 seconds,
                                  const QString &label)
 {
     QMutexLocker locker(&m_lock);
-    m_hits.append(QStringList{QStringLiteral("timing"), category, variable, QString::number(milliseconds), label}
+    m_hits.append(QStringList{QStringLiteral("timing"), category, variable, QString::number(seconds), label}
                       .join(QLatin1Char(' ')));
 }
 

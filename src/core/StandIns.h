@@ -5,6 +5,7 @@
 #include "core/BundleManagerService.h"
 #include "core/EngineTimer.h"
 #include "core/UpdaterService.h"
+#include "core/WorkspaceObserverService.h"
 
 #include <QMutex>
 #include <QStringList>
@@ -19,7 +20,7 @@ public:
     void AddEvent(const QString &action, const QString &category, const QString &value,
                   const QString &label) override;
     void AddPageView(const QString &page) override;
-    void AddTiming(const QString &category, const QString &variable, qint64 milliseconds,
+    void AddTiming(const QString &category, const QString &variable, qint64 seconds,
                    const QString &label) override;
     void Run() override {}
     void Quit() override;
@@ -33,6 +34,13 @@ private:
     mutable QMutex m_lock;
     QStringList m_hits;
     bool m_quit = false;
+};
+
+// No observer is linked in: a notice is not logged (the application object
+// still marks the session as ending).
+class WorkspaceObserverStandIn : public WorkspaceObserverService {
+public:
+    void GotNotification(const QString &) override {}
 };
 
 // A timer whose tick does nothing.

@@ -1,34 +1,26 @@
 #include "core/tbApplication.h"
 
 #include "core/EasyStatusItem.h"
+#include "core/SessionEndWatcher.h"
 #include "core/tbDuzuzaririr.h"
 #include "core/UnhandledExceptionRouter.h"
 #include "platform/RuntimeException.h"
 
-#include <QDBusConnection>
 #include <QSessionManager>
 
 tbApplication::tbApplication(int &argc, char **argv) : QApplication(argc, argv)
 {
     setQuitOnLastWindowClosed(false);
-    // The session is ending (logout): no confirmation is asked, and the quit
-    // goes ahead at once so the logout never waits on a dialog.
-    connect(this, &QGuiApplication::commitDataRequest, this, [](QSessionManager &) {
-        UnhandledExceptionRouter::Guard([] {
-            App().SessionEnding();
-            App().Quit(0);
-        });
-    });
+    // The session is ending (logout, shutdown, the session's SIGTERM): no
+    // confirmation is asked, and the quit goes ahead at once so the logout
+    // never waits on a dialog.
+    m_sessionEnd = new SessionEndWatcher(this);
+    connect(this, &QGuiApplication::commitDataRequest, m_sessionEnd,
+            [watcher = m_sessionEnd](QSessionManager &) { watcher->CommitDataRequested(); });
     connect(this, &QGuiApplication::applicationStateChanged, this, [](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive)
             UnhandledExceptionRouter::Guard([] { App().Activate(); });
     });
-    // logind announces a shutdown or reboot before it happens.
-    QDBusConnection::systemBus().connect(QStringLiteral("org.freedesktop.login1"),
-                                         QStringLiteral("/org/freedesktop/login1"),
-                                         QStringLiteral("org.freedesktop.login1.Manager"),
-                                         QStringLiteral("PrepareForShutdown"), this,
-                                         SLOT(PrepareForShutdown(bool)));
     m_dark = EasyStatusItem::IsDarkMode();
 }
 
@@ -52,10 +44,4 @@ bool tbApplication::event(QEvent *event)
         }
     }
     return result;
-}
-
-void tbApplication::PrepareForShutdown(bool starting)
-{
-    if (starting)
-        App().SessionEnding();
 }

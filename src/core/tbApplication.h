@@ -2,10 +2,12 @@
 
 #include <QApplication>
 
+class SessionEndWatcher;
+
 // The process's Qt application: nothing that an event handler throws escapes into
 // Qt's event loop; it reaches the application object's UnhandledException. It
-// also turns the session manager's end-of-session request and the palette change
-// into the application object's events.
+// also turns the end of the session (session manager, logind, SIGTERM, SIGHUP)
+// and the palette change into the application object's events.
 class tbApplication : public QApplication {
     Q_OBJECT
 public:
@@ -17,9 +19,7 @@ public:
 protected:
     bool event(QEvent *event) override;
 
-private slots:
-    void PrepareForShutdown(bool starting);
-
 private:
     bool m_dark = false;
+    SessionEndWatcher *m_sessionEnd = nullptr;
 };

@@ -6,6 +6,7 @@
 #include "core/CoreDialogs.h"
 #include "core/CoreServices.h"
 #include "core/Engine.h"
+#include "core/WorkspaceObserverService.h"
 #include "core/modVisualBasic.h"
 #include "core/tbStatusWindow.h"
 #include "platform/EscapedException.h"
@@ -134,8 +135,11 @@ bool tbDuzuzaririr::Quit(int exitCode)
     return true;
 }
 
-void tbDuzuzaririr::SessionEnding()
+void tbDuzuzaririr::SessionEnding(const QString &notice)
 {
-    if (Engine)
-        Engine->SystemShuttingDown = true;
+    if (!Engine)
+        return;
+    if (auto observer = CoreServices::Instance().WorkspaceObserver)
+        observer->GotNotification(notice);
+    Engine->SystemShuttingDown = true;
 }

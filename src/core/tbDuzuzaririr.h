@@ -37,8 +37,9 @@ public:
     // the event loop with the exit code. Returns false when the quit was cancelled.
     bool Quit(int exitCode = 0);
 
-    // The session is ending (logout, shutdown): no quit confirmation is asked.
-    void SessionEnding();
+    // The session is ending (logout, shutdown): the observer is told of the
+    // notice by its name and no quit confirmation is asked from now on.
+    void SessionEnding(const QString &notice);
 };
 
 // The global accessor of the single application object.

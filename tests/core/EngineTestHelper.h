@@ -22,6 +22,7 @@
 #include "support/TestEnvironment.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace EngineTestHelper {
 
@@ -46,6 +47,15 @@ inline Engine &Start(const QString &dataFolder = QString())
     engine.OpenTimeDatabase();
     engine.CreateStores();
     return engine;
+}
+
+// The engine's log lines without their "[date time] " prefix, oldest first.
+inline QStringList Messages(const Engine &engine)
+{
+    QStringList messages;
+    for (const QString &line : engine.AppLog())
+        messages.append(line.mid(line.indexOf(QStringLiteral("] ")) + 2));
+    return messages;
 }
 
 inline void Stop()

@@ -209,7 +209,7 @@ TEST_F(ApplicationTest, QuitIsConfirmedUnlessTheSystemIsShuttingDown)
 
     // The session ends: no dialog.
     const qsizetype asked2 = dialogs.Records().size();
-    App().SessionEnding();
+    App().SessionEnding(QStringLiteral("PrepareForShutdown"));
     EXPECT_FALSE(App().CancelClose());
     EXPECT_EQ(dialogs.Records().size(), asked2);
 }

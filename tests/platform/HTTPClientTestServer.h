@@ -18,6 +18,7 @@
 #include <QProcess>
 #include <QSaveFile>
 #include <QString>
+#include <QStringList>
 
 #include <sys/stat.h>
 
@@ -115,6 +116,15 @@ public:
         WriteRoutes();
     }
 
+    // Like Route, with a body of any bytes (binary data, text that is not UTF-8).
+    void RouteBytes(const QString &path, int status, const QByteArray &body)
+    {
+        QJsonObject route{{QStringLiteral("status"), status},
+                          {QStringLiteral("body_base64"), QString::fromLatin1(body.toBase64())}};
+        m_routes.insert(path, route);
+        WriteRoutes();
+    }
+
     // Every request received so far, oldest first: method, path, headers
     // (names in small letters) and body.
     QList<QJsonObject> Requests() const
@@ -128,6 +138,15 @@ public:
                 out.append(QJsonDocument::fromJson(line).object());
         }
         return out;
+    }
+
+    // The bodies of the requests received so far, oldest first.
+    QStringList Bodies() const
+    {
+        QStringList bodies;
+        for (const QJsonObject &request : Requests())
+            bodies.append(request.value(QStringLiteral("body")).toString());
+        return bodies;
     }
 
     // Blocks until the server reports, through a pipe, that a request

@@ -7,10 +7,12 @@ test that made a synchronous request finds it there.
 
 usage: HTTPClientTestServer.py ROUTES LOG [CERT KEY]
 Prints "PORT <n>" once it listens on 127.0.0.1.
-Route fields: status, body, headers (object), hang (true: never answer),
-declaredLength (a Content-Length other than the body's), stallAfterBody (true:
-send the body, then nothing more while the connection stays open).
+Route fields: status, body, body_base64 (a body of any bytes), headers
+(object), hang (true: never answer), declaredLength (a Content-Length other
+than the body's), stallAfterBody (true: send the body, then nothing more while
+the connection stays open).
 """
+import base64
 import json
 import ssl
 import sys
@@ -57,7 +59,10 @@ class Handler(BaseHTTPRequestHandler):
                 f.write("HANG %s\n" % self.path)
             stop.wait(60)
             return
-        data = route.get("body", "").encode("utf-8")
+        if "body_base64" in route:
+            data = base64.b64decode(route["body_base64"])
+        else:
+            data = route.get("body", "").encode("utf-8")
         self.send_response(int(route.get("status", 200)))
         for name, value in route.get("headers", {}).items():
             self.send_header(name, value)

@@ -1,5 +1,7 @@
 #include "platform/ScreenSaver.h"
 
+#include "platform/PrivateBus.h"
+
 #include <QDBusConnection>
 #include <QElapsedTimer>
 #include <QObject>
@@ -13,33 +15,6 @@
 #include <ostream>
 
 namespace {
-
-// A bus daemon of the test's own, so no test depends on (or disturbs) the
-// session the tests happen to run in.
-class PrivateBus {
-public:
-    PrivateBus()
-    {
-        m_daemon.start(QStringLiteral("dbus-daemon"),
-                       {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--nopidfile"),
-                        QStringLiteral("--print-address=1")});
-        if (!m_daemon.waitForStarted(5000))
-            return;
-        while (!m_daemon.canReadLine() && m_daemon.waitForReadyRead(5000)) {
-        }
-        m_address = QString::fromUtf8(m_daemon.readLine()).trimmed();
-    }
-    ~PrivateBus()
-    {
-        m_daemon.kill();
-        m_daemon.waitForFinished(5000);
-    }
-    const QString &Address() const { return m_address; }
-
-private:
-    QProcess m_daemon;
-    QString m_address;
-};
 
 // The screen saver's side of the bus: answers GetActive with a fixed value,
 // or holds the answer back until released.
