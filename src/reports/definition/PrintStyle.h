@@ -5,10 +5,14 @@
 #include "platform/JSONItem.h"
 #include "platform/Object.h"
 
+#include <QFont>
+#include <QImage>
 #include <QString>
 #include <QtGlobal>
 
 #include <memory>
+
+class GraphicsSurface;
 
 namespace DEZ_PrintKit {
 
@@ -57,10 +61,25 @@ public:
     static JSONItemRef SerializeJSON(const PrintStyle &style);
     static JSONItemRef SerializeJSON(const PrintStyleRef &style);
 
+    // The style's preview for the style menus: its name drawn in its own
+    // font, size, emphasis and text colour on a transparent picture, filled
+    // with FillColor unless that is opaque or fully transparent white. It is
+    // measured on `measuring` (the designer's scratch surface, whose font and
+    // colour stay set as a measurement leaves them): NilObjectException
+    // without one. A null picture when the name measures nothing, truncates
+    // to no whole pixel, or would make a picture beyond the limits below.
+    QImage Draw(GraphicsSurface *measuring) const;
+    // The font the preview uses: sized in pixels, the toolkit's default size
+    // for a TextSize of 0 or less.
+    QFont PreviewFont() const;
+
     // The largest preview picture: beyond it a name or size from a file would
     // make every style menu allocate a giant picture.
     static constexpr int MaxPictureSide = 32767;
     static constexpr qint64 MaxPicturePixels = 16000000;
+    // A longer name cannot fit a picture side at any readable size; it is
+    // not even measured.
+    static constexpr qsizetype MaxPreviewNameLength = 32767;
 
     // Pixel size for the toolkit: 0 or less means its default (0 returned),
     // anything larger than a picture can hold is clamped.
