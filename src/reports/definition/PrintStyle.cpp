@@ -4,6 +4,7 @@
 #include "platform/RuntimeException.h"
 #include "platform/Text.h"
 #include "platform/Variant.h"
+#include "reports/model/StyleSet.h"
 
 #include <QPainter>
 
@@ -201,6 +202,29 @@ bool PrintStyle::CompareAllButName(const PrintStyle *other) const
         && FillColor == o.FillColor && Italic == o.Italic && LineColor == o.LineColor && LineWidth == o.LineWidth
         && TextEquals(TextAlign, o.TextAlign) && TextColor == o.TextColor && TextEquals(TextFont, o.TextFont)
         && TextSize == o.TextSize && Underline == o.Underline && TextEquals(Type, o.Type);
+}
+
+QMR_Zadaru::StyleSetRef PrintStyle::ZadaruStyleSet() const
+{
+    using QMR_Zadaru::TextAlignment;
+    auto set = std::make_shared<QMR_Zadaru::StyleSet>();
+    set->SetTextBold(Bold);
+    set->SetTextColor(TextColor);
+    set->SetTextFont(TextFont);
+    set->SetTextItalic(Italic);
+    set->SetTextSize(double(TextSize));
+    set->SetTextUnderline(Underline);
+    const std::pair<const char *, TextAlignment> alignments[] = {
+        {"Default", TextAlignment::Default}, {"Left", TextAlignment::Left}, {"Center", TextAlignment::Center},
+        {"Right", TextAlignment::Right},     {"Justify", TextAlignment::Justify},
+    };
+    for (const auto &[text, alignment] : alignments) {
+        if (TextEquals(TextAlign, QString::fromLatin1(text))) {
+            set->SetTextAlign(alignment);
+            break;
+        }
+    }
+    return set;
 }
 
 JSONItemRef PrintStyle::SerializeJSON(const PrintStyle &s)

@@ -4,6 +4,7 @@
 #include "platform/Dictionary.h"
 #include "platform/JSONItem.h"
 #include "platform/Object.h"
+#include "reports/model/ModelTypes.h"
 
 #include <QFont>
 #include <QImage>
@@ -54,6 +55,12 @@ public:
     // colours in all four channels). NilObjectException without another.
     bool CompareAllButName(const PrintStyle *other) const;
     bool CompareAllButName(const PrintStyleRef &other) const { return CompareAllButName(other.get()); }
+
+    // The text settings as an output style set: bold, colour, font, italic,
+    // size and underline, and the alignment when TextAlign is "Default",
+    // "Left", "Center", "Right" or "Justify" (any case); fill, line and
+    // corners are not carried over.
+    QMR_Zadaru::StyleSetRef ZadaruStyleSet() const;
 
     // The style JSON writer: fourteen string members in declaration order
     // ("True"/"False", numbers without the locale and without ".0" when
