@@ -207,7 +207,7 @@ TEST_F(ItemJSONTest, FieldKeysAliasesAndTypes)
     const AliasCase aliases[] = {
         {R"({"FieldName":"entries.duration"})", "entries.duration"},
         {R"({"FieldName":"entries.duration","Alias":"duration"})", "entries.duration"},
-        {R"({"FieldName":"entries.duration","Alias":"sum(entries.duration)"})", "sum(entries.duration)"},
+        {R"j({"FieldName":"entries.duration","Alias":"sum(entries.duration)"})j", "sum(entries.duration)"},
     };
     for (const AliasCase &a : aliases)
         EXPECT_EQ(PrintField(json(QLatin1String(a.json)), nullptr).Alias, QLatin1String(a.alias)) << a.json;

@@ -270,6 +270,19 @@ TEST_F(PrintItemTest, StackingAndHitTests)
     EXPECT_FALSE(big.InBand(band));
 }
 
+// The handle squares of a side among the calls (outlines are drawn as thin
+// fills too).
+QStringList squares(const RecordingSurface &g, int side)
+{
+    QStringList found;
+    for (const QString &call : g.CallsOf(QStringLiteral("FillRect"))) {
+        const QStringList parts = call.split(QLatin1Char(' '));
+        if (parts.size() >= 5 && parts[3] == QString::number(side) && parts[4] == QString::number(side))
+            found << call;
+    }
+    return found;
+}
+
 TEST_F(PrintItemTest, DesignerFramesAndHandles)
 {
     RecordingSurface g(300, 200);
@@ -282,7 +295,7 @@ TEST_F(PrintItemTest, DesignerFramesAndHandles)
     selectedLocked.Locked = true;
     selectedLocked.DrawSelectionRect(g, 1);
     EXPECT_EQ(g.CallsOf(QStringLiteral("DrawRect")).size(), 1);
-    EXPECT_EQ(g.CallsOf(QStringLiteral("FillRect")).size(), 0);
+    EXPECT_TRUE(squares(g, 6).isEmpty());
     EXPECT_EQ(g.ForeColor(), QColor(Qt::black));
 
     RecordingSurface g2(300, 200);
@@ -294,7 +307,7 @@ TEST_F(PrintItemTest, DesignerFramesAndHandles)
     rect.Selected = true;
     rect.DrawSelectionRect(g2, 1);
     EXPECT_EQ(g2.CallsOf(QStringLiteral("DrawRect")).size(), 0);
-    const QStringList handles = g2.CallsOf(QStringLiteral("FillRect"));
+    const QStringList handles = squares(g2, 6);
     ASSERT_EQ(handles.size(), 4);
     EXPECT_TRUE(handles[0].startsWith(QStringLiteral("FillRect 7 17 6 6")));
     EXPECT_TRUE(handles[1].startsWith(QStringLiteral("FillRect 7 47 6 6")));

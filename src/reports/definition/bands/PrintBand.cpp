@@ -110,7 +110,7 @@ void PrintBand::readJSON(const JSONItemRef &json)
     const Variant items = j.Lookup(QStringLiteral("Items"), Variant());
     if (items.IsNil())
         return;
-    const JSONItemRef array = items.ObjectAs<JSONItem>();
+    const JSONItemRef array = items.IsObject() ? items.ObjectAs<JSONItem>() : nullptr;
     if (!array || !array->IsArray()) {
         // An empty {} is how the writer spells an empty item list too.
         if (array && array->Count() == 0)
