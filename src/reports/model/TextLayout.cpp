@@ -1,0 +1,214 @@
+#include "reports/model/TextLayout.h"
+
+#include "platform/RuntimeException.h"
+#include "platform/Text.h"
+#include "reports/model/QMR_Zadaru.h"
+
+#include <QFontMetricsF>
+#include <QHash>
+#include <cmath>
+#include <cstring>
+#include <mutex>
+
+namespace QMR_Zadaru {
+
+namespace {
+
+// Far above any size a report uses; beyond it the font engine is asked for
+// glyphs of absurd sizes.
+constexpr int kLargestPixelSize = 16384;
+
+struct CacheKey {
+    QString family;
+    int pixelSize;
+    bool bold, italic, underline;
+    quint64 widthBits;
+    QString text;
+
+    bool operator==(const CacheKey &o) const
+    {
+        return pixelSize == o.pixelSize && bold == o.bold && italic == o.italic && underline == o.underline &&
+               widthBits == o.widthBits && family == o.family && text == o.text;
+    }
+};
+
+size_t qHash(const CacheKey &k, size_t seed = 0)
+{
+    return qHashMulti(seed, k.family, k.pixelSize, k.bold, k.italic, k.underline, k.widthBits, k.text);
+}
+
+std::mutex &cacheMutex()
+{
+    static std::mutex m;
+    return m;
+}
+
+QHash<CacheKey, std::shared_ptr<const TextLayout::Result>> &cache()
+{
+    static QHash<CacheKey, std::shared_ptr<const TextLayout::Result>> c;
+    return c;
+}
+
+QPaintDevice *threadDevice()
+{
+    thread_local QImage device = TextLayout::MeasuringPicture();
+    return &device;
+}
+
+// One hard line broken at single spaces. The greedy rule adds words while the
+// candidate fits; measuring every candidate whole makes a long line quadratic,
+// so the last fitting word is found by doubling steps and halving, which
+// gives the same lines as long as a longer candidate is never narrower.
+void breakLine(const QString &line, double limit, const QFontMetricsF &fm, QStringList &out)
+{
+    QList<qsizetype> starts, ends;
+    qsizetype from = 0;
+    for (;;) {
+        const qsizetype space = line.indexOf(QLatin1Char(' '), from);
+        starts.append(from);
+        ends.append(space < 0 ? line.size() : space);
+        if (space < 0)
+            break;
+        from = space + 1;
+    }
+    const int n = int(starts.size());
+    int i = 0;
+    while (i < n) {
+        const auto span = [&](int last) { return line.mid(starts[i], ends[last] - starts[i]); };
+        // A NaN width fits everything, as a comparison with NaN is false.
+        const auto fits = [&](int last) { return !(fm.horizontalAdvance(span(last)) > limit); };
+        // A line that is still blank takes the next word whatever its width.
+        int first = i;
+        while (first < n - 1 && QStringView(line).mid(starts[first], ends[first] - starts[first]).trimmed().isEmpty())
+            ++first;
+        int end = first;
+        if (first < n - 1 && fits(first)) {
+            int lo = first, hi = -1, step = 1;
+            for (;;) {
+                const int probe = std::min(lo + step, n - 1);
+                if (!fits(probe)) {
+                    hi = probe;
+                    break;
+                }
+                lo = probe;
+                if (probe == n - 1)
+                    break;
+                step *= 2;
+            }
+            if (hi >= 0)
+                while (hi - lo > 1) {
+                    const int mid = lo + (hi - lo) / 2;
+                    (fits(mid) ? lo : hi) = mid;
+                }
+            end = lo;
+        }
+        out.append(span(end).trimmed());
+        i = end + 1;
+    }
+}
+
+std::shared_ptr<const TextLayout::Result> measure(const TextLayout::Font &font, double width, const QString &text,
+                                                  QPaintDevice *device)
+{
+    const QFontMetricsF fm(TextLayout::MakeFont(font), device);
+    auto result = std::make_shared<TextLayout::Result>();
+    result->LineHeight = fm.lineSpacing();
+    result->Ascent = fm.ascent();
+    result->PixelSize = TextLayout::PixelSize(font.Size);
+    const QStringList hardLines = ReplaceLineEndings(text, QStringLiteral("\n")).split(QLatin1Char('\n'));
+    for (const QString &line : hardLines)
+        breakLine(line, width, fm, result->Lines);
+    result->Widths.reserve(result->Lines.size());
+    for (const QString &line : std::as_const(result->Lines))
+        result->Widths.append(line.isEmpty() ? 0.0 : fm.horizontalAdvance(line));
+    return result;
+}
+
+}  // namespace
+
+QImage TextLayout::MeasuringPicture()
+{
+    QImage picture(1, 1, QImage::Format_ARGB32_Premultiplied);
+    // 72 dpi: 72 / 0.0254 dots per metre.
+    picture.setDotsPerMeterX(2835);
+    picture.setDotsPerMeterY(2835);
+    picture.fill(Qt::transparent);
+    return picture;
+}
+
+int TextLayout::PixelSize(double size)
+{
+    const std::optional<qint32> whole = TryToInt32(std::round(size));
+    if (!whole || *whole < 1 || *whole > kLargestPixelSize)
+        return 1;
+    return *whole;
+}
+
+QFont TextLayout::MakeFont(const Font &font)
+{
+    QFont f(font.Family);
+    f.setPixelSize(PixelSize(font.Size));
+    f.setBold(font.Bold);
+    f.setItalic(font.Italic);
+    f.setUnderline(font.Underline);
+    f.setHintingPreference(QFont::PreferNoHinting);
+    return f;
+}
+
+std::shared_ptr<const TextLayout::Result> TextLayout::Layout(const Font &font, double width, const QString &text,
+                                                             QPaintDevice *device)
+{
+    if (!device)
+        device = threadDevice();
+    if (text.size() > kCachedTextLength)
+        return measure(font, width, text, device);
+    quint64 widthBits;
+    std::memcpy(&widthBits, &width, sizeof widthBits);
+    CacheKey key{font.Family, PixelSize(font.Size), font.Bold, font.Italic, font.Underline, widthBits, text};
+    {
+        std::lock_guard<std::mutex> lock(cacheMutex());
+        const auto found = cache().constFind(key);
+        if (found != cache().constEnd())
+            return found.value();
+    }
+    auto result = measure(font, width, text, device);
+    std::lock_guard<std::mutex> lock(cacheMutex());
+    if (cache().size() >= kCacheCapacity)
+        cache().clear();
+    cache().insert(std::move(key), result);
+    return result;
+}
+
+double TextLayout::TextWidth(const Font &font, const QString &text)
+{
+    const QFontMetricsF fm(MakeFont(font), threadDevice());
+    return fm.horizontalAdvance(text);
+}
+
+int TextLayout::CachedCount()
+{
+    std::lock_guard<std::mutex> lock(cacheMutex());
+    return int(cache().size());
+}
+
+TextLayout::Font TextLayout::Resolve(const StyleSetRef &own, const std::vector<StyleSetRef> *stack)
+{
+    Font font;
+    // A stored value of a kind that does not convert (a colour as a font
+    // size, say) leaves the default rather than stopping the report.
+    const auto read = [&](const char *key, auto &target, auto convert) {
+        try {
+            target = convert(ResolveStyle(own, QLatin1String(key), Variant(target), stack));
+        } catch (const TypeMismatchException &) {
+        } catch (const OutOfBoundsException &) {
+        }
+    };
+    read("TextBold", font.Bold, [](const Variant &v) { return v.BooleanValue(); });
+    read("TextItalic", font.Italic, [](const Variant &v) { return v.BooleanValue(); });
+    read("TextUnderline", font.Underline, [](const Variant &v) { return v.BooleanValue(); });
+    read("TextFont", font.Family, [](const Variant &v) { return v.StringValue(); });
+    read("TextSize", font.Size, [](const Variant &v) { return v.DoubleValue(); });
+    return font;
+}
+
+}  // namespace QMR_Zadaru
