@@ -1,8 +1,9 @@
 // What one capture costs, and what the capture timer costs between captures.
 //
 // Run under an X server of the display's size:
-//   xvfb-run -a -s "-screen 0 1920x1080x24" ./CaptureBench \
+//   xvfb-run -a -s "-screen 0 1920x1080x24" ./CaptureBench
 //       --benchmark_repetitions=9 --benchmark_enable_random_interleaving=true
+// (one command line)
 // The anchor is BM_TurboEncodeOnly: the JPEG encode alone, tjCompress2 on the
 // grabbed rows. BM_CaptureTick is the tick as it runs now; BM_EarlierTick
 // rebuilds the tick as it ran before (plain GetImage, Qt's JPEG writer, a
