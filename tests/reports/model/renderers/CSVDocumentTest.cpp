@@ -1,3 +1,4 @@
+#include "browser/QtPrinters.h"
 #include "reports/model/renderers/OutputTestSupport.h"
 
 #include "platform/RuntimeException.h"
