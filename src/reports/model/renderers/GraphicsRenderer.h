@@ -42,6 +42,9 @@ public:
                             double baseline, double width);
 
 protected:
+    // For renderers whose surface exists only once a page begins.
+    GraphicsRenderer() = default;
+
     enum class Shape { Rect, Oval, RoundRect };
     void DrawShape(Shape shape, Item &item, const QMR_Zadaru::Rect &bounds, double cornerWidth,
                    double cornerHeight, const View &view);
