@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 using namespace DEZ_PrintKit;
@@ -21,11 +23,6 @@ protected:
         ItemFixture::SetUp();
         ImageLibrary::ClearCache();
         drops = TestEnvironment::NewFolder(QStringLiteral("drops"));
-    }
-    void TearDown() override
-    {
-        ::chmod(QFile::encodeName(library()).constData(), 0755);
-        ItemFixture::TearDown();
     }
     static QString library() { return PreferencesModule::AppImageDirectory(); }
     static QImage picture(QColor color, int w = 8, int h = 4)
@@ -106,11 +103,25 @@ TEST_F(ImageLibraryTest, ReplacingAsksAndTheNextLookUpSeesTheNewPicture)
 TEST_F(ImageLibraryTest, AFailedWriteKeepsTheOldPictureAndRaises)
 {
     EXPECT_EQ(ImageLibrary::StoreImage(dropped(QStringLiteral("keep.png")), picture(Qt::red)), QStringLiteral("keep"));
-    ASSERT_EQ(::chmod(QFile::encodeName(library()).constData(), 0555), 0);
-    if (::access(QFile::encodeName(library()).constData(), W_OK) == 0)
-        GTEST_SKIP() << "running with rights that ignore folder permissions";
-    EXPECT_THROW(ImageLibrary::StoreImage(dropped(QStringLiteral("keep.png")), picture(Qt::blue)), IOException);
+    const QString replacement = dropped(QStringLiteral("keep.png"));
+    // A file-size limit makes every write fail, whatever rights the test has.
+    struct rlimit saved {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previous = ::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit tiny = saved;
+    tiny.rlim_cur = 16;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &tiny), 0);
+    bool raised = false;
+    try {
+        ImageLibrary::StoreImage(replacement, picture(Qt::blue, 64, 64));
+    } catch (const IOException &) {
+        raised = true;
+    }
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    ::signal(SIGXFSZ, previous);
+    EXPECT_TRUE(raised);
     EXPECT_EQ(colorOf(QStringLiteral("keep")), QColor(Qt::red));
+    EXPECT_EQ(QDir(library()).entryList(QDir::Files), QStringList({"keep.png"}));
 }
 
 TEST_F(ImageLibraryTest, InteractiveStoreRefusesSlashesAndStopsOnCancel)
