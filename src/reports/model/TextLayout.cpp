@@ -55,12 +55,46 @@ QPaintDevice *threadDevice()
     return &device;
 }
 
+// Widths measured during one layout, so that a text repeating its lines or
+// words (as generated and hostile texts do) measures each once. Bounded: only
+// short strings, and a limited number of them.
+class WidthMemo {
+public:
+    explicit WidthMemo(const QFontMetricsF &fm) : m_fm(fm) {}
+
+    double operator()(const QString &text)
+    {
+        if (text.size() > 256)
+            return m_fm.horizontalAdvance(text);
+        const auto found = m_widths.constFind(text);
+        if (found != m_widths.constEnd())
+            return found.value();
+        const double width = m_fm.horizontalAdvance(text);
+        if (m_widths.size() < 65536)
+            m_widths.insert(text, width);
+        return width;
+    }
+
+private:
+    const QFontMetricsF &m_fm;
+    QHash<QString, double> m_widths;
+};
+
 // One hard line broken at single spaces. The greedy rule adds words while the
 // candidate fits; measuring every candidate whole makes a long line quadratic,
 // so the last fitting word is found by doubling steps and halving, which
 // gives the same lines as long as a longer candidate is never narrower.
-void breakLine(const QString &line, double limit, const QFontMetricsF &fm, QStringList &out)
+void breakLine(const QString &line, double limit, WidthMemo &width, TextLayout::Result &out)
 {
+    // A NaN width fits everything, as a comparison with NaN is false.
+    const auto fits = [&](double w) { return !(w > limit); };
+    const double whole = width(line);
+    if (fits(whole)) {
+        const QString trimmed = line.trimmed();
+        out.Lines.append(trimmed);
+        out.Widths.append(trimmed.size() == line.size() ? whole : width(trimmed));
+        return;
+    }
     QList<qsizetype> starts, ends;
     qsizetype from = 0;
     for (;;) {
@@ -75,18 +109,17 @@ void breakLine(const QString &line, double limit, const QFontMetricsF &fm, QStri
     int i = 0;
     while (i < n) {
         const auto span = [&](int last) { return line.mid(starts[i], ends[last] - starts[i]); };
-        // A NaN width fits everything, as a comparison with NaN is false.
-        const auto fits = [&](int last) { return !(fm.horizontalAdvance(span(last)) > limit); };
+        const auto spanFits = [&](int last) { return fits(width(span(last))); };
         // A line that is still blank takes the next word whatever its width.
         int first = i;
         while (first < n - 1 && QStringView(line).mid(starts[first], ends[first] - starts[first]).trimmed().isEmpty())
             ++first;
         int end = first;
-        if (first < n - 1 && fits(first)) {
+        if (first < n - 1 && spanFits(first)) {
             int lo = first, hi = -1, step = 1;
             for (;;) {
                 const int probe = std::min(lo + step, n - 1);
-                if (!fits(probe)) {
+                if (!spanFits(probe)) {
                     hi = probe;
                     break;
                 }
@@ -98,11 +131,14 @@ void breakLine(const QString &line, double limit, const QFontMetricsF &fm, QStri
             if (hi >= 0)
                 while (hi - lo > 1) {
                     const int mid = lo + (hi - lo) / 2;
-                    (fits(mid) ? lo : hi) = mid;
+                    (spanFits(mid) ? lo : hi) = mid;
                 }
             end = lo;
         }
-        out.append(span(end).trimmed());
+        const QString text = span(end).trimmed();
+        out.Lines.append(text);
+        // The whole line was measured already when it is one word.
+        out.Widths.append(text.isEmpty() ? 0.0 : text.size() == line.size() ? whole : width(text));
         i = end + 1;
     }
 }
@@ -111,16 +147,14 @@ std::shared_ptr<const TextLayout::Result> measure(const TextLayout::Font &font, 
                                                   QPaintDevice *device)
 {
     const QFontMetricsF fm(TextLayout::MakeFont(font), device);
+    WidthMemo memo(fm);
     auto result = std::make_shared<TextLayout::Result>();
     result->LineHeight = fm.lineSpacing();
     result->Ascent = fm.ascent();
     result->PixelSize = TextLayout::PixelSize(font.Size);
     const QStringList hardLines = ReplaceLineEndings(text, QStringLiteral("\n")).split(QLatin1Char('\n'));
     for (const QString &line : hardLines)
-        breakLine(line, width, fm, result->Lines);
-    result->Widths.reserve(result->Lines.size());
-    for (const QString &line : std::as_const(result->Lines))
-        result->Widths.append(line.isEmpty() ? 0.0 : fm.horizontalAdvance(line));
+        breakLine(line, width, memo, *result);
     return result;
 }
 
