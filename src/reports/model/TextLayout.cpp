@@ -37,15 +37,20 @@ size_t qHash(const CacheKey &k, size_t seed = 0)
     return qHashMulti(seed, k.family, k.pixelSize, k.bold, k.italic, k.underline, k.widthBits, k.text);
 }
 
-std::mutex &cacheMutex()
-{
-    static std::mutex m;
-    return m;
-}
+using Cache = QHash<CacheKey, std::shared_ptr<const TextLayout::Result>>;
 
-QHash<CacheKey, std::shared_ptr<const TextLayout::Result>> &cache()
+// Two generations: when the current one is full it becomes the previous one
+// (the older previous is dropped), and a hit in the previous one moves back.
+// Recently used layouts survive a full cache, and the whole stays bounded.
+struct Generations {
+    std::mutex mutex;
+    Cache current;
+    Cache previous;
+};
+
+Generations &cache()
 {
-    static QHash<CacheKey, std::shared_ptr<const TextLayout::Result>> c;
+    static Generations c;
     return c;
 }
 
@@ -158,6 +163,16 @@ std::shared_ptr<const TextLayout::Result> measure(const TextLayout::Font &font, 
     return result;
 }
 
+// Called with the cache's mutex held.
+void remember(Generations &c, CacheKey key, const std::shared_ptr<const TextLayout::Result> &result)
+{
+    if (c.current.size() >= TextLayout::kCacheCapacity) {
+        c.previous = std::move(c.current);
+        c.current = Cache();
+    }
+    c.current.insert(std::move(key), result);
+}
+
 }  // namespace
 
 QImage TextLayout::MeasuringPicture()
@@ -199,17 +214,22 @@ std::shared_ptr<const TextLayout::Result> TextLayout::Layout(const Font &font, d
     quint64 widthBits;
     std::memcpy(&widthBits, &width, sizeof widthBits);
     CacheKey key{font.Family, PixelSize(font.Size), font.Bold, font.Italic, font.Underline, widthBits, text};
+    Generations &c = cache();
     {
-        std::lock_guard<std::mutex> lock(cacheMutex());
-        const auto found = cache().constFind(key);
-        if (found != cache().constEnd())
+        std::lock_guard<std::mutex> lock(c.mutex);
+        const auto found = c.current.constFind(key);
+        if (found != c.current.constEnd())
             return found.value();
+        const auto old = c.previous.constFind(key);
+        if (old != c.previous.constEnd()) {
+            const auto result = old.value();
+            remember(c, std::move(key), result);
+            return result;
+        }
     }
     auto result = measure(font, width, text, device);
-    std::lock_guard<std::mutex> lock(cacheMutex());
-    if (cache().size() >= kCacheCapacity)
-        cache().clear();
-    cache().insert(std::move(key), result);
+    std::lock_guard<std::mutex> lock(c.mutex);
+    remember(c, std::move(key), result);
     return result;
 }
 
@@ -221,8 +241,9 @@ double TextLayout::TextWidth(const Font &font, const QString &text)
 
 int TextLayout::CachedCount()
 {
-    std::lock_guard<std::mutex> lock(cacheMutex());
-    return int(cache().size());
+    Generations &c = cache();
+    std::lock_guard<std::mutex> lock(c.mutex);
+    return int(c.current.size() + c.previous.size());
 }
 
 TextLayout::Font TextLayout::Resolve(const StyleSetRef &own, const std::vector<StyleSetRef> *stack)

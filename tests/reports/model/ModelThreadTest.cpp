@@ -98,26 +98,25 @@ double MainPass(int seed)
 
 TEST(ModelThreadTest, AWorkerMeasuresWhileTheMainThreadDraws)
 {
-    // Answers of one thread alone, for comparison.
-    const double workerAlone = WorkerPass(1);
-    const double mainAlone = MainPass(2);
-
+    // Texts new to the shared cache on both sides, so that both threads
+    // measure and store while the other reads.
     std::atomic<bool> go{false};
     double workerTogether = 0;
     std::thread worker([&] {
         while (!go.load())
             std::this_thread::yield();
-        for (int i = 0; i < 3; ++i)
-            workerTogether = WorkerPass(1);
+        for (int seed = 100; seed < 104; ++seed)
+            workerTogether = WorkerPass(seed);
     });
     go.store(true);
     double mainTogether = 0;
-    for (int i = 0; i < 3; ++i)
-        mainTogether = MainPass(2);
+    for (int seed = 200; seed < 204; ++seed)
+        mainTogether = MainPass(seed);
     worker.join();
-    EXPECT_DOUBLE_EQ(workerTogether, workerAlone);
-    EXPECT_DOUBLE_EQ(mainTogether, mainAlone);
-    EXPECT_GT(workerAlone, 0);
+    // The same answers as one thread alone gives.
+    EXPECT_DOUBLE_EQ(workerTogether, WorkerPass(103));
+    EXPECT_DOUBLE_EQ(mainTogether, MainPass(203));
+    EXPECT_GT(workerTogether, 0);
 }
 
 }  // namespace
