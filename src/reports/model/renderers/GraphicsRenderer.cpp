@@ -281,10 +281,17 @@ void GraphicsRenderer::PlainText(TextItem &item, const View &view)
     QList<double> widths;
     bool block = false;
     double blockWidth = 0;
-    if ((m_alwaysWrap || item.WrapLines()) && fm.horizontalAdvance(text) > width) {
+    const double fullWidth = fm.horizontalAdvance(text);
+    const bool oneLine = !text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r'));
+    if ((m_alwaysWrap || item.WrapLines()) && fullWidth > width) {
         const auto layout = TextLayout::Layout(font, width, text);
         lines = layout->Lines;
         widths = layout->Widths;
+    } else if (oneLine && fullWidth <= width) {
+        // The common cell: one line that fits, measured once.
+        block = true;
+        blockWidth = fullWidth;
+        lines = QStringList{text};
     } else {
         block = true;
         // Aligned by the uncut text, as one block.
