@@ -1,6 +1,9 @@
 #include "ReportDataFixture.h"
 
+#include "platform/RuntimeException.h"
 #include "platform/Text.h"
+#include "reports/definition/bands/PrintBand.h"
+#include "reports/definition/items/PrintField.h"
 
 #include <QRegularExpression>
 
@@ -73,6 +76,40 @@ TEST_F(ReportQuery, TheCustomerExampleAsNineLinesWithANumericTotal)
     EXPECT_TRUE(bare.contains(QStringLiteral("FROM customers LEFT JOIN orders ON customers.id = orders.customer_id")))
         << bare.toStdString();
     EXPECT_EQ(column(*w, bare), QStringList({"Ann", "Bob", "Cy"}));
+}
+
+TEST_F(ReportQuery, TheReportsOwnBandsGiveTheSameStatement)
+{
+    using namespace DEZ_PrintKit;
+    auto band = [](const char *type, const char *groupBy, const char *orderBy, qint64 limit,
+                   std::initializer_list<const char *> fields) {
+        auto b = std::make_shared<PrintBand>();
+        b->BandType = QString::fromLatin1(type);
+        b->GroupBy = QString::fromLatin1(groupBy);
+        b->SetOrderBy(QString::fromLatin1(orderBy));
+        b->Limit = limit;
+        for (const char *name : fields) {
+            auto f = std::make_shared<PrintField>();
+            f->FieldName = QString::fromLatin1(name);
+            b->AppendItem(f);
+        }
+        return b;
+    };
+    // The group field is fetched from the break band even without an item,
+    // and the trailer's fields come with it.
+    const std::vector<PrintBandRef> bands = {band("Break", "customers.name", "", 0, {}),
+                                             band("Body", "", "orders.placed DESC", 50, {"orders.placed", "orders.total"}),
+                                             band("Trailing", "customers.name", "", 0, {"orders.total"})};
+    auto w = loaded();
+    w->oDBInfo->aroQueryConditions = {condition(QStringLiteral("orders.total"), QStringLiteral(">"), QStringLiteral("0"))};
+    EXPECT_EQ(w->oDBInfo->UpdateSQL(bands), w->oDBInfo->UpdateSQLFromBands(customerBands()));
+    QString message;
+    EXPECT_FALSE(w->CheckForMissingFields(bands, message));
+    const std::vector<PrintBandRef> broken = {band("Body", "", "", 0, {"orders.total"}), nullptr};
+    EXPECT_THROW(w->oDBInfo->UpdateSQL(broken), NilObjectException);
+    const std::vector<PrintBandRef> missing = {band("Body", "", "", 0, {"orders.totals"})};
+    EXPECT_TRUE(w->CheckForMissingFields(missing, message));
+    EXPECT_EQ(message, QStringLiteral("The field ‘orders.totals’ does not exist but is referenced in the report"));
 }
 
 TEST_F(ReportQuery, OneTableNoBandsAndMissingChains)

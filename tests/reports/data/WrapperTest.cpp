@@ -132,7 +132,7 @@ TEST_F(Wrapper, MissingFieldsAreToldInBandOrder)
 {
     auto w = loaded();
     QString message = QStringLiteral("unchanged");
-    EXPECT_FALSE(w->CheckForMissingFields({}, message));
+    EXPECT_FALSE(w->CheckForMissingFields(std::vector<BandQuery>{}, message));
     BandQuery ok{QStringLiteral("Body"), QString(), QString(), 0,
                  {QStringLiteral("ENTRIES.Note"), QStringLiteral("customer_totals.total"), QStringLiteral("a.b.c"),
                   QStringLiteral("bare")}};
