@@ -5,6 +5,7 @@
 #include "reports/model/mStrings.h"
 #include "reports/model/modGlobals.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
 #include <QImageReader>
@@ -174,11 +175,21 @@ bool ImageLibrary::confirmReplace(const QString &path)
 
 void ImageLibrary::writePicture(const QString &path, const QImage &picture)
 {
+    QByteArray png;
+    QBuffer buffer(&png);
+    if (!buffer.open(QIODevice::WriteOnly) || !picture.save(&buffer, "PNG"))
+        throw IOException(QStringLiteral("The picture could not be encoded for %1").arg(path));
     // Written beside and renamed into place: a failed write keeps the old
-    // picture instead of deleting it first.
+    // picture instead of deleting it first. Unbuffered, because an error in
+    // the buffered flush at commit time goes unnoticed and a cut file would
+    // take the old one's place.
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || !picture.save(&file, "PNG") || !file.commit())
-        throw IOException(QStringLiteral("The picture could not be stored in %1: %2").arg(path, file.errorString()));
+    const bool written = file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) && file.write(png) == png.size();
+    if (!written || !file.commit()) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        throw IOException(QStringLiteral("The picture could not be stored in %1: %2").arg(path, reason));
+    }
 }
 
 QString ImageLibrary::StoreImage(const QString &file, const QImage &picture)
