@@ -51,7 +51,7 @@ QStringList fieldNamesOf(const Variant &value)
 {
     if (value.IsNil())
         return {};
-    const auto list = value.ObjectAs<JSONItem>();
+    const auto list = value.IsObject() ? value.ObjectAs<JSONItem>() : nullptr;
     if (!list)
         throw TypeMismatchException(QStringLiteral("The report schema holds a value that is not a list of names"));
     QStringList names;
@@ -455,11 +455,12 @@ void DBInfo::ConvertFromVersion_0(const JSONItemRef &definition)
         const Variant value = definition->Lookup(key, Variant());
         if (value.IsNil())
             continue;
-        const auto object = value.ObjectAs<JSONItem>();
+        const auto object = value.IsObject() ? value.ObjectAs<JSONItem>() : nullptr;
         if (!object || (object->Count() > 0 && !object->IsObject()))
             throw IllegalCastException(QStringLiteral("The value of \"%1\" is not an object").arg(key));
         for (const QString &tableName : object->Names()) {
-            const auto fields = object->Value(tableName).ObjectAs<JSONItem>();
+            const Variant fieldsValue = object->Value(tableName);
+            const auto fields = fieldsValue.IsObject() ? fieldsValue.ObjectAs<JSONItem>() : nullptr;
             if (!fields || (fields->Count() > 0 && !fields->IsObject()))
                 throw IllegalCastException(QStringLiteral("The value of \"%1\" in \"%2\" is not an object").arg(tableName, key));
             auto info = std::make_shared<TableViewInfo>();

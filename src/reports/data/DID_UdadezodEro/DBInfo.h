@@ -76,6 +76,13 @@ public:
     JSONItemRef ToJSON(DictionaryRef reportSchema, bool wholeSchema);
 
     // ---- the report query ----
+    // The report's SELECT from its bands (field items, sort lists, group
+    // fields, limits), its data filter and the joins between its tables.
+    // Empties sErr and sNameErr first and sets them as it goes.
+    QString UpdateSQL(const std::vector<std::shared_ptr<DEZ_PrintKit::PrintBand>> &bands)
+    {
+        return UpdateSQLFromBands(BandQuery::Of(bands));
+    }
     QString UpdateSQLFromBands(const std::vector<BandQuery> &bands);
     SQLGeneratorQMR::JoinInfoListRef BuildJoinInfoArray(const QString &baseTable, const QStringList &tables);
     QString BuildJoins(const QString &baseTable, const QStringList &tables);
