@@ -4,6 +4,7 @@
 // main thread's event loop while it downloads (beside the same transfer made
 // on the main thread) and the resident memory the download adds (beside the
 // file's size).
+#include "BenchHome.h"
 #include "platform/DialogRecorder.h"
 #include "platform/HTTPClient.h"
 #include "platform/HTTPClientTestServer.h"
@@ -223,10 +224,7 @@ BENCHMARK(BM_Download50MBOnTheMainThread_Anchor)->Unit(benchmark::kMillisecond)-
 
 int main(int argc, char **argv)
 {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QTemporaryDir home;
-    setenv("XDG_DATA_HOME", home.path().toUtf8().constData(), 1);
-    setenv("XDG_CONFIG_HOME", home.path().toUtf8().constData(), 1);
+    const BenchHome home;
     QApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
