@@ -21,6 +21,10 @@ struct JSONWriteOptions {
     bool escapeSlash = false;
     // Whole doubles written as "100.0"; by default they are written "100".
     bool wholeDoublesWithPoint = false;
+    // When not empty, every Double is written through Format with this
+    // pattern (report files use "-0.0##############": 100 as "100.0", 1e-7 as
+    // "0.0000001", never an exponent). Integers stay plain digits.
+    QString doublePattern;
 };
 
 // A shared, ordered JSON tree node: an object (named members, kept in the

@@ -1,8 +1,12 @@
 #include "reports/definition/PrintStyle.h"
 
+#include "platform/GraphicsSurface.h"
 #include "platform/RuntimeException.h"
 #include "platform/Text.h"
 #include "platform/Variant.h"
+#include "reports/model/StyleSet.h"
+
+#include <QPainter>
 
 #include <cmath>
 
@@ -200,6 +204,29 @@ bool PrintStyle::CompareAllButName(const PrintStyle *other) const
         && TextSize == o.TextSize && Underline == o.Underline && TextEquals(Type, o.Type);
 }
 
+QMR_Zadaru::StyleSetRef PrintStyle::ZadaruStyleSet() const
+{
+    using QMR_Zadaru::TextAlignment;
+    auto set = std::make_shared<QMR_Zadaru::StyleSet>();
+    set->SetTextBold(Bold);
+    set->SetTextColor(TextColor);
+    set->SetTextFont(TextFont);
+    set->SetTextItalic(Italic);
+    set->SetTextSize(double(TextSize));
+    set->SetTextUnderline(Underline);
+    const std::pair<const char *, TextAlignment> alignments[] = {
+        {"Default", TextAlignment::Default}, {"Left", TextAlignment::Left}, {"Center", TextAlignment::Center},
+        {"Right", TextAlignment::Right},     {"Justify", TextAlignment::Justify},
+    };
+    for (const auto &[text, alignment] : alignments) {
+        if (TextEquals(TextAlign, QString::fromLatin1(text))) {
+            set->SetTextAlign(alignment);
+            break;
+        }
+    }
+    return set;
+}
+
 JSONItemRef PrintStyle::SerializeJSON(const PrintStyle &s)
 {
     JSONItemRef j = JSONItem::NewObject();
@@ -225,6 +252,53 @@ JSONItemRef PrintStyle::SerializeJSON(const PrintStyleRef &style)
     if (!style)
         throw NilObjectException(QStringLiteral("No style to write"));
     return SerializeJSON(*style);
+}
+
+QFont PrintStyle::PreviewFont() const
+{
+    const int pixels = FontPixelSize(TextSize);
+    if (pixels > 0)
+        return GraphicsSurface::MakeFont(TextFont, pixels, Bold, Italic, Underline);
+    QFont font(TextFont);
+    font.setBold(Bold);
+    font.setItalic(Italic);
+    font.setUnderline(Underline);
+    return font;
+}
+
+QImage PrintStyle::Draw(GraphicsSurface *measuring) const
+{
+    if (!measuring)
+        throw NilObjectException(QStringLiteral("There is no surface to measure the style on"));
+    if (Name.size() > MaxPreviewNameLength)
+        return QImage();
+    const QFont font = PreviewFont();
+    measuring->SetFont(font);
+    measuring->SetForeColor(TextColor);
+    const double width = measuring->TextWidth(Name);
+    const double height = measuring->TextHeight(Name, 1000);
+    if (!(width > 0) || !(height > 0))
+        return QImage();
+    const auto w = TryToInt32(width);
+    const auto h = TryToInt32(height);
+    if (!w || !h || *w <= 0 || *h <= 0 || *w > MaxPictureSide || *h > MaxPictureSide
+        || qint64(*w) * qint64(*h) > MaxPicturePixels)
+        return QImage();
+    QImage picture(*w, *h, QImage::Format_ARGB32_Premultiplied);
+    if (picture.isNull())
+        return QImage();
+    picture.fill(Qt::transparent);
+    {
+        GraphicsSurface g(&picture);
+        if (FillColor != Color(255, 255, 255, 0) && FillColor != Color(255, 255, 255, 255)) {
+            g.SetForeColor(FillColor);
+            g.FillRect(0, 0, *w, *h);
+        }
+        g.SetFont(font);
+        g.SetForeColor(TextColor);
+        g.DrawString(Name, 0, measuring->TextAscent());
+    }
+    return picture;
 }
 
 int PrintStyle::FontPixelSize(qint64 textSize)

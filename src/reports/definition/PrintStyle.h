@@ -4,11 +4,16 @@
 #include "platform/Dictionary.h"
 #include "platform/JSONItem.h"
 #include "platform/Object.h"
+#include "reports/model/ModelTypes.h"
 
+#include <QFont>
+#include <QImage>
 #include <QString>
 #include <QtGlobal>
 
 #include <memory>
+
+class GraphicsSurface;
 
 namespace DEZ_PrintKit {
 
@@ -51,16 +56,37 @@ public:
     bool CompareAllButName(const PrintStyle *other) const;
     bool CompareAllButName(const PrintStyleRef &other) const { return CompareAllButName(other.get()); }
 
+    // The text settings as an output style set: bold, colour, font, italic,
+    // size and underline, and the alignment when TextAlign is "Default",
+    // "Left", "Center", "Right" or "Justify" (any case); fill, line and
+    // corners are not carried over.
+    QMR_Zadaru::StyleSetRef ZadaruStyleSet() const;
+
     // The style JSON writer: fourteen string members in declaration order
     // ("True"/"False", numbers without the locale and without ".0" when
     // whole, colours as "&hAARRGGBB").
     static JSONItemRef SerializeJSON(const PrintStyle &style);
     static JSONItemRef SerializeJSON(const PrintStyleRef &style);
 
+    // The style's preview for the style menus: its name drawn in its own
+    // font, size, emphasis and text colour on a transparent picture, filled
+    // with FillColor unless that is opaque or fully transparent white. It is
+    // measured on `measuring` (the designer's scratch surface, whose font and
+    // colour stay set as a measurement leaves them): NilObjectException
+    // without one. A null picture when the name measures nothing, truncates
+    // to no whole pixel, or would make a picture beyond the limits below.
+    QImage Draw(GraphicsSurface *measuring) const;
+    // The font the preview uses: sized in pixels, the toolkit's default size
+    // for a TextSize of 0 or less.
+    QFont PreviewFont() const;
+
     // The largest preview picture: beyond it a name or size from a file would
     // make every style menu allocate a giant picture.
     static constexpr int MaxPictureSide = 32767;
     static constexpr qint64 MaxPicturePixels = 16000000;
+    // A longer name cannot fit a picture side at any readable size; it is
+    // not even measured.
+    static constexpr qsizetype MaxPreviewNameLength = 32767;
 
     // Pixel size for the toolkit: 0 or less means its default (0 returned),
     // anything larger than a picture can hold is clamped.

@@ -37,15 +37,20 @@ size_t qHash(const CacheKey &k, size_t seed = 0)
     return qHashMulti(seed, k.family, k.pixelSize, k.bold, k.italic, k.underline, k.widthBits, k.text);
 }
 
-std::mutex &cacheMutex()
-{
-    static std::mutex m;
-    return m;
-}
+using Cache = QHash<CacheKey, std::shared_ptr<const TextLayout::Result>>;
 
-QHash<CacheKey, std::shared_ptr<const TextLayout::Result>> &cache()
+// Two generations: when the current one is full it becomes the previous one
+// (the older previous is dropped), and a hit in the previous one moves back.
+// Recently used layouts survive a full cache, and the whole stays bounded.
+struct Generations {
+    std::mutex mutex;
+    Cache current;
+    Cache previous;
+};
+
+Generations &cache()
 {
-    static QHash<CacheKey, std::shared_ptr<const TextLayout::Result>> c;
+    static Generations c;
     return c;
 }
 
@@ -55,12 +60,46 @@ QPaintDevice *threadDevice()
     return &device;
 }
 
+// Widths measured during one layout, so that a text repeating its lines or
+// words (as generated and hostile texts do) measures each once. Bounded: only
+// short strings, and a limited number of them.
+class WidthMemo {
+public:
+    explicit WidthMemo(const QFontMetricsF &fm) : m_fm(fm) {}
+
+    double operator()(const QString &text)
+    {
+        if (text.size() > 256)
+            return m_fm.horizontalAdvance(text);
+        const auto found = m_widths.constFind(text);
+        if (found != m_widths.constEnd())
+            return found.value();
+        const double width = m_fm.horizontalAdvance(text);
+        if (m_widths.size() < 65536)
+            m_widths.insert(text, width);
+        return width;
+    }
+
+private:
+    const QFontMetricsF &m_fm;
+    QHash<QString, double> m_widths;
+};
+
 // One hard line broken at single spaces. The greedy rule adds words while the
 // candidate fits; measuring every candidate whole makes a long line quadratic,
 // so the last fitting word is found by doubling steps and halving, which
 // gives the same lines as long as a longer candidate is never narrower.
-void breakLine(const QString &line, double limit, const QFontMetricsF &fm, QStringList &out)
+void breakLine(const QString &line, double limit, WidthMemo &width, TextLayout::Result &out)
 {
+    // A NaN width fits everything, as a comparison with NaN is false.
+    const auto fits = [&](double w) { return !(w > limit); };
+    const double whole = width(line);
+    if (fits(whole)) {
+        const QString trimmed = line.trimmed();
+        out.Lines.append(trimmed);
+        out.Widths.append(trimmed.size() == line.size() ? whole : width(trimmed));
+        return;
+    }
     QList<qsizetype> starts, ends;
     qsizetype from = 0;
     for (;;) {
@@ -75,18 +114,17 @@ void breakLine(const QString &line, double limit, const QFontMetricsF &fm, QStri
     int i = 0;
     while (i < n) {
         const auto span = [&](int last) { return line.mid(starts[i], ends[last] - starts[i]); };
-        // A NaN width fits everything, as a comparison with NaN is false.
-        const auto fits = [&](int last) { return !(fm.horizontalAdvance(span(last)) > limit); };
+        const auto spanFits = [&](int last) { return fits(width(span(last))); };
         // A line that is still blank takes the next word whatever its width.
         int first = i;
         while (first < n - 1 && QStringView(line).mid(starts[first], ends[first] - starts[first]).trimmed().isEmpty())
             ++first;
         int end = first;
-        if (first < n - 1 && fits(first)) {
+        if (first < n - 1 && spanFits(first)) {
             int lo = first, hi = -1, step = 1;
             for (;;) {
                 const int probe = std::min(lo + step, n - 1);
-                if (!fits(probe)) {
+                if (!spanFits(probe)) {
                     hi = probe;
                     break;
                 }
@@ -98,11 +136,14 @@ void breakLine(const QString &line, double limit, const QFontMetricsF &fm, QStri
             if (hi >= 0)
                 while (hi - lo > 1) {
                     const int mid = lo + (hi - lo) / 2;
-                    (fits(mid) ? lo : hi) = mid;
+                    (spanFits(mid) ? lo : hi) = mid;
                 }
             end = lo;
         }
-        out.append(span(end).trimmed());
+        const QString text = span(end).trimmed();
+        out.Lines.append(text);
+        // The whole line was measured already when it is one word.
+        out.Widths.append(text.isEmpty() ? 0.0 : text.size() == line.size() ? whole : width(text));
         i = end + 1;
     }
 }
@@ -111,17 +152,25 @@ std::shared_ptr<const TextLayout::Result> measure(const TextLayout::Font &font, 
                                                   QPaintDevice *device)
 {
     const QFontMetricsF fm(TextLayout::MakeFont(font), device);
+    WidthMemo memo(fm);
     auto result = std::make_shared<TextLayout::Result>();
     result->LineHeight = fm.lineSpacing();
     result->Ascent = fm.ascent();
     result->PixelSize = TextLayout::PixelSize(font.Size);
     const QStringList hardLines = ReplaceLineEndings(text, QStringLiteral("\n")).split(QLatin1Char('\n'));
     for (const QString &line : hardLines)
-        breakLine(line, width, fm, result->Lines);
-    result->Widths.reserve(result->Lines.size());
-    for (const QString &line : std::as_const(result->Lines))
-        result->Widths.append(line.isEmpty() ? 0.0 : fm.horizontalAdvance(line));
+        breakLine(line, width, memo, *result);
     return result;
+}
+
+// Called with the cache's mutex held.
+void remember(Generations &c, CacheKey key, const std::shared_ptr<const TextLayout::Result> &result)
+{
+    if (c.current.size() >= TextLayout::kCacheCapacity) {
+        c.previous = std::move(c.current);
+        c.current = Cache();
+    }
+    c.current.insert(std::move(key), result);
 }
 
 }  // namespace
@@ -165,17 +214,22 @@ std::shared_ptr<const TextLayout::Result> TextLayout::Layout(const Font &font, d
     quint64 widthBits;
     std::memcpy(&widthBits, &width, sizeof widthBits);
     CacheKey key{font.Family, PixelSize(font.Size), font.Bold, font.Italic, font.Underline, widthBits, text};
+    Generations &c = cache();
     {
-        std::lock_guard<std::mutex> lock(cacheMutex());
-        const auto found = cache().constFind(key);
-        if (found != cache().constEnd())
+        std::lock_guard<std::mutex> lock(c.mutex);
+        const auto found = c.current.constFind(key);
+        if (found != c.current.constEnd())
             return found.value();
+        const auto old = c.previous.constFind(key);
+        if (old != c.previous.constEnd()) {
+            const auto result = old.value();
+            remember(c, std::move(key), result);
+            return result;
+        }
     }
     auto result = measure(font, width, text, device);
-    std::lock_guard<std::mutex> lock(cacheMutex());
-    if (cache().size() >= kCacheCapacity)
-        cache().clear();
-    cache().insert(std::move(key), result);
+    std::lock_guard<std::mutex> lock(c.mutex);
+    remember(c, std::move(key), result);
     return result;
 }
 
@@ -187,8 +241,9 @@ double TextLayout::TextWidth(const Font &font, const QString &text)
 
 int TextLayout::CachedCount()
 {
-    std::lock_guard<std::mutex> lock(cacheMutex());
-    return int(cache().size());
+    Generations &c = cache();
+    std::lock_guard<std::mutex> lock(c.mutex);
+    return int(c.current.size() + c.previous.size());
 }
 
 TextLayout::Font TextLayout::Resolve(const StyleSetRef &own, const std::vector<StyleSetRef> *stack)

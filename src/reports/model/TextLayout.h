@@ -70,7 +70,8 @@ public:
     // A 1 x 1 picture at 72 dpi, as text is measured on.
     static QImage MeasuringPicture();
 
-    // Entries in the shared cache (for tests of its bound).
+    // Entries in the shared cache (for tests of its bound): at most twice
+    // the capacity of one generation.
     static int CachedCount();
     static constexpr int kCacheCapacity = 4096;
     // Longer texts are measured every time rather than kept.

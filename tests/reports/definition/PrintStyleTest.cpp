@@ -2,6 +2,7 @@
 #include "platform/RuntimeException.h"
 #include "reports/definition/PrintKitStyles.h"
 #include "reports/definition/PrintStyle.h"
+#include "reports/model/StyleSet.h"
 
 #include <gtest/gtest.h>
 
@@ -242,4 +243,42 @@ TEST(PrintStyleDefault, EachCallIsANewEqualRecord)
     EXPECT_EQ(a->Name, b->Name);
     a->TextSize = 30;
     EXPECT_EQ(b->TextSize, 11);
+}
+
+TEST(PrintStyleZadaruStyleSet, CarriesTheTextSettingsAndAKnownAlignment)
+{
+    struct Case {
+        const char *align;
+        const char *stored;  // nullptr: no alignment key
+    };
+    const Case cases[] = {
+        {"center", "center"}, {"Left", "left"},   {"RIGHT", "right"}, {"Justify", "justify"},
+        {"default", "default"}, {"Middle", nullptr}, {"", nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.align);
+        PrintStyle s;
+        s.TextAlign = QString::fromLatin1(c.align);
+        s.Bold = true;
+        s.Underline = true;
+        s.TextSize = 17;
+        s.TextFont = QStringLiteral("Times");
+        s.TextColor = Color(1, 2, 3, 4);
+        s.FillColor = Color(9, 9, 9);
+        s.LineWidth = 5;
+        const QMR_Zadaru::StyleSetRef set = s.ZadaruStyleSet();
+        ASSERT_TRUE(set);
+        EXPECT_TRUE(set->TextBold());
+        EXPECT_FALSE(set->TextItalic());
+        EXPECT_TRUE(set->TextUnderline());
+        EXPECT_EQ(set->TextSize(), 17.0);
+        EXPECT_EQ(set->TextFont(), QStringLiteral("Times"));
+        EXPECT_EQ(set->TextColor(), Color(1, 2, 3, 4));
+        EXPECT_FALSE(set->HasKey(QStringLiteral("FillColor")));
+        EXPECT_FALSE(set->HasKey(QStringLiteral("LineWidth")));
+        if (c.stored)
+            EXPECT_EQ(set->Value(QStringLiteral("TextAlign")).StringValue(), QString::fromLatin1(c.stored));
+        else
+            EXPECT_FALSE(set->HasKey(QStringLiteral("TextAlign")));
+    }
 }

@@ -204,9 +204,15 @@ TEST(TextLayoutTest, TheCacheGivesTheSameLinesAndStaysBounded)
     TextLayout::Font italic = Sans();
     italic.Italic = true;
     EXPECT_NE(TextLayout::Layout(italic, 77, QStringLiteral("cached words here")), first);
-    for (int i = 0; i < TextLayout::kCacheCapacity + 10; ++i)
+    for (int i = 0; i < 3 * TextLayout::kCacheCapacity; ++i) {
         TextLayout::Layout(Sans(), 50, QString::number(i));
-    EXPECT_LE(TextLayout::CachedCount(), TextLayout::kCacheCapacity);
+        // A layout in use survives however many others pass through.
+        if (i % 1000 == 0) {
+            EXPECT_EQ(TextLayout::Layout(Sans(), 77, QStringLiteral("cached words here")), first);
+        }
+    }
+    EXPECT_LE(TextLayout::CachedCount(), 2 * TextLayout::kCacheCapacity);
+    EXPECT_GE(TextLayout::CachedCount(), TextLayout::kCacheCapacity);
     // Long texts are not kept.
     const QString longText(TextLayout::kCachedTextLength + 1, QLatin1Char('a'));
     EXPECT_NE(TextLayout::Layout(Sans(), 50, longText), TextLayout::Layout(Sans(), 50, longText));
