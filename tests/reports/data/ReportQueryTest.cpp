@@ -267,3 +267,38 @@ TEST_F(ReportQuery, ThreeTableChainsShareTheirFirstStep)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ReportQuery, TheLiveCheckSeesTheSchemaChange)
+{
+    auto w = loaded();
+    ASSERT_TRUE(w->Connect());
+    BandQuery body{QStringLiteral("Body"), QString(), QString(), 0, {QStringLiteral("entries.project")}};
+    w->oDBInfo->UpdateSQLFromBands({body});
+    EXPECT_EQ(w->oDBInfo->sNameErr,
+              QStringLiteral("The field ‘entries.project’ does not exist but is referenced in the report"));
+    {
+        SQLiteDatabase other;
+        other.SetDatabaseFile(path);
+        ASSERT_TRUE(other.Connect());
+        ASSERT_TRUE(other.SQLExecute(QStringLiteral("ALTER TABLE entries ADD COLUMN project TEXT")));
+    }
+    w->oDBInfo->UpdateSQLFromBands({body});
+    EXPECT_TRUE(w->oDBInfo->sNameErr.isEmpty()) << w->oDBInfo->sNameErr.toStdString();
+    // Another file behind the same connection object is read afresh.
+    w->Close();
+    const QString second = folder + QStringLiteral("/second.db");
+    {
+        SQLiteDatabase other;
+        other.SetDatabaseFile(second);
+        ASSERT_TRUE(other.CreateDatabaseFile());
+        ASSERT_TRUE(other.SQLExecute(QStringLiteral("CREATE TABLE entries (id INTEGER PRIMARY KEY)")));
+    }
+    w->SetSQLiteDatabaseFile(second);
+    ASSERT_TRUE(w->Connect());
+    w->oDBInfo->UpdateSQLFromBands({body});
+    EXPECT_FALSE(w->oDBInfo->sNameErr.isEmpty());
+}
+
+}  // namespace

@@ -26,6 +26,7 @@ class Generator;
 namespace DID_UdadezodEro {
 
 class DBInfo;
+struct LiveSchemaCache;
 using DBInfoRef = std::shared_ptr<DBInfo>;
 
 // The schema model of one report: its tables and views with their columns,
@@ -119,6 +120,9 @@ private:
     DatabaseRef mDB;
     DictionaryRef mdictReportSchema;
     QSet<QString> m_notifiedChainErrors;
+    // The live columns the last query build looked up, kept while the
+    // database's schema version and file stay the same.
+    std::shared_ptr<LiveSchemaCache> m_liveCache;
 };
 
 }  // namespace DID_UdadezodEro
