@@ -53,6 +53,8 @@ QString RecordingSurface::ColorText(const QColor &color)
 void RecordingSurface::Note(const QString &operation, std::initializer_list<double> numbers,
                             bool withColor)
 {
+    if (m_nested > 0)
+        return;
     QString line = operation;
     for (double n : numbers)
         line += QLatin1Char(' ') + Num(n);
@@ -81,7 +83,9 @@ void RecordingSurface::FillRect(double x, double y, double w, double h)
 void RecordingSurface::DrawRect(double x, double y, double w, double h)
 {
     Note(QStringLiteral("DrawRect"), {x, y, w, h});
+    ++m_nested;
     GraphicsSurface::DrawRect(x, y, w, h);
+    --m_nested;
 }
 
 void RecordingSurface::FillRoundRect(double x, double y, double w, double h, double rx, double ry)

@@ -70,4 +70,7 @@ private:
     QImage *m_image;
     QStringList m_calls;
     bool m_fixedMetrics = false;
+    // Inside a compound call (an outline made of fills) the parts are not
+    // noted again.
+    int m_nested = 0;
 };

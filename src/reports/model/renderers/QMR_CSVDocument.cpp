@@ -139,8 +139,10 @@ QString QMR_CSVDocument::CommaEscapedString(const QString &text)
     // Quoted when a reader would otherwise split or misread it; a backslash
     // is quoted too because the reader takes it as an escape only outside
     // quotes.
+    // A leading U+FEFF would pass for a byte-order mark at the file's start.
     static const QString special = QStringLiteral(",\"\r\n\\");
-    if (std::none_of(text.cbegin(), text.cend(), [](QChar c) { return special.contains(c); }))
+    if (!text.startsWith(QChar(0xFEFF))
+        && std::none_of(text.cbegin(), text.cend(), [](QChar c) { return special.contains(c); }))
         return text;
     QString quoted = text;
     quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));

@@ -1,3 +1,4 @@
+#include "browser/QtPrinters.h"
 #include "reports/model/renderers/OutputTestSupport.h"
 
 #include "platform/RuntimeException.h"
@@ -64,7 +65,8 @@ TEST(CSVDocumentTest, ValuesAreWrittenSoThatEveryReaderKeepsThemWhole)
         {{{"two\r\nlines", "lf\nonly"}}, "\"two\r\nlines\",\"lf\nonly\"\r\n"},
         {{{"back\\slash"}}, "\"back\\slash\"\r\n"},
         {{{"  trimmed \t"}}, "trimmed\r\n"},
-        {{{""}, {"after"}}, "\"\"\r\nafter\r\n"},  // a row of one empty cell keeps its line
+        {{{""}, {"after"}}, "\"\"\r\nafter\r\n"},
+        {{{QString(QChar(0xFEFF)) + "x"}}, "\"\xef\xbb\xbfx\"\r\n"},  // not taken for a byte-order mark  // a row of one empty cell keeps its line
         {{{"", ""}}, ",\r\n"},
         {{{QString::fromUtf8("Grüße €")}}, "Gr\xc3\xbc\xc3\x9f" "e \xe2\x82\xac\r\n"},
         {{}, ""},

@@ -70,3 +70,26 @@ inline void WriteAll(const QString &path, const QByteArray &bytes)
     f.open(QIODevice::WriteOnly | QIODevice::Truncate);
     f.write(bytes);
 }
+
+#include <QImage>
+#include <QProcess>
+
+// Standard output of a tool run to its end.
+inline QString RunTool(const QString &program, const QStringList &arguments)
+{
+    QProcess p;
+    p.start(program, arguments);
+    p.waitForFinished(60000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// The symbols zbarimg reads in a picture, sorted, one "TYPE:data" each.
+inline QStringList ScanBarcodes(const QImage &image)
+{
+    const QString path = QDir(TestEnvironment::NewFolder(QStringLiteral("scan"))).filePath(QStringLiteral("page.png"));
+    image.save(path);
+    QStringList found = RunTool(QStringLiteral("zbarimg"), {QStringLiteral("--quiet"), path})
+                            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    found.sort();
+    return found;
+}
