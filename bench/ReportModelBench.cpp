@@ -128,7 +128,10 @@ std::shared_ptr<Document> BuildReport(double &boxes)
             const double widths[] = {65, 225, 155, 60};
             for (int t = 0; t < 4; ++t) {
                 auto text = std::make_shared<TextItem>(texts[t], lefts[t], 2, widths[t], 14);
+                // The engine fills each item's own set from the report's
+                // named style.
                 text->Style()->SetTextFont(QStringLiteral("Liberation Sans"));
+                text->Style()->SetTextSize(10);
                 if (t == 1 || t == 2) {
                     text->SetAutoAdjustHeight(true);
                     text->SetWrapLines(true);
