@@ -1,6 +1,7 @@
 // The style preview read back as pixels, on a real measuring surface.
 
 #include "platform/GraphicsSurface.h"
+#include "platform/JSONItem.h"
 #include "platform/RuntimeException.h"
 #include "platform/Text.h"
 #include "reports/definition/PrintStyle.h"
@@ -111,4 +112,28 @@ TEST(PrintStyleDraw, HostileSizesAndNamesAreClampedOrRefused)
     EXPECT_EQ(PrintStyle::FontPixelSize(-3), 0);
     EXPECT_EQ(PrintStyle::FontPixelSize(11), 11);
     EXPECT_EQ(PrintStyle::FontPixelSize(1LL << 60), PrintStyle::MaxPictureSide);
+}
+
+TEST(PrintStyleDraw, HostileStyleJSONIsReadAndDrawnWithoutHarm)
+{
+    const QString hugeName(1024 * 1024, QLatin1Char('x'));
+    struct Case {
+        QString json;
+        bool picture;
+    };
+    const Case cases[] = {
+        {QStringLiteral(R"({"Name":"%1","TextSize":"12"})").arg(hugeName), false},
+        {QStringLiteral(R"({"Name":"Big","TextSize":"999999999999"})"), false},
+        {QStringLiteral(R"({"Name":"Wide","LineWidth":"1e300","CornerWidth":"NaN","CornerHeight":1e300})"), true},
+        {QStringLiteral(R"({"Name":"Tiny","TextSize":"-999999999999"})"), true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.json.left(60).toStdString());
+        const PrintStyle s(JSONItem::Parse(c.json));
+        Scratch scratch;
+        const QImage picture = s.Draw(&scratch.graphics);
+        EXPECT_EQ(!picture.isNull(), c.picture);
+        // It writes back as it was read.
+        EXPECT_TRUE(PrintStyle(JSONItem::Parse(PrintStyle::SerializeJSON(s)->ToString())).CompareAllButName(&s));
+    }
 }
