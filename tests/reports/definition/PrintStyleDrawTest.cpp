@@ -5,6 +5,7 @@
 #include "platform/RuntimeException.h"
 #include "platform/Text.h"
 #include "reports/definition/PrintStyle.h"
+#include "reports/definition/items/PrintKitFunctions.h"
 
 #include <QImage>
 
@@ -136,4 +137,24 @@ TEST(PrintStyleDraw, HostileStyleJSONIsReadAndDrawnWithoutHarm)
         // It writes back as it was read.
         EXPECT_TRUE(PrintStyle(JSONItem::Parse(PrintStyle::SerializeJSON(s)->ToString())).CompareAllButName(&s));
     }
+}
+
+TEST(PrintStyleDraw, WithoutASurfaceItMeasuresOnTheDesignersScratchSurface)
+{
+    // The scratch surface exists once a design canvas has opened; before that
+    // the preview cannot be measured.
+    if (!ScratchGraphics()) {
+        EXPECT_THROW(named(QStringLiteral("Ab")).Draw(), NilObjectException);
+    }
+    MakeScratchGraphics();
+    ASSERT_TRUE(ScratchGraphics());
+    PrintStyle s = named(QStringLiteral("Ab"));
+    s.FillColor = Color(200, 220, 255);
+    const QImage onScratch = s.Draw();
+    Scratch own;
+    const QImage onOwn = s.Draw(&own.graphics);
+    ASSERT_FALSE(onScratch.isNull());
+    EXPECT_EQ(onScratch, onOwn);
+    // The measurement leaves its font set on the scratch surface.
+    EXPECT_EQ(ScratchGraphics()->Font().pixelSize(), 20);
 }
