@@ -9,6 +9,6 @@ out=${1:-$root/build-script-fuzz}
 mkdir -p "$out"
 clang++ -std=c++20 -g -O1 -fPIC -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
   -I"$root/src" $(pkg-config --cflags Qt6Core) \
-  "$here/ScriptFuzzer.cpp" "$root"/src/script/*.cpp "$root/src/platform/RuntimeException.cpp" "$root/src/platform/Text.cpp" \
+  "$here/ScriptFuzzer.cpp" "$root"/src/script/*.cpp "$root/src/platform/RuntimeException.cpp" "$root/src/platform/Backtrace.cpp" "$root/src/platform/Text.cpp" \
   $(pkg-config --libs Qt6Core) -o "$out/script_fuzzer"
 echo "$out/script_fuzzer"
