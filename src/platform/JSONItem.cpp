@@ -85,6 +85,13 @@ public:
             }
         }
         m_out += QLatin1Char('"');
+        checkLength();
+    }
+
+    void checkLength() const
+    {
+        if (m_options.maxLength > 0 && m_out.size() > m_options.maxLength)
+            throw JSONException(QStringLiteral("JSON text longer than %1 characters").arg(m_options.maxLength));
     }
 
     void writeDouble(double d)
@@ -129,6 +136,7 @@ public:
             break;
         default: writeString(v.StringValue()); break;
         }
+        checkLength();
     }
 
     void writeItem(const JSONItem &item, int depth)
@@ -149,6 +157,7 @@ public:
         if (n > 0)
             newline(depth);
         m_out += array ? QLatin1Char(']') : QLatin1Char('}');
+        checkLength();
     }
 
     void writeDictionary(const Dictionary &dict, int depth)
@@ -166,6 +175,7 @@ public:
         if (n > 0)
             newline(depth);
         m_out += QLatin1Char('}');
+        checkLength();
     }
 
     QString result() const { return m_out; }
@@ -176,6 +186,23 @@ private:
 };
 
 }  // namespace
+
+JSONItem::~JSONItem()
+{
+    std::vector<ObjectRef> pending;
+    TakeChildren(pending);
+    ReleaseChildren(pending);
+}
+
+void JSONItem::TakeChildren(std::vector<ObjectRef> &out)
+{
+    m_index.clear();
+    for (auto &member : m_members) {
+        if (member.second.IsObject())
+            out.push_back(member.second.ObjectValue());
+    }
+    m_members.clear();
+}
 
 JSONItemRef JSONItem::NewObject()
 {
