@@ -5,16 +5,13 @@
 //
 //   ./BugReportBench
 // The crash figures come from children (this program run again with
-// --crash-child): each notes the wall-clock time just before it fails and
-// the parent compares it with the crash file's modification time.
+// --crash-child); how they are timed is said at RunChild.
 
 #include "platform/CrashHandler.h"
 #include "services/BugReportComposer.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -22,13 +19,16 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string>
 #include <vector>
 
 namespace {
@@ -96,30 +96,40 @@ long MaxResidentKB()
 }
 
 // ---- the crash child ----
+//
+// File times come from the kernel's coarse clock (a tick of a few ms), too
+// coarse for a step this short. Instead the child writes CLOCK_MONOTONIC (one
+// clock for every process) to its standard error just before it fails, and
+// the parent notes the same clock when the line arrives that the handler
+// writes after the file is synced and closed. The anchor child writes a file
+// of the same size itself, syncs and closes it and then writes a line the
+// same way, so both carry the same pipe and wake-up delay.
 
-void WriteStamp(const char *path)
+long long MonotonicNanoseconds()
 {
     timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    const int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return (long long)now.tv_sec * 1000000000LL + now.tv_nsec;
+}
+
+void WriteStartLine()
+{
     char text[64];
-    const int n = std::snprintf(text, sizeof text, "%lld %ld\n", (long long)now.tv_sec, now.tv_nsec);
-    ::write(fd, text, size_t(n));
-    ::close(fd);
+    const int n = std::snprintf(text, sizeof text, "T0 %lld\n", MonotonicNanoseconds());
+    ::write(STDERR_FILENO, text, size_t(n));
 }
 
 [[noreturn]] void RunChild(const char *mode, const char *folder)
 {
     CrashHandler::AllowUnderSanitizer(true);
     CrashHandler::Install(QString::fromLocal8Bit(folder), QStringLiteral("1.0.0 (build 1)"));
-    const QByteArray stamp = QByteArray(folder) + "/stamp";
     if (std::strcmp(mode, "signal") == 0) {
-        WriteStamp(stamp.constData());
+        WriteStartLine();
         std::raise(SIGSEGV);
     } else {
         // Anchor: a file of the crash file's size, written and synced in the
         // same way, without a signal.
-        WriteStamp(stamp.constData());
+        WriteStartLine();
         char buffer[4096];
         std::memset(buffer, 'x', sizeof buffer);
         const QByteArray path = QByteArray(folder) + "/plain.crash";
@@ -127,46 +137,63 @@ void WriteStamp(const char *path)
         ::write(fd, buffer, 2500);
         ::fsync(fd);
         ::close(fd);
+        const char line[] = "Fatal: anchor written\n";
+        ::write(STDERR_FILENO, line, sizeof line - 1);
     }
     ::_exit(0);
 }
 
-double SecondsOf(const timespec &t)
-{
-    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
-}
-
-// Milliseconds from the child's stamp to its crash file's modification time.
-double OneCrash(const QString &program, const QString &mode)
+// Milliseconds from the child's last moment before the failure to the
+// handler's line after its file is on disk; -1 when the child did not get
+// there.
+double OneCrash(const QByteArray &program, const char *mode)
 {
     QTemporaryDir dir;
-    QProcess child;
-    child.start(program, {QStringLiteral("--crash-child=") + mode, QStringLiteral("--crash-folder=") + dir.path()});
-    child.waitForFinished(30000);
-    QFile stampFile(dir.path() + QStringLiteral("/stamp"));
-    if (!stampFile.open(QIODevice::ReadOnly))
+    const QByteArray modeArgument = QByteArray("--crash-child=") + mode;
+    const QByteArray folderArgument = "--crash-folder=" + QFile::encodeName(dir.path());
+    int pipeEnds[2];
+    if (::pipe2(pipeEnds, O_CLOEXEC) != 0)
         return -1;
-    const QList<QByteArray> parts = stampFile.readAll().trimmed().split(' ');
-    if (parts.size() != 2)
-        return -1;
-    const double stamp = parts.at(0).toDouble() + parts.at(1).toDouble() / 1e9;
-    for (const QString &name : QDir(dir.path()).entryList({QStringLiteral("*.crash")}, QDir::Files)) {
-        struct stat info{};
-        if (::stat(QFile::encodeName(dir.path() + QLatin1Char('/') + name).constData(), &info) == 0)
-            return (SecondsOf(info.st_mtim) - stamp) * 1000.0;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(pipeEnds[1], STDERR_FILENO);
+        char *const args[] = {const_cast<char *>(program.constData()), const_cast<char *>(modeArgument.constData()),
+                              const_cast<char *>(folderArgument.constData()), nullptr};
+        ::execv(program.constData(), args);
+        ::_exit(127);
     }
-    return -1;
+    ::close(pipeEnds[1]);
+    std::string received;
+    long long arrived = -1;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(pipeEnds[0], buffer, sizeof buffer);
+        if (n <= 0)
+            break;
+        received.append(buffer, size_t(n));
+        if (arrived < 0 && received.find("Fatal: ") != std::string::npos)
+            arrived = MonotonicNanoseconds();
+    }
+    ::close(pipeEnds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    const size_t at = received.find("T0 ");
+    if (arrived < 0 || at == std::string::npos)
+        return -1;
+    const long long start = std::atoll(received.c_str() + at + 3);
+    return double(arrived - start) / 1e6;
 }
 
 void ReportCrashTimes(const QString &program)
 {
-    for (const QString &mode : {QStringLiteral("signal"), QStringLiteral("anchor")}) {
+    const QByteArray path = QFile::encodeName(program);
+    for (const char *mode : {"signal", "anchor"}) {
         std::vector<double> times;
         for (int i = 0; i < 25; ++i)
-            times.push_back(OneCrash(program, mode));
+            times.push_back(OneCrash(path, mode));
         std::sort(times.begin(), times.end());
-        std::printf("%-28s median %.3f ms  min %.3f ms  max %.3f ms  (25 children)\n",
-                    mode == QLatin1String("signal") ? "signal -> crash file" : "anchor: write+fsync file",
+        std::printf("%-28s median %.3f ms  min %.3f ms  max %.3f ms  (25 children, -1: no file)\n",
+                    std::strcmp(mode, "signal") == 0 ? "signal -> crash file" : "anchor: write+fsync file",
                     times[times.size() / 2], times.front(), times.back());
     }
 }

@@ -2,6 +2,12 @@
 //
 // Run under an X server of the display's size:
 //   xvfb-run -a -s "-screen 0 1920x1080x24" ./CaptureBench
+//       --benchmark_repetitions=9 --benchmark_enable_random_interleaving=true
+// (one command line)
+// The anchor is BM_TurboEncodeOnly: the JPEG encode alone, tjCompress2 on the
+// grabbed rows. BM_CaptureTick is the tick as it runs now; BM_EarlierTick
+// rebuilds the tick as it ran before (plain GetImage, Qt's JPEG writer, a
+// QTemporaryFile) for comparison in the same run.
 // The screen is first covered with a desktop-like picture (text, panels and
 // a photo-like area), since a black screen encodes far faster than real work.
 // After the timed cases it prints resident memory over 1,000 captures driven
@@ -14,6 +20,7 @@
 #include "platform/Clock.h"
 #include "platform/Date.h"
 #include "platform/DisplayCapture.h"
+#include "platform/JpegEncoder.h"
 #include "platform/ScreenSaver.h"
 
 #include <QApplication>
@@ -28,12 +35,16 @@
 #include <QRandomGenerator>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
+#include <turbojpeg.h>
 #include <xcb/xcb.h>
 
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -175,6 +186,7 @@ void BM_Grab(benchmark::State &state)
 {
     DisplayCapture capture;
     capture.SetSharedMemoryAllowed(state.range(0) != 0);
+    capture.SetBuffersReused(state.range(1) != 0);
     const auto displays = capture.ActiveDisplays();
     if (displays.empty()) {
         state.SkipWithError("no X server");
@@ -184,9 +196,10 @@ void BM_Grab(benchmark::State &state)
         QImage image = capture.Grab(displays[0]);
         benchmark::DoNotOptimize(image.constBits());
     }
-    state.SetLabel(state.range(0) ? "shared memory" : "plain GetImage");
+    state.SetLabel(std::string(state.range(0) ? "shared memory" : "plain GetImage")
+                   + (state.range(1) ? ", buffer reused" : ", fresh picture"));
 }
-BENCHMARK(BM_Grab)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Grab)->Args({1, 1})->Args({1, 0})->Args({0, 0})->Unit(benchmark::kMillisecond);
 
 void BM_QScreenGrab(benchmark::State &state)
 {
@@ -204,7 +217,36 @@ void BM_QScreenGrab(benchmark::State &state)
 }
 BENCHMARK(BM_QScreenGrab)->Unit(benchmark::kMillisecond);
 
-void BM_EncodeOnly(benchmark::State &state)
+// The anchor: the library's encode alone on the grabbed rows, into a buffer
+// sized once.
+void BM_TurboEncodeOnly(benchmark::State &state)
+{
+    const QImage frame = Frame();
+    if (frame.isNull() || frame.format() != QImage::Format_RGB32) {
+        state.SkipWithError("no 32-bit X server");
+        return;
+    }
+    tjhandle handle = tjInitCompress();
+    unsigned long capacity = tjBufSize(frame.width(), frame.height(), TJSAMP_420);
+    unsigned char *buffer = tjAlloc(int(capacity));
+    unsigned long size = 0;
+    for (auto _ : state) {
+        size = capacity;
+        if (tjCompress2(handle, frame.constBits(), frame.width(), int(frame.bytesPerLine()), frame.height(),
+                        TJPF_BGRX, &buffer, &size, TJSAMP_420, 70, TJFLAG_NOREALLOC)
+            != 0) {
+            state.SkipWithError(tjGetErrorStr2(handle));
+            break;
+        }
+    }
+    state.counters["jpeg_bytes"] = double(size);
+    tjFree(buffer);
+    tjDestroy(handle);
+}
+BENCHMARK(BM_TurboEncodeOnly)->Unit(benchmark::kMillisecond);
+
+// What the encode cost before: Qt's JPEG writer.
+void BM_QtWriterEncodeOnly(benchmark::State &state)
 {
     const QImage frame = Frame();
     if (frame.isNull()) {
@@ -223,7 +265,7 @@ void BM_EncodeOnly(benchmark::State &state)
     }
     state.counters["jpeg_bytes"] = double(bytes);
 }
-BENCHMARK(BM_EncodeOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QtWriterEncodeOnly)->Unit(benchmark::kMillisecond);
 
 void BM_EncodeAndWrite(benchmark::State &state)
 {
@@ -233,12 +275,13 @@ void BM_EncodeAndWrite(benchmark::State &state)
         return;
     }
     QTemporaryDir dir;
+    JpegEncoder encoder;
     int n = 0;
     const bool sync = state.range(0) != 0;
     for (auto _ : state) {
         QString error;
         ScreenshotStore::WriteCapture(frame, dir.filePath(QString::number(n++) + QStringLiteral(".jpg")), 70, &error,
-                                      sync);
+                                      sync, &encoder);
     }
     state.SetLabel(sync ? "with fsync" : "without fsync");
 }
@@ -258,7 +301,53 @@ void BM_CaptureTick(benchmark::State &state)
     }
     state.SetLabel(std::string(state.range(0) ? "shm" : "plain") + (state.range(1) ? ", fsync" : ", no fsync"));
 }
-BENCHMARK(BM_CaptureTick)->Args({0, 1})->Args({0, 0})->Args({1, 1})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CaptureTick)->Args({1, 0})->Args({1, 1})->Args({0, 0})->Unit(benchmark::kMillisecond);
+
+// The tick as it was built before: a fresh plain GetImage reply per grab,
+// Qt's JPEG writer (which converts each row to RGB888 first) into a
+// QTemporaryFile, then the rename without replace.
+void BM_EarlierTick(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    FakeClock clock{QDateTime(QDate(2024, 3, 5), QTime(0, 0, 0))};
+    clock.Install();
+    DisplayCapture capture;
+    capture.SetSharedMemoryAllowed(false);
+    const bool sync = state.range(0) != 0;
+    const QString dataFolder = dir.path() + QStringLiteral("/tbDuzuzaririr");
+    if (capture.ActiveDisplays().empty()) {
+        state.SkipWithError("no X server");
+        return;
+    }
+    for (auto _ : state) {
+        const Date moment = Clock::Instance().Now();
+        QString error;
+        ScreenshotStore::MakeDayFolder(dataFolder, moment, &error);
+        const QString day = ScreenshotStore::DayFolder(ScreenshotStore::Root(dataFolder), moment);
+        const auto displays = capture.ActiveDisplays();
+        const auto timeText = ScreenshotStore::ChooseTimeText(day, moment, 60);
+        int n = 1;
+        for (const auto &display : displays) {
+            const QString path =
+                day + QLatin1Char('/') + ScreenshotStore::FileName(*timeText, n++, display.Bounds.x(), display.Bounds.y());
+            const QImage picture = capture.Grab(display);
+            QTemporaryFile temp(day + QStringLiteral("/.capture-XXXXXX"));
+            temp.open();
+            QImageWriter writer(&temp, "jpeg");
+            writer.setQuality(70);
+            writer.write(picture);
+            temp.flush();
+            if (sync)
+                ::fsync(temp.handle());
+            ::renameat2(AT_FDCWD, QFile::encodeName(temp.fileName()).constData(), AT_FDCWD,
+                        QFile::encodeName(path).constData(), RENAME_NOREPLACE);
+            temp.setAutoRemove(false);
+        }
+        clock.AdvanceSeconds(60);
+    }
+    state.SetLabel(sync ? "fsync" : "no fsync");
+}
+BENCHMARK(BM_EarlierTick)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // ---- memory and wake-ups ----
 

@@ -1,6 +1,10 @@
-// The script engine against Lua 5.4 on the same three programs (the .lua
+// The script engine against Lua 5.4 on the same four programs (the .lua
 // files beside this one), and the compile time of a 50-line script. The Lua
-// runs include starting the lua5.4 process (about a millisecond).
+// runs include starting the lua5.4 process (about a millisecond). Both sides
+// are timed in CPU time (this thread's for the engine, the child's for Lua),
+// which a loaded machine disturbs far less than wall time. Compare ratios
+// from one run:
+//   ./ScriptBench --benchmark_repetitions=7 --benchmark_enable_random_interleaving=true
 
 #include "script/ScriptEngine.h"
 
@@ -9,9 +13,12 @@
 #include <QString>
 
 #include <cstdio>
+#include <ctime>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -42,7 +49,17 @@ const char *const kFib =
     "  If n < 2 Then Return n\n"
     "  Return Fib(n - 1) + Fib(n - 2)\n"
     "End Function\n"
-    "Print Str(Fib(27))\n";
+    "Print Str(Fib(30))\n";
+
+const char *const kCalls =
+    "Function Add(a As Integer, b As Integer) As Integer\n"
+    "  Return a + b\n"
+    "End Function\n"
+    "Dim sum As Integer\n"
+    "For i As Integer = 1 To 1000000\n"
+    "  sum = Add(sum, i)\n"
+    "Next\n"
+    "Print Str(sum)\n";
 
 const char *const kStringBuild =
     "Dim parts() As String\n"
@@ -52,9 +69,24 @@ const char *const kStringBuild =
     "Dim s As String = Join(parts, \"\")\n"
     "Print Str(Len(s))\n";
 
+double ThreadCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+double ChildrenCpuSeconds()
+{
+    rusage u{};
+    getrusage(RUSAGE_CHILDREN, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
+}
+
 void runScript(benchmark::State &state, const char *source, const char *expected)
 {
     for (auto _ : state) {
+        const double start = ThreadCpuSeconds();
         BenchEngine engine;
         engine.SetMemoryLimit(int64_t(1) << 30);
         engine.SetSource(QString::fromUtf8(source));
@@ -63,6 +95,7 @@ void runScript(benchmark::State &state, const char *source, const char *expected
             state.SkipWithError("wrong result");
             return;
         }
+        state.SetIterationTime(ThreadCpuSeconds() - start);
     }
 }
 
@@ -71,17 +104,21 @@ void runLua(benchmark::State &state, const char *file)
     const std::filesystem::path script = std::filesystem::path(__FILE__).parent_path() / file;
     const std::string command = "lua5.4 '" + script.string() + "' > /dev/null";
     for (auto _ : state) {
+        const double start = ChildrenCpuSeconds();
         if (std::system(command.c_str()) != 0) {
             state.SkipWithError("lua5.4 did not run");
             return;
         }
+        state.SetIterationTime(ChildrenCpuSeconds() - start);
     }
 }
 
 void BM_ScriptLoopSum(benchmark::State &s) { runScript(s, kLoopSum, "50000005000000"); }
 void BM_LuaLoopSum(benchmark::State &s) { runLua(s, "ScriptBenchLoopSum.lua"); }
-void BM_ScriptFib27(benchmark::State &s) { runScript(s, kFib, "196418"); }
-void BM_LuaFib27(benchmark::State &s) { runLua(s, "ScriptBenchFib.lua"); }
+void BM_ScriptFib30(benchmark::State &s) { runScript(s, kFib, "832040"); }
+void BM_LuaFib30(benchmark::State &s) { runLua(s, "ScriptBenchFib.lua"); }
+void BM_ScriptCalls(benchmark::State &s) { runScript(s, kCalls, "500000500000"); }
+void BM_LuaCalls(benchmark::State &s) { runLua(s, "ScriptBenchCalls.lua"); }
 void BM_ScriptStringBuild(benchmark::State &s) { runScript(s, kStringBuild, "488895"); }
 void BM_LuaStringBuild(benchmark::State &s) { runLua(s, "ScriptBenchStringBuild.lua"); }
 
@@ -153,12 +190,14 @@ void BM_ScriptCompile50Lines(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_ScriptLoopSum)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LuaLoopSum)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ScriptFib27)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LuaFib27)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ScriptStringBuild)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LuaStringBuild)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScriptLoopSum)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_LuaLoopSum)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_ScriptFib30)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_LuaFib30)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_ScriptCalls)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_LuaCalls)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_ScriptStringBuild)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_LuaStringBuild)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_ScriptCompile50Lines)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

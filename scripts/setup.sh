@@ -5,14 +5,15 @@ set -euo pipefail
 
 PACKAGES=(
   build-essential g++ cmake ninja-build pkg-config ccache git
-  qt6-base-dev qt6-base-dev-tools libqt6svg6-dev qt6-svg-dev libqt6opengl6-dev
+  qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6opengl6-dev
   libgl-dev libxkbcommon-dev
   libsqlite3-dev libcurl4-openssl-dev libssl-dev libzint-dev libicu-dev
   libplist-dev qtkeychain-qt6-dev nlohmann-json3-dev
-  libxcb1-dev libxcb-shm0-dev libxcb-randr0-dev libx11-dev
+  libxcb1-dev libxcb-shm0-dev libxcb-randr0-dev libx11-dev libturbojpeg0-dev
   libgtest-dev libgmock-dev libbenchmark-dev googletest
   xvfb xauth x11-utils fonts-liberation fonts-dejavu-core
   dbus dbus-x11 poppler-utils openssl sqlite3 lua5.4 imagemagick python3
+  zbar-tools chromium
 )
 
 missing=()

@@ -1,6 +1,7 @@
 #include "bundles/tbBundleThread.h"
 
 #include "bundles/tbBundleEngine.h"
+#include "platform/CrashHandler.h"
 #include "platform/MainThread.h"
 #include "platform/RuntimeException.h"
 
@@ -65,6 +66,8 @@ tbBundleThread::~tbBundleThread()
         Cancel();
         WaitServed();
     }
+    // Joined: what the run wrote is ours before the members go.
+    (void)m_complete.load(std::memory_order_acquire);
 }
 
 void tbBundleThread::Cancel()
@@ -91,6 +94,14 @@ bool tbBundleThread::WaitServed(QDeadlineTimer deadline)
             return false;
         ServeBriefly(10);
     }
+    return true;
+}
+
+bool tbBundleThread::wait(QDeadlineTimer deadline)
+{
+    if (!QThread::wait(deadline))
+        return false;
+    (void)m_complete.load(std::memory_order_acquire);
     return true;
 }
 
@@ -124,6 +135,7 @@ tbHookOutcome tbBundleThread::Outcome() const
 
 void tbBundleThread::run()
 {
+    const CrashHandler::ThreadStack crashStack;
     m_complete.store(false, std::memory_order_release);
     // Until the bundle admits the run (a refusal shows its message from
     // here), this thread's own cancel ends what it asks of the main thread.

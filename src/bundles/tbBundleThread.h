@@ -44,6 +44,11 @@ public:
     // Waits for the thread to end until the deadline; on the main thread its
     // events are served meanwhile. True when the thread is not running.
     bool WaitServed(QDeadlineTimer deadline = QDeadlineTimer(QDeadlineTimer::Forever));
+    // QThread's waits, hidden so that every join of a bundle thread also
+    // acquires what its run wrote: QThread orders them inside Qt, where
+    // ThreadSanitizer cannot see it.
+    bool wait(QDeadlineTimer deadline = QDeadlineTimer(QDeadlineTimer::Forever));
+    bool wait(unsigned long milliseconds) { return wait(QDeadlineTimer(milliseconds)); }
 
     // At quit: cancels every bundle thread still running, waits for them with
     // the events served until the deadline, and logs each run it cut off (a
@@ -73,6 +78,8 @@ private:
     mutable QMutex m_lock;
     QString m_result;
     tbHookOutcome m_outcome;
+    // Stored with release as the run's last write; a join reads it with
+    // acquire (see wait).
     std::atomic<bool> m_complete{false};
     std::atomic<bool> m_cancelRequested{false};
     // The bundle's identifier of this thread's run, once admitted.

@@ -7,6 +7,7 @@
 #include "platform/Clock.h"
 #include "platform/Date.h"
 #include "platform/DisplayCapture.h"
+#include "platform/JpegEncoder.h"
 #include "platform/RuntimeException.h"
 #include "platform/ScopeGuard.h"
 #include "platform/ScreenSaver.h"
@@ -32,8 +33,13 @@ Servicetimer::Servicetimer()
 
 Servicetimer::Servicetimer(std::unique_ptr<CaptureHost> host, std::unique_ptr<DisplayCapture> displays,
                            std::unique_ptr<ScreenSaver> screenSaver)
-    : m_host(std::move(host)), m_displays(std::move(displays)), m_screenSaver(std::move(screenSaver))
+    : m_host(std::move(host)),
+      m_displays(std::move(displays)),
+      m_screenSaver(std::move(screenSaver)),
+      m_encoder(std::make_unique<JpegEncoder>())
 {
+    // Each picture is encoded and dropped before the next grab.
+    m_displays->SetBuffersReused(true);
 }
 
 Servicetimer::~Servicetimer() = default;
@@ -165,7 +171,7 @@ void Servicetimer::Capture()
         const QSize size = display.Bounds.size();
         if (picture.width() > size.width() || picture.height() > size.height())
             picture = picture.scaled(size, Qt::IgnoreAspectRatio, Qt::FastTransformation);
-        if (!ScreenshotStore::WriteCapture(picture, path, quality, &error, m_syncWrites)) {
+        if (!ScreenshotStore::WriteCapture(picture, path, quality, &error, m_syncWrites, m_encoder.get())) {
             m_host->Log(QStringLiteral("ERROR: Couldn't save image ") + path);
             m_host->Log(QStringLiteral("Save error: ") + error);
         }

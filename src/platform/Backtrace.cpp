@@ -8,25 +8,38 @@
 
 namespace {
 
-// "module(mangled+0x1f) [0x...]" -> the same with the name demangled.
-QString demangleLine(const char *line)
+// The readable form of a mangled name, or a null string.
+QString demangled(const QByteArray &mangled)
 {
-    const QByteArray text(line);
-    const qsizetype open = text.indexOf('(');
-    const qsizetype plus = open < 0 ? -1 : text.indexOf('+', open);
-    if (open < 0 || plus < 0 || plus == open + 1)
-        return QString::fromLocal8Bit(text);
-    const QByteArray mangled = text.mid(open + 1, plus - open - 1);
     int status = 0;
     std::unique_ptr<char, void (*)(void *)> name(abi::__cxa_demangle(mangled.constData(), nullptr, nullptr, &status),
                                                  std::free);
     if (status != 0 || !name)
-        return QString::fromLocal8Bit(text);
-    return QString::fromLocal8Bit(text.left(open + 1)) + QString::fromUtf8(name.get())
-        + QString::fromLocal8Bit(text.mid(plus));
+        return QString();
+    return QString::fromUtf8(name.get());
 }
 
 }  // namespace
+
+// "module(mangled+0x1f) [0x...]" -> the same with the name demangled.
+QString Backtrace::DemangleLine(const QString &line)
+{
+    const qsizetype open = line.indexOf(QLatin1Char('('));
+    const qsizetype plus = open < 0 ? -1 : line.indexOf(QLatin1Char('+'), open);
+    // Only symbol names: C++ ones start with "_Z".
+    if (open < 0 || plus < 0 || !line.mid(open + 1, 2).startsWith(QLatin1String("_Z")))
+        return line;
+    const QString name = demangled(line.mid(open + 1, plus - open - 1).toLatin1());
+    if (name.isNull())
+        return line;
+    return line.left(open + 1) + name + line.mid(plus);
+}
+
+QString Backtrace::DemangleType(const QString &name)
+{
+    const QString readable = name.isEmpty() ? QString() : demangled(name.toLatin1());
+    return readable.isNull() ? name : readable;
+}
 
 std::vector<void *> Backtrace::Capture(int skip)
 {
@@ -48,7 +61,7 @@ QStringList Backtrace::Symbolize(const std::vector<void *> &frames)
         ::backtrace_symbols(frames.data(), int(frames.size())), std::free);
     for (size_t i = 0; i < frames.size(); ++i) {
         if (symbols)
-            out << demangleLine(symbols.get()[i]);
+            out << DemangleLine(QString::fromLocal8Bit(symbols.get()[i]));
         else
             out << QStringLiteral("[0x%1]").arg(quintptr(frames[i]), 0, 16);
     }

@@ -17,6 +17,13 @@ public:
     // demangled where the executable exports its symbols.
     static QStringList Symbolize(const std::vector<void *> &frames);
 
+    // A line of the symbolised form above with its C++ name demangled; any
+    // other line comes back as it was.
+    static QString DemangleLine(const QString &line);
+    // A mangled type name as std::type_info gives it ("St13runtime_error")
+    // made readable; any other text comes back as it was.
+    static QString DemangleType(const QString &name);
+
     // Loads what the unwinder needs, so that a later capture in a crash
     // handler does not allocate.
     static void Prepare();

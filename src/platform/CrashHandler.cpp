@@ -6,6 +6,7 @@
 #include <execinfo.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -360,6 +361,60 @@ size_t CrashHandler::FormatFileName(char *out, size_t size, long long unixSecond
     for (size_t i = 0; i <= name.length; ++i)
         out[i] = name.text[i];
     return name.length;
+}
+
+CrashHandler::ThreadStack::ThreadStack()
+{
+    if (!InstallAllowed())
+        return;
+    const long page = ::sysconf(_SC_PAGESIZE) > 0 ? ::sysconf(_SC_PAGESIZE) : 4096;
+    const long minimum = ::sysconf(_SC_SIGSTKSZ);
+    size_t size = sizeof g_alternateStack;
+    if (minimum > 0 && size_t(minimum) > size)
+        size = size_t(minimum);
+    size = (size + size_t(page) - 1) / size_t(page) * size_t(page);
+    // One page below the stack stays inaccessible: a handler that ran out of
+    // room faults there instead of writing over other memory.
+    const size_t total = size + size_t(page);
+    void *mapping = ::mmap(nullptr, total, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+    if (mapping == MAP_FAILED)
+        return;
+    ::mprotect(mapping, size_t(page), PROT_NONE);
+    stack_t stack{};
+    stack.ss_sp = static_cast<char *>(mapping) + page;
+    stack.ss_size = size;
+    if (::sigaltstack(&stack, &m_previous) != 0) {
+        ::munmap(mapping, total);
+        return;
+    }
+    m_mapping = static_cast<char *>(mapping);
+    m_mappingSize = total;
+}
+
+CrashHandler::ThreadStack::~ThreadStack()
+{
+    if (!m_mapping)
+        return;
+    // Whatever the thread had before (a sanitizer's own stack, which it frees
+    // itself at the thread's end, or none) comes back.
+    // Never left pointing at memory that goes.
+    if (::sigaltstack(&m_previous, nullptr) != 0) {
+        stack_t none{};
+        none.ss_flags = SS_DISABLE;
+        ::sigaltstack(&none, nullptr);
+    }
+    ::munmap(m_mapping, m_mappingSize);
+}
+
+bool CrashHandler::ThreadStack::Active() const
+{
+    if (!m_mapping)
+        return false;
+    stack_t current{};
+    if (::sigaltstack(nullptr, &current) != 0 || (current.ss_flags & SS_DISABLE))
+        return false;
+    const char *sp = static_cast<const char *>(current.ss_sp);
+    return sp >= m_mapping && sp < m_mapping + m_mappingSize;
 }
 
 const char *CrashHandler::SignalName(int signal)

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <signal.h>
+
 #include <cstddef>
 
 // The last stop of a process that is going down: a fatal signal (SIGSEGV,
@@ -39,4 +41,27 @@ public:
 
     // "SIGSEGV", ...; "signal" for a number that is not one of ours.
     static const char *SignalName(int signal);
+
+    // An alternate signal stack for the calling thread while this object
+    // lives. The kernel keeps one per thread and Install sets only the
+    // installing thread's, so a thread without its own has nowhere to run the
+    // handler when it overflows its stack, and dies without a crash file. Put
+    // one at the top of every thread the application starts. It may be made
+    // before Install; under a sanitizer it does nothing unless handlers are
+    // allowed (the sanitizer keeps its own stack there, restored at the end).
+    class ThreadStack {
+    public:
+        ThreadStack();
+        ~ThreadStack();
+        ThreadStack(const ThreadStack &) = delete;
+        ThreadStack &operator=(const ThreadStack &) = delete;
+
+        // Whether the calling thread runs the handlers on this object's stack.
+        bool Active() const;
+
+    private:
+        char *m_mapping = nullptr;
+        size_t m_mappingSize = 0;
+        stack_t m_previous{};
+    };
 };

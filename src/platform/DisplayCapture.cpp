@@ -9,6 +9,7 @@
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -30,15 +31,41 @@ QString EnvText(const char *name)
 }  // namespace
 
 struct DisplayCapture::Connection {
+    // One shared-memory segment the server writes pictures of one size into.
+    struct Segment {
+        QSize size;
+        size_t bytes = 0;
+        xcb_shm_seg_t id = 0;
+        void *memory = nullptr;
+    };
+
     xcb_connection_t *conn = nullptr;
     xcb_screen_t *screen = nullptr;
     QImage::Format format = QImage::Format_Invalid;
     int bitsPerPixel = 0;
+    int scanlinePad = 32;
     bool randr = false;
     bool shm = false;
+    std::vector<Segment> segments;
+
+    // The length of one row of a Z-pixmap picture as the server pads it.
+    qsizetype Stride(int width) const
+    {
+        const qsizetype bits = qsizetype(width) * bitsPerPixel;
+        return (bits + scanlinePad - 1) / scanlinePad * scanlinePad / 8;
+    }
+
+    void Release(const Segment &segment)
+    {
+        if (!xcb_connection_has_error(conn))
+            xcb_shm_detach(conn, segment.id);
+        shmdt(segment.memory);
+    }
 
     ~Connection()
     {
+        for (const Segment &segment : segments)
+            Release(segment);
         if (conn)
             xcb_disconnect(conn);
     }
@@ -90,8 +117,10 @@ bool DisplayCapture::Connect()
 
     // The pixel layout of the root window decides how pictures are read.
     for (auto f = xcb_setup_pixmap_formats_iterator(setup); f.rem; xcb_format_next(&f)) {
-        if (f.data->depth == x->screen->root_depth)
+        if (f.data->depth == x->screen->root_depth) {
             x->bitsPerPixel = f.data->bits_per_pixel;
+            x->scanlinePad = f.data->scanline_pad;
+        }
     }
     const xcb_visualtype_t *visual = nullptr;
     for (auto d = xcb_screen_allowed_depths_iterator(x->screen); d.rem && !visual; xcb_depth_next(&d)) {
@@ -164,6 +193,7 @@ std::vector<DisplayCapture::Monitor> DisplayCapture::ActiveDisplays()
     }
     if (result.empty() && !xcb_connection_has_error(m_x->conn) && !desktop.isEmpty())
         result.push_back({desktop, QStringLiteral("screen")});
+    DropUnusedSegments(result);
     if (xcb_connection_has_error(m_x->conn)) {
         m_lastError = QStringLiteral("the connection to the X server broke");
         Disconnect();
@@ -204,56 +234,79 @@ QImage DisplayCapture::Grab(const Monitor &display)
     return image;
 }
 
+void DisplayCapture::DropUnusedSegments(const std::vector<Monitor> &displays)
+{
+    if (!m_x)
+        return;
+    auto &segments = m_x->segments;
+    for (auto it = segments.begin(); it != segments.end();) {
+        const bool used = std::any_of(displays.cbegin(), displays.cend(),
+                                      [&](const Monitor &display) { return display.Bounds.size() == it->size; });
+        if (used) {
+            ++it;
+        } else {
+            m_x->Release(*it);
+            it = segments.erase(it);
+        }
+    }
+}
+
 QImage DisplayCapture::GrabShared(const QRect &area)
 {
-    const size_t stride = size_t(area.width()) * size_t(m_x->bitsPerPixel / 8);
-    const size_t size = stride * size_t(area.height());
-    const int id = shmget(IPC_PRIVATE, size, IPC_CREAT | 0600);
-    if (id < 0) {
-        m_lastError = QStringLiteral("no shared memory: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
-        return QImage();
-    }
-    void *memory = shmat(id, nullptr, 0);
-    if (memory == reinterpret_cast<void *>(-1)) {
-        m_lastError = QStringLiteral("no shared memory: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
-        shmctl(id, IPC_RMID, nullptr);
-        return QImage();
-    }
-    const xcb_shm_seg_t segment = xcb_generate_id(m_x->conn);
-    XReply<xcb_generic_error_t> attachError(
-        xcb_request_check(m_x->conn, xcb_shm_attach_checked(m_x->conn, segment, id, 0)));
-    // Once the server holds it, the segment goes away with the last detach,
-    // even when this process dies mid-grab.
-    shmctl(id, IPC_RMID, nullptr);
-    QImage image;
-    if (attachError) {
-        m_lastError = QStringLiteral("the X server refused the shared memory (error %1)").arg(attachError->error_code);
-    } else {
-        xcb_generic_error_t *rawError = nullptr;
-        XReply<xcb_shm_get_image_reply_t> reply(xcb_shm_get_image_reply(
-            m_x->conn,
-            xcb_shm_get_image(m_x->conn, m_x->screen->root, int16_t(area.x()), int16_t(area.y()),
-                              uint16_t(area.width()), uint16_t(area.height()), ~0u,
-                              XCB_IMAGE_FORMAT_Z_PIXMAP, segment, 0),
-            &rawError));
-        XReply<xcb_generic_error_t> error(rawError);
-        if (reply && !error) {
-            image = QImage(area.width(), area.height(), m_x->format);
-            if (!image.isNull()) {
-                const auto *source = static_cast<const uchar *>(memory);
-                for (int y = 0; y < area.height(); ++y)
-                    std::memcpy(image.scanLine(y), source + size_t(y) * stride, stride);
-            } else {
-                m_lastError = QStringLiteral("out of memory for a %1x%2 picture").arg(area.width()).arg(area.height());
-            }
-        } else {
-            m_lastError = QStringLiteral("the X server sent no picture (error %1)").arg(error ? error->error_code : 0);
+    const qsizetype stride = m_x->Stride(area.width());
+    const size_t size = size_t(stride) * size_t(area.height());
+    auto &segments = m_x->segments;
+    auto segment = std::find_if(segments.begin(), segments.end(),
+                                [&](const Connection::Segment &s) { return s.size == area.size(); });
+    if (segment == segments.end()) {
+        const int id = shmget(IPC_PRIVATE, size, IPC_CREAT | 0600);
+        if (id < 0) {
+            m_lastError = QStringLiteral("no shared memory: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+            return QImage();
         }
-        xcb_shm_detach(m_x->conn, segment);
-        xcb_flush(m_x->conn);
+        void *memory = shmat(id, nullptr, SHM_RDONLY);
+        if (memory == reinterpret_cast<void *>(-1)) {
+            m_lastError = QStringLiteral("no shared memory: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+            shmctl(id, IPC_RMID, nullptr);
+            return QImage();
+        }
+        const xcb_shm_seg_t segmentId = xcb_generate_id(m_x->conn);
+        XReply<xcb_generic_error_t> attachError(
+            xcb_request_check(m_x->conn, xcb_shm_attach_checked(m_x->conn, segmentId, id, 0)));
+        // Once the server holds it, the segment goes away with the last detach,
+        // even when this process dies between grabs.
+        shmctl(id, IPC_RMID, nullptr);
+        if (attachError) {
+            m_lastError =
+                QStringLiteral("the X server refused the shared memory (error %1)").arg(attachError->error_code);
+            shmdt(memory);
+            return QImage();
+        }
+        segments.push_back({area.size(), size, segmentId, memory});
+        segment = segments.end() - 1;
     }
-    shmdt(memory);
-    return image;
+
+    xcb_generic_error_t *rawError = nullptr;
+    XReply<xcb_shm_get_image_reply_t> reply(xcb_shm_get_image_reply(
+        m_x->conn,
+        xcb_shm_get_image(m_x->conn, m_x->screen->root, int16_t(area.x()), int16_t(area.y()), uint16_t(area.width()),
+                          uint16_t(area.height()), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, segment->id, 0),
+        &rawError));
+    XReply<xcb_generic_error_t> error(rawError);
+    if (!reply || error || reply->size < size) {
+        m_lastError = QStringLiteral("the X server sent no picture (error %1)").arg(error ? error->error_code : 0);
+        m_x->Release(*segment);
+        segments.erase(segment);
+        return QImage();
+    }
+    const QImage shared(static_cast<const uchar *>(segment->memory), area.width(), area.height(), stride,
+                        m_x->format);
+    if (m_reuseBuffers)
+        return shared;
+    QImage copy = shared.copy();
+    if (copy.isNull())
+        m_lastError = QStringLiteral("out of memory for a %1x%2 picture").arg(area.width()).arg(area.height());
+    return copy;
 }
 
 QImage DisplayCapture::GrabPlain(const QRect &area)

@@ -1,7 +1,54 @@
 #include "platform/GraphicsSurface.h"
 
+#include "platform/Color.h"
+#include "platform/Text.h"
+
+#include <QFontMetricsF>
 #include <QPainterPath>
 #include <QPolygonF>
+
+#include <climits>
+#include <cmath>
+
+namespace {
+
+// Hard lines (CR LF, CR, LF) each wrapped greedily at spaces; a word wider
+// than the width stays whole on a line of its own.
+QStringList BlockLines(const GraphicsSurface &surface, const QString &text, double wrapWidth)
+{
+    QString normal = text;
+    normal.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    normal.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    const QStringList hard = normal.split(QLatin1Char('\n'));
+    if (!(wrapWidth > 0))
+        return hard;
+    QStringList lines;
+    for (const QString &line : hard) {
+        QString current;
+        bool any = false;
+        for (const QString &word : line.split(QLatin1Char(' '))) {
+            const QString candidate = any ? current + QLatin1Char(' ') + word : word;
+            if (any && surface.TextWidth(candidate) > wrapWidth) {
+                lines << current;
+                current = word;
+            } else {
+                current = candidate;
+            }
+            any = true;
+        }
+        lines << current;
+    }
+    return lines;
+}
+
+int ClampedInt(double v)
+{
+    if (const auto i = TryToInt32(v))
+        return *i;
+    return v > 0 ? INT_MAX : (v < 0 ? INT_MIN : 0);
+}
+
+}  // namespace
 
 GraphicsSurface::GraphicsSurface(QPaintDevice *device)
     : m_ownedPainter(std::make_unique<QPainter>(device)), m_painter(m_ownedPainter.get()),
@@ -22,10 +69,8 @@ GraphicsSurface::GraphicsSurface(QPainter *painter, int width, int height)
 
 GraphicsSurface::~GraphicsSurface()
 {
-    while (m_clipDepth > 0) {
+    for (qsizetype i = 0; i < m_saved.size(); ++i)
         m_painter->restore();
-        --m_clipDepth;
-    }
 }
 
 int GraphicsSurface::Width() const { return m_width; }
@@ -45,6 +90,11 @@ void GraphicsSurface::SetForeColor(const QColor &color)
 {
     m_foreColor = color;
     ApplyPen();
+}
+
+void GraphicsSurface::SetForeColor(const Color &color)
+{
+    SetForeColor(color.ToQColor());
 }
 
 void GraphicsSurface::SetPenSize(int size)
@@ -148,30 +198,99 @@ void GraphicsSurface::SetFont(const QFont &font)
     m_painter->setFont(font);
 }
 
+QFont GraphicsSurface::Font() const
+{
+    return m_painter->font();
+}
+
+QFont GraphicsSurface::MakeFont(const QString &family, double pixelSize, bool bold, bool italic,
+                                bool underline)
+{
+    QFont font(family);
+    const long rounded = std::isfinite(pixelSize) ? std::lround(std::fmin(pixelSize, 1e6)) : 1;
+    font.setPixelSize(rounded < 1 ? 1 : int(rounded));
+    font.setBold(bold);
+    font.setItalic(italic);
+    font.setUnderline(underline);
+    font.setHintingPreference(QFont::PreferNoHinting);
+    font.setStyleStrategy(QFont::PreferOutline);
+    return font;
+}
+
+double GraphicsSurface::TextWidth(const QString &text) const
+{
+    return QFontMetricsF(m_painter->font(), m_painter->device()).horizontalAdvance(text);
+}
+
+double GraphicsSurface::TextAscent() const
+{
+    return QFontMetricsF(m_painter->font(), m_painter->device()).ascent();
+}
+
+double GraphicsSurface::LineHeight() const
+{
+    return QFontMetricsF(m_painter->font(), m_painter->device()).lineSpacing();
+}
+
+double GraphicsSurface::TextHeight(const QString &text, double wrapWidth) const
+{
+    return BlockLines(*this, text, wrapWidth).size() * LineHeight();
+}
+
 void GraphicsSurface::DrawString(const QString &text, double x, double baselineY)
 {
     m_painter->drawText(QPointF(x, baselineY), text);
 }
 
-void GraphicsSurface::PushClip(double x, double y, double w, double h)
+void GraphicsSurface::DrawString(const QString &text, double x, double baselineY, double wrapWidth)
+{
+    const double step = LineHeight();
+    double y = baselineY;
+    for (const QString &line : BlockLines(*this, text, wrapWidth)) {
+        DrawString(line, x, y);
+        y += step;
+    }
+}
+
+void GraphicsSurface::PushState(bool clip, double w, double h)
 {
     m_painter->save();
-    ++m_clipDepth;
+    m_saved.append({clip, m_width, m_height});
+    m_width = ClampedInt(w);
+    m_height = ClampedInt(h);
+}
+
+void GraphicsSurface::PopState(bool clip)
+{
+    // A pop of the other kind would undo someone else's state.
+    if (m_saved.isEmpty() || m_saved.last().clip != clip)
+        return;
+    m_painter->restore();
+    const Saved saved = m_saved.takeLast();
+    m_width = saved.width;
+    m_height = saved.height;
+    ApplyPen();
+}
+
+void GraphicsSurface::PushClip(double x, double y, double w, double h)
+{
+    PushState(true, w, h);
     m_painter->setClipRect(QRectF(x, y, w, h), Qt::IntersectClip);
     m_painter->translate(x, y);
-    m_sizeStack.append({m_width, m_height});
-    m_width = static_cast<int>(w);
-    m_height = static_cast<int>(h);
 }
 
 void GraphicsSurface::PopClip()
 {
-    if (m_clipDepth == 0)
-        return;
-    m_painter->restore();
-    --m_clipDepth;
-    const auto size = m_sizeStack.takeLast();
-    m_width = size.first;
-    m_height = size.second;
-    ApplyPen();
+    PopState(true);
+}
+
+void GraphicsSurface::PushScale(double factor)
+{
+    PushState(false, m_width / factor, m_height / factor);
+    m_painter->scale(factor, factor);
+}
+
+void GraphicsSurface::PopScale()
+{
+    PopState(false);
 }

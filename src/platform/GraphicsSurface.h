@@ -10,6 +10,8 @@
 
 #include <memory>
 
+class Color;
+
 // The one drawing surface of the system: the framework's graphics model
 // (fore colour, pen size, rectangles covering exactly w x h pixels, round
 // rectangles, ovals, lines, pictures, text, clipping with a moved origin)
@@ -30,6 +32,8 @@ public:
     virtual int Height() const;
 
     virtual void SetForeColor(const QColor &color);
+    // A stored colour, whose alpha counts transparency.
+    void SetForeColor(const Color &color);
     QColor ForeColor() const { return m_foreColor; }
     virtual void SetPenSize(int size);
     int PenSize() const { return m_penSize; }
@@ -53,17 +57,53 @@ public:
     virtual void DrawPicture(const QImage &picture, double dx, double dy, double dw, double dh,
                              double sx, double sy, double sw, double sh);
     virtual void SetFont(const QFont &font);
+    QFont Font() const;
+    // A report font: sized in pixels (points are pixels), hinting off so that
+    // widths scale with the size and a line measured at one zoom fits at all.
+    // Sizes below one pixel become one pixel.
+    static QFont MakeFont(const QString &family, double pixelSize, bool bold = false,
+                          bool italic = false, bool underline = false);
+
+    // One line at the baseline; line-ending characters are not interpreted.
     virtual void DrawString(const QString &text, double x, double baselineY);
+    // A block: CR LF, CR and LF break lines, and a wrapWidth above 0 also
+    // wraps at spaces; the first baseline is baselineY, the next ones follow
+    // at the font's line height.
+    virtual void DrawString(const QString &text, double x, double baselineY, double wrapWidth);
+
+    // Measurements in the current coordinates (under a pushed scale they are
+    // the unscaled sizes) at the current font.
+    virtual double TextWidth(const QString &text) const;
+    virtual double TextAscent() const;
+    // Distance from one baseline of a block to the next.
+    virtual double LineHeight() const;
+    // Height of the block as DrawString with the same wrap width lays it out;
+    // an empty text or a bare line ending takes one line.
+    virtual double TextHeight(const QString &text, double wrapWidth = 0) const;
+
     // Later drawing is clipped to the rectangle and its origin moves to the
-    // rectangle's corner, until the matching PopClip.
+    // rectangle's corner, until the matching PopClip. Sizes beyond the
+    // integer range are clamped for Width and Height.
     virtual void PushClip(double x, double y, double w, double h);
     virtual void PopClip();
+    // Later drawing is scaled by the factor about the current origin, until
+    // the matching PopScale; pens and fonts scale with it.
+    virtual void PushScale(double factor);
+    virtual void PopScale();
 
 protected:
     QPainter &Painter() { return *m_painter; }
 
 private:
     void ApplyPen();
+    void PushState(bool clip, double w, double h);
+    void PopState(bool clip);
+
+    struct Saved {
+        bool clip;
+        int width;
+        int height;
+    };
 
     std::unique_ptr<QPainter> m_ownedPainter;
     QPainter *m_painter = nullptr;
@@ -71,6 +111,5 @@ private:
     int m_height = 0;
     QColor m_foreColor = Qt::black;
     int m_penSize = 1;
-    int m_clipDepth = 0;
-    QVector<QPair<int, int>> m_sizeStack;
+    QVector<Saved> m_saved;
 };

@@ -1,5 +1,7 @@
 #include "platform/HTTPRequestWorker.h"
 
+#include "platform/CrashHandler.h"
+
 #include <QMetaObject>
 
 HTTPRequestWorker::HTTPRequestWorker(QObject *parent) : QObject(parent) {}
@@ -34,6 +36,7 @@ bool HTTPRequestWorker::Start(const QString &url, bool post, int timeoutSeconds)
     m_lastPosted = -1;
     m_client.SetProgressHandler([this](qint64 received, qint64 expected) { OnProgress(received, expected); });
     m_thread = std::thread([this, url, post, timeoutSeconds] {
+        const CrashHandler::ThreadStack crashStack;
         if (post)
             m_client.Post(url, timeoutSeconds);
         else

@@ -102,6 +102,10 @@ public:
             m_out += QLatin1String("null");
             return;
         }
+        if (!m_options.doublePattern.isEmpty()) {
+            m_out += Format(d, m_options.doublePattern);
+            return;
+        }
         m_out += NumberText(d);
         if (m_options.wholeDoublesWithPoint && d == std::trunc(d))
             m_out += QLatin1String(".0");

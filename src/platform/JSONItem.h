@@ -25,6 +25,10 @@ struct JSONWriteOptions {
     // with a JSONException. Shared values are written out at every place
     // they are held, so a small tree can stand for an enormous text.
     qsizetype maxLength = 0;
+    // When not empty, every Double is written through Format with this
+    // pattern (report files use "-0.0##############": 100 as "100.0", 1e-7 as
+    // "0.0000001", never an exponent). Integers stay plain digits.
+    QString doublePattern;
 };
 
 // A shared, ordered JSON tree node: an object (named members, kept in the

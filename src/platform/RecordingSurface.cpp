@@ -45,14 +45,21 @@ QString RecordingSurface::Num(double v)
     return QString::number(v, 'g', 10);
 }
 
+QString RecordingSurface::ColorText(const QColor &color)
+{
+    return color.alpha() == 255 ? color.name(QColor::HexRgb) : color.name(QColor::HexArgb);
+}
+
 void RecordingSurface::Note(const QString &operation, std::initializer_list<double> numbers,
                             bool withColor)
 {
+    if (m_nested > 0)
+        return;
     QString line = operation;
     for (double n : numbers)
         line += QLatin1Char(' ') + Num(n);
     if (withColor)
-        line += QLatin1Char(' ') + ForeColor().name(QColor::HexRgb);
+        line += QLatin1Char(' ') + ColorText(ForeColor());
     m_calls << line;
 }
 
@@ -76,7 +83,9 @@ void RecordingSurface::FillRect(double x, double y, double w, double h)
 void RecordingSurface::DrawRect(double x, double y, double w, double h)
 {
     Note(QStringLiteral("DrawRect"), {x, y, w, h});
+    ++m_nested;
     GraphicsSurface::DrawRect(x, y, w, h);
+    --m_nested;
 }
 
 void RecordingSurface::FillRoundRect(double x, double y, double w, double h, double rx, double ry)
@@ -114,7 +123,7 @@ void RecordingSurface::FillPolygon(const QVector<QPointF> &points)
     QString line = QStringLiteral("FillPolygon");
     for (const QPointF &p : points)
         line += QLatin1Char(' ') + Num(p.x()) + QLatin1Char(',') + Num(p.y());
-    m_calls << line + QLatin1Char(' ') + ForeColor().name(QColor::HexRgb);
+    m_calls << line + QLatin1Char(' ') + ColorText(ForeColor());
     GraphicsSurface::FillPolygon(points);
 }
 
@@ -148,4 +157,31 @@ void RecordingSurface::PopClip()
 {
     m_calls << QStringLiteral("PopClip");
     GraphicsSurface::PopClip();
+}
+
+void RecordingSurface::PushScale(double factor)
+{
+    Note(QStringLiteral("PushScale"), {factor}, false);
+    GraphicsSurface::PushScale(factor);
+}
+
+void RecordingSurface::PopScale()
+{
+    m_calls << QStringLiteral("PopScale");
+    GraphicsSurface::PopScale();
+}
+
+double RecordingSurface::TextWidth(const QString &text) const
+{
+    return m_fixedMetrics ? kFixedCharWidth * text.size() : GraphicsSurface::TextWidth(text);
+}
+
+double RecordingSurface::TextAscent() const
+{
+    return m_fixedMetrics ? kFixedAscent : GraphicsSurface::TextAscent();
+}
+
+double RecordingSurface::LineHeight() const
+{
+    return m_fixedMetrics ? kFixedLineHeight : GraphicsSurface::LineHeight();
 }

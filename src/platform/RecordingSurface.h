@@ -24,6 +24,16 @@ public:
     QStringList CallsOf(const QString &operation) const;
     const QImage &Image() const { return *m_image; }
 
+    // Fixed metrics make measurements independent of the installed fonts:
+    // every character is 10 wide, a line is 10 high with an ascent of 8.
+    // Drawing still uses the real font.
+    void SetFixedMetrics(bool on) { m_fixedMetrics = on; }
+    static constexpr double kFixedCharWidth = 10;
+    static constexpr double kFixedLineHeight = 10;
+    static constexpr double kFixedAscent = 8;
+
+    using GraphicsSurface::DrawString;
+    using GraphicsSurface::SetForeColor;
     void SetForeColor(const QColor &color) override;
     void SetPenSize(int size) override;
     void FillRect(double x, double y, double w, double h) override;
@@ -40,9 +50,17 @@ public:
     void DrawString(const QString &text, double x, double baselineY) override;
     void PushClip(double x, double y, double w, double h) override;
     void PopClip() override;
+    void PushScale(double factor) override;
+    void PopScale() override;
+    double TextWidth(const QString &text) const override;
+    double TextAscent() const override;
+    double LineHeight() const override;
 
     // Numbers as the call lines write them: whole values without a point.
     static QString Num(double v);
+    // Colours as the call lines write them: "#rrggbb" when opaque, else
+    // "#aarrggbb" with Qt's alpha (255 opaque).
+    static QString ColorText(const QColor &color);
 
 private:
     RecordingSurface(std::unique_ptr<QImage> owned);
@@ -51,4 +69,8 @@ private:
     std::unique_ptr<QImage> m_owned;
     QImage *m_image;
     QStringList m_calls;
+    bool m_fixedMetrics = false;
+    // Inside a compound call (an outline made of fills) the parts are not
+    // noted again.
+    int m_nested = 0;
 };

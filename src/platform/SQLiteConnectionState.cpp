@@ -24,8 +24,9 @@ void SQLiteConnectionState::SetErrorFromDb(int code)
     SetError(code & 0xff, db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(code)));
 }
 
-RecordSetRef SQLiteConnectionState::ReadRows(sqlite3_stmt *stmt)
+RecordSetRef SQLiteConnectionState::ReadRows(sqlite3_stmt *stmt, qint64 maxBytes)
 {
+    qint64 bytes = 0;
     const int columns = sqlite3_column_count(stmt);
     QStringList names;
     for (int i = 0; i < columns; ++i)
@@ -56,6 +57,15 @@ RecordSetRef SQLiteConnectionState::ReadRows(sqlite3_stmt *stmt)
             }
             default:
                 row.emplace_back(names[i], Variant());
+            }
+        }
+        if (maxBytes > 0) {
+            for (int i = 0; i < columns; ++i)
+                bytes += 8 + sqlite3_column_bytes(stmt, i);
+            if (bytes > maxBytes) {
+                SetError(SQLITE_TOOBIG, QStringLiteral("The query read more than %1 bytes").arg(maxBytes));
+                sqlite3_reset(stmt);
+                return nullptr;
             }
         }
         rows.push_back(std::move(row));

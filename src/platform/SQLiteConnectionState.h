@@ -25,8 +25,10 @@ struct SQLiteConnectionState {
     void SetErrorFromDb(int code);
 
     // Steps the statement to its end and collects its rows; nullptr (error
-    // set) on failure. The statement is reset afterwards.
-    RecordSetRef ReadRows(sqlite3_stmt *stmt);
+    // set) on failure. The statement is reset afterwards. With `maxBytes`
+    // above 0 the rows may hold no more than that many bytes of values: a
+    // query reading more fails with SQLITE_TOOBIG instead of filling memory.
+    RecordSetRef ReadRows(sqlite3_stmt *stmt, qint64 maxBytes = 0);
     // Steps the statement to its end without keeping rows.
     bool Run(sqlite3_stmt *stmt);
     // Binds one value (0-based index) with a bind type code, or by its own

@@ -104,13 +104,26 @@ bool SQLiteDatabase::open(int flags)
     m_state->ClearError();
     if (m_state->db)
         return true;
+    QByteArray path;
     if (m_file.isEmpty()) {
-        m_state->SetError(SQLITE_MISUSE, QStringLiteral("No database file is set"));
-        return false;
+        if (!m_inMemory) {
+            m_state->SetError(SQLITE_MISUSE, QStringLiteral("No database file is set"));
+            return false;
+        }
+        path = ":memory:";
+        flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_MEMORY;
+    } else {
+        const QFileInfo info(m_file);
+        // Opening a FIFO or a device blocks or reads what is no database;
+        // only a regular file (or one still to be created) is opened.
+        if (info.exists() && !info.isFile()) {
+            m_state->SetError(SQLITE_CANTOPEN, QStringLiteral("unable to open database file: not a regular file"));
+            return false;
+        }
+        path = info.absoluteFilePath().toUtf8();
     }
     sqlite3 *db = nullptr;
-    const int rc = sqlite3_open_v2(QFileInfo(m_file).absoluteFilePath().toUtf8().constData(), &db,
-                                   flags | SQLITE_OPEN_FULLMUTEX, nullptr);
+    const int rc = sqlite3_open_v2(path.constData(), &db, flags | SQLITE_OPEN_FULLMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         m_state->SetError(rc & 0xff, db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc)));
         sqlite3_close_v2(db);
@@ -312,14 +325,27 @@ RecordSetRef SQLiteDatabase::SelectReadOnly(const QString &sql, const QList<Vari
     // SQLite recompiles it while stepping), so it stays on until the end.
     sqlite3_set_authorizer(db, readOnlyAuthorizer, nullptr);
     sqlite3_progress_handler(db, 1000, progress, &ctx);
+    // Defensive mode refuses what could corrupt the file even through a
+    // reading statement; an untrusted schema keeps functions with side
+    // effects out of views and triggers that the report file's SQL reaches.
+    int defensive = 0;
+    int trusted = 1;
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, -1, &defensive);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, -1, &trusted);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
     struct Restore {
         sqlite3 *db;
+        int defensive;
+        int trusted;
         ~Restore()
         {
             sqlite3_progress_handler(db, 0, nullptr, nullptr);
             sqlite3_set_authorizer(db, nullptr, nullptr);
+            sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, defensive, nullptr);
+            sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, trusted, nullptr);
         }
-    } restore{db};
+    } restore{db, defensive, trusted};
 
     StatementHolder h;
     const int rc = prepare(db, sql.toUtf8(), 0, &h.stmt, nullptr);
@@ -338,13 +364,19 @@ RecordSetRef SQLiteDatabase::SelectReadOnly(const QString &sql, const QList<Vari
     for (int i = 0; i < values.size(); ++i)
         if (!m_state->BindValue(h.stmt, i, values[i], 0))
             return nullptr;
-    RecordSetRef rows = m_state->ReadRows(h.stmt);
+    RecordSetRef rows = m_state->ReadRows(h.stmt, limits.maxBytes);
     if (!rows && (ctx.timedOut || ctx.cancelled)) {
         m_state->SetError(SQLITE_INTERRUPT, ctx.cancelled
                                                 ? QStringLiteral("The query was cancelled")
                                                 : QStringLiteral("The query took longer than %1 ms").arg(limits.timeLimitMs));
     }
     return rows;
+}
+
+bool SQLiteDatabase::IsKeyword(const QString &name)
+{
+    const QByteArray utf8 = name.toUtf8();
+    return sqlite3_keyword_check(utf8.constData(), int(utf8.size())) != 0;
 }
 
 bool SQLiteDatabase::Error() const

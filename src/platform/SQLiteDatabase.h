@@ -18,6 +18,9 @@ struct ReadOnlyQueryLimits {
     qint64 timeLimitMs = 0;
     // Stop as soon as this flag is set (from any thread); nullptr: none.
     const std::atomic<bool> *cancel = nullptr;
+    // The most bytes of values the rows may hold (a cross join of two large
+    // tables would otherwise fill memory); 0: no cap.
+    qint64 maxBytes = 256LL * 1024 * 1024;
 };
 
 // A connection to one SQLite database file, in the error-flag style: a failed
@@ -40,6 +43,10 @@ public:
     // effect at the next Connect.
     void SetReadOnly(bool readOnly) { m_readOnly = readOnly; }
     bool ReadOnly() const { return m_readOnly; }
+    // Without a file, Connect opens an empty private database in memory
+    // instead of failing (for a connection that has no file yet).
+    void SetInMemory(bool inMemory) { m_inMemory = inMemory; }
+    bool InMemory() const { return m_inMemory; }
     // How long a statement waits for another connection's lock before it
     // fails with "database is locked" (5 s unless set); applies to an open
     // connection at once.
@@ -49,7 +56,9 @@ public:
     // open; true on success.
     bool CreateDatabaseFile();
     // Opens the existing file; true on success. An open connection stays open.
-    // A file that is missing or is not a database fails.
+    // A file that is missing, or is no regular file (a FIFO would block the
+    // open), fails with SQLITE_CANTOPEN (14); one that is not a database with
+    // SQLITE_NOTADB (26).
     bool Connect();
     bool IsConnected() const;
     void Close();
@@ -82,6 +91,9 @@ public:
     // (no writing, no ATTACH, no PRAGMA that sets anything, no temporary
     // objects); it stops at the time limit or when the cancel flag is set, and
     // then reports SQLite's "interrupted" code with a message that says which.
+    // While it runs the connection is in SQLite's defensive mode and trusts no
+    // function or view of the schema, and the rows it reads are capped at
+    // the limits' maxBytes (SQLITE_TOOBIG beyond).
     RecordSetRef SelectReadOnly(const QString &sql, const QList<Variant> &values = {},
                                 const ReadOnlyQueryLimits &limits = ReadOnlyQueryLimits());
 
@@ -89,11 +101,16 @@ public:
     int ErrorCode() const;
     QString ErrorMessage() const;
 
+    // True when SQLite reserves the name as a keyword (letter case ignored),
+    // so that it can only stand as an identifier between quotes.
+    static bool IsKeyword(const QString &name);
+
 private:
     bool open(int flags);
 
     QString m_file;
     bool m_readOnly = false;
+    bool m_inMemory = false;
     int m_busyTimeoutMs = 5000;
     std::shared_ptr<SQLiteConnectionState> m_state;
 };

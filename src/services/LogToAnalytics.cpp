@@ -1,6 +1,7 @@
 #include "services/LogToAnalytics.h"
 
 #include "core/ParseParams.h"
+#include "platform/CrashHandler.h"
 #include "platform/HTTPClient.h"
 #include "platform/SystemIdentity.h"
 #include "platform/UnhandledException.h"
@@ -136,6 +137,7 @@ void LogToAnalytics::Run()
     }
     std::shared_ptr<State> state = m_state;
     m_thread = std::thread([state] {
+        const CrashHandler::ThreadStack crashStack;
         // An exception ends the sender, as it would any thread, and goes to the
         // application's unhandled-exception path; hits queued later stay
         // queued (up to the cap) unposted.

@@ -197,6 +197,26 @@ SystemDetails::Figures SystemDetails::Gather()
     return f;
 }
 
+QStringList SystemDetails::Demangled(QStringList lines)
+{
+    // The crash handler may not allocate, so it writes names as the linker
+    // knows them; they are made readable here, once the process is sound.
+    static const QString exception = QStringLiteral("Exception: ");
+    bool inBacktrace = false;
+    for (QString &line : lines) {
+        if (inBacktrace) {
+            line = Backtrace::DemangleLine(line);
+        } else if (line == QLatin1String("Backtrace:")) {
+            inBacktrace = true;
+        } else if (line.startsWith(exception)) {
+            const qsizetype end = line.indexOf(QStringLiteral(": "), exception.size());
+            const qsizetype length = (end < 0 ? line.size() : end) - exception.size();
+            line.replace(exception.size(), length, Backtrace::DemangleType(line.mid(exception.size(), length)));
+        }
+    }
+    return lines;
+}
+
 bool SystemDetails::ReadCrashFile(const QString &path, QStringList &lines)
 {
     QFile file(path);
@@ -220,7 +240,7 @@ bool SystemDetails::ReadCrashFile(const QString &path, QStringList &lines)
     if (!text.isEmpty()) {
         text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
         text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-        lines << text.split(QLatin1Char('\n'));
+        lines << Demangled(text.split(QLatin1Char('\n')));
     }
     if (cut)
         lines << QStringLiteral("[The crash file is longer than %1 bytes; the rest is left out.]").arg(kCrashFileCap);

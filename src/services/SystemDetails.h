@@ -68,6 +68,9 @@ public:
     // The lines of a crash file as ASCII (other bytes become "?"), cut at
     // kCrashFileCap with a note. false when it could not be opened or read.
     static bool ReadCrashFile(const QString &path, QStringList &lines);
+    // Crash-file lines with the C++ names of the backtrace and of the
+    // exception's type demangled; everything else as it was.
+    static QStringList Demangled(QStringList lines);
 
     // The byte count of a "Key:   123 kB" line of /proc/meminfo or
     // /proc/self/status; 0 when the key is missing.

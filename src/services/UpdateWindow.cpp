@@ -21,6 +21,8 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <utility>
+
 namespace {
 
 UpdateWindow *s_instance = nullptr;
@@ -144,6 +146,10 @@ UpdateWindow::~UpdateWindow()
 {
     if (s_instance == this)
         s_instance = nullptr;
+    // A transfer's thread may still be writing into this window: it is
+    // cancelled and joined before any field goes.
+    m_download.reset();
+    m_notes.reset();
 }
 
 void UpdateWindow::Init(const QString &version, const QString &releaseNotesURL, const QString &downloadURL,
@@ -302,18 +308,22 @@ void UpdateWindow::DeleteWhenIdle()
 
 void UpdateWindow::CURLStartDownload()
 {
+    if (m_download && m_download->Running())
+        return;  // its thread still reads what the last start handed it
     if (!m_download) {
         m_download = std::make_unique<HTTPRequestWorker>();
         connect(m_download.get(), &HTTPRequestWorker::Progress, this, &UpdateWindow::CURLProgress);
         connect(m_download.get(), &HTTPRequestWorker::Finished, this, &UpdateWindow::CURLDownloadFinished);
-        // The digest of a large file is worked out where it arrived, so the
-        // main thread never stalls on it.
-        m_download->SetAfterTransfer([this](HTTPClient &client) {
-            m_digest = client.ErrorCode() == 0
-                           ? QString::fromLatin1(QCryptographicHash::hash(client.Body(), QCryptographicHash::Md5).toHex())
-                           : QString();
-        });
     }
+    // The thread gets copies: the window's own fields belong to the main
+    // thread.
+    const Expected expected{m_downloadLength, m_downloadCheckSum, InstallerFolder()};
+    m_download->SetAfterTransfer([this, expected](HTTPClient &client) {
+        m_received = ReceivedFile();
+        if (client.ErrorCode() != 0 || client.Status() != 200)
+            return;
+        m_received = SockPageReceived(client.TakeBody(), expected, [&client] { return client.Cancelled(); });
+    });
     HTTPClient &client = m_download->Client();
     UpdaterEngine::CURLConfigure(client, sock);
     // A slow line must still finish a large installer: only the connect
@@ -346,11 +356,14 @@ void UpdateWindow::CURLDownloadFinished()
     const int status = client.Status();
 
     if (result == 0 && status == 200) {
+        const ReceivedFile received = std::exchange(m_received, ReceivedFile());
         if (m_closed) {
-            client.TakeBody();  // dropped
+            // Closed while the file was being written: nothing is kept.
+            if (received.verdict == ReceivedFile::Verdict::Written)
+                QFile::remove(received.path);
             DeleteWhenIdle();
         } else {
-            SockPageReceived(client.TakeBody(), m_digest);
+            InstallerReceived(received);
             emit DownloadHandled();
         }
         return;
@@ -407,17 +420,17 @@ void UpdateWindow::CURLDownloadFinished()
     emit DownloadHandled();
 }
 
-void UpdateWindow::SockPageReceived(QByteArray content, const QString &digest)
+UpdateWindow::ReceivedFile UpdateWindow::SockPageReceived(QByteArray content, const Expected &expected,
+                                                          const std::function<bool()> &dropped)
 {
-    if (content.size() != m_downloadLength) {
-        MessageBox(kFailedToDownloadFile());
-        return;
-    }
-    if (m_downloadCheckSum.isEmpty() || digest.compare(m_downloadCheckSum, Qt::CaseInsensitive) != 0) {
-        MessageBox(kFailedToDownloadFile2());
-        return;
-    }
-    const QString path = FindTempFile();
+    if (content.size() != expected.length)
+        return {ReceivedFile::Verdict::WrongLength, QString()};
+    const QString digest = QString::fromLatin1(QCryptographicHash::hash(content, QCryptographicHash::Md5).toHex());
+    if (expected.checkSum.isEmpty() || digest.compare(expected.checkSum, Qt::CaseInsensitive) != 0)
+        return {ReceivedFile::Verdict::WrongCheckSum, QString()};
+    if (dropped())
+        return {};
+    const QString path = FindTempFile(expected.folder);
     QSaveFile file(path);
     bool written = !path.isEmpty() && file.open(QIODevice::WriteOnly);
     if (written) {
@@ -427,17 +440,35 @@ void UpdateWindow::SockPageReceived(QByteArray content, const QString &digest)
             file.cancelWriting();
     }
     content = QByteArray();  // the file is on disk: let the memory go now
-    if (!written) {
+    if (!written)
+        return {ReceivedFile::Verdict::NotWritten, QString()};
+    // Kept for the user to run: readable by the owner only, never executable.
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return {ReceivedFile::Verdict::Written, path};
+}
+
+void UpdateWindow::InstallerReceived(const ReceivedFile &received)
+{
+    switch (received.verdict) {
+    case ReceivedFile::Verdict::NotReceived:
+        return;
+    case ReceivedFile::Verdict::WrongLength:
+        MessageBox(kFailedToDownloadFile());
+        return;
+    case ReceivedFile::Verdict::WrongCheckSum:
+        MessageBox(kFailedToDownloadFile2());
+        return;
+    case ReceivedFile::Verdict::NotWritten:
         UpdaterEngine::SetLastUpdateVersion(QString());
         MessageBox(kFailedToWriteUpdater());
         return;
+    case ReceivedFile::Verdict::Written:
+        break;
     }
-    // Kept for the user to run: readable by the owner only, never executable.
-    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     if (App().Engine)
-        App().Engine->Log(QStringLiteral("APP"), QStringLiteral("Update downloaded to ") + path, false);
+        App().Engine->Log(QStringLiteral("APP"), QStringLiteral("Update downloaded to ") + received.path, false);
 
-    const QString folder = QFileInfo(path).absolutePath();
+    const QString folder = QFileInfo(received.path).absolutePath();
     const bool shown = s_folderShower ? s_folderShower(folder)
                                       : QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
     if (!shown) {
@@ -460,7 +491,11 @@ QString UpdateWindow::InstallerFolder()
 
 QString UpdateWindow::FindTempFile()
 {
-    const QString folder = InstallerFolder();
+    return FindTempFile(InstallerFolder());
+}
+
+QString UpdateWindow::FindTempFile(const QString &folder)
+{
     if (!QDir().mkpath(folder))
         return QString();
     QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);

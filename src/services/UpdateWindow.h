@@ -46,6 +46,7 @@ public:
     // The first free name: "install.exe", then "install1.exe", "install2.exe"...
     // Empty when the folder cannot be made.
     static QString FindTempFile();
+    static QString FindTempFile(const QString &folder);
 
     // ---- texts ----
     static QString kUpdateWindowTitle();
@@ -109,8 +110,26 @@ private:
     void CURLStartDownload();
     void CURLProgress(qint64 received, qint64 expected);
     void CURLDownloadFinished();
-    void SockPageReceived(QByteArray content, const QString &digest);
     void DeleteWhenIdle();
+
+    // What the download's thread made of a received file. The checks and the
+    // write run there, so a large installer never stalls the main thread;
+    // what the user is told happens on the main thread.
+    struct ReceivedFile {
+        enum class Verdict { NotReceived, WrongLength, WrongCheckSum, NotWritten, Written };
+        Verdict verdict = Verdict::NotReceived;
+        QString path;
+    };
+    struct Expected {
+        qint64 length = 0;
+        QString checkSum;
+        QString folder;
+    };
+    // On the download's thread. `dropped` tells whether the window closed
+    // meanwhile (nothing is written then).
+    static ReceivedFile SockPageReceived(QByteArray content, const Expected &expected,
+                                         const std::function<bool()> &dropped);
+    void InstallerReceived(const ReceivedFile &received);
 
     QString m_version;
     QString m_releaseNotesURL;
@@ -119,9 +138,11 @@ private:
     qint64 m_downloadLength = 0;
     QString m_downloadCheckSum;
     UpdateHTTPSocket sock;
+    // Written by the download's thread before its end is delivered; declared
+    // before the transfers, so it outlives their threads.
+    ReceivedFile m_received;
     std::unique_ptr<HTTPRequestWorker> m_notes;
     std::unique_ptr<HTTPRequestWorker> m_download;
-    QString m_digest;  // written by the download's thread before its end is delivered
     bool m_downloadRunning = false;
     bool m_closed = false;
     WindowLayout *m_layout = nullptr;

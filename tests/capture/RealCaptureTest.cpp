@@ -61,7 +61,37 @@ TEST(RealCapture, ATickWritesAJpegOfTheDisplayShowingTheScreen)
     EXPECT_NEAR(inside.red(), 0xc0, 12);
     EXPECT_NEAR(inside.green(), 0x30, 12);
     EXPECT_NEAR(inside.blue(), 0x20, 12);
+    // The quality setting and 4:2:0, as identify reads them back.
+    EXPECT_EQ(TestEnvironment::Identify(day + QLatin1Char('/') + files[0],
+                                        QStringLiteral("%w %h %Q %[jpeg:sampling-factor]")),
+              QStringLiteral("%1 %2 %3 2x2,1x1,1x1")
+                  .arg(monitors[0].Bounds.width())
+                  .arg(monitors[0].Bounds.height())
+                  .arg(state.quality));
     EXPECT_EQ(state.screenshotCount, 1);
+
+    // The next tick reuses the first one's buffers and shows the screen as it
+    // is then, while the first file keeps what it showed.
+    const uint32_t blue[] = {0x002040d0u};
+    xcb_change_window_attributes(conn, window, XCB_CW_BACK_PIXEL, blue);
+    xcb_clear_area(conn, 0, window, 0, 0, 0, 0);
+    free(xcb_get_input_focus_reply(conn, xcb_get_input_focus(conn), nullptr));
+    clock.AdvanceSeconds(60);
+    timer.Action();
+    const QString second = day + QStringLiteral("/9-42-00_disp-1_pos%1x%2.jpg")
+                                     .arg(monitors[0].Bounds.x())
+                                     .arg(monitors[0].Bounds.y());
+    const QImage next = QImageReader(second).read();
+    ASSERT_EQ(next.size(), monitors[0].Bounds.size()) << state.log.join('\n').toStdString();
+    const QColor now(next.pixel(350 - monitors[0].Bounds.x(), 200 - monitors[0].Bounds.y()));
+    EXPECT_NEAR(now.red(), 0x20, 12);
+    EXPECT_NEAR(now.green(), 0x40, 12);
+    EXPECT_NEAR(now.blue(), 0xd0, 12);
+    const QColor before(QImageReader(day + QLatin1Char('/') + files[0])
+                            .read()
+                            .pixel(350 - monitors[0].Bounds.x(), 200 - monitors[0].Bounds.y()));
+    EXPECT_NEAR(before.red(), 0xc0, 12);
+    EXPECT_EQ(state.screenshotCount, 2);
     xcb_disconnect(conn);
 }
 

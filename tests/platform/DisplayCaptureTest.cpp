@@ -1,4 +1,5 @@
 #include "platform/DisplayCapture.h"
+#include "platform/ScopeGuard.h"
 
 #include <QColor>
 
@@ -50,6 +51,14 @@ INSTANTIATE_TEST_SUITE_P(Sessions, WaylandDetection,
 
 TEST(DisplayCaptureNoServer, AnswersNoDisplaysAndSaysWhy)
 {
+    // Put back for the cases after this one in the same process.
+    const QByteArray display = qgetenv("DISPLAY");
+    ScopeGuard restore([&] {
+        if (display.isNull())
+            ::unsetenv("DISPLAY");
+        else
+            ::setenv("DISPLAY", display.constData(), 1);
+    });
     ::setenv("DISPLAY", ":987", 1);
     DisplayCapture capture;
     EXPECT_TRUE(capture.ActiveDisplays().empty());
@@ -155,6 +164,72 @@ TEST_P(DisplayCapturePaths, GrabShowsWhatIsOnTheScreenWithItsColoursAndPlace)
 }
 
 INSTANTIATE_TEST_SUITE_P(SharedAndPlain, DisplayCapturePaths, ::testing::Values(true, false));
+
+struct ReuseCase {
+    bool shared;
+    bool reused;
+};
+
+class DisplayCaptureBuffers : public ::testing::TestWithParam<ReuseCase> {};
+
+// Reused buffers make a grab cost no new memory: the picture is the shared
+// segment itself and shows the next grab's content. Without reuse (or
+// without shared memory) each picture keeps what it showed.
+TEST_P(DisplayCaptureBuffers, AreReusedOnlyWhenAskedAndShowTheLatestGrab)
+{
+    XServer x;
+    if (!x.Available())
+        GTEST_SKIP() << "needs an X server (run under xvfb-run)";
+    const ReuseCase c = GetParam();
+    DisplayCapture capture;
+    capture.SetSharedMemoryAllowed(c.shared);
+    capture.SetBuffersReused(c.reused);
+    if (c.shared && !capture.UsesSharedMemory())
+        GTEST_SKIP() << "the X server offers no shared memory";
+    const DisplayCapture::Monitor area{QRect(600, 300, 120, 80), QString()};
+    x.Fill(area.Bounds, qRgb(0x20, 0xa0, 0x30));
+    const QImage first = capture.Grab(area);
+    ASSERT_EQ(first.size(), area.Bounds.size()) << capture.LastError().toStdString();
+    EXPECT_EQ(QColor(first.pixel(60, 40)), QColor(0x20, 0xa0, 0x30));
+
+    x.Fill(area.Bounds, qRgb(0x90, 0x10, 0xb0));
+    const QImage second = capture.Grab(area);
+    ASSERT_EQ(second.size(), area.Bounds.size()) << capture.LastError().toStdString();
+    EXPECT_EQ(QColor(second.pixel(60, 40)), QColor(0x90, 0x10, 0xb0));
+    const bool sameMemory = c.shared && c.reused;
+    EXPECT_EQ(first.constBits() == second.constBits(), sameMemory);
+    EXPECT_EQ(QColor(first.pixel(60, 40)), sameMemory ? QColor(0x90, 0x10, 0xb0) : QColor(0x20, 0xa0, 0x30));
+    EXPECT_EQ(capture.UsesSharedMemory(), c.shared);
+
+    // Another size gets its own buffer; the first one is still there.
+    const QImage other = capture.Grab({QRect(600, 300, 60, 40), QString()});
+    EXPECT_EQ(QColor(other.pixel(30, 20)), QColor(0x90, 0x10, 0xb0));
+    const QImage third = capture.Grab(area);
+    EXPECT_EQ(first.constBits() == third.constBits(), sameMemory);
+    EXPECT_EQ(QColor(third.pixel(60, 40)), QColor(0x90, 0x10, 0xb0));
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, DisplayCaptureBuffers,
+                         ::testing::Values(ReuseCase{true, true}, ReuseCase{true, false}, ReuseCase{false, true},
+                                           ReuseCase{false, false}),
+                         [](const auto &info) {
+                             return std::string(info.param.shared ? "Shared" : "Plain")
+                                    + (info.param.reused ? "Reused" : "Fresh");
+                         });
+
+TEST(DisplayCaptureX11, SharedMemoryIsTheDefaultWhereTheServerOffersIt)
+{
+    XServer x;
+    if (!x.Available())
+        GTEST_SKIP() << "needs an X server (run under xvfb-run)";
+    DisplayCapture capture;
+    const auto displays = capture.ActiveDisplays();
+    ASSERT_FALSE(displays.empty()) << capture.LastError().toStdString();
+    // Xvfb offers the extension; a remote server would not.
+    EXPECT_TRUE(capture.UsesSharedMemory());
+    x.Fill(QRect(10, 10, 30, 30), qRgb(0x10, 0x20, 0x30));
+    EXPECT_EQ(QColor(capture.Grab(displays[0]).pixel(20, 20)), QColor(0x10, 0x20, 0x30));
+}
 
 TEST(DisplayCaptureX11, ADisplayOutsideTheDesktopGivesNoPicture)
 {

@@ -120,6 +120,27 @@ TEST(JSONItemTest, WriterForms)
     EXPECT_EQ(small->ToString(true), QStringLiteral("{\n  \"a\": 1,\n  \"b\": [\n    2,\n    {}\n  ]\n}"));
 }
 
+TEST(JSONItemTest, DoublePatternWritesEveryDoubleThroughFormat)
+{
+    // Report files: at least one decimal, no exponent, integers untouched.
+    struct Case {
+        double value;
+        const char *text;
+    };
+    const Case cases[] = {{100, "100.0"}, {1e-7, "0.0000001"}, {-2.5, "-2.5"}, {0.125, "0.125"}, {-0.0, "0.0"},
+                          {12345678.75, "12345678.75"}};
+    JSONWriteOptions o;
+    o.doublePattern = QStringLiteral("-0.0##############");
+    for (const Case &c : cases) {
+        JSONItemRef j = JSONItem::NewArray();
+        j->Append(c.value);
+        j->Append(7);
+        EXPECT_EQ(j->ToString(o), QStringLiteral("[%1,7]").arg(QLatin1String(c.text))) << c.value;
+        // What is written reads back as the same number.
+        EXPECT_EQ(JSONItem::Parse(j->ToString(o))->ValueAt(0).DoubleValue(), c.value) << c.value;
+    }
+}
+
 TEST(JSONItemTest, RoundTripAndSharing)
 {
     const QString text = QStringLiteral(R"({"b":[1,{"c":"x/y"}],"a":-0.5,"e":1e-7})");

@@ -2,6 +2,7 @@
 // test binary is started again as a child that installs them and crashes, and
 // the parent reads what the child left behind.
 #include "platform/CrashHandler.h"
+#include "services/SystemDetails.h"
 #include "support/TestEnvironment.h"
 
 #include <QCoreApplication>
@@ -20,8 +21,10 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -42,6 +45,43 @@ extern "C" __attribute__((noinline)) void tbForceTerminate() noexcept
     // Escaping a noexcept function ends in std::terminate.
     tbThrowFromChild();
 }
+
+// C++ names (mangled in the file, exported) for the backtrace to show.
+namespace tbCrashTest {
+
+volatile int g_depthThatNeverComes = -1;
+
+__attribute__((noinline)) int Recurse(int depth)
+{
+    volatile char frame[512];
+    frame[0] = char(depth);
+    if (depth == g_depthThatNeverComes)
+        return 0;
+    return Recurse(depth + 1) + frame[0];
+}
+
+// Overflows the stack of a thread of its own, with or without an alternate
+// signal stack for that thread.
+void OverflowOnAThread(bool withStack)
+{
+    std::thread thread([withStack] {
+        std::optional<CrashHandler::ThreadStack> stack;
+        if (withStack) {
+            stack.emplace();
+            if (!stack->Active())
+                ::_exit(5);
+        } else {
+            // A sanitizer may have given the thread a stack of its own.
+            stack_t none{};
+            none.ss_flags = SS_DISABLE;
+            ::sigaltstack(&none, nullptr);
+        }
+        Recurse(0);
+    });
+    thread.join();
+}
+
+}  // namespace tbCrashTest
 
 namespace {
 
@@ -81,6 +121,10 @@ struct CrashChild {
             tbForceTerminate();
         else if (mode == "term")
             std::raise(SIGTERM);
+        else if (mode == "thread-overflow")
+            tbCrashTest::OverflowOnAThread(true);
+        else if (mode == "bare-thread-overflow")
+            tbCrashTest::OverflowOnAThread(false);
         ::_exit(4);
     }
 } g_crashChild;
@@ -210,6 +254,40 @@ TEST(CrashHandlerChildDetails, TerminateNamesTheExceptionThatEscaped)
 {
     const QByteArray text = onlyCrashFile(runChild(QStringLiteral("terminate")));
     EXPECT_TRUE(text.contains("Exception: St13runtime_error: boom from the child\n")) << text.constData();
+}
+
+TEST(CrashHandlerChildDetails, AStackOverflowOnAThreadOfOursIsReported)
+{
+    const ChildRun run = runChild(QStringLiteral("thread-overflow"));
+    ASSERT_EQ(run.status, QProcess::NormalExit) << run.stderrText.constData();
+    EXPECT_EQ(run.exitCode, 1) << run.stderrText.constData();
+    const QStringList files = crashFilesIn(run.folder);
+    ASSERT_EQ(files.size(), 1) << run.stderrText.constData();
+    QStringList lines;
+    ASSERT_TRUE(SystemDetails::ReadCrashFile(run.folder + QLatin1Char('/') + files.first(), lines));
+    EXPECT_TRUE(lines.contains(QStringLiteral("Signal: 11 (SIGSEGV)"))) << lines.join('\n').toStdString();
+    // Read back, the frames carry their C++ names.
+    const QString text = lines.join(QLatin1Char('\n'));
+    EXPECT_TRUE(text.contains(QLatin1String("(tbCrashTest::Recurse(int)+0x"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QLatin1String("_ZN11tbCrashTest"))) << text.toStdString();
+
+    // The same overflow on a thread without a stack of its own: the handler
+    // has nowhere to run, and the process dies of the signal, unreported.
+    const ChildRun bare = runChild(QStringLiteral("bare-thread-overflow"));
+    EXPECT_EQ(bare.status, QProcess::CrashExit) << bare.stderrText.constData();
+    EXPECT_TRUE(crashFilesIn(bare.folder).isEmpty());
+}
+
+TEST(CrashHandlerChildDetails, TheEscapedExceptionReadsBackDemangled)
+{
+    const ChildRun run = runChild(QStringLiteral("terminate"));
+    const QStringList files = crashFilesIn(run.folder);
+    ASSERT_EQ(files.size(), 1) << run.stderrText.constData();
+    QStringList lines;
+    ASSERT_TRUE(SystemDetails::ReadCrashFile(run.folder + QLatin1Char('/') + files.first(), lines));
+    EXPECT_TRUE(lines.contains(QStringLiteral("Exception: std::runtime_error: boom from the child")))
+        << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines.join(QLatin1Char('\n')).contains(QLatin1String("(tbForceTerminate+0x")));
 }
 
 TEST(CrashHandlerChildDetails, TerminationRequestIsNoCrash)

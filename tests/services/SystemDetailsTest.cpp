@@ -219,6 +219,12 @@ TEST(SystemDetails, CrashFilesTable)
         {"tbDuzuzaririr-c.crash", "", {}, true},
         {"tbDuzuzaririr-d.crash", QByteArray(), {}, false},
         {"tbDuzuzaririr-e.crash", huge, hugeLines, true},
+        {"tbDuzuzaririr-f.crash",
+         "Exception: St13runtime_error: boom: twice\nBacktrace:\n"
+         "/opt/tb/bin/tbDuzuzaririr(_ZN11BugReporter8RunModalEv+0x1a) [0x5581]\n",
+         {"Exception: std::runtime_error: boom: twice", "Backtrace:",
+          "/opt/tb/bin/tbDuzuzaririr(BugReporter::RunModal()+0x1a) [0x5581]"},
+         true},
     };
     for (const CrashFileCase &c : cases) {
         const QString folder = TestEnvironment::NewFolder(QStringLiteral("crashes"));
@@ -246,6 +252,35 @@ TEST(SystemDetails, CrashFilesTable)
         // Crash file lines never reach the system log.
         EXPECT_FALSE(logged.contains(QStringLiteral("Crashreport: ") + QString::fromLatin1(c.name)));
     }
+}
+
+TEST(SystemDetails, CrashFileNamesAreDemangledOnlyWhereTheHandlerWroteThem)
+{
+    const struct {
+        const char *line;
+        const char *expected;
+    } cases[] = {
+        {"./app(_ZN2ns5Outer5innerEPKci+0x1f) [0x401a2b]", "./app(ns::Outer::inner(char const*, int)+0x1f) [0x401a2b]"},
+        {"/lib/libQt6Core.so.6(_ZN7QObject5eventEP6QEvent+0x2c) [0x7f00]",
+         "/lib/libQt6Core.so.6(QObject::event(QEvent*)+0x2c) [0x7f00]"},
+        {"./app(main+0x10) [0x4010]", "./app(main+0x10) [0x4010]"},          // a C name
+        {"./app(+0x1234) [0x5634]", "./app(+0x1234) [0x5634]"},              // not exported
+        {"[0x7f0012]", "[0x7f0012]"},                                        // no module known
+        {"./app(_Zgarbage+0x1) [0x1]", "./app(_Zgarbage+0x1) [0x1]"},        // not a valid name
+        {"./app(_ZN2ns1fEv) [0x1]", "./app(_ZN2ns1fEv) [0x1]"},              // no offset: not the form
+    };
+    for (const auto &c : cases) {
+        const QStringList in{QStringLiteral("Time: x"), QStringLiteral("Backtrace:"), QString::fromLatin1(c.line)};
+        const QStringList out = SystemDetails::Demangled(in);
+        ASSERT_EQ(out.size(), 3);
+        EXPECT_EQ(out.at(2), QString::fromLatin1(c.expected)) << c.line;
+    }
+    // Before the backtrace nothing is touched but the exception's type.
+    const QStringList head{QStringLiteral("Version: _ZN2ns1fEv(+0x1)"), QStringLiteral("Exception: St9bad_alloc"),
+                           QStringLiteral("Exception: 7Unknown: what: x"), QStringLiteral("Exception: ")};
+    const QStringList expected{QStringLiteral("Version: _ZN2ns1fEv(+0x1)"), QStringLiteral("Exception: std::bad_alloc"),
+                               QStringLiteral("Exception: Unknown: what: x"), QStringLiteral("Exception: ")};
+    EXPECT_EQ(SystemDetails::Demangled(head), expected);
 }
 
 TEST(SystemDetails, ProcFiguresAreKilobytes)

@@ -1,11 +1,14 @@
 #include "services/UpdateTestSupport.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
 
+#include <chrono>
 #include <thread>
 
 namespace {
@@ -77,6 +80,45 @@ TEST_F(UpdateDownloadTest, AVerifiedInstallerIsKeptItsFolderShownAndTheQuitAsked
     EXPECT_TRUE(window.bar->isVisible());
     EXPECT_EQ(window.bar->value(), 100);
     EXPECT_FALSE(window.InstallButton->isVisible());
+}
+
+TEST_F(UpdateDownloadTest, TheInstallerIsCheckedAndWrittenWithoutTheMainThread)
+{
+    UpdateWindow &window = Offer(URL(QStringLiteral("/install")), m_installer.size(), MD5(m_installer));
+    bool handled = false;
+    QObject::connect(&window, &UpdateWindow::DownloadHandled, [&] { handled = true; });
+    window.InstallButton->click();
+    // The main thread serves no event here, so nothing queued to it (the
+    // transfer's end) runs: the file must still arrive, whole.
+    const QString path = UpdateWindow::InstallerFolder() + QStringLiteral("/install.exe");
+    const QDeadlineTimer bound(60000);
+    while (!QFile::exists(path) && !bound.hasExpired())
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(QFile::exists(path));
+    EXPECT_FALSE(handled);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), m_installer);
+    ASSERT_TRUE(WaitUntil([&] { return handled; }));
+    EXPECT_EQ(m_shownFolders, QStringList{UpdateWindow::InstallerFolder()});
+    EXPECT_EQ(InstallerFiles(), QStringList{QStringLiteral("install.exe")});
+}
+
+TEST_F(UpdateDownloadTest, AnInstallerThatCannotBeWrittenIsReported)
+{
+    // A file where the folder should be: no name in it can be made.
+    QFile blocker(UpdateWindow::InstallerFolder());
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    UpdateWindow &window = Offer(URL(QStringLiteral("/install")), m_installer.size(), MD5(m_installer));
+    ASSERT_TRUE(Install(window));
+    ASSERT_EQ(m_dialogs.Count(), 1);
+    EXPECT_EQ(m_dialogs.Last().message,
+              QStringLiteral("Failed to write the updater to disc. No update was installed. "));
+    EXPECT_EQ(UpdaterEngine::LastUpdateVersion(), QString());
+    EXPECT_TRUE(m_shownFolders.isEmpty());
+    EXPECT_TRUE(QFileInfo(UpdateWindow::InstallerFolder()).isFile());
+    EXPECT_FALSE(QFile::exists(UpdaterEngine::UpdaterLogPath()));
 }
 
 TEST_F(UpdateDownloadTest, FailedDownloadsGiveTheirMessages)

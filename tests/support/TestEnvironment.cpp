@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QProcess>
 #include <QUuid>
 
 namespace TestEnvironment {
@@ -34,6 +35,16 @@ bool ProcessEventsUntil(const std::function<bool()> &done, int timeoutMs)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     }
     return true;
+}
+
+QString Identify(const QString &path, const QString &format)
+{
+    QProcess identify;
+    identify.start(QStringLiteral("identify"), {QStringLiteral("-format"), format, path});
+    if (!identify.waitForFinished(60000) || identify.exitStatus() != QProcess::NormalExit || identify.exitCode() != 0)
+        return QStringLiteral("identify failed: ") + identify.errorString() + QLatin1Char(' ')
+               + QString::fromLocal8Bit(identify.readAllStandardError());
+    return QString::fromLocal8Bit(identify.readAllStandardOutput()).trimmed();
 }
 
 }  // namespace TestEnvironment

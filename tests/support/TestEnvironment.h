@@ -23,4 +23,8 @@ QString NewFolder(const QString &hint = QStringLiteral("dir"));
 // for time to pass).
 bool ProcessEventsUntil(const std::function<bool()> &done, int timeoutMs = 20000);
 
+// What ImageMagick's identify says of a picture file, in its -format
+// `format` (e.g. "%w %h %Q"); the reason when it cannot say.
+QString Identify(const QString &path, const QString &format);
+
 }  // namespace TestEnvironment

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "platform/JSONItem.h"
+#include "platform/Object.h"
+#include "platform/Variant.h"
+
+#include <QString>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace DID_UdadezodEro {
+
+class QueryCondition;
+using QueryConditionRef = std::shared_ptr<QueryCondition>;
+
+// One data-filter condition of a report: a WHERE term, its connective, its
+// grouping parentheses and, for a run-time parameter, how the user is asked
+// and what was answered.
+class QueryCondition : public Object {
+public:
+    // The most grouping parentheses one condition may carry; a file asking
+    // for more is refused (the statement would grow without end).
+    static constexpr qint64 MaxGrouping = 1000;
+
+    QueryCondition() = default;
+    // From one element of "WhereConditions". IllegalCastException naming the
+    // key for a value of the wrong kind, a "userlist" that is not a list of
+    // objects or a grouping count above MaxGrouping.
+    explicit QueryCondition(const JSONItemRef &element);
+
+    QueryConditionRef Clone() const;
+    JSONItemRef SerializeJSON() const;
+
+    // A run-time answer as SQL-ready text: nil "", a Boolean "True"/"False",
+    // numbers as plain number text, a date as SQL date-time text.
+    static QString TagText(const Variant &tag);
+
+    QString AndOr;
+    std::vector<std::pair<QString, QString>> aroUserValues;
+    bool bIsRuntime = false;
+    bool bOptionalSelect = false;
+    QString Field;
+    qint64 Leading = 0;
+    QString Operator;
+    QString sInterfaceType;
+    QString sMax;
+    QString sMin;
+    QString sQuery;
+    QString sUserLabel;
+    Variant Tag;
+    Variant TagHumanReadable;
+    qint64 Trailing = 0;
+    QString Type;
+    QString Value;
+};
+
+using QueryConditionList = std::vector<QueryConditionRef>;
+
+}  // namespace DID_UdadezodEro

@@ -1,0 +1,188 @@
+#include "reports/model/GroupItem.h"
+
+#include "platform/Text.h"
+#include "reports/model/IRenderer.h"
+#include "reports/model/ItemArray.h"
+#include "reports/model/StyleSet.h"
+#include "reports/model/TextItem.h"
+
+namespace QMR_Zadaru {
+
+GroupItem::GroupItem() : GroupItem(0, 0, ItemList(), std::make_shared<StyleSet>()) {}
+
+GroupItem::GroupItem(const ItemList &items) : GroupItem(0, 0, items, std::make_shared<StyleSet>()) {}
+
+GroupItem::GroupItem(double x, double y) : GroupItem(x, y, ItemList(), std::make_shared<StyleSet>()) {}
+
+GroupItem::GroupItem(double x, double y, const ItemList &items)
+    : GroupItem(x, y, items, std::make_shared<StyleSet>())
+{
+}
+
+GroupItem::GroupItem(double x, double y, const ItemList &items, StyleSetRef style)
+    : QMR_Zadaru::Item(std::move(style)), m_aroItem(std::make_shared<ItemArray>()), m_dLeft(x), m_dTop(y)
+{
+    m_aroItem->Items = items;
+}
+
+GroupItem::GroupItem(double x, double y, StyleSetRef style) : GroupItem(x, y, ItemList(), std::move(style)) {}
+
+GroupItem::GroupItem(const std::shared_ptr<const GroupItem> &other) : GroupItem(Source(other), CopyTag()) {}
+
+GroupItem::GroupItem(const GroupItem &source, CopyTag tag)
+    : QMR_Zadaru::Item(source, tag),
+      m_aroItem(std::make_shared<ItemArray>()),
+      m_dLeft(source.m_dLeft),
+      m_dTop(source.m_dTop)
+{
+    m_aroItem->Items.reserve(source.m_aroItem->Items.size());
+    for (const ItemRef &child : source.m_aroItem->Items) {
+        if (!child)
+            throw NilObjectException();
+        m_aroItem->Items.push_back(child->Clone());
+    }
+}
+
+void GroupItem::checkIndex(qint64 index, qint64 last) const
+{
+    if (index < 0 || index > last)
+        throw OutOfBoundsException();
+}
+
+void GroupItem::Append(const ItemRef &item)
+{
+    m_aroItem->Items.push_back(item);
+    ItemChanged(*this);
+}
+
+void GroupItem::Insert(qint64 index, const ItemRef &item)
+{
+    checkIndex(index, Ubound() + 1);
+    m_aroItem->Items.insert(m_aroItem->Items.begin() + index, item);
+    ItemChanged(*this);
+}
+
+void GroupItem::Remove(qint64 index)
+{
+    checkIndex(index, Ubound());
+    m_aroItem->Items.erase(m_aroItem->Items.begin() + index);
+    ItemChanged(*this);
+}
+
+ItemRef GroupItem::Item(qint64 index) const
+{
+    checkIndex(index, Ubound());
+    return m_aroItem->Items[size_t(index)];
+}
+
+ItemList GroupItem::Items() const
+{
+    return m_aroItem->Items;
+}
+
+qint64 GroupItem::Ubound() const
+{
+    return qint64(m_aroItem->Items.size()) - 1;
+}
+
+Rect GroupItem::Bounds()
+{
+    const ItemList &items = m_aroItem->Items;
+    if (items.empty())
+        return QMR_Zadaru::Rect(m_dLeft, m_dTop, 0, 0);
+    double minLeft = 0, minTop = 0, maxRight = 0, maxBottom = 0;
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (!items[i])
+            throw NilObjectException();
+        const QMR_Zadaru::Rect r = items[i]->Bounds();
+        const double right = r.Left() + r.Width();
+        const double bottom = r.Top() + r.Height();
+        if (i == 0) {
+            minLeft = r.Left();
+            minTop = r.Top();
+            maxRight = right;
+            maxBottom = bottom;
+            continue;
+        }
+        if (r.Left() < minLeft)
+            minLeft = r.Left();
+        if (r.Top() < minTop)
+            minTop = r.Top();
+        if (right > maxRight)
+            maxRight = right;
+        if (bottom > maxBottom)
+            maxBottom = bottom;
+    }
+    return QMR_Zadaru::Rect(m_dLeft + minLeft, m_dTop + minTop, maxRight - minLeft, maxBottom - minTop);
+}
+
+ItemRef GroupItem::HitItem(qint64 x, qint64 y, std::shared_ptr<GroupItem> &group)
+{
+    return HitItemIn(m_aroItem->Items, x, y, group);
+}
+
+ItemRef GroupItem::HitItemIn(const ItemList &items, qint64 x, qint64 y, std::shared_ptr<GroupItem> &group)
+{
+    for (const ItemRef &item : items) {
+        if (!item)
+            throw NilObjectException();
+        if (!item->ContainsPoint(double(x), double(y)))
+            continue;
+        auto *inner = dynamic_cast<GroupItem *>(item.get());
+        if (!inner)
+            return item;
+        group = std::static_pointer_cast<GroupItem>(inner->Clone());
+        const std::optional<qint64> innerX = TryToInt64(double(x) - inner->Left());
+        const std::optional<qint64> innerY = TryToInt64(double(y) - inner->Top());
+        if (!innerX || !innerY)
+            return nullptr;
+        return inner->HitItem(*innerX, *innerY, group);
+    }
+    return nullptr;
+}
+
+ItemRef GroupItem::Clone() const
+{
+    return ItemRef(new GroupItem(*this, CopyTag()));
+}
+
+void GroupItem::Render(IRenderer *renderer, const View &view)
+{
+    if (!renderer)
+        throw NilObjectException();
+    renderer->BeginGroup(*this, view);
+    // Text goes over the shapes, lines, pictures and nested groups of the
+    // same group whatever the list order.
+    for (const bool textPass : {false, true})
+        for (const ItemRef &child : m_aroItem->Items) {
+            if (!child)
+                throw NilObjectException();
+            if ((dynamic_cast<TextItem *>(child.get()) != nullptr) == textPass)
+                child->Render(renderer, view);
+        }
+    renderer->EndGroup(*this, view);
+}
+
+QStringList GroupItem::Keys() const
+{
+    static const QStringList keys{QStringLiteral("type"),  QStringLiteral("left"),     QStringLiteral("top"),
+                                  QStringLiteral("items"), QStringLiteral("metadata"), QStringLiteral("style")};
+    return keys;
+}
+
+bool GroupItem::LookupProperty(const QString &name, Variant &answer) const
+{
+    if (Is(name, "type"))
+        answer = QStringLiteral("group");
+    else if (Is(name, "left"))
+        answer = m_dLeft;
+    else if (Is(name, "top"))
+        answer = m_dTop;
+    else if (Is(name, "items"))
+        answer = Variant(m_aroItem);
+    else
+        return LookupShared(name, answer);
+    return true;
+}
+
+}  // namespace QMR_Zadaru

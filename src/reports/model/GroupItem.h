@@ -1,0 +1,69 @@
+#pragma once
+
+#include "reports/model/IContainer.h"
+#include "reports/model/IPlaced.h"
+#include "reports/model/Item.h"
+
+namespace QMR_Zadaru {
+
+// An item holding items placed relative to its origin (Left, Top): moving the
+// group moves them all. It has no size of its own; its box is the union of
+// the children's boxes. Within a group text is drawn after everything else.
+// The engine's band instances derive from it.
+class GroupItem : public Item, public IPlaced, public IContainer {
+public:
+    GroupItem();
+    explicit GroupItem(const ItemList &items);
+    GroupItem(double x, double y);
+    GroupItem(double x, double y, const ItemList &items);
+    // The items themselves, not copies, nil ones included; the caller's list
+    // is not kept. RuntimeException "Style cannot be Nil" for a nil set.
+    GroupItem(double x, double y, const ItemList &items, StyleSetRef style);
+    GroupItem(double x, double y, StyleSetRef style);
+    // A deep copy: every child cloned; style set and metadata shared.
+    // NilObjectException for nil.
+    explicit GroupItem(const std::shared_ptr<const GroupItem> &other);
+
+    // Each announces the change with ItemChanged(group).
+    void Append(const ItemRef &item);
+    void Insert(qint64 index, const ItemRef &item);
+    void Remove(qint64 index);
+
+    ItemRef Item(qint64 index) const override;
+    ItemList Items() const override;
+    qint64 Ubound() const override;
+
+    // The children's union box moved by the origin; (Left, Top, 0, 0) when
+    // empty. NilObjectException at a nil child.
+    QMR_Zadaru::Rect Bounds() override;
+    double Left() const override { return m_dLeft; }
+    void SetLeft(double value) override { SetDouble(m_dLeft, value); }
+    double Top() const override { return m_dTop; }
+    void SetTop(double value) override { SetDouble(m_dTop, value); }
+
+    // The first child in list order whose box holds the point (not the
+    // topmost drawn); inside a group the answer comes from that group alone,
+    // and `group` receives a copy of it. A shift the integer conversion
+    // refuses (NaN, out of range) is a miss.
+    QMR_Zadaru::ItemRef HitItem(qint64 x, qint64 y, std::shared_ptr<GroupItem> &group);
+    // The twin walk shared with pages.
+    static QMR_Zadaru::ItemRef HitItemIn(const ItemList &items, qint64 x, qint64 y,
+                                         std::shared_ptr<GroupItem> &group);
+
+    ItemRef Clone() const override;
+    void Render(IRenderer *renderer, const View &view) override;
+    QStringList Keys() const override;
+
+protected:
+    GroupItem(const GroupItem &source, CopyTag tag);
+    bool LookupProperty(const QString &name, Variant &answer) const override;
+
+private:
+    void checkIndex(qint64 index, qint64 last) const;
+
+    std::shared_ptr<ItemArray> m_aroItem;
+    double m_dLeft = 0;
+    double m_dTop = 0;
+};
+
+}  // namespace QMR_Zadaru

@@ -1,0 +1,194 @@
+#include "reports/model/StyleSet.h"
+
+#include "platform/RuntimeException.h"
+#include "platform/Text.h"
+#include "reports/model/QMR_Zadaru.h"
+
+namespace QMR_Zadaru {
+
+namespace {
+
+const Color kNoFill = Color(0, 0, 0, 255);
+
+}  // namespace
+
+const Variant *StyleSet::find(const QString &key) const
+{
+    for (const auto &entry : m_dict)
+        if (TextEquals(entry.first, key))
+            return &entry.second;
+    return nullptr;
+}
+
+StyleSetRef StyleSet::Clone() const
+{
+    auto copy = std::make_shared<StyleSet>();
+    for (const auto &entry : m_dict)
+        copy->SetValue(entry.first, entry.second);
+    return copy;
+}
+
+bool StyleSet::HasKey(const QString &key) const
+{
+    return find(key) != nullptr;
+}
+
+QStringList StyleSet::Keys() const
+{
+    QStringList keys;
+    keys.reserve(qsizetype(m_dict.size()));
+    for (const auto &entry : m_dict)
+        keys.append(entry.first);
+    return keys;
+}
+
+Variant StyleSet::Lookup(const QString &key, const Variant &defaultValue) const
+{
+    const Variant *v = find(key);
+    return v ? *v : defaultValue;
+}
+
+void StyleSet::Remove(const QString &key)
+{
+    for (auto it = m_dict.begin(); it != m_dict.end(); ++it)
+        if (TextEquals(it->first, key)) {
+            m_dict.erase(it);
+            return;
+        }
+}
+
+Variant StyleSet::Value(const QString &key) const
+{
+    const Variant *v = find(key);
+    if (!v)
+        throw KeyNotFoundException();
+    return *v;
+}
+
+void StyleSet::SetValue(const QString &key, const Variant &value)
+{
+    Variant converted;
+    if (!CastValue(value, converted))
+        throw TypeMismatchException();
+    for (auto &entry : m_dict)
+        if (TextEquals(entry.first, key)) {
+            entry.second = std::move(converted);
+            return;
+        }
+    m_dict.emplace_back(key, std::move(converted));
+}
+
+Color StyleSet::FillColor() const
+{
+    return Lookup(QStringLiteral("FillColor"), kNoFill).ColorValue();
+}
+
+void StyleSet::SetFillColor(const Color &value)
+{
+    SetValue(QStringLiteral("FillColor"), value);
+}
+
+Color StyleSet::LineColor() const
+{
+    return Lookup(QStringLiteral("LineColor"), Color()).ColorValue();
+}
+
+void StyleSet::SetLineColor(const Color &value)
+{
+    SetValue(QStringLiteral("LineColor"), value);
+}
+
+double StyleSet::LineWidth() const
+{
+    return Lookup(QStringLiteral("LineWidth"), 1.0).DoubleValue();
+}
+
+void StyleSet::SetLineWidth(double value)
+{
+    SetValue(QStringLiteral("LineWidth"), value);
+}
+
+TextAlignment StyleSet::TextAlign() const
+{
+    const QString word = Value(QStringLiteral("TextAlign")).StringValue();
+    if (TextEquals(word, QStringLiteral("right")))
+        return TextAlignment::Right;
+    if (TextEquals(word, QStringLiteral("center")))
+        return TextAlignment::Center;
+    if (TextEquals(word, QStringLiteral("left")))
+        return TextAlignment::Left;
+    if (TextEquals(word, QStringLiteral("justify")))
+        return TextAlignment::Justify;
+    return TextAlignment::Default;
+}
+
+void StyleSet::SetTextAlign(TextAlignment value)
+{
+    static const char *const words[] = {"default", "left", "center", "right", "justify"};
+    const qint64 n = qint64(value);
+    if (n < 0 || n > 4)
+        return;
+    SetValue(QStringLiteral("TextAlign"), QString::fromLatin1(words[n]));
+}
+
+bool StyleSet::TextBold() const
+{
+    return Lookup(QStringLiteral("TextBold"), false).BooleanValue();
+}
+
+void StyleSet::SetTextBold(bool value)
+{
+    SetValue(QStringLiteral("TextBold"), value);
+}
+
+Color StyleSet::TextColor() const
+{
+    return Lookup(QStringLiteral("TextColor"), Color()).ColorValue();
+}
+
+void StyleSet::SetTextColor(const Color &value)
+{
+    SetValue(QStringLiteral("TextColor"), value);
+}
+
+QString StyleSet::TextFont() const
+{
+    return Lookup(QStringLiteral("TextFont"), QStringLiteral("Arial")).StringValue();
+}
+
+void StyleSet::SetTextFont(const QString &value)
+{
+    SetValue(QStringLiteral("TextFont"), value);
+}
+
+bool StyleSet::TextItalic() const
+{
+    return Lookup(QStringLiteral("TextItalic"), false).BooleanValue();
+}
+
+void StyleSet::SetTextItalic(bool value)
+{
+    SetValue(QStringLiteral("TextItalic"), value);
+}
+
+double StyleSet::TextSize() const
+{
+    return Lookup(QStringLiteral("TextSize"), 13.0).DoubleValue();
+}
+
+void StyleSet::SetTextSize(double value)
+{
+    SetValue(QStringLiteral("TextSize"), value);
+}
+
+bool StyleSet::TextUnderline() const
+{
+    return Lookup(QStringLiteral("TextUnderline"), false).BooleanValue();
+}
+
+void StyleSet::SetTextUnderline(bool value)
+{
+    SetValue(QStringLiteral("TextUnderline"), value);
+}
+
+}  // namespace QMR_Zadaru

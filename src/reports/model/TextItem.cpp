@@ -1,0 +1,101 @@
+#include "reports/model/TextItem.h"
+
+#include "reports/model/IRenderer.h"
+#include "reports/model/RectItem.h"
+#include "reports/model/StyleSet.h"
+
+namespace QMR_Zadaru {
+
+TextItem::TextItem() : TextItem(QString(), 0, 0, 0, 0, std::make_shared<StyleSet>()) {}
+
+TextItem::TextItem(StyleSetRef style) : BoxItem(0, 0, 0, 0, std::move(style)) {}
+
+TextItem::TextItem(const QString &text, double left, double top, double width, double height)
+    : TextItem(text, left, top, width, height, std::make_shared<StyleSet>())
+{
+}
+
+TextItem::TextItem(const QString &text, double left, double top, double width, double height, StyleSetRef style)
+    : BoxItem(left, top, width, height, std::move(style)), m_sText(text)
+{
+}
+
+TextItem::TextItem(const std::shared_ptr<const TextItem> &source) : TextItem(Source(source), CopyTag()) {}
+
+TextItem::TextItem(const TextItem &source, CopyTag tag)
+    : BoxItem(source, tag),
+      m_AutoAdjustHeight(source.m_AutoAdjustHeight),
+      m_sText(source.m_sText),
+      m_WrapLines(source.m_WrapLines)
+{
+    FieldName = source.FieldName;
+}
+
+void TextItem::SetText(const QString &value)
+{
+    if (value == m_sText)
+        return;
+    m_sText = value;
+    ItemChanged(*this);
+}
+
+const QImage &TextItem::picString()
+{
+    if (m_picString.isNull())
+        m_picString = TextLayout::MeasuringPicture();
+    return m_picString;
+}
+
+Rect TextItem::Bounds()
+{
+    return QMR_Zadaru::Rect(m_dLeft, m_dTop, m_dWidth, m_AutoAdjustHeight ? CalculateTextHeight() : m_dHeight);
+}
+
+TextLayout::Font TextItem::OwnFont() const
+{
+    return TextLayout::Resolve(Style(), nullptr);
+}
+
+double TextItem::CalculateTextHeight()
+{
+    picString();
+    const auto layout = TextLayout::Layout(OwnFont(), m_dWidth, m_sText, &m_picString);
+    const double measured = layout->Height() + 2;
+    const double height = measured < m_dHeight ? m_dHeight : measured;
+    if (oBackgroundRect)
+        oBackgroundRect->SetHeight(height);
+    return height;
+}
+
+ItemRef TextItem::Clone() const
+{
+    return ItemRef(new TextItem(*this, CopyTag()));
+}
+
+void TextItem::Render(IRenderer *renderer, const View &view)
+{
+    if (!renderer)
+        throw NilObjectException();
+    renderer->PlainText(*this, view);
+}
+
+QStringList TextItem::Keys() const
+{
+    static const QStringList keys{QStringLiteral("type"),   QStringLiteral("text"),     QStringLiteral("left"),
+                                  QStringLiteral("top"),    QStringLiteral("width"),    QStringLiteral("height"),
+                                  QStringLiteral("metadata"), QStringLiteral("style")};
+    return keys;
+}
+
+bool TextItem::LookupProperty(const QString &name, Variant &answer) const
+{
+    if (Is(name, "type"))
+        answer = QStringLiteral("text");
+    else if (Is(name, "text"))
+        answer = m_sText;
+    else
+        return LookupBox(name, answer) || LookupShared(name, answer);
+    return true;
+}
+
+}  // namespace QMR_Zadaru

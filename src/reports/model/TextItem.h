@@ -1,0 +1,64 @@
+#pragma once
+
+#include "reports/model/BoxItem.h"
+#include "reports/model/TextLayout.h"
+
+#include <QImage>
+
+namespace QMR_Zadaru {
+
+// A box holding one text. It does not draw itself; it measures: while
+// AutoAdjustHeight is on, Bounds reports the height of the text wrapped at
+// the item's width in its own text style (its own set only, not its
+// surroundings), plus 2 points, never less than the stored height.
+class TextItem : public BoxItem {
+public:
+    TextItem();
+    // The style set only; text, box and flags keep their starting values.
+    explicit TextItem(StyleSetRef style);
+    TextItem(const QString &text, double left, double top, double width, double height);
+    TextItem(const QString &text, double left, double top, double width, double height, StyleSetRef style);
+    // Copies text, box, FieldName and both flags; shares style set and
+    // metadata; the measuring picture and background stay the copy's own.
+    // NilObjectException for nil.
+    explicit TextItem(const std::shared_ptr<const TextItem> &source);
+
+    // Stored without a comparison and without ItemChanged.
+    bool AutoAdjustHeight() const { return m_AutoAdjustHeight; }
+    void SetAutoAdjustHeight(bool value) { m_AutoAdjustHeight = value; }
+    bool WrapLines() const { return m_WrapLines; }
+    void SetWrapLines(bool value) { m_WrapLines = value; }
+
+    const QString &Text() const { return m_sText; }
+    // Compared exactly (letter case counts).
+    void SetText(const QString &value);
+
+    // The picture the item measures on, made at first need.
+    const QImage &picString();
+    void SetPicString(const QImage &value) { m_picString = value; }
+
+    // Follows every height measurement; the model never sets it.
+    std::shared_ptr<RectItem> oBackgroundRect;
+
+    QMR_Zadaru::Rect Bounds() override;
+    // The font values the height is measured with.
+    TextLayout::Font OwnFont() const;
+
+    ItemRef Clone() const override;
+    void Render(IRenderer *renderer, const View &view) override;
+    QStringList Keys() const override;
+
+protected:
+    TextItem(const TextItem &source, CopyTag tag);
+    bool LookupProperty(const QString &name, Variant &answer) const override;
+
+private:
+    double CalculateTextHeight();
+
+    bool m_AutoAdjustHeight = false;
+    QImage m_picString;
+    QString m_sText;
+    bool m_WrapLines = false;
+};
+
+}  // namespace QMR_Zadaru

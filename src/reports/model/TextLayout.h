@@ -1,0 +1,81 @@
+#pragma once
+
+#include "reports/model/ModelTypes.h"
+
+#include <QFont>
+#include <QImage>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+class QPaintDevice;
+
+namespace QMR_Zadaru {
+
+// Breaks report text into lines once, at the model's size, so that the
+// model's auto-height and every renderer (screen at any zoom, print, PDF)
+// agree on every line break: renderers draw these lines through a scaled
+// surface instead of wrapping again at their own size (text widths do not
+// scale linearly with the font size).
+//
+// Lines break at CR LF, CR and LF first, then greedily at single spaces: a
+// candidate line strictly wider than the width moves its last word to the
+// next line; lines lose their outer blanks; a word wider than the whole width
+// stays on its line rather than leaving an empty one before it.
+//
+// Measured on a 72-dpi picture (points are pixels) with hinting off, the font
+// at the nearest whole pixel size. Thread-safe: the report worker measures
+// while the main thread draws; results are kept in a bounded shared cache.
+class TextLayout {
+public:
+    struct Font {
+        QString Family = QStringLiteral("Arial");
+        double Size = 13;
+        bool Bold = false;
+        bool Italic = false;
+        bool Underline = false;
+    };
+
+    struct Result {
+        QStringList Lines;
+        // Each line's width in points, at the model's size.
+        QList<double> Widths;
+        // The distance from one line's top to the next one's.
+        double LineHeight = 0;
+        double Ascent = 0;
+        // The whole size the font was measured at.
+        int PixelSize = 1;
+
+        double Height() const { return double(Lines.size()) * LineHeight; }
+    };
+
+    // The lines of `text` for a box `width` points wide. `device`, when given,
+    // is measured on (it must be a 72-dpi device); otherwise the thread's own.
+    static std::shared_ptr<const Result> Layout(const Font &font, double width, const QString &text,
+                                                QPaintDevice *device = nullptr);
+    // The width of one line of text, in points.
+    static double TextWidth(const Font &font, const QString &text);
+
+    // The Qt font for the values: pixel size as PixelSize gives it, hinting
+    // off.
+    static QFont MakeFont(const Font &font);
+    // The size to the nearest whole pixel; 1 for a size below 1, NaN, or one
+    // too large to be a font size.
+    static int PixelSize(double size);
+    // The font values resolved for an element: its own set, then the stack
+    // (outermost first; nil for none), then Arial 13 plain. A value that
+    // does not convert counts as absent.
+    static Font Resolve(const StyleSetRef &own, const std::vector<StyleSetRef> *stack);
+    // A 1 x 1 picture at 72 dpi, as text is measured on.
+    static QImage MeasuringPicture();
+
+    // Entries in the shared cache (for tests of its bound): at most twice
+    // the capacity of one generation.
+    static int CachedCount();
+    static constexpr int kCacheCapacity = 4096;
+    // Longer texts are measured every time rather than kept.
+    static constexpr qsizetype kCachedTextLength = 2048;
+};
+
+}  // namespace QMR_Zadaru

@@ -1,0 +1,312 @@
+#include "reports/model/renderers/GraphicsRenderer.h"
+
+#include "platform/Barcode.h"
+#include "platform/GraphicsSurface.h"
+#include "platform/RuntimeException.h"
+#include "platform/SystemLog.h"
+#include "platform/Text.h"
+#include "reports/model/BarcodeItem.h"
+#include "reports/model/Document.h"
+#include "reports/model/GroupItem.h"
+#include "reports/model/IPage.h"
+#include "reports/model/ImageItem.h"
+#include "reports/model/LineItem.h"
+#include "reports/model/OvalItem.h"
+#include "reports/model/QMR_Zadaru.h"
+#include "reports/model/RectItem.h"
+#include "reports/model/RoundRectItem.h"
+#include "reports/model/StyleSet.h"
+#include "reports/model/TextItem.h"
+#include "reports/model/View.h"
+
+#include <cmath>
+
+namespace QMR_Zadaru {
+
+namespace {
+
+constexpr quint32 kOpaqueBlack = 0x00000000;
+constexpr quint32 kNoFill = 0xFF000000;
+
+bool FitsSurface(qint64 v)
+{
+    return v >= INT32_MIN && v <= INT32_MAX;
+}
+
+QStringList HardLines(const QString &text)
+{
+    QString normal = text;
+    normal.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    normal.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return normal.split(QLatin1Char('\n'));
+}
+
+}  // namespace
+
+GraphicsRenderer::GraphicsRenderer(GraphicsSurface *surface) : g(surface) {}
+
+std::optional<RendererBase::Box> GraphicsRenderer::DrawableBox(const View &view, const QMR_Zadaru::Rect &bounds) const
+{
+    const auto box = OutputBounds(view, bounds);
+    if (!box || box->IsEmpty())
+        return std::nullopt;
+    if (!FitsSurface(box->x) || !FitsSurface(box->y) || !FitsSurface(box->w) || !FitsSurface(box->h))
+        return std::nullopt;
+    return box;
+}
+
+void GraphicsRenderer::BeginDocument(Document &document, const View &)
+{
+    ResetGroupOffset();
+    PushStyle(document.Style());
+}
+
+void GraphicsRenderer::EndDocument(Document &document, const View &)
+{
+    ResetGroupOffset();
+    PopStyle(document.Style());
+}
+
+void GraphicsRenderer::BeginGroup(GroupItem &group, const View &)
+{
+    EnterGroup(group);
+}
+
+void GraphicsRenderer::EndGroup(GroupItem &group, const View &)
+{
+    LeaveGroup(group);
+}
+
+void GraphicsRenderer::BeginPage(IPage &page, const View &view)
+{
+    const auto x0 = TryToInt64(std::floor(view.ViewXFromX(0)));
+    const auto y0 = TryToInt64(std::floor(view.ViewYFromY(0)));
+    const auto x1 = TryToInt64(std::ceil(view.ViewXFromX(page.Width())));
+    const auto y1 = TryToInt64(std::ceil(view.ViewYFromY(page.Height())));
+    if (x0 && y0 && x1 && y1) {
+        g->SetForeColor(QColor(Qt::white));
+        g->FillRect(double(*x0), double(*y0), double(*x1) - double(*x0), double(*y1) - double(*y0));
+    }
+    PushStyle(page.Style());
+}
+
+void GraphicsRenderer::EndPage(IPage &page, const View &)
+{
+    PopStyle(page.Style());
+}
+
+void GraphicsRenderer::ApplyLineStyle(const View &view, const StyleSetRef &style)
+{
+    g->SetForeColor(ResolveColor(style, QStringLiteral("LineColor"), kOpaqueBlack));
+    const double w = ResolveDouble(style, QStringLiteral("LineWidth"), 1);
+    // A width too large (or NaN) for a pen draws the thinnest one.
+    const int pen = TryToInt32(std::ceil(view.Scale * w)).value_or(1);
+    g->SetPenSize(pen == 0 ? 1 : pen);
+}
+
+void GraphicsRenderer::DrawShape(Shape shape, Item &item, const QMR_Zadaru::Rect &bounds, double cornerWidth,
+                                 double cornerHeight, const View &view)
+{
+    const auto box = DrawableBox(view, bounds);
+    if (!box)
+        return;
+    const double x = double(box->x), y = double(box->y), w = double(box->w), h = double(box->h);
+    // Halves round up.
+    const double cw = std::floor(view.ViewWFromWidth(cornerWidth) + 0.5);
+    const double ch = std::floor(view.ViewHFromHeight(cornerHeight) + 0.5);
+    const ::Color fill = ResolveColor(item.Style(), QStringLiteral("FillColor"), kNoFill);
+    if (fill.Alpha() != 0xFF) {
+        g->SetForeColor(fill);
+        switch (shape) {
+        case Shape::Rect: g->FillRect(x, y, w, h); break;
+        case Shape::Oval: g->FillOval(x, y, w, h); break;
+        case Shape::RoundRect: g->FillRoundRect(x, y, w, h, cw, ch); break;
+        }
+    }
+    ApplyLineStyle(view, item.Style());
+    switch (shape) {
+    case Shape::Rect: g->DrawRect(x, y, w, h); break;
+    case Shape::Oval: g->DrawOval(x, y, w, h); break;
+    case Shape::RoundRect: g->DrawRoundRect(x, y, w, h, cw, ch); break;
+    }
+}
+
+void GraphicsRenderer::Rect(RectItem &item, const View &view)
+{
+    DrawShape(Shape::Rect, item, item.Bounds(), 0, 0, view);
+}
+
+void GraphicsRenderer::Oval(OvalItem &item, const View &view)
+{
+    DrawShape(Shape::Oval, item, item.Bounds(), 0, 0, view);
+}
+
+void GraphicsRenderer::RoundRect(RoundRectItem &item, const View &view)
+{
+    DrawShape(Shape::RoundRect, item, item.Bounds(), item.CornerWidth(), item.CornerHeight(), view);
+}
+
+void GraphicsRenderer::Line(LineItem &item, const View &view)
+{
+    const auto x1 = TryToInt32(std::floor(view.ViewXFromX(item.X1() + m_dGroupX)));
+    const auto y1 = TryToInt32(std::floor(view.ViewYFromY(item.Y1() + m_dGroupY)));
+    const auto x2 = TryToInt32(std::floor(view.ViewXFromX(item.X2() + m_dGroupX)));
+    const auto y2 = TryToInt32(std::floor(view.ViewYFromY(item.Y2() + m_dGroupY)));
+    if (!x1 || !y1 || !x2 || !y2)
+        return;
+    ApplyLineStyle(view, item.Style());
+    g->DrawLine(*x1, *y1, *x2, *y2);
+}
+
+void GraphicsRenderer::Image(ImageItem &item, const View &view)
+{
+    const auto box = DrawableBox(view, item.Bounds());
+    if (!box)
+        return;
+    const QImage &picture = item.Image();
+    if (picture.isNull())
+        return;
+    if (item.RetainAspectRatio()) {
+        const QImage fitted = ResizeImageToFit(picture, box->w, box->h);
+        if (!fitted.isNull())
+            g->DrawPicture(fitted, double(box->x), double(box->y));
+        return;
+    }
+    g->DrawPicture(picture, double(box->x), double(box->y), double(box->w), double(box->h), 0, 0,
+                   picture.width(), picture.height());
+}
+
+void GraphicsRenderer::Barcode(BarcodeItem &item, const View &view)
+{
+    const auto box = DrawableBox(view, item.Bounds());
+    if (!box)
+        return;
+    const double x = double(box->x), y = double(box->y), w = double(box->w), h = double(box->h);
+    if (const auto code = EncodeBarcode(item))
+        code->Draw(*g, x, y, w, h);
+    else
+        DrawRefusedBarcode(*g, x, y, w, h);
+}
+
+QStringList GraphicsRenderer::FitTextToWidth(const TextLayout::Font &font, const QString &text, double width)
+{
+    if (!(width >= 0))
+        width = 0;
+    QStringList kept;
+    for (const QString &line : HardLines(text)) {
+        const double w = TextLayout::TextWidth(font, line);
+        if (w <= width) {
+            kept << line;
+            continue;
+        }
+        const qsizetype length = line.size();
+        // A first guess from the average character width, then one
+        // character at a time.
+        qsizetype n = qsizetype(std::clamp(std::floor(width / (w / double(length))), 0.0, double(length)));
+        if (TextLayout::TextWidth(font, line.left(n)) > width) {
+            while (n > 0 && TextLayout::TextWidth(font, line.left(n)) > width)
+                --n;
+        } else {
+            while (n < length && TextLayout::TextWidth(font, line.left(n + 1)) <= width)
+                ++n;
+        }
+        QString prefix = line.left(n);
+        for (qsizetype i = prefix.size() - 1; i >= 0; --i) {
+            const QChar c = prefix.at(i);
+            if (c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('-')) {
+                prefix.truncate(i + 1);
+                break;
+            }
+        }
+        kept << prefix;
+    }
+    return kept;
+}
+
+void GraphicsRenderer::TextJustify(GraphicsSurface &g, const TextLayout::Font &font, const QString &line, double x,
+                                   double baseline, double width)
+{
+    const QStringList words = line.split(QLatin1Char(' '));
+    QList<double> widths;
+    double sum = 0;
+    for (const QString &word : words) {
+        widths << TextLayout::TextWidth(font, word);
+        sum += widths.last();
+    }
+    const double gap = (width - sum) / double(words.size() - 1);
+    if (gap < 0) {
+        SystemLog::Write(QStringLiteral("Not enough space to draw the string \"%1\" in %2 points.")
+                             .arg(line, QString::number(gap)));
+        g.DrawString(line, x, baseline);
+        return;
+    }
+    double pos = x;
+    for (qsizetype i = 0; i < words.size(); ++i) {
+        g.DrawString(words[i], pos, baseline);
+        pos += widths[i] + gap;
+    }
+}
+
+void GraphicsRenderer::PlainText(TextItem &item, const View &view)
+{
+    const auto box = DrawableBox(view, item.Bounds());
+    if (!box)
+        return;
+    const TextLayout::Font font = ResolveFont(item.Style());
+    const double scale = view.Scale;
+    if (!(font.Size * scale >= 1))
+        return;
+    const ::Color color = ResolveColor(item.Style(), QStringLiteral("TextColor"), kOpaqueBlack);
+    const QString align = ResolveText(item.Style(), QStringLiteral("TextAlign"), QString()).toLower();
+    const QString &text = item.Text();
+    const double width = item.Width();
+
+    // Both layouts take their line height and ascent from the one routine.
+    const auto layout = TextLayout::Layout(font, width, text);
+    QStringList lines;
+    QList<double> widths;
+    bool block = false;
+    double blockWidth = 0;
+    if ((m_alwaysWrap || item.WrapLines()) && TextLayout::TextWidth(font, text) > width) {
+        lines = layout->Lines;
+        widths = layout->Widths;
+    } else {
+        block = true;
+        // Aligned by the uncut text, as one block.
+        for (const QString &line : HardLines(text))
+            blockWidth = std::max(blockWidth, TextLayout::TextWidth(font, line));
+        lines = FitTextToWidth(font, text, width);
+    }
+
+    const double boxW = double(box->w);
+    const double boxH = double(box->h);
+    g->PushClip(double(box->x), double(box->y), boxW, boxH);
+    g->PushScale(scale);
+    g->SetFont(TextLayout::MakeFont(font));
+    g->SetForeColor(color);
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const double top = double(i) * layout->LineHeight;
+        // Below the box nothing shows; the clip would discard it anyway.
+        if (top * scale >= boxH)
+            break;
+        const QString &line = lines[i];
+        const double lw = block ? blockWidth : (i < widths.size() ? widths[i] : TextLayout::TextWidth(font, line));
+        double lx = 0;
+        if (align == QLatin1String("right"))
+            lx = boxW - std::ceil(lw * scale);
+        else if (align == QLatin1String("center"))
+            lx = std::round(boxW / 2 - lw * scale / 2);
+        lx = std::max(lx, 0.0) / scale;
+        const double baseline = top + layout->Ascent;
+        const bool justify = align == QLatin1String("justify")
+                             && (block || (i + 1 < lines.size() && !lines[i + 1].trimmed().isEmpty()));
+        if (justify)
+            TextJustify(*g, font, line, lx, baseline, boxW / scale);
+        else
+            g->DrawString(line, lx, baseline);
+    }
+    g->PopScale();
+    g->PopClip();
+}
+
+}  // namespace QMR_Zadaru

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "reports/model/renderers/RendererBase.h"
+
+#include <QStringList>
+
+class GraphicsSurface;
+
+namespace QMR_Zadaru {
+
+// Draws the document model on a graphics surface: the page viewer makes one
+// for each paint, printing one for each printed page. Text is drawn in the
+// lines the model's layout routine breaks it into, at the model's size under
+// the surface's scale, so that every zoom and every printer shows the same
+// line breaks. A refused coordinate skips its item.
+class GraphicsRenderer : public RendererBase {
+public:
+    explicit GraphicsRenderer(GraphicsSurface *surface);
+
+    void Barcode(BarcodeItem &item, const View &view) override;
+    void BeginDocument(Document &document, const View &view) override;
+    void BeginGroup(GroupItem &group, const View &view) override;
+    void BeginPage(IPage &page, const View &view) override;
+    void EndDocument(Document &document, const View &view) override;
+    void EndGroup(GroupItem &group, const View &view) override;
+    void EndPage(IPage &page, const View &view) override;
+    void Image(ImageItem &item, const View &view) override;
+    void Line(LineItem &item, const View &view) override;
+    void Oval(OvalItem &item, const View &view) override;
+    void PlainText(TextItem &item, const View &view) override;
+    void Rect(RectItem &item, const View &view) override;
+    void RoundRect(RoundRectItem &item, const View &view) override;
+
+    // Every hard line (CR LF, CR, LF) cut to `width` points: just after the
+    // last blank, tab or hyphen that fits, else inside the word. Lines that
+    // fit come back whole; nothing is added.
+    static QStringList FitTextToWidth(const TextLayout::Font &font, const QString &text, double width);
+    // Draws the words of `line` spread so that the first starts at x and the
+    // last ends at x + width; a line whose words do not fit is drawn plainly
+    // (with a line on the developers' log).
+    static void TextJustify(GraphicsSurface &g, const TextLayout::Font &font, const QString &line, double x,
+                            double baseline, double width);
+
+protected:
+    // For renderers whose surface exists only once a page begins.
+    GraphicsRenderer() = default;
+
+    enum class Shape { Rect, Oval, RoundRect };
+    void DrawShape(Shape shape, Item &item, const QMR_Zadaru::Rect &bounds, double cornerWidth,
+                   double cornerHeight, const View &view);
+    void ApplyLineStyle(const View &view, const StyleSetRef &style);
+    // The box when it is not empty and every side fits the surface's range.
+    std::optional<Box> DrawableBox(const View &view, const QMR_Zadaru::Rect &bounds) const;
+
+    GraphicsSurface *g = nullptr;
+    // Text is wrapped whenever it is wider than its box, whatever the item
+    // says (the PDF's rule).
+    bool m_alwaysWrap = false;
+};
+
+}  // namespace QMR_Zadaru

@@ -1,0 +1,228 @@
+#include "ReportDataFixture.h"
+
+#include "platform/MemorySecretBackend.h"
+#include "platform/SecretStore.h"
+#include "platform/Text.h"
+#include "reports/data/DID_UdadezodEro/SQLiteReportDatabase.h"
+#include "reports/model/PreferencesModule.h"
+
+#include <QThread>
+#include <sys/stat.h>
+
+using namespace DID_UdadezodEro;
+
+namespace {
+
+class SchemaLoad : public ReportDataFixture {};
+
+QStringList namesOf(const TableViewList &list)
+{
+    QStringList out;
+    for (const auto &t : list)
+        out << t->Name;
+    return out;
+}
+
+QStringList fieldsOf(const TableViewInfoRef &t)
+{
+    QStringList out;
+    for (const auto &f : t->ListFields())
+        out << f->FieldName + QLatin1Char(':') + f->XojoType + QLatin1Char(':') + f->DBMSType;
+    return out;
+}
+
+TEST_F(SchemaLoad, MessagesListsAndKeysOfARealFile)
+{
+    DBWrapper w(QStringLiteral("SQLite"));
+    w.SetSQLiteDatabaseFile(path);
+    QStringList messages;
+    struct Designer : SchemaDesigner {
+        QStringList *messages;
+        void UpdateLoadStatus(const QString &text) override { *messages << text; }
+        bool FieldAddIsOkay(const QString &, const QString &field) override { return field == QLatin1String("note"); }
+        bool TableViewAddIsOkay(const QString &) override { return false; }
+    };
+    auto designer = std::make_shared<Designer>();
+    designer->messages = &messages;
+    w.LoadSchema(designer, false);
+    EXPECT_EQ(messages, QStringList({"Processing Tables...", "Processing customers", "Processing orders",
+                                     "Processing activities", "Processing sqlite_sequence", "Processing entries",
+                                     "Processing Views...", "Processing Foreign Keys...",
+                                     "Calculating Relationship Paths...", ""}));
+    EXPECT_EQ(namesOf(w.ListTables()), QStringList({"customers", "orders", "activities", "entries"}));
+    EXPECT_EQ(namesOf(w.ListViews()), QStringList({"customer_totals"}));
+    EXPECT_EQ(namesOf(w.ListTablesAndViews()),
+              QStringList({"customers", "orders", "activities", "entries", "customer_totals"}));
+    // Sorted by name; the designer left "note" out; declared types as written.
+    EXPECT_EQ(fieldsOf(w.oDBInfo->LookupTableView(QStringLiteral("ENTRIES"))),
+              QStringList({"activityId:Integer:INTEGER", "dateTime:String:TEXT", "duration:Double:REAL",
+                           "id:Integer:INTEGER"}));
+    EXPECT_EQ(fieldsOf(w.oDBInfo->LookupTableView(QStringLiteral("activities"))),
+              QStringList({"id:Integer:INTEGER", "name:String:VARCHAR(20)"}));
+    // The view's sum has no declared type.
+    EXPECT_EQ(fieldsOf(w.oDBInfo->LookupTableView(QStringLiteral("customer_totals"))),
+              QStringList({"id:Integer:INTEGER", "name:String:TEXT", "total:Unknown:"}));
+    QStringList keys;
+    for (const auto &k : w.ForeignKeys()->Items)
+        keys << k->Name;
+    // "REFERENCES activities" is read as the parent's one primary-key column.
+    EXPECT_EQ(keys, QStringList({"orders.customer_id = customers.id", "entries.activityId = activities.id"}));
+    EXPECT_EQ(w.oDBInfo->DatabaseType(), 3);
+    EXPECT_TRUE(takeNotices().isEmpty());
+}
+
+TEST_F(SchemaLoad, WithoutHandlersNothingIsTakenAndARefusedConnectionKeepsTheModel)
+{
+    auto db = std::make_shared<SQLiteReportDatabase>();
+    db->SetDatabaseFile(path);
+    DBInfo bare;
+    QStringList messages;
+    bare.Message = [&](const QString &m) { messages << m; };
+    bare.SchemaLoad(db, false);
+    EXPECT_FALSE(bare.IsSchemaLoaded());
+    EXPECT_EQ(bare.ForeignKeys()->Items.size(), 2u);
+
+    auto w = loaded();
+    ASSERT_TRUE(w->oDBInfo->IsSchemaLoaded());
+    messages.clear();
+    w->oDBInfo->Message = [&](const QString &m) { messages << m; };
+    auto missing = std::make_shared<SQLiteReportDatabase>();
+    missing->SetDatabaseFile(folder + QStringLiteral("/missing.db"));
+    w->oDBInfo->SchemaLoad(missing, false);
+    EXPECT_EQ(messages, QStringList({"Couldnt not connect to the database."}));
+    EXPECT_EQ(w->ListTables().size(), 4u);
+    messages.clear();
+    w->oDBInfo->SchemaLoad(nullptr, false);
+    EXPECT_TRUE(messages.isEmpty());
+}
+
+TEST_F(SchemaLoad, ManualKeysAreKeptOnceAcrossReloads)
+{
+    auto w = loaded();
+    auto manual = std::make_shared<ForeignKey>();
+    manual->Table = QStringLiteral("entries");
+    manual->Column = QStringLiteral("note");
+    manual->ForeignTable = QStringLiteral("customers");
+    manual->ForeignColumn = QStringLiteral("name");
+    manual->ManualEntry = true;
+    manual->CreateName();
+    w->ForeignKeysAppend(manual);
+    EXPECT_TRUE(w->HasForeignKeys);
+    for (int i = 0; i < 2; ++i) {
+        w->LoadSchema(nullptr, true);
+        ASSERT_EQ(w->ForeignKeys()->Items.size(), 3u);
+        const auto &kept = w->ForeignKeys()->Items.back();
+        EXPECT_NE(kept.get(), manual.get());
+        EXPECT_EQ(kept->Name, manual->Name);
+        EXPECT_TRUE(w->oDBInfo->HasManualForeignKeys());
+    }
+    w->LoadSchema(nullptr, false);
+    EXPECT_EQ(w->ForeignKeys()->Items.size(), 2u);
+    EXPECT_FALSE(w->oDBInfo->HasManualForeignKeys());
+}
+
+TEST_F(SchemaLoad, DontSortFieldnamesKeepsTheDatabaseOrder)
+{
+    SecretStore::SetBackend(std::make_shared<MemorySecretBackend>());
+    PreferencesModule::SetApplicationDataFolder(TestEnvironment::NewFolder(QStringLiteral("prefs")));
+    PreferencesModule::Reset();
+    PreferencesModule::ReadPrefs();
+    struct Case {
+        const char *type;
+        Variant value;
+        QStringList fields;
+    };
+    const std::vector<Case> cases = {
+        {"Boolean", Variant(true), {"id", "customer_id", "placed", "total"}},
+        {"String", Variant(QStringLiteral("true")), {"id", "customer_id", "placed", "total"}},
+        {"Boolean", Variant(false), {"customer_id", "id", "placed", "total"}},
+    };
+    for (const auto &c : cases) {
+        PreferencesModule::SetPref(QStringLiteral("DontSortFieldnames"), QString::fromLatin1(c.type), c.value);
+        auto w = loaded();
+        QStringList names;
+        for (const auto &f : w->oDBInfo->LookupTableView(QStringLiteral("orders"))->ListFields())
+            names << f->FieldName;
+        EXPECT_EQ(names, c.fields) << c.type;
+    }
+    PreferencesModule::Reset();
+    PreferencesModule::SetApplicationDataFolder(QString());
+    SecretStore::SetBackend(nullptr);
+}
+
+TEST_F(SchemaLoad, AnUnreadableViewIsToldOnceAndStillListed)
+{
+    {
+        SQLiteDatabase db;
+        db.SetDatabaseFile(path);
+        ASSERT_TRUE(db.Connect());
+        ASSERT_TRUE(db.SQLExecute(QStringLiteral("CREATE TABLE gone (a); CREATE VIEW broken AS SELECT a FROM gone; "
+                                                 "DROP TABLE gone;")));
+    }
+    // The default notifier: a log line on a worker thread. The test's handler
+    // stands in for both; the thread decides the text it is handed.
+    std::vector<bool> onMain;
+    for (bool worker : {false, true}) {
+        DBWrapperRef w;
+        if (worker) {
+            QThread *t = QThread::create([&] { w = loaded(); });
+            t->start();
+            t->wait();
+            delete t;
+        } else {
+            w = loaded();
+        }
+        const auto broken = w->oDBInfo->LookupTableView(QStringLiteral("broken"));
+        ASSERT_TRUE(broken);
+        EXPECT_TRUE(broken->ListFields().empty());
+        const QStringList notices = takeNotices();
+        ASSERT_EQ(notices.size(), 1) << notices.join('\n').toStdString();
+        EXPECT_EQ(notices[0], QStringLiteral("Error Reading Schema|broken: no such table: main.gone|"
+                                             "Error Reading Schema.  broken: no such table: main.gone"));
+    }
+}
+
+TEST_F(SchemaLoad, ConnectTwiceAFifoAndNoFile)
+{
+    DBWrapper w(QStringLiteral("sqlite"));
+    EXPECT_EQ(w.DatabaseName(), QStringLiteral("*** NO DATABASE FILE SELECTED ***"));
+    // No file: an empty private database, so a new wrapper loads an empty
+    // schema instead of failing.
+    EXPECT_TRUE(w.Connect());
+    w.LoadSchema(nullptr, false);
+    EXPECT_FALSE(w.oDBInfo->IsSchemaLoaded());
+
+    DBWrapper f(QStringLiteral("SQLITE"));
+    f.SetSQLiteDatabaseFile(path);
+    EXPECT_EQ(f.DatabaseName(), QStringLiteral("report.db"));
+    EXPECT_TRUE(f.Connect());
+    EXPECT_TRUE(f.Connect());
+    auto rows = f.SQLSelect(QStringLiteral("SELECT count(*) AS n FROM customers"));
+    ASSERT_TRUE(rows);
+    EXPECT_EQ(rows->Field(QStringLiteral("n")).Int64Value(), 3);
+
+    const QString fifo = folder + QStringLiteral("/pipe.db");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    DBWrapper p(QStringLiteral("SQLite"));
+    p.SetSQLiteDatabaseFile(fifo);
+    EXPECT_FALSE(p.Connect());
+    EXPECT_EQ(p.ErrorCode(), 14);
+
+    DBWrapper m(QStringLiteral("SQLite"));
+    m.SetSQLiteDatabaseFile(folder + QStringLiteral("/missing.db"));
+    EXPECT_FALSE(m.Connect());
+    EXPECT_EQ(m.ErrorCode(), 14);
+    EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/missing.db")));
+
+    const QString text = folder + QStringLiteral("/notes.db");
+    QFile out(text);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(QByteArray(4096, 'x'));
+    out.close();
+    DBWrapper n(QStringLiteral("SQLite"));
+    n.SetSQLiteDatabaseFile(text);
+    EXPECT_FALSE(n.Connect());
+    EXPECT_EQ(n.ErrorCode(), 26);
+}
+
+}  // namespace

@@ -1,0 +1,173 @@
+// Pages, documents and groups as containers: list operations, group boxes
+// and deep copies.
+
+#include "ModelTestSupport.h"
+
+#include "platform/RuntimeException.h"
+#include "reports/model/Page.h"
+#include "reports/model/StyleSet.h"
+
+#include <gtest/gtest.h>
+
+using namespace QMR_Zadaru;
+using ModelTest::Counted;
+using ModelTest::Make;
+
+namespace {
+
+void ExpectBox(const QMR_Zadaru::Rect &r, double left, double top, double width, double height)
+{
+    EXPECT_EQ(r.Left(), left);
+    EXPECT_EQ(r.Top(), top);
+    EXPECT_EQ(r.Width(), width);
+    EXPECT_EQ(r.Height(), height);
+}
+
+TEST(GroupAndPageTest, GroupBoxesAreTheChildrenUnionMovedByTheOrigin)
+{
+    const struct {
+        const char *name;
+        double x, y;
+        std::vector<std::array<double, 4>> children;
+        std::array<double, 4> box;
+    } cases[] = {
+        {"empty", 5, 7, {}, {5, 7, 0, 0}},
+        {"one child", 100, 200, {{10, 20, 30, 40}}, {110, 220, 30, 40}},
+        {"left of the origin", 0, 0, {{10, 10, 10, 10}, {-5, 30, 10, 10}}, {-5, 10, 25, 30}},
+        {"three", 1, 1, {{0, 0, 1, 1}, {4, 4, 2, 2}, {2, -3, 1, 1}}, {1, -2, 6, 9}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        GroupItem group(c.x, c.y);
+        for (const auto &b : c.children)
+            group.Append(std::make_shared<RectItem>(b[0], b[1], b[2], b[3]));
+        ExpectBox(group.Bounds(), c.box[0], c.box[1], c.box[2], c.box[3]);
+    }
+    // Nested groups are already moved by their own origin; lines box
+    // normalised; a text with auto-height adds its measured height.
+    auto inner = std::make_shared<GroupItem>(10, 10);
+    inner->Append(std::make_shared<LineItem>(20, 20, 0, 0));
+    GroupItem outer(100, 0);
+    outer.Append(inner);
+    ExpectBox(outer.Bounds(), 110, 10, 20, 20);
+    outer.Append(nullptr);
+    EXPECT_THROW(outer.Bounds(), NilObjectException);
+}
+
+TEST(GroupAndPageTest, GroupListOperationsAnnounceTheGroupAndCheckIndexes)
+{
+    auto group = std::make_shared<Counted<GroupItem>>();
+    EXPECT_EQ(group->Ubound(), -1);
+    EXPECT_THROW(group->Item(0), OutOfBoundsException);
+    auto a = Make<RectItem>("a", 0, 0, 1, 1);
+    auto b = Make<RectItem>("b", 0, 0, 1, 1);
+    group->Append(a);
+    group->Insert(0, b);
+    group->Insert(2, nullptr);
+    EXPECT_EQ(group->changes, 3);
+    EXPECT_EQ(group->Item(0), b);
+    EXPECT_EQ(group->Item(1), a);
+    EXPECT_EQ(group->Item(2), nullptr);
+    EXPECT_THROW(group->Insert(4, a), OutOfBoundsException);
+    EXPECT_THROW(group->Insert(-1, a), OutOfBoundsException);
+    EXPECT_THROW(group->Remove(3), OutOfBoundsException);
+    EXPECT_EQ(group->changes, 3);
+    group->Remove(2);
+    EXPECT_EQ(group->changes, 4);
+    ItemList items = group->Items();
+    items.push_back(a);
+    EXPECT_EQ(group->Ubound(), 1);
+    // The caller's list is not kept; the items themselves are.
+    ItemList given{a};
+    GroupItem fromList(1, 2, given);
+    given.push_back(b);
+    EXPECT_EQ(fromList.Ubound(), 0);
+    a->SetWidth(9);
+    EXPECT_EQ(fromList.Item(0)->Bounds().Width(), 9);
+    GroupItem empty(1, 2, ItemList());
+    ExpectBox(empty.Bounds(), 1, 2, 0, 0);
+    EXPECT_NE(GroupItem().Style(), GroupItem().Style());
+}
+
+TEST(GroupAndPageTest, AGroupCopyIsDeepButSharesStyleAndMetadata)
+{
+    auto inner = std::make_shared<GroupItem>(1, 1);
+    inner->Append(std::make_shared<TextItem>(QStringLiteral("t"), 0, 0, 5, 5));
+    auto source = std::make_shared<GroupItem>(10, 20);
+    source->Append(std::make_shared<RectItem>(0, 0, 5, 5));
+    source->Append(inner);
+    source->Tag = QStringLiteral("band");
+    source->FieldName = QStringLiteral("f");
+    source->AddMetadata({Pair{"k", 1}});
+    const auto copy = std::static_pointer_cast<GroupItem>(source->Clone());
+    EXPECT_EQ(copy->Left(), 10);
+    EXPECT_EQ(copy->Top(), 20);
+    EXPECT_TRUE(copy->Tag.IsNil());
+    EXPECT_TRUE(copy->FieldName.isEmpty());
+    EXPECT_EQ(copy->Style(), source->Style());
+    EXPECT_EQ(copy->Metadata, source->Metadata);
+    ASSERT_EQ(copy->Ubound(), 1);
+    EXPECT_NE(copy->Item(0), source->Item(0));
+    const auto copiedInner = std::dynamic_pointer_cast<GroupItem>(copy->Item(1));
+    ASSERT_TRUE(copiedInner);
+    EXPECT_NE(copiedInner->Item(0), inner->Item(0));
+    std::static_pointer_cast<RectItem>(copy->Item(0))->SetWidth(50);
+    EXPECT_EQ(source->Item(0)->Bounds().Width(), 5);
+    copy->Style()->SetFillColor(Color(1, 1, 1));
+    EXPECT_EQ(source->Style()->FillColor(), Color(1, 1, 1));
+    source->Append(nullptr);
+    EXPECT_THROW(source->Clone(), NilObjectException);
+}
+
+TEST(GroupAndPageTest, PagesAndDocumentsKeepTheirListsAndCheckIndexes)
+{
+    Document document;
+    EXPECT_EQ(document.PageCount(), 0);
+    EXPECT_TRUE(document.Items().empty());
+    EXPECT_THROW(document.Page(0), OutOfBoundsException);
+    EXPECT_THROW(document.AppendPage(nullptr), RuntimeException);
+    EXPECT_EQ(document.PageCount(), 0);
+
+    auto style = std::make_shared<StyleSet>();
+    auto first = std::make_shared<Page>(595, 842, style);
+    auto second = std::make_shared<Page>(0, 0, style);
+    document.AppendPage(first);
+    document.AppendPage(second);
+    EXPECT_EQ(document.Page(1), second);
+    EXPECT_THROW(document.Page(2), OutOfBoundsException);
+    EXPECT_THROW(document.Page(-1), OutOfBoundsException);
+    second->Style()->SetTextSize(8);
+    EXPECT_EQ(first->Style()->TextSize(), 8);
+    EXPECT_NE(Page(1, 1).Style(), Page(1, 1).Style());
+    EXPECT_THROW(Page(1, 1, nullptr), RuntimeException);
+
+    EXPECT_EQ(first->Ubound(), -1);
+    auto a = Make<RectItem>("a", 0, 0, 1, 1);
+    auto b = Make<RectItem>("b", 0, 0, 1, 1);
+    auto c = Make<RectItem>("c", 0, 0, 1, 1);
+    first->Append(a);
+    first->Insert(first->Ubound() + 1, b);
+    first->Insert(0, c);
+    EXPECT_EQ(first->Items(), (ItemList{c, a, b}));
+    EXPECT_THROW(first->Remove(3), OutOfBoundsException);
+    EXPECT_THROW(first->Insert(5, a), OutOfBoundsException);
+    EXPECT_THROW(first->Item(3), OutOfBoundsException);
+    EXPECT_EQ(first->Ubound(), 2);
+    ItemList items = first->Items();
+    items.erase(items.begin());
+    EXPECT_EQ(first->Ubound(), 2);
+    first->Remove(1);
+    EXPECT_EQ(first->Items(), (ItemList{c, b}));
+    first->Append(nullptr);
+    EXPECT_EQ(first->Item(2), nullptr);
+    auto previous = first->Style();
+    EXPECT_THROW(first->SetStyle(nullptr), RuntimeException);
+    EXPECT_EQ(first->Style(), previous);
+    try {
+        first->SetStyle(nullptr);
+    } catch (const RuntimeException &e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Style cannot be Nil"));
+    }
+}
+
+}  // namespace

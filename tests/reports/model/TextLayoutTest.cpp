@@ -1,0 +1,221 @@
+// Text layout and auto-height: where lines break, how high a text measures,
+// and that the text item's box follows the measurement.
+
+#include "ModelTestSupport.h"
+
+#include "reports/model/RectItem.h"
+#include "reports/model/StyleSet.h"
+#include "reports/model/TextLayout.h"
+
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <gtest/gtest.h>
+
+using namespace QMR_Zadaru;
+
+namespace {
+
+// Liberation Sans stands in for Arial (metric-compatible).
+TextLayout::Font Sans(double size = 13)
+{
+    TextLayout::Font font;
+    font.Family = QStringLiteral("Liberation Sans");
+    font.Size = size;
+    return font;
+}
+
+double Width(const QString &text, const TextLayout::Font &font = Sans())
+{
+    return TextLayout::TextWidth(font, text);
+}
+
+TEST(TextLayoutTest, LinesBreakGreedilyAtSpacesAfterTheHardBreaks)
+{
+    const QString two = QStringLiteral("alpha beta");
+    const double alphaBeta = Width(two);
+    const double alpha = Width(QStringLiteral("alpha"));
+    const struct {
+        const char *name;
+        QString text;
+        double width;
+        QStringList lines;
+    } cases[] = {
+        {"fits exactly", two, alphaBeta, {"alpha beta"}},
+        {"a hair too narrow", two, alphaBeta - 0.01, {"alpha", "beta"}},
+        {"one word per line", QStringLiteral("alpha beta gamma"), alpha, {"alpha", "beta", "gamma"}},
+        {"LF", QStringLiteral("one\ntwo\nthree"), 1000, {"one", "two", "three"}},
+        {"CR LF", QStringLiteral("one\r\ntwo\r\nthree"), 1000, {"one", "two", "three"}},
+        {"CR", QStringLiteral("one\rtwo\rthree"), 1000, {"one", "two", "three"}},
+        {"blank line kept", QStringLiteral("one\n\ntwo"), 1000, {"one", "", "two"}},
+        {"lines trimmed", QStringLiteral("  alpha   beta"), alpha, {"alpha", "beta"}},
+        // A word wider than the box stays on the first line instead of
+        // leaving an empty one before it.
+        {"wide first word", QStringLiteral("Extraordinarily wide"), alpha, {"Extraordinarily", "wide"}},
+        {"wide word after spaces", QStringLiteral("  Extraordinarily"), alpha, {"Extraordinarily"}},
+        {"wide middle word", QStringLiteral("a Extraordinarily b"), alpha, {"a", "Extraordinarily", "b"}},
+        {"empty", QString(), 100, {""}},
+        {"zero width", QStringLiteral("a b c"), 0, {"a", "b", "c"}},
+    };
+    for (const auto &c : cases) {
+        const auto layout = TextLayout::Layout(Sans(), c.width, c.text);
+        EXPECT_EQ(layout->Lines, c.lines) << c.name;
+        ASSERT_EQ(layout->Widths.size(), layout->Lines.size()) << c.name;
+        for (qsizetype i = 0; i < layout->Lines.size(); ++i)
+            EXPECT_DOUBLE_EQ(layout->Widths[i], layout->Lines[i].isEmpty() ? 0 : Width(layout->Lines[i])) << c.name;
+    }
+}
+
+TEST(TextLayoutTest, LongLinesBreakAsTheWordByWordRuleDoes)
+{
+    // The doubling search must give what adding one word at a time gives.
+    QString text;
+    for (int i = 0; i < 120; ++i)
+        text += QStringLiteral("w%1%2 ").arg(i).arg(QString(i % 7, QLatin1Char('x')));
+    const TextLayout::Font font = Sans(11);
+    for (double width : {40.0, 97.5, 160.0, 333.0}) {
+        QStringList expected;
+        QStringList current;
+        for (const QString &word : text.split(QLatin1Char(' '))) {
+            current.append(word);
+            if (Width(current.join(QLatin1Char(' ')), font) > width && !current.mid(0, current.size() - 1).join(QLatin1Char(' ')).trimmed().isEmpty()) {
+                current.removeLast();
+                expected.append(current.join(QLatin1Char(' ')).trimmed());
+                current = QStringList{word};
+            }
+        }
+        expected.append(current.join(QLatin1Char(' ')).trimmed());
+        EXPECT_EQ(TextLayout::Layout(font, width, text)->Lines, expected) << width;
+    }
+}
+
+TEST(TextLayoutTest, FontsArePixelSizedWithoutHinting)
+{
+    const struct {
+        double size;
+        int pixels;
+    } sizes[] = {{13, 13}, {12.4, 12}, {12.5, 13}, {0.4, 1}, {0, 1}, {-4, 1}, {1e300, 1}, {std::nan(""), 1}};
+    for (const auto &c : sizes) {
+        EXPECT_EQ(TextLayout::PixelSize(c.size), c.pixels) << c.size;
+        const QFont font = TextLayout::MakeFont(Sans(c.size));
+        EXPECT_EQ(font.pixelSize(), c.pixels);
+        EXPECT_EQ(font.hintingPreference(), QFont::PreferNoHinting);
+    }
+    const auto layout = TextLayout::Layout(Sans(20), 100, QStringLiteral("x"));
+    const QImage device = TextLayout::MeasuringPicture();
+    const QFontMetricsF fm(TextLayout::MakeFont(Sans(20)), &device);
+    EXPECT_EQ(device.logicalDpiX(), 72);
+    EXPECT_EQ(layout->LineHeight, fm.lineSpacing());
+    EXPECT_EQ(layout->Ascent, fm.ascent());
+    EXPECT_GT(layout->LineHeight, 20);
+    EXPECT_LT(layout->LineHeight, 26);
+}
+
+TEST(TextLayoutTest, AutoHeightIsTheLinesPlusTwoAndNeverBelowTheStoredHeight)
+{
+    const double line = TextLayout::Layout(Sans(), 100, QStringLiteral("x"))->LineHeight;
+    const struct {
+        const char *name;
+        QString text;
+        double width, height;
+        bool autoHeight;
+        double expected;
+    } cases[] = {
+        {"stored height wins", QStringLiteral("short"), 200, 100, true, 100},
+        {"measured wins", QStringLiteral("short"), 200, 10, true, line + 2},
+        {"off: stored", QStringLiteral("one\ntwo\nthree"), 200, 10, false, 10},
+        {"LF", QStringLiteral("one\ntwo\nthree"), 200, 10, true, 3 * line + 2},
+        {"CR LF", QStringLiteral("one\r\ntwo\r\nthree"), 200, 10, true, 3 * line + 2},
+        {"CR", QStringLiteral("one\rtwo\rthree"), 200, 10, true, 3 * line + 2},
+        {"wraps at the width", QStringLiteral("alpha beta gamma"), Width(QStringLiteral("alpha")), 1, true,
+         3 * line + 2},
+    };
+    for (const auto &c : cases) {
+        auto style = std::make_shared<StyleSet>();
+        style->SetTextFont(QStringLiteral("Liberation Sans"));
+        TextItem item(c.text, 5, 6, c.width, c.height, style);
+        item.SetAutoAdjustHeight(c.autoHeight);
+        item.oBackgroundRect = std::make_shared<RectItem>(5, 6, c.width, 1);
+        const QMR_Zadaru::Rect r = item.Bounds();
+        EXPECT_DOUBLE_EQ(r.Height(), c.expected) << c.name;
+        EXPECT_EQ(r.Left(), 5);
+        EXPECT_EQ(r.Top(), 6);
+        EXPECT_EQ(item.Height(), c.height) << c.name;
+        EXPECT_EQ(item.Value(QStringLiteral("height")).DoubleValue(), c.height);
+        // The background follows every measurement, and only those.
+        EXPECT_DOUBLE_EQ(item.oBackgroundRect->Height(), c.autoHeight ? c.expected : 1) << c.name;
+    }
+}
+
+TEST(TextLayoutTest, TheOwnStyleAloneSetsTheMeasuringFont)
+{
+    // No text keys: Arial 13, as a hidden text holding only a colour does.
+    TextItem plain(QStringLiteral("x"), 0, 0, 100, 0);
+    plain.SetAutoAdjustHeight(true);
+    plain.Style()->SetTextColor(Color(0, 0, 0, 255));
+    const auto arial13 = TextLayout::Layout(TextLayout::Font(), 100, QStringLiteral("x"));
+    EXPECT_DOUBLE_EQ(plain.Bounds().Height(), arial13->LineHeight + 2);
+    EXPECT_EQ(plain.OwnFont().Family, QStringLiteral("Arial"));
+    EXPECT_EQ(plain.OwnFont().Size, 13);
+
+    // A size below 1 measures at 1.
+    const auto size1 = TextLayout::Layout(Sans(1), 100, QStringLiteral("x"));
+    for (double size : {0.0, -4.0, 0.4, 1e300}) {
+        TextItem item(QStringLiteral("x"), 0, 0, 100, 0);
+        item.Style()->SetTextFont(QStringLiteral("Liberation Sans"));
+        item.Style()->SetTextSize(size);
+        item.SetAutoAdjustHeight(true);
+        EXPECT_DOUBLE_EQ(item.Bounds().Height(), size1->LineHeight + 2) << size;
+    }
+    // Bold text is wider: the flags reach the measurement.
+    TextLayout::Font bold = Sans();
+    bold.Bold = true;
+    EXPECT_GT(Width(QStringLiteral("Wide Words Here"), bold), Width(QStringLiteral("Wide Words Here")));
+    // A value of the wrong kind leaves the default.
+    auto odd = std::make_shared<StyleSet>();
+    odd->SetValue(QStringLiteral("TextBold"), Color(1, 2, 3));
+    odd->SetValue(QStringLiteral("TextSize"), QStringLiteral("9pt"));
+    const TextLayout::Font resolved = TextLayout::Resolve(odd, nullptr);
+    EXPECT_FALSE(resolved.Bold);
+    EXPECT_EQ(resolved.Size, 9);
+}
+
+TEST(TextLayoutTest, TheMeasuringPictureIsMadeAtFirstNeedAndNeverCopied)
+{
+    TextItem item(QStringLiteral("x"), 0, 0, 50, 0);
+    EXPECT_EQ(item.picString().width(), 1);
+    EXPECT_EQ(item.picString().height(), 1);
+    EXPECT_EQ(item.picString().logicalDpiX(), 72);
+    const qint64 key = item.picString().cacheKey();
+    EXPECT_EQ(item.picString().cacheKey(), key);
+    item.SetPicString(QImage());
+    item.SetAutoAdjustHeight(true);
+    EXPECT_GT(item.Bounds().Height(), 2);
+    EXPECT_FALSE(item.picString().isNull());
+    const auto copy = std::static_pointer_cast<TextItem>(item.Clone());
+    EXPECT_NE(copy->picString().cacheKey(), item.picString().cacheKey());
+}
+
+TEST(TextLayoutTest, TheCacheGivesTheSameLinesAndStaysBounded)
+{
+    const auto first = TextLayout::Layout(Sans(), 77, QStringLiteral("cached words here"));
+    const auto again = TextLayout::Layout(Sans(), 77, QStringLiteral("cached words here"));
+    EXPECT_EQ(first, again);
+    EXPECT_NE(TextLayout::Layout(Sans(), 78, QStringLiteral("cached words here")), first);
+    TextLayout::Font italic = Sans();
+    italic.Italic = true;
+    EXPECT_NE(TextLayout::Layout(italic, 77, QStringLiteral("cached words here")), first);
+    for (int i = 0; i < 3 * TextLayout::kCacheCapacity; ++i) {
+        TextLayout::Layout(Sans(), 50, QString::number(i));
+        // A layout in use survives however many others pass through.
+        if (i % 1000 == 0) {
+            EXPECT_EQ(TextLayout::Layout(Sans(), 77, QStringLiteral("cached words here")), first);
+        }
+    }
+    EXPECT_LE(TextLayout::CachedCount(), 2 * TextLayout::kCacheCapacity);
+    EXPECT_GE(TextLayout::CachedCount(), TextLayout::kCacheCapacity);
+    // Long texts are not kept.
+    const QString longText(TextLayout::kCachedTextLength + 1, QLatin1Char('a'));
+    EXPECT_NE(TextLayout::Layout(Sans(), 50, longText), TextLayout::Layout(Sans(), 50, longText));
+}
+
+}  // namespace

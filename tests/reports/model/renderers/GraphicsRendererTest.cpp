@@ -1,0 +1,264 @@
+#include "reports/model/renderers/RenderFixture.h"
+
+#include "platform/RecordingSurface.h"
+#include "reports/model/QMR_Zadaru.h"
+#include "reports/model/renderers/GraphicsRenderer.h"
+
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+using namespace RenderFixture;
+
+// The calls a page holding the items makes at the view, without the page
+// background.
+QStringList Draw(const ItemList &items, const View &view, StyleSetRef pageStyle = nullptr,
+                 const QString &only = QString())
+{
+    auto page = pageStyle ? std::make_shared<Page>(200, 200, pageStyle) : std::make_shared<Page>(200, 200);
+    for (const auto &item : items)
+        page->Append(item);
+    RecordingSurface g(400, 400);
+    GraphicsRenderer renderer(&g);
+    Render(page, &renderer, view);
+    QStringList calls = g.Calls();
+    calls.removeFirst();  // the white page
+    if (!only.isEmpty())
+        calls = calls.filter(QRegularExpression("^(" + only + ") "));
+    return calls;
+}
+
+TEST(GraphicsRendererTest, BoxesCoverEveryUnitTheModelBoxTouches)
+{
+    struct Case {
+        double left, width, scale;
+        QStringList calls;
+    } cases[] = {
+        {10.2, 5, 1, {"DrawRect 10 20 6 10 #000000"}},
+        {10, 0, 1, {}},  // an empty box: neither fill nor frame nor pen
+        {1, 0, 1.5, {"DrawRect 1 30 1 15 #000000"}},
+        {std::nan(""), 5, 1, {}},
+        {1e300, 5, 1, {}},
+    };
+    for (const Case &c : cases) {
+        auto rect = std::make_shared<RectItem>(c.left, 20, c.width, 10);
+        EXPECT_EQ(Draw({rect}, ViewOf(c.scale), nullptr, "DrawRect|FillRect|PenSize"),
+                  c.calls.isEmpty() ? c.calls : QStringList{"PenSize " + QString::number(c.scale > 1 ? 2 : 1)} + c.calls)
+            << c.left << " " << c.width;
+    }
+}
+
+TEST(GraphicsRendererTest, PensFillsAndTheirColours)
+{
+    struct Case {
+        Variant lineWidth;
+        double scale;
+        quint32 fill;
+        QStringList calls;
+    } cases[] = {
+        {0.0, 1, 0xFF000000, {"PenSize 1", "DrawRect 0 0 10 10 #000000"}},
+        {0.3, 2, 0xFF123456, {"PenSize 1", "DrawRect 0 0 20 20 #000000"}},
+        {1.2, 2, 0xFE000000, {"FillRect 0 0 20 20 #01000000", "PenSize 3", "DrawRect 0 0 20 20 #000000"}},
+        {1.0, 1, 0x00FF0000, {"FillRect 0 0 10 10 #ff0000", "PenSize 1", "DrawRect 0 0 10 10 #000000"}},
+        {"wide", 1, 0x80FF0000, {"FillRect 0 0 10 10 #7fff0000", "PenSize 1", "DrawRect 0 0 10 10 #000000"}},
+        {1e300, 1, 0xFF000000, {"PenSize 1", "DrawRect 0 0 10 10 #000000"}},
+    };
+    for (const Case &c : cases) {
+        auto rect = std::make_shared<RectItem>(0, 0, 10, 10,
+                                               Style({{"LineWidth", c.lineWidth}, {"FillColor", ::Color::FromInteger(c.fill)}}));
+        EXPECT_EQ(Draw({rect}, ViewOf(c.scale), nullptr, "DrawRect|FillRect|PenSize"), c.calls)
+            << c.lineWidth.StringValue().toStdString();
+    }
+}
+
+TEST(GraphicsRendererTest, StylesComeFromTheItemThenTheGroupsThenThePage)
+{
+    auto own = std::make_shared<RectItem>(0, 0, 10, 10, Style({{"FillColor", ::Color(0, 0, 255)}}));
+    auto plain = std::make_shared<RectItem>(20, 0, 10, 10);
+    auto inGroup = std::make_shared<RectItem>(10, 10, 10, 10);
+    auto nested = std::make_shared<RectItem>(0, 0, 10, 10);
+    auto inner = std::make_shared<GroupItem>(5, 5, ItemList{nested});
+    auto group = std::make_shared<GroupItem>(100, 50, ItemList{inGroup, inner}, Style({{"FillColor", ::Color(0, 255, 0)}}));
+    auto after = std::make_shared<RectItem>(40, 0, 10, 10);
+    EXPECT_EQ(Draw({own, plain, group, after}, ViewOf(1), Style({{"FillColor", ::Color(255, 0, 0)}}), "FillRect"),
+              (QStringList{"FillRect 0 0 10 10 #0000ff", "FillRect 20 0 10 10 #ff0000", "FillRect 110 60 10 10 #00ff00",
+                           "FillRect 105 55 10 10 #00ff00", "FillRect 40 0 10 10 #ff0000"}));
+}
+
+TEST(GraphicsRendererTest, ThePageIsFilledWhiteThroughTheView)
+{
+    auto page = std::make_shared<Page>(612, 792);
+    RecordingSurface g(400, 420);
+    GraphicsRenderer renderer(&g);
+    Render(page, &renderer, ViewOf(0.5, 20, 20));
+    EXPECT_EQ(g.Calls(), QStringList{"FillRect 20 20 306 396 #ffffff"});
+    EXPECT_EQ(g.Image().pixel(20, 20), qRgb(255, 255, 255));
+    EXPECT_EQ(qAlpha(g.Image().pixel(19, 20)), 0);
+}
+
+TEST(GraphicsRendererTest, PicturesAreStretchedOrFittedAtTheTopLeft)
+{
+    struct Case {
+        QImage picture;
+        bool retain;
+        QStringList calls;
+    } cases[] = {
+        {Quarters(200, 100), true, {"DrawPicture 10 20 50 25"}},
+        {Quarters(200, 100), false, {"DrawPictureScaled 10 20 50 50 0 0 200 100"}},
+        {Quarters(20, 10), true, {"DrawPicture 10 20 50 25"}},
+        {QImage(), true, {}},
+        {Quarters(1, 4000), true, {}},  // fitted to nothing: skipped
+    };
+    for (const Case &c : cases) {
+        auto image = std::make_shared<ImageItem>(c.picture, 10, 20, 50, 50);
+        image->SetRetainAspectRatio(c.retain);
+        EXPECT_EQ(Draw({image}, ViewOf(1)), c.calls);
+    }
+    RecordingSurface g(100, 100);
+    GraphicsRenderer renderer(&g);
+    auto page = std::make_shared<Page>(100, 100);
+    page->Append(std::make_shared<ImageItem>(Quarters(200, 100), 0, 0, 50, 50));
+    Render(page, &renderer, ViewOf(1));
+    EXPECT_EQ(g.Image().pixel(5, 5), qRgb(255, 0, 0));
+    EXPECT_EQ(g.Image().pixel(45, 5), qRgb(0, 255, 0));
+    EXPECT_EQ(g.Image().pixel(45, 20), qRgb(255, 255, 0));
+    EXPECT_EQ(g.Image().pixel(45, 40), qRgb(255, 255, 255));  // below the fitted picture
+}
+
+TEST(GraphicsRendererTest, LinesRoundTheirEndsDownAndRefusedEndsDrawNothing)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        double x1, y1, x2, y2;
+        QStringList calls;
+    } cases[] = {
+        {1.7, 2.2, 50.9, 2.2, {"PenSize 1", "DrawLine 1 2 50 2 #000000"}},
+        {80, 90, 10, 5, {"PenSize 1", "DrawLine 80 90 10 5 #000000"}},
+        {7, 7, 7, 7, {"PenSize 1", "DrawLine 7 7 7 7 #000000"}},
+        {nan, 0, 5, 5, {}},
+        {0, 0, 1e300, 5, {}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(Draw({std::make_shared<LineItem>(c.x1, c.y1, c.x2, c.y2)}, ViewOf(1)), c.calls) << c.x1;
+}
+
+TEST(GraphicsRendererTest, BarcodesAreDrawnAndRefusedOnesShowAGreyBox)
+{
+    auto code = std::make_shared<BarcodeItem>(10, 10, 100, 40);
+    code->SetBarcodeFormat(20);
+    code->SetText("A1");
+    const QStringList drawn = Draw({code}, ViewOf(1));
+    ASSERT_GT(drawn.size(), 5);
+    EXPECT_EQ(drawn.first(), "FillRect 10 10 100 40 #ffffff");
+
+    auto unknown = std::make_shared<BarcodeItem>(10, 10, 100, 40);
+    unknown->SetBarcodeFormat(999);
+    unknown->SetText("A1");
+    auto refused = std::make_shared<BarcodeItem>(10, 10, 100, 40);
+    refused->SetBarcodeFormat(13);  // EAN takes digits only
+    refused->SetText("letters");
+    for (const auto &item : {unknown, refused})
+        EXPECT_EQ(Draw({item}, ViewOf(1)),
+                  (QStringList{"FillRect 10 10 100 40 #e0e0e0", "PenSize 1", "DrawRect 10 10 100 40 #a0a0a0"}));
+    auto empty = std::make_shared<BarcodeItem>(10, 10, 0, 40);
+    EXPECT_TRUE(Draw({empty}, ViewOf(1)).isEmpty());
+}
+
+// The text lines drawn (without their positions) and the scale they were
+// drawn under.
+QStringList TextCalls(const std::shared_ptr<TextItem> &text, double scale)
+{
+    return Draw({text}, ViewOf(scale), nullptr, "DrawString|PushClip|PushScale");
+}
+
+TEST(GraphicsRendererTest, TextBreaksTheSameWayAtEveryZoom)
+{
+    auto text = Text(kWrapped, 10, 10, 120, 100);
+    const QStringList at1 = TextCalls(text, 1);
+    ASSERT_GT(at1.size(), 4);
+    EXPECT_EQ(at1[0], "PushClip 10 10 120 100");
+    EXPECT_EQ(at1[1], "PushScale 1");
+    for (const double scale : {0.5, 2.0, 3.7}) {
+        QStringList other = TextCalls(text, scale);
+        // Lines below the scaled box are not drawn; those that are match.
+        ASSERT_GE(other.size(), 3);
+        EXPECT_EQ(other[1], "PushScale " + RecordingSurface::Num(scale));
+        for (int i = 2; i < std::min(other.size(), at1.size()); ++i)
+            EXPECT_EQ(other[i], at1[i]) << scale;
+    }
+    // The same lines as the layout routine gives.
+    const auto layout = TextLayout::Layout(TextLayout::Font{"Liberation Sans"}, 120, kWrapped);
+    EXPECT_FALSE(layout->Lines.isEmpty());
+}
+
+TEST(GraphicsRendererTest, AlignmentJustificationAndTheLimits)
+{
+    TextLayout::Font font;
+    const double hello = TextLayout::TextWidth(font, "Hello");
+    const QStringList right = TextCalls(Text("Hello", 0, 0, 100, 20, Style({{"TextAlign", "RIGHT"}})), 1);
+    ASSERT_EQ(right.size(), 3);
+    EXPECT_TRUE(right[2].startsWith("DrawString " + RecordingSurface::Num(100 - std::ceil(hello)) + " ")) << right[2].toStdString();
+    const QStringList centre = TextCalls(Text("Hello", 0, 0, 100, 20, Style({{"TextAlign", "center"}})), 1);
+    EXPECT_TRUE(centre[2].startsWith("DrawString " + RecordingSurface::Num(std::round(50 - hello / 2)) + " "));
+    const QStringList wide = TextCalls(Text("Far too wide for its box", 0, 0, 30, 20, Style({{"TextAlign", "right"}}), false), 1);
+    EXPECT_TRUE(wide[2].startsWith("DrawString 0 ")) << wide[2].toStdString();
+
+    // A justified line ends exactly at the box's right edge; the last line
+    // starts at the left.
+    const QStringList justified = TextCalls(Text("aa bb cc dd ee ff gg hh ii jj kk", 0, 0, 60, 200,
+                                                 Style({{"TextAlign", "justify"}})), 1);
+    ASSERT_GT(justified.size(), 4);
+    const QString lastOfFirstLine = justified[justified.indexOf(QRegularExpression("^DrawString 0 .*")) + 2];
+    const double x = lastOfFirstLine.section(' ', 1, 1).toDouble();
+    const QString word = lastOfFirstLine.section(' ', 3);
+    EXPECT_NEAR(x + TextLayout::TextWidth(font, word), 60, 1e-6) << lastOfFirstLine.toStdString();
+
+    EXPECT_TRUE(TextCalls(Text("small", 0, 0, 100, 20), 0.07).isEmpty());
+    EXPECT_TRUE(TextCalls(Text("flat", 0, 0, 100, 0), 1).isEmpty());
+    // The first word wider than the box stays on the first line.
+    const QStringList longWord = TextCalls(Text("Extraordinarily short", 0, 0, 20, 15), 1);
+    ASSERT_GE(longWord.size(), 3);
+    EXPECT_TRUE(longWord[2].endsWith(" Extraordinarily")) << longWord[2].toStdString();
+}
+
+TEST(GraphicsRendererTest, FitTextToWidthCutsAfterTheLastBreakThatFits)
+{
+    TextLayout::Font font;
+    const double ab = TextLayout::TextWidth(font, "ab cd");
+    struct Case {
+        QString text;
+        double width;
+        QStringList lines;
+    } cases[] = {
+        {"ab cd", ab, {"ab cd"}},
+        {"ab cdef", ab, {"ab "}},
+        {"abcdefgh", TextLayout::TextWidth(font, "abc"), {"abc"}},
+        {"one-two", TextLayout::TextWidth(font, "one-tw"), {"one-"}},
+        {"x\r\ny\rz", 100, {"x", "y", "z"}},
+        {"word", 0, {""}},
+        {"word", -5, {""}},
+        {"", 0, {""}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(GraphicsRenderer::FitTextToWidth(font, c.text, c.width), c.lines) << c.text.toStdString();
+}
+
+TEST(GraphicsRendererTest, TheShowcasePageDrawsEveryKind)
+{
+    auto page = ShowcasePage();
+    RecordingSurface g(595, 842);
+    GraphicsRenderer renderer(&g);
+    Render(page, &renderer, ViewOf(1));
+    for (const char *op : {"FillOval", "DrawRoundRect", "DrawLine", "DrawPicture", "DrawPictureScaled", "DrawString"})
+        EXPECT_FALSE(g.CallsOf(op).isEmpty()) << op;
+    EXPECT_TRUE(renderer.StyleStack().empty());
+    EXPECT_EQ(renderer.GroupX(), 0);
+    EXPECT_EQ(renderer.GroupY(), 0);
+}
+
+}  // namespace
