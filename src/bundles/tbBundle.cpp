@@ -992,12 +992,10 @@ void tbBundle::StopByUser()
 
 void tbBundle::Alert(const QString &message)
 {
-    tbBundleEngine::Log(message);
     tbBundleUI::Ask ask;
     ask.bundleName = m_name;
     ask.cancel = &m_cancel;
-    ask.showLog = true;
-    WaitForUser([&] { tbBundleUI::Current()->ScriptMsgBox(message, ask); });
+    WaitForUser([&] { tbBundleUI::Current()->ScriptAlert(message, ask); });
     if (ask.stop)
         StopByUser();
     HonourCancel();

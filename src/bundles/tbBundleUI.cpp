@@ -1,5 +1,6 @@
 #include "bundles/tbBundleUI.h"
 
+#include "bundles/tbBundleEngine.h"
 #include "core/InputBox.h"
 #include "core/tbLog.h"
 #include "platform/DialogRecorder.h"
@@ -156,6 +157,13 @@ public:
         ask.stop = *stop;
     }
 
+    void ScriptAlert(const QString &text, Ask &ask) override
+    {
+        tbBundleEngine::Log(text);
+        ask.showLog = true;
+        ScriptMsgBox(text, ask);
+    }
+
     QString ScriptInput(const QString &prompt, const QString &title, Ask &ask) override
     {
         auto answer = std::make_shared<QString>();
@@ -265,6 +273,11 @@ tbBundleUI::~tbBundleUI() = default;
 QString tbBundleUI::MessageTitle(const QString &bundleName)
 {
     return QStringLiteral("Bundle \"") + bundleName + QStringLiteral("\"");
+}
+
+void tbBundleUI::ScriptAlert(const QString &text, Ask &)
+{
+    tbBundleEngine::Log(text, true);
 }
 
 void tbBundleUI::AnswerOpenDialogs()

@@ -52,6 +52,10 @@ public:
     {
         return SaveFile(title, prompt, folder, suggestedName, ask.cancel);
     }
+    // A failure of the run shown to the user (the text is logged too). By
+    // default as the application shows a logged error; the dialogs show it
+    // in the bundle's own box, with "Stop Bundle".
+    virtual void ScriptAlert(const QString &text, Ask &ask);
     // Closes every script dialog that is open, as its close box would (at
     // quit). Main thread.
     static void AnswerOpenDialogs();

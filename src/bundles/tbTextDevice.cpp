@@ -26,9 +26,7 @@ void tbTextDevice::ReportFailure(const QString &reason, tbBundleUI::Ask &ask)
 {
     const QString eol = QStringLiteral("\n");
     const QString message = QStringLiteral("File could not be created. ") + eol + eol + reason;
-    tbBundleEngine::Log(message);
-    ask.showLog = true;
-    tbBundleUI::Current()->ScriptMsgBox(message, ask);
+    tbBundleUI::Current()->ScriptAlert(message, ask);
     StopRequested = StopRequested || ask.stop;
 }
 

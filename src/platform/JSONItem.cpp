@@ -65,8 +65,20 @@ public:
     void writeString(const QString &s)
     {
         m_out += QLatin1Char('"');
-        for (QChar c : s) {
-            switch (c.unicode()) {
+        // Runs of characters that need no escape go in whole.
+        qsizetype plain = 0;
+        const auto flush = [&](qsizetype end) {
+            if (end > plain)
+                m_out += QStringView(s).mid(plain, end - plain);
+        };
+        for (qsizetype at = 0; at < s.size(); ++at) {
+            const QChar c = s.at(at);
+            const char16_t u = c.unicode();
+            if (u >= 0x20 && u != u'"' && u != u'\\' && u != u'/')
+                continue;
+            flush(at);
+            plain = at + 1;
+            switch (u) {
             case u'"': m_out += QLatin1String("\\\""); break;
             case u'\\': m_out += QLatin1String("\\\\"); break;
             case u'\b': m_out += QLatin1String("\\b"); break;
@@ -84,6 +96,7 @@ public:
                     m_out += c;
             }
         }
+        flush(s.size());
         m_out += QLatin1Char('"');
         checkLength();
     }

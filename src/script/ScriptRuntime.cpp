@@ -158,7 +158,10 @@ void ScriptRuntime::print(const QString &text)
 QString ScriptRuntime::input(const QString &prompt)
 {
     try {
-        return engine.Input(prompt);
+        QString answer = engine.Input(prompt);
+        // The user may have stopped the run while it waited for the answer.
+        pollCancelSoon();
+        return answer;
     } catch (const RuntimeException &e) {
         raise(e.ClassName(), e.Message(), e.ErrorNumber());
     } catch (const std::exception &e) {

@@ -4,6 +4,7 @@
 #include "bundles/tbTextDevice.h"
 #include "bundles/wBundle.h"
 #include "core/InputBox.h"
+#include "core/modVisualBasic.h"
 #include "platform/MainThread.h"
 #include "platform/ScopeGuard.h"
 
@@ -11,6 +12,7 @@
 #include <QDeadlineTimer>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QImage>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -311,8 +313,11 @@ TEST_F(BundleSandboxTest, StopBundleInAnyScriptDialogEndsTheRun)
         EXPECT_TRUE(record.buttons.contains(tbBundleUI::StopCaption()));
     }
 
-    // The input dialog offers it as well.
+    // The input dialog offers it as well (the application sets up the picture
+    // it measures its prompt on).
     UseRealDialogs();
+    modVisualBasic::SetTempPic(QImage(1024, 1024, QImage::Format_ARGB32));
+    const ScopeGuard noPicture([] { modVisualBasic::SetTempPic(QImage()); });
     bool offered = false;
     WhenShown<InputBox>([](InputBox &) { return true; },
                         [&](InputBox &box) {
@@ -349,13 +354,22 @@ TEST_F(BundleSandboxTest, TheQuitAnswersOpenScriptDialogsAndStopsTheLoop)
         }
         return false;
     };
-    thread.start();
-    ASSERT_TRUE(ServeUntil(scriptBoxOpen));
-
+    // The quit comes while the box is up, as the tray's Quit would: from
+    // the event loop the box runs.
     const ScopeGuard notQuitting([] { MainThread::SetQuitting(false); });
-    MainThread::SetQuitting(true);
-    EXPECT_TRUE(manager.StopRuns(60000));
-    EXPECT_TRUE(thread.Complete());
+    bool stopped = false;
+    int boxesSeen = 0;
+    WhenShown<QMessageBox>(
+        [](QMessageBox &box) { return box.windowTitle() == QStringLiteral("Bundle \"Loop\""); },
+        [&](QMessageBox &) {
+            ++boxesSeen;
+            MainThread::SetQuitting(true);
+            stopped = manager.StopRuns(60000);
+        });
+    thread.start();
+    ASSERT_TRUE(ServeUntil([&] { return thread.Complete(); }));
+    EXPECT_EQ(boxesSeen, 1);
+    EXPECT_TRUE(stopped);
     EXPECT_TRUE(thread.Outcome().Cancelled);
     EXPECT_EQ(thread.Outcome().ExitCode, -1);
     QCoreApplication::processEvents();
@@ -465,19 +479,20 @@ TEST_F(BundleSandboxTest, LogAndStatusLinesAreBounded)
 {
     const qsizetype mark = LogMark();
     tbBundleRef bundle;
+    // Lines of 8 KB: each is cut to 4 KB, and some 1,000 of them fill a run's share.
     const tbHookOutcome out = RunScript(QStringLiteral("Dim line As String = \"x\"\n"
-                                                       "While Len(line) < 1048576\n"
+                                                       "While Len(line) < 8192\n"
                                                        "  line = line + line\n"
                                                        "Wend\n"
                                                        "Status(line)\n"
-                                                       "For i As Integer = 1 To 2000\n"
+                                                       "For i As Integer = 1 To 1200\n"
                                                        "  Log(line)\n"
                                                        "Next\n"
                                                        "Print \"done\""),
                                         &bundle);
     EXPECT_EQ(out.Result, QStringLiteral("done\n"));
     const QString cut = QStringLiteral("[Script] ") + QString(tbBundle::kMaxLogLine - 9, QLatin1Char('x'))
-        + QStringLiteral(" [cut: 1048585 characters]");
+        + QStringLiteral(" [cut: 8201 characters]");
     ASSERT_GE(bundle->StatusLineCount(), 1);
     EXPECT_EQ(bundle->StatusLines().first(), cut);
     EXPECT_TRUE(LogFrom(mark).contains(cut));
