@@ -3,6 +3,7 @@
 // showing one activity whose 20 job rows all take their lists from the
 // bundle's cache (anchor: showing no activity). Also reports the resident
 // memory that an open window adds.
+#include "BenchHome.h"
 #include "bundles/tbBundleManager.h"
 #include "bundles/tbBundleThread.h"
 #include "core/CoreServices.h"
@@ -112,10 +113,7 @@ BENCHMARK(BM_DisplayActivityCached)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecon
 
 int main(int argc, char **argv)
 {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QTemporaryDir home;
-    setenv("XDG_DATA_HOME", home.path().toUtf8().constData(), 1);
-    setenv("XDG_CONFIG_HOME", home.path().toUtf8().constData(), 1);
+    const BenchHome home;
     QApplication application(argc, argv);
     QTemporaryDir folder;
     const QString data = folder.path() + QStringLiteral("/tbDuzuzaririr");

@@ -128,7 +128,10 @@ std::shared_ptr<Document> BuildReport(double &boxes)
             const double widths[] = {65, 225, 155, 60};
             for (int t = 0; t < 4; ++t) {
                 auto text = std::make_shared<TextItem>(texts[t], lefts[t], 2, widths[t], 14);
+                // The engine fills each item's own set from the report's
+                // named style.
                 text->Style()->SetTextFont(QStringLiteral("Liberation Sans"));
+                text->Style()->SetTextSize(10);
                 if (t == 1 || t == 2) {
                     text->SetAutoAdjustHeight(true);
                     text->SetWrapLines(true);
@@ -150,24 +153,23 @@ std::shared_ptr<Document> BuildReport(double &boxes)
 
 void BM_ReportOf10000RowGroups(benchmark::State &state)
 {
-    size_t bytes = 0;
     for (auto _ : state) {
-        const size_t before = HeapInUse();
         double boxes = 0;
         auto document = BuildReport(boxes);
         NullRenderer renderer;
         View view;
         view.Scale = 1;
         document->Render(&renderer, view);
-        state.PauseTiming();
-        bytes = HeapInUse() - before;
-        state.ResumeTiming();
         benchmark::DoNotOptimize(boxes);
         state.PauseTiming();
         document.reset();
         state.ResumeTiming();
     }
-    state.counters["bytes_per_item"] = double(bytes) / (kPages * kRowsPerPage * kItemsPerRow);
+    // The heap the finished report holds, measured outside the timed runs.
+    const size_t before = HeapInUse();
+    double boxes = 0;
+    auto document = BuildReport(boxes);
+    state.counters["bytes_per_item"] = double(HeapInUse() - before) / (kPages * kRowsPerPage * kItemsPerRow);
 }
 BENCHMARK(BM_ReportOf10000RowGroups)->Unit(benchmark::kMillisecond);
 

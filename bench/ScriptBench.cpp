@@ -101,7 +101,8 @@ void runScript(benchmark::State &state, const char *source, const char *expected
 
 void runLua(benchmark::State &state, const char *file)
 {
-    const std::filesystem::path script = std::filesystem::path(__FILE__).parent_path() / file;
+    // __FILE__ may be relative to the build folder; the tests folder is not.
+    const std::filesystem::path script = std::filesystem::path(TB_TESTS_DIR).parent_path() / "bench" / file;
     const std::string command = "lua5.4 '" + script.string() + "' > /dev/null";
     for (auto _ : state) {
         const double start = ChildrenCpuSeconds();

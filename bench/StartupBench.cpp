@@ -4,6 +4,7 @@
 // of the services other parts build. Measured with the 0.1 s pauses of the
 // migration records (as shipped) and without them. The first run also reports
 // the time from process start to the end of Init.
+#include "BenchHome.h"
 #include "core/CoreServices.h"
 #include "core/Engine.h"
 #include "core/SQLiteHelpers.h"
@@ -58,9 +59,7 @@ BENCHMARK(BM_StartUp)->Arg(0)->Arg(100)->Unit(benchmark::kMillisecond)->Iteratio
 
 int main(int argc, char **argv)
 {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QTemporaryDir home;
-    setenv("XDG_DATA_HOME", home.path().toUtf8().constData(), 1);
+    const BenchHome home;
     QApplication application(argc, argv);
     {
         QTemporaryDir folder;

@@ -4,6 +4,7 @@
 // main thread's event loop while it downloads (beside the same transfer made
 // on the main thread) and the resident memory the download adds (beside the
 // file's size).
+#include "BenchHome.h"
 #include "platform/DialogRecorder.h"
 #include "platform/HTTPClient.h"
 #include "platform/HTTPClientTestServer.h"
@@ -25,6 +26,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <string>
 
@@ -108,6 +110,14 @@ long StatusKilobytes(const char *field)
     return 0;
 }
 
+// CPU time the calling thread has used, in milliseconds.
+double ThreadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
 void ResetPeakMemory()
 {
     std::ofstream clear("/proc/self/clear_refs");
@@ -150,6 +160,10 @@ void BM_Download50MBThroughTheWindow(benchmark::State &state)
     const QString md5 = QString::fromLatin1(QCryptographicHash::hash(d.installer, QCryptographicHash::Md5).toHex());
     double longestDuring = 0;
     double longestAtEnd = 0;
+    double longestDuringCpu = 0;
+    double longestAtEndCpu = 0;
+    double clickMs = 0;
+    double clickCpuMs = 0;
     double addedMB = 0;
     for (auto _ : state) {
         QFile::remove(UpdateWindow::InstallerFolder() + QStringLiteral("/install.exe"));
@@ -161,33 +175,53 @@ void BM_Download50MBThroughTheWindow(benchmark::State &state)
         ResetPeakMemory();
 
         // Ticks every millisecond measure the event loop while the transfer
-        // runs; the end's handling (checks, writing the file) runs in one
-        // piece and is measured as the gap up to its end.
+        // runs; the end's handling runs in one piece and is measured as the
+        // gap up to its end. Beside each wall-clock gap, the main thread's own
+        // CPU time in it: on a loaded machine the wall gaps also hold the
+        // time the scheduler gave to others, the CPU time only the work that
+        // held the loop.
         bool done = false;
         QElapsedTimer sinceTick;
         double longest = 0;
         double endGap = 0;
+        double cpuAtTick = ThreadCpuMs();
+        double longestCpu = 0;
+        double endCpu = 0;
         QTimer ticker;
         ticker.setTimerType(Qt::PreciseTimer);
         ticker.setInterval(1);
         QObject::connect(&ticker, &QTimer::timeout, [&] {
             longest = std::max(longest, sinceTick.nsecsElapsed() / 1e6);
             sinceTick.restart();
+            const double cpu = ThreadCpuMs();
+            longestCpu = std::max(longestCpu, cpu - cpuAtTick);
+            cpuAtTick = cpu;
         });
         QEventLoop loop;
         QObject::connect(&window, &UpdateWindow::DownloadHandled, [&] {
             endGap = sinceTick.nsecsElapsed() / 1e6;
+            endCpu = ThreadCpuMs() - cpuAtTick;
             ticker.stop();
             done = true;
             loop.quit();
         });
-        sinceTick.start();
-        ticker.start();
+        // The click itself (the transfer is set up and started, the window
+        // changes to its downloading look) is measured apart.
+        QElapsedTimer click;
+        click.start();
+        const double cpuBeforeClick = ThreadCpuMs();
         window.InstallButton_Action();
+        clickMs = std::max(clickMs, click.nsecsElapsed() / 1e6);
+        clickCpuMs = std::max(clickCpuMs, ThreadCpuMs() - cpuBeforeClick);
+        sinceTick.start();
+        cpuAtTick = ThreadCpuMs();
+        ticker.start();
         if (!done)
             loop.exec();
         longestDuring = std::max(longestDuring, longest);
         longestAtEnd = std::max(longestAtEnd, endGap);
+        longestDuringCpu = std::max(longestDuringCpu, longestCpu);
+        longestAtEndCpu = std::max(longestAtEndCpu, endCpu);
         ticker.stop();
         addedMB = std::max(addedMB, double(StatusKilobytes("VmHWM:") - before) / 1024.0);
         window.close();
@@ -196,6 +230,10 @@ void BM_Download50MBThroughTheWindow(benchmark::State &state)
     }
     state.counters["stall_during_ms"] = longestDuring;
     state.counters["end_handling_ms"] = longestAtEnd;
+    state.counters["stall_during_cpu_ms"] = longestDuringCpu;
+    state.counters["click_ms"] = clickMs;
+    state.counters["click_cpu_ms"] = clickCpuMs;
+    state.counters["end_handling_cpu_ms"] = longestAtEndCpu;
     state.counters["rss_added_MB"] = addedMB;
     state.counters["file_MB"] = double(d.installer.size()) / (1024.0 * 1024.0);
 }
@@ -223,10 +261,7 @@ BENCHMARK(BM_Download50MBOnTheMainThread_Anchor)->Unit(benchmark::kMillisecond)-
 
 int main(int argc, char **argv)
 {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QTemporaryDir home;
-    setenv("XDG_DATA_HOME", home.path().toUtf8().constData(), 1);
-    setenv("XDG_CONFIG_HOME", home.path().toUtf8().constData(), 1);
+    const BenchHome home;
     QApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
-# Builds the tests with ThreadSanitizer (into build-tsan/) and runs them
-# through CTest under Xvfb. Arguments go to ctest (e.g. -R bundles).
-# Reports whose frames all lie in Qt, GLib or D-Bus are suppressed
-# (scripts/tsan.supp); any other report fails its test.
+# Builds the tests with ThreadSanitizer (into build-tsan/, a tree of its own)
+# and runs them through CTest under Xvfb. Arguments go to ctest (e.g.
+# -R 'BundleRunIsolation|MainThread'). TB_JOBS sets the build and test jobs:
+#   TB_JOBS=3 scripts/tsan-test.sh
+# Reports inside Qt, GLib or D-Bus internals are suppressed
+# (scripts/tsan.supp says what each rule hides); any other report fails its test.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=${TB_JOBS:-$(nproc)}
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=true
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTB_TSAN=ON -DTB_BUILD_TESTS=ON >/dev/null
 cmake --build build-tsan -j "$jobs"
-export TSAN_OPTIONS="suppressions=$PWD/scripts/tsan.supp:halt_on_error=1:exitcode=66:second_deadlock_stack=1:report_signal_unsafe=0:history_size=4"
+# die_after_fork=0: a few tests fork a child that only execs or crashes.
+export TSAN_OPTIONS="suppressions=$PWD/scripts/tsan.supp:halt_on_error=1:exitcode=66:second_deadlock_stack=1:report_signal_unsafe=0:history_size=4:die_after_fork=0"
 xvfb-run -a -s "-screen 0 1920x1080x24" \
   ctest --test-dir build-tsan --output-on-failure --no-tests=error -j "$jobs" "$@"

@@ -18,6 +18,7 @@
 #include "core/TimeEntries.h"
 #include "core/modDuzuzaririr.h"
 #include "core/tbDuzuzaririr.h"
+#include "platform/FreedMemory.h"
 #include "platform/RecordSet.h"
 #include "platform/RuntimeException.h"
 #include "platform/SQLiteDatabase.h"
@@ -132,6 +133,8 @@ tbBrowser::~tbBrowser()
 {
     if (g_browser == this)
         g_browser = nullptr;
+    // The decoded pictures go with the window's members, after this body.
+    FreedMemory::ReturnToSystemSoon();
 }
 
 QString tbBrowser::StoreFolder()

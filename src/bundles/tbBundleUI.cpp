@@ -313,8 +313,9 @@ bool tbBundleUI::RunOnMainThread(std::function<void()> work, const std::atomic<b
         return true;
     }
     auto state = std::make_shared<HandOff>();
-    QMetaObject::invokeMethod(
-        app,
+    // Posted, not invoked: the work and its captures go on the main thread,
+    // after it ran, never on this one.
+    const bool posted = MainThread::Post(
         [state, cancel, work = std::move(work)] {
             {
                 std::lock_guard<std::mutex> guard(state->lock);
@@ -333,8 +334,9 @@ bool tbBundleUI::RunOnMainThread(std::function<void()> work, const std::atomic<b
             std::lock_guard<std::mutex> guard(state->lock);
             state->finished = true;
             state->done.notify_all();
-        },
-        Qt::QueuedConnection);
+        });
+    if (!posted)
+        return false;
 
     std::unique_lock<std::mutex> guard(state->lock);
     while (!state->finished && !state->abandoned) {

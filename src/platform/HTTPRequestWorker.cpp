@@ -1,13 +1,13 @@
 #include "platform/HTTPRequestWorker.h"
 
 #include "platform/CrashHandler.h"
-
-#include <QMetaObject>
+#include "platform/MainThread.h"
 
 HTTPRequestWorker::HTTPRequestWorker(QObject *parent) : QObject(parent) {}
 
 HTTPRequestWorker::~HTTPRequestWorker()
 {
+    *m_alive = false;
     m_client.Cancel();
     Join();
     // Deliveries still queued for this object are dropped with it.
@@ -43,7 +43,7 @@ bool HTTPRequestWorker::Start(const QString &url, bool post, int timeoutSeconds)
             m_client.Get(url, timeoutSeconds);
         if (m_afterTransfer)
             m_afterTransfer(m_client);
-        QMetaObject::invokeMethod(this, [this] { DeliverFinished(); }, Qt::QueuedConnection);
+        Deliver(&HTTPRequestWorker::DeliverFinished);
     });
     return true;
 }
@@ -59,7 +59,18 @@ void HTTPRequestWorker::OnProgress(qint64 received, qint64 expected)
     if (m_progressPosted.exchange(true))
         return;
     m_lastPosted = received;
-    QMetaObject::invokeMethod(this, [this] { DeliverProgress(); }, Qt::QueuedConnection);
+    Deliver(&HTTPRequestWorker::DeliverProgress);
+}
+
+void HTTPRequestWorker::Deliver(void (HTTPRequestWorker::*step)())
+{
+    // Posted to the main thread rather than invoked on this object, so the
+    // queued call is freed there and never on the transfer's thread; a
+    // delivery that arrives after this object went finds it gone.
+    MainThread::Post([this, alive = m_alive, step] {
+        if (*alive)
+            (this->*step)();
+    });
 }
 
 void HTTPRequestWorker::DeliverProgress()

@@ -7,11 +7,12 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <thread>
 
 // Runs one HTTPClient request at a time on a thread of its own, so the
 // event loop keeps running while it waits on the network, and reports its
-// progress and its end on the thread that owns this object (the main thread):
+// progress and its end on the main thread, where the object must live:
 // whatever a caller does with the result, modal boxes included, never runs
 // inside a transfer.
 //
@@ -58,12 +59,16 @@ signals:
 private:
     bool Start(const QString &url, bool post, int timeoutSeconds);
     void OnProgress(qint64 received, qint64 expected);
+    void Deliver(void (HTTPRequestWorker::*step)());
     void DeliverProgress();
     void DeliverFinished();
     void Join();
 
     HTTPClient m_client;
     AfterTransfer m_afterTransfer;
+    // Read and cleared on the owner's thread only; the transfer's thread
+    // just hands copies of the pointer on.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     std::thread m_thread;
     bool m_running = false;
     std::atomic<qint64> m_received{0};

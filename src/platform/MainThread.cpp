@@ -1,7 +1,7 @@
 #include "platform/MainThread.h"
 
 #include <QCoreApplication>
-#include <QMetaObject>
+#include <QEvent>
 #include <QThread>
 
 #include <atomic>
@@ -10,8 +10,65 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <utility>
+
+#if defined(__SANITIZE_THREAD__)
+extern "C" void __tsan_acquire(void *address);
+extern "C" void __tsan_release(void *address);
+#endif
 
 namespace {
+
+// Qt hands a posted event over under its own lock, which ThreadSanitizer
+// cannot see (Qt is not built with it): the hand-over is announced to it.
+void announcePosted(void *event)
+{
+#if defined(__SANITIZE_THREAD__)
+    __tsan_release(event);
+#else
+    (void)event;
+#endif
+}
+
+void announceReceived(void *event)
+{
+#if defined(__SANITIZE_THREAD__)
+    __tsan_acquire(event);
+#else
+    (void)event;
+#endif
+}
+
+class WorkEvent : public QEvent {
+public:
+    explicit WorkEvent(std::function<void()> work) : QEvent(Kind()), m_work(std::move(work)) {}
+    static QEvent::Type Kind()
+    {
+        static const QEvent::Type kind = QEvent::Type(QEvent::registerEventType());
+        return kind;
+    }
+    void Run() { m_work(); }
+
+private:
+    std::function<void()> m_work;
+};
+
+// Lives on the main thread (a child of the application object) and runs the
+// posted work there; Qt deletes each event on that thread after delivery.
+class WorkReceiver : public QObject {
+public:
+    using QObject::QObject;
+    bool event(QEvent *event) override
+    {
+        if (event->type() != WorkEvent::Kind())
+            return QObject::event(event);
+        announceReceived(event);
+        static_cast<WorkEvent *>(event)->Run();
+        return true;
+    }
+};
+
+std::atomic<WorkReceiver *> g_receiver{nullptr};
 
 std::atomic<bool> g_quitting{false};
 // Waiting workers sleep on this pair; quitting wakes them all.
@@ -43,6 +100,12 @@ void watchQuit()
     QCoreApplication *app = QCoreApplication::instance();
     QObject::connect(app, &QCoreApplication::aboutToQuit, app, [] { MainThread::SetQuitting(true); },
                      Qt::DirectConnection);
+    auto *receiver = new WorkReceiver(app);
+    g_receiver.store(receiver);
+    QObject::connect(receiver, &QObject::destroyed, [receiver] {
+        WorkReceiver *expected = receiver;
+        g_receiver.compare_exchange_strong(expected, nullptr);
+    });
 }
 
 }  // namespace
@@ -79,6 +142,17 @@ MainThread::CancelScope::~CancelScope()
     t_cancel = m_previous;
 }
 
+bool MainThread::Post(std::function<void()> work)
+{
+    WorkReceiver *receiver = g_receiver.load();
+    if (!receiver || !QCoreApplication::instance())
+        return false;
+    auto *event = new WorkEvent(std::move(work));
+    announcePosted(event);
+    QCoreApplication::postEvent(receiver, event);
+    return true;
+}
+
 void MainThread::WakeWaiting()
 {
     {
@@ -108,8 +182,7 @@ bool MainThread::Run(const std::function<void()> &work, const std::atomic<bool> 
         request->work = work;
         request->cancel = cancel;
     }
-    QMetaObject::invokeMethod(
-        app,
+    const bool posted = Post(
         [request] {
             {
                 std::lock_guard lock(g_mutex);
@@ -136,8 +209,9 @@ bool MainThread::Run(const std::function<void()> &work, const std::atomic<bool> 
                 request->status = Status::Done;
             }
             g_changed.notify_all();
-        },
-        Qt::QueuedConnection);
+        });
+    if (!posted)
+        return false;
 
     std::unique_lock lock(g_mutex);
     for (;;) {
@@ -152,8 +226,13 @@ bool MainThread::Run(const std::function<void()> &work, const std::atomic<bool> 
     }
     if (request->status != Status::Done)
         return false;
+    // Taken out under the lock: the exception is then released on this
+    // thread, where it is caught and read, not by whichever thread drops the
+    // request last (its count lives in the C++ runtime, out of the
+    // sanitizer's sight).
+    const std::exception_ptr error = std::exchange(request->error, nullptr);
     lock.unlock();
-    if (request->error)
-        std::rethrow_exception(request->error);
+    if (error)
+        std::rethrow_exception(error);
     return true;
 }

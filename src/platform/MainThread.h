@@ -23,6 +23,13 @@ public:
     // waits for it to end. Once `work` has started it is always waited for.
     static bool Run(const std::function<void()> &work, const std::atomic<bool> *cancel = nullptr);
 
+    // Queues `work` to run on the main thread's event loop and returns at
+    // once; false (nothing queued) without an application object. The work,
+    // and everything it holds, is destroyed on the main thread after it ran,
+    // never on the posting thread; and the posting is made visible to
+    // ThreadSanitizer, which cannot see Qt's own queue lock.
+    static bool Post(std::function<void()> work);
+
     // While one lives, every request the thread makes through Run ends when
     // `cancel` becomes true (as if passed to Run), so a run can be stopped
     // whatever layer asks the main thread for something on its behalf.

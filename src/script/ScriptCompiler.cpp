@@ -648,8 +648,13 @@ private:
         if (value->type.base == ScriptType::Integer) {
             // x = x + e / x = x - e: change the variable in place.
             if (auto *add = dynamic_cast<ScriptIntOpExpr<ScriptOps::Add> *>(value.get())) {
-                if (auto *l = dynamic_cast<ScriptLocalExpr *>(add->l.get()); l && l->slot == slot)
+                if (auto *l = dynamic_cast<ScriptLocalExpr *>(add->l.get()); l && l->slot == slot) {
+                    // x = x + y of two Integer variables: no call for y.
+                    if (auto *r = dynamic_cast<ScriptLocalExpr *>(add->r.get());
+                        r && r->type.base == ScriptType::Integer)
+                        return std::make_unique<ScriptAddLocalToLocalStmt>(slot, r->slot);
                     return std::make_unique<ScriptAddToLocalStmt<true>>(slot, std::move(add->r));
+                }
             }
             if (auto *sub = dynamic_cast<ScriptIntOpExpr<ScriptOps::Sub> *>(value.get())) {
                 if (auto *l = dynamic_cast<ScriptLocalExpr *>(sub->l.get()); l && l->slot == slot)
@@ -1064,11 +1069,16 @@ private:
                 auto node = std::make_unique<ScriptForIntStmt>();
                 node->slot = slot;
                 node->id = id;
-                node->emptyBody = body->statements.empty();
+                // A body of one statement runs without its block around it;
+                // the loop then ticks for it, as the block would have.
+                node->loopTicks = body->statements.size() <= 1;
                 node->start = std::move(from);
                 node->end = std::move(to);
                 node->step = std::move(step);
-                node->body = std::move(body);
+                if (body->statements.size() == 1)
+                    node->body = std::move(body->statements.front());
+                else
+                    node->body = std::move(body);
                 result = std::move(node);
             } else {
                 auto node = std::make_unique<ScriptForDoubleStmt>();

@@ -494,6 +494,19 @@ public:
     ScriptExprPtr expr;
 };
 
+// x = x + y on two Integer variables, the body of a summing loop.
+class ScriptAddLocalToLocalStmt final : public ScriptStmt {
+public:
+    ScriptAddLocalToLocalStmt(int t, int s) : slot(t), source(s) {}
+    ScriptFlow exec(ScriptRuntime &rt) const override
+    {
+        ScriptValue &target = rt.fp[slot];
+        target.setInteger(ScriptOps::addWrap(target.rawInteger(), rt.fp[source].rawInteger()));
+        return ScriptFlow::Normal;
+    }
+    int slot, source;
+};
+
 // An Integer operation of a variable and a constant: "n - 1", "n < 2".
 template <ScriptOps::Op op>
 class ScriptIntLocalConstExpr final : public ScriptExpr {
@@ -631,8 +644,9 @@ public:
             int64_t cur = rt.fp[slot].rawInteger();
             if (s >= 0 ? cur > last : cur < last)
                 break;
-            // The body's statements tick; an empty body must too.
-            if (emptyBody && !rt.tick())
+            // A block body's statements tick; a body of one statement or
+            // none has the loop tick for it.
+            if (loopTicks && !rt.tick())
                 return ScriptFlow::Throw;
             ScriptFlow f = body->exec(rt);
             if (scriptLoopFlow(rt, f, id))
@@ -647,7 +661,7 @@ public:
         return ScriptFlow::Normal;
     }
     int slot = 0, id = 0;
-    bool emptyBody = true;
+    bool loopTicks = true;
     ScriptExprPtr start, end, step;
     ScriptStmtPtr body;
 };

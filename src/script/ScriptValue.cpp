@@ -4,50 +4,10 @@
 
 ScriptCell::~ScriptCell() = default;
 
-ScriptValue::ScriptValue(const ScriptValue &other) noexcept : m_kind(other.m_kind), m_i(other.m_i)
+void ScriptValue::releaseCell() noexcept
 {
-    if (isHeap() && m_cell)
-        m_cell->refs.fetch_add(1, std::memory_order_relaxed);
-}
-
-ScriptValue::ScriptValue(ScriptValue &&other) noexcept : m_kind(other.m_kind), m_i(other.m_i)
-{
-    other.m_kind = Kind::Nil;
-    other.m_i = 0;
-}
-
-ScriptValue &ScriptValue::operator=(const ScriptValue &other) noexcept
-{
-    if (this != &other) {
-        if (other.isHeap() && other.m_cell)
-            other.m_cell->refs.fetch_add(1, std::memory_order_relaxed);
-        release();
-        m_kind = other.m_kind;
-        m_i = other.m_i;
-    }
-    return *this;
-}
-
-ScriptValue &ScriptValue::operator=(ScriptValue &&other) noexcept
-{
-    if (this != &other) {
-        release();
-        m_kind = other.m_kind;
-        m_i = other.m_i;
-        other.m_kind = Kind::Nil;
-        other.m_i = 0;
-    }
-    return *this;
-}
-
-ScriptValue::~ScriptValue() { release(); }
-
-void ScriptValue::release() noexcept
-{
-    if (isHeap() && m_cell) {
-        if (m_cell->refs.fetch_sub(1, std::memory_order_acq_rel) == 1)
-            delete m_cell;
-    }
+    if (m_cell->refs.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        delete m_cell;
 }
 
 ScriptValue ScriptValue::adoptCell(Kind kind, ScriptCell *cell) noexcept

@@ -42,12 +42,37 @@ class ScriptValue {
 public:
     enum class Kind : uint8_t { Nil, Boolean, Integer, Double, String, Color, Array, Object };
 
+    // Copies, moves and ends are inline: every call, argument and local of a
+    // run goes through them, and for numbers they are two word copies.
     ScriptValue() noexcept : m_kind(Kind::Nil), m_i(0) {}
-    ScriptValue(const ScriptValue &other) noexcept;
-    ScriptValue(ScriptValue &&other) noexcept;
-    ScriptValue &operator=(const ScriptValue &other) noexcept;
-    ScriptValue &operator=(ScriptValue &&other) noexcept;
-    ~ScriptValue();
+    ScriptValue(const ScriptValue &other) noexcept : m_kind(other.m_kind), m_i(other.m_i) { retain(); }
+    ScriptValue(ScriptValue &&other) noexcept : m_kind(other.m_kind), m_i(other.m_i)
+    {
+        other.m_kind = Kind::Nil;
+        other.m_i = 0;
+    }
+    ScriptValue &operator=(const ScriptValue &other) noexcept
+    {
+        if (this != &other) {
+            other.retain();
+            release();
+            m_kind = other.m_kind;
+            m_i = other.m_i;
+        }
+        return *this;
+    }
+    ScriptValue &operator=(ScriptValue &&other) noexcept
+    {
+        if (this != &other) {
+            release();
+            m_kind = other.m_kind;
+            m_i = other.m_i;
+            other.m_kind = Kind::Nil;
+            other.m_i = 0;
+        }
+        return *this;
+    }
+    ~ScriptValue() { release(); }
 
     static ScriptValue FromBoolean(bool value);
     static ScriptValue FromInteger(int64_t value);
@@ -111,7 +136,13 @@ public:
     bool rawBoolean() const { return m_b; }
 
 private:
-    void release() noexcept;
+    void retain() const noexcept;
+    void release() noexcept
+    {
+        if (isHeap() && m_cell)
+            releaseCell();
+    }
+    void releaseCell() noexcept;
 
     Kind m_kind;
     union {
@@ -129,3 +160,9 @@ public:
     virtual ~ScriptCell();
     std::atomic<int> refs{1};
 };
+
+inline void ScriptValue::retain() const noexcept
+{
+    if (isHeap() && m_cell)
+        m_cell->refs.fetch_add(1, std::memory_order_relaxed);
+}

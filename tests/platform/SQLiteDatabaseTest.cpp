@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <limits>
+#include <sys/stat.h>
 
 namespace {
 
@@ -306,6 +307,49 @@ TEST_F(SQLiteDatabaseTest, RecordSetsNameTheirColumnTypes)
     EXPECT_EQ(walk.Field(QStringLiteral("DURATION")).DoubleValue(), 0.5);
     walk.MoveNext();
     EXPECT_TRUE(walk.IsEOF());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SQLiteDatabaseGuards, KeywordsFifosMemoryAndTheGuardedPath)
+{
+    for (const char *word : {"select", "ORDER", "Group", "where", "join"})
+        EXPECT_TRUE(SQLiteDatabase::IsKeyword(QString::fromLatin1(word))) << word;
+    for (const char *word : {"entries", "activityId", "name", "", "select1"})
+        EXPECT_FALSE(SQLiteDatabase::IsKeyword(QString::fromLatin1(word))) << word;
+
+    SQLiteDatabase memory;
+    EXPECT_FALSE(memory.Connect());
+    memory.SetInMemory(true);
+    ASSERT_TRUE(memory.Connect());
+    EXPECT_TRUE(memory.SQLExecute(QStringLiteral("CREATE TABLE t (a); INSERT INTO t VALUES (1), (2), (3)")));
+
+    const QString folder = TestEnvironment::NewFolder(QStringLiteral("fifo"));
+    const QString fifo = folder + QStringLiteral("/pipe");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    SQLiteDatabase pipe;
+    pipe.SetDatabaseFile(fifo);
+    EXPECT_FALSE(pipe.Connect());
+    EXPECT_EQ(pipe.ErrorCode(), 14);
+    pipe.SetDatabaseFile(folder);
+    EXPECT_FALSE(pipe.Connect());
+    EXPECT_EQ(pipe.ErrorCode(), 14);
+
+    // The byte cap ends a result that grows too large; the same connection
+    // then reads on and writes as before.
+    ReadOnlyQueryLimits limits;
+    limits.maxBytes = 4 * 1024;
+    EXPECT_FALSE(memory.SelectReadOnly(QStringLiteral("SELECT a.a, b.a, c.a FROM t a, t b, t c, t d, t e"), {}, limits));
+    EXPECT_EQ(memory.ErrorCode(), 18);
+    auto rows = memory.SelectReadOnly(QStringLiteral("SELECT a FROM t"), {}, limits);
+    ASSERT_TRUE(rows);
+    EXPECT_EQ(rows->RecordCount(), 3);
+    EXPECT_TRUE(memory.SQLExecute(QStringLiteral("INSERT INTO t VALUES (4)")));
+    // Defensive mode is on while a guarded statement runs only.
+    EXPECT_FALSE(memory.SelectReadOnly(QStringLiteral("PRAGMA writable_schema = 1")));
+    EXPECT_TRUE(memory.SQLExecute(QStringLiteral("PRAGMA writable_schema = 0")));
 }
 
 }  // namespace

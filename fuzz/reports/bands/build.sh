@@ -1,9 +1,9 @@
 #!/bin/sh
 # Builds the band reader's libFuzzer target with clang. Usage:
 #   fuzz/reports/bands/build.sh [output-folder]
-# then run
-#   <output-folder>/band_reader_fuzzer <corpus-copy> fuzz/reports/bands/corpus \
-#     -dict=fuzz/reports/bands/bands.dict -max_total_time=600
+# then run (the font libraries' and Qt's font cache suppressed)
+#   LSAN_OPTIONS=suppressions=fuzz/reports/bands/lsan.supp <output-folder>/band_reader_fuzzer <corpus-copy> \
+#     fuzz/reports/bands/corpus -dict=fuzz/reports/bands/bands.dict -max_total_time=600
 set -e
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../../.." && pwd)

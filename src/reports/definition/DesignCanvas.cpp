@@ -18,7 +18,9 @@ bool DesignCanvas::IsUniqueName(const PrintItem *item, const QString &name) cons
         if (!band)
             continue;
         for (const PrintItemRef &other : band->Items()) {
-            if (other && other.get() != item && !other->UID().isEmpty() && TextEquals(other->UID(), name))
+            // Letter case folds one unit to one unit, so texts of other
+            // lengths never match; loading asks this once per item.
+            if (other && other.get() != item && other->UID().size() == name.size() && TextEquals(other->UID(), name))
                 return false;
         }
     }

@@ -4,6 +4,7 @@
 #include "platform/RuntimeException.h"
 #include "platform/Text.h"
 #include "platform/Variant.h"
+#include "reports/definition/items/PrintKitFunctions.h"
 #include "reports/model/StyleSet.h"
 
 #include <QPainter>
@@ -299,6 +300,11 @@ QImage PrintStyle::Draw(GraphicsSurface *measuring) const
         g.DrawString(Name, 0, measuring->TextAscent());
     }
     return picture;
+}
+
+QImage PrintStyle::Draw() const
+{
+    return Draw(ScratchGraphics());
 }
 
 int PrintStyle::FontPixelSize(qint64 textSize)

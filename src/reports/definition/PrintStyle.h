@@ -76,6 +76,9 @@ public:
     // without one. A null picture when the name measures nothing, truncates
     // to no whole pixel, or would make a picture beyond the limits below.
     QImage Draw(GraphicsSurface *measuring) const;
+    // The same on the designer's scratch surface (ScratchGraphics):
+    // NilObjectException until a design canvas has made it.
+    QImage Draw() const;
     // The font the preview uses: sized in pixels, the toolkit's default size
     // for a TextSize of 0 or less.
     QFont PreviewFont() const;

@@ -58,8 +58,11 @@ TextLayout::Font TextItem::OwnFont() const
 
 double TextItem::CalculateTextHeight()
 {
+    // The item keeps its measuring picture as before; the metrics come from
+    // the measuring thread's own 72-dpi picture, which measures alike and
+    // lets the font's metrics be made once per thread instead of per item.
     picString();
-    const auto layout = TextLayout::Layout(OwnFont(), m_dWidth, m_sText, &m_picString);
+    const auto layout = TextLayout::Layout(OwnFont(), m_dWidth, m_sText);
     const double measured = layout->Height() + 2;
     const double height = measured < m_dHeight ? m_dHeight : measured;
     if (oBackgroundRect)

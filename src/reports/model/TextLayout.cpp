@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <mutex>
+#include <optional>
 
 namespace QMR_Zadaru {
 
@@ -65,11 +66,12 @@ QPaintDevice *threadDevice()
 // short strings, and a limited number of them.
 class WidthMemo {
 public:
-    explicit WidthMemo(const QFontMetricsF &fm) : m_fm(fm) {}
+    // Short texts, the common case, measure too few strings to gain from it.
+    WidthMemo(const QFontMetricsF &fm, bool enabled) : m_fm(fm), m_enabled(enabled) {}
 
     double operator()(const QString &text)
     {
-        if (text.size() > 256)
+        if (!m_enabled || text.size() > 256)
             return m_fm.horizontalAdvance(text);
         const auto found = m_widths.constFind(text);
         if (found != m_widths.constEnd())
@@ -82,6 +84,7 @@ public:
 
 private:
     const QFontMetricsF &m_fm;
+    const bool m_enabled;
     QHash<QString, double> m_widths;
 };
 
@@ -148,11 +151,39 @@ void breakLine(const QString &line, double limit, WidthMemo &width, TextLayout::
     }
 }
 
+// The metrics of the font last measured with on this thread: a report's
+// texts share a few fonts, and making the font and its metrics anew costs as
+// much as measuring a short text.
+const QFontMetricsF &threadMetrics(const TextLayout::Font &font)
+{
+    struct Last {
+        QString family;
+        int pixelSize = 0;
+        bool bold = false, italic = false, underline = false;
+        std::optional<QFontMetricsF> metrics;
+    };
+    thread_local Last last;
+    const int pixelSize = TextLayout::PixelSize(font.Size);
+    if (!last.metrics || last.pixelSize != pixelSize || last.bold != font.Bold || last.italic != font.Italic ||
+        last.underline != font.Underline || last.family != font.Family) {
+        last.metrics.emplace(TextLayout::MakeFont(font), threadDevice());
+        last.family = font.Family;
+        last.pixelSize = pixelSize;
+        last.bold = font.Bold;
+        last.italic = font.Italic;
+        last.underline = font.Underline;
+    }
+    return *last.metrics;
+}
+
 std::shared_ptr<const TextLayout::Result> measure(const TextLayout::Font &font, double width, const QString &text,
                                                   QPaintDevice *device)
 {
-    const QFontMetricsF fm(TextLayout::MakeFont(font), device);
-    WidthMemo memo(fm);
+    std::optional<QFontMetricsF> own;
+    if (device)
+        own.emplace(TextLayout::MakeFont(font), device);
+    const QFontMetricsF &fm = device ? *own : threadMetrics(font);
+    WidthMemo memo(fm, text.size() > 1024);
     auto result = std::make_shared<TextLayout::Result>();
     result->LineHeight = fm.lineSpacing();
     result->Ascent = fm.ascent();
@@ -207,8 +238,6 @@ QFont TextLayout::MakeFont(const Font &font)
 std::shared_ptr<const TextLayout::Result> TextLayout::Layout(const Font &font, double width, const QString &text,
                                                              QPaintDevice *device)
 {
-    if (!device)
-        device = threadDevice();
     if (text.size() > kCachedTextLength)
         return measure(font, width, text, device);
     quint64 widthBits;
@@ -235,8 +264,7 @@ std::shared_ptr<const TextLayout::Result> TextLayout::Layout(const Font &font, d
 
 double TextLayout::TextWidth(const Font &font, const QString &text)
 {
-    const QFontMetricsF fm(MakeFont(font), threadDevice());
-    return fm.horizontalAdvance(text);
+    return threadMetrics(font).horizontalAdvance(text);
 }
 
 int TextLayout::CachedCount()

@@ -152,8 +152,9 @@ TEST_F(ItemDrawTest, BackgroundsBordersAndHatching)
         t->FillColor = f.color;
         t->Draw(*g, 1);
         EXPECT_EQ(g->CallsOf(QStringLiteral("FillRect")).size(), f.painted ? 1 : 0);
-        if (f.painted)
+        if (f.painted) {
             EXPECT_EQ(g->Image().pixelColor(50, 30), QColor(0, 128, 0));
+        }
     }
 
     auto g = surface();

@@ -538,6 +538,18 @@ TEST_F(PrintBandTest, CopyableKindsAndTexts)
     EXPECT_EQ(VariantArrayToStringArray({Variant(QStringLiteral("a")), Variant(2), Variant(true)}),
               QStringList({"a", "2", "True"}));
     EXPECT_EQ(PrintText::BorderTypes()->Value(2).StringValue(), QStringLiteral("Square"));
+
+    // The canvas's measuring surface: a text item measures on it outside paint.
+    MakeScratchGraphics();
+    ASSERT_NE(ScratchGraphics(), nullptr);
+    EXPECT_EQ(ScratchPicture()->size(), QSize(1, 1));
+    PrintText t(nullptr);
+    t.Data = QStringLiteral("a fairly long text that wraps in a narrow box");
+    t.Width = 60;
+    t.CanGrow = true;
+    const int tall = t.CalcHeight(*ScratchGraphics());
+    t.Width = 1000;
+    EXPECT_GT(tall, t.CalcHeight(*ScratchGraphics()));
     EXPECT_NE(PrintText::BorderTypes(), PrintText::BorderTypes());
 }
 

@@ -1,9 +1,11 @@
 // The style preview read back as pixels, on a real measuring surface.
 
 #include "platform/GraphicsSurface.h"
+#include "platform/JSONItem.h"
 #include "platform/RuntimeException.h"
 #include "platform/Text.h"
 #include "reports/definition/PrintStyle.h"
+#include "reports/definition/items/PrintKitFunctions.h"
 
 #include <QImage>
 
@@ -111,4 +113,48 @@ TEST(PrintStyleDraw, HostileSizesAndNamesAreClampedOrRefused)
     EXPECT_EQ(PrintStyle::FontPixelSize(-3), 0);
     EXPECT_EQ(PrintStyle::FontPixelSize(11), 11);
     EXPECT_EQ(PrintStyle::FontPixelSize(1LL << 60), PrintStyle::MaxPictureSide);
+}
+
+TEST(PrintStyleDraw, HostileStyleJSONIsReadAndDrawnWithoutHarm)
+{
+    const QString hugeName(1024 * 1024, QLatin1Char('x'));
+    struct Case {
+        QString json;
+        bool picture;
+    };
+    const Case cases[] = {
+        {QStringLiteral(R"({"Name":"%1","TextSize":"12"})").arg(hugeName), false},
+        {QStringLiteral(R"({"Name":"Big","TextSize":"999999999999"})"), false},
+        {QStringLiteral(R"({"Name":"Wide","LineWidth":"1e300","CornerWidth":"NaN","CornerHeight":1e300})"), true},
+        {QStringLiteral(R"({"Name":"Tiny","TextSize":"-999999999999"})"), true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.json.left(60).toStdString());
+        const PrintStyle s(JSONItem::Parse(c.json));
+        Scratch scratch;
+        const QImage picture = s.Draw(&scratch.graphics);
+        EXPECT_EQ(!picture.isNull(), c.picture);
+        // It writes back as it was read.
+        EXPECT_TRUE(PrintStyle(JSONItem::Parse(PrintStyle::SerializeJSON(s)->ToString())).CompareAllButName(&s));
+    }
+}
+
+TEST(PrintStyleDraw, WithoutASurfaceItMeasuresOnTheDesignersScratchSurface)
+{
+    // The scratch surface exists once a design canvas has opened; before that
+    // the preview cannot be measured.
+    if (!ScratchGraphics()) {
+        EXPECT_THROW(named(QStringLiteral("Ab")).Draw(), NilObjectException);
+    }
+    MakeScratchGraphics();
+    ASSERT_TRUE(ScratchGraphics());
+    PrintStyle s = named(QStringLiteral("Ab"));
+    s.FillColor = Color(200, 220, 255);
+    const QImage onScratch = s.Draw();
+    Scratch own;
+    const QImage onOwn = s.Draw(&own.graphics);
+    ASSERT_FALSE(onScratch.isNull());
+    EXPECT_EQ(onScratch, onOwn);
+    // The measurement leaves its font set on the scratch surface.
+    EXPECT_EQ(ScratchGraphics()->Font().pixelSize(), 20);
 }

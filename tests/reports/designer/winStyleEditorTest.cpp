@@ -6,6 +6,7 @@
 #include "reports/definition/StyleTableFixture.h"
 
 #include "platform/DialogRecorder.h"
+#include "platform/JSONItem.h"
 #include "platform/Text.h"
 #include "reports/definition/DictStyles.h"
 #include "reports/definition/PrintKitStyles.h"
@@ -467,3 +468,21 @@ TEST_F(winStyleEditorTest, SwatchesPickColoursAndTheSamplesFollowTheFields)
 }
 
 }  // namespace
+
+TEST_F(winStyleEditorTest, AHostileStyleFromAFileIsShownWithoutHarm)
+{
+    const PrintStyleRef hostile = std::make_shared<PrintStyle>(JSONItem::Parse(QStringLiteral(
+        R"({"Name":"Hostile","Type":"Shape","TextSize":"999999999999","LineWidth":"1e300",)"
+        R"("CornerWidth":"1e300","CornerHeight":"NaN","TextFont":"%1"})")
+                                                                                   .arg(QString(100000, QLatin1Char('F')))));
+    DictStyles::Store(QStringLiteral("Hostile"), hostile);
+    auto w = open();
+    select(*w, {QStringLiteral("Hostile")});
+    EXPECT_EQ(w->tfSize->text(), QStringLiteral("999999999999"));
+    EXPECT_EQ(Val(w->tfLineWidth->text()), 1e300);
+    ASSERT_TRUE(w->cvShapeSample->oSample);
+    EXPECT_EQ(w->taSample->document()->defaultFont().pixelSize(), 1000);
+    Screenshot(w.get(), QStringLiteral("winStyleEditor-hostile"));
+    EXPECT_EQ(w->cvShapeSample->grab().toImage().size(), QSize(100, 100));
+    EXPECT_EQ(w->taSample->grab().size(), QSize(283, 102));
+}

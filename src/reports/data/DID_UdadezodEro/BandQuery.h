@@ -2,6 +2,12 @@
 
 #include <QString>
 #include <QStringList>
+#include <memory>
+#include <vector>
+
+namespace DEZ_PrintKit {
+class PrintBand;
+}
 
 namespace DID_UdadezodEro {
 
@@ -14,6 +20,10 @@ struct BandQuery {
     QString OrderBy;
     qint64 Limit = 0;
     QStringList FieldNames;
+
+    // What the query reads of each band, in band order; a missing band is a
+    // NilObjectException.
+    static std::vector<BandQuery> Of(const std::vector<std::shared_ptr<DEZ_PrintKit::PrintBand>> &bands);
 };
 
 }  // namespace DID_UdadezodEro

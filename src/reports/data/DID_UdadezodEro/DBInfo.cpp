@@ -13,6 +13,7 @@
 
 #include <QHash>
 #include <QRegularExpression>
+#include <functional>
 #include <optional>
 
 namespace DID_UdadezodEro {
@@ -51,7 +52,7 @@ QStringList fieldNamesOf(const Variant &value)
 {
     if (value.IsNil())
         return {};
-    const auto list = value.ObjectAs<JSONItem>();
+    const auto list = value.IsObject() ? value.ObjectAs<JSONItem>() : nullptr;
     if (!list)
         throw TypeMismatchException(QStringLiteral("The report schema holds a value that is not a list of names"));
     QStringList names;
@@ -66,19 +67,43 @@ QStringList fieldNamesOf(const Variant &value)
 
 }  // namespace
 
+struct LiveSchemaCache {
+    struct Column {
+        QString xojoType;
+        QString dbmsType;
+    };
+    using Columns = QHash<QString, Column>;
+    const Database *db = nullptr;
+    QString stamp;  // schema version and file of the main database
+    QHash<QString, std::optional<Columns>> tables;
+};
+
 // Looks names of a report up: in the live database when the model's
 // connection is open (a report may name what the stored description lacks),
 // otherwise in the model. Remembers the first unknown name as its message.
 class SchemaNameCheck {
 public:
-    struct Column {
-        QString xojoType;
-        QString dbmsType;
-    };
+    using Column = LiveSchemaCache::Column;
 
-    SchemaNameCheck(const DBInfo &model, DatabaseRef db) : m_model(model), m_db(std::move(db))
+    SchemaNameCheck(const DBInfo &model, DatabaseRef db, LiveSchemaCache &live)
+        : m_model(model), m_db(std::move(db)), m_cache(m_local)
     {
         m_live = m_db && m_db->IsConnected();
+        if (!m_live)
+            return;
+        // Reading every table's columns for every build is most of its cost;
+        // they are read again only when the schema or the file changed.
+        const RecordSetRef stamp = m_db->SQLSelect(QStringLiteral(
+            "SELECT (SELECT schema_version FROM pragma_schema_version) || '|' || "
+            "(SELECT file FROM pragma_database_list WHERE name = 'main')"));
+        const QString text = stamp && !stamp->IsEOF() ? stamp->IdxField(1).StringValue() : QString();
+        if (text.isEmpty() || live.db != m_db.get() || live.stamp != text) {
+            live.tables.clear();
+            live.db = m_db.get();
+            live.stamp = text;
+        }
+        if (!text.isEmpty())
+            m_cache = std::ref(live.tables);
     }
 
     // The column, or nothing (with the message set when it is the first).
@@ -106,7 +131,7 @@ public:
     QString firstError;
 
 private:
-    using Columns = QHash<QString, Column>;
+    using Columns = LiveSchemaCache::Columns;
 
     void fail(const QString &text, const QString &fullName)
     {
@@ -117,8 +142,9 @@ private:
     const Columns *tableColumns(const QString &table)
     {
         const QString key = table.toCaseFolded();
-        auto it = m_cache.find(key);
-        if (it == m_cache.end()) {
+        auto &cache = m_cache.get();
+        auto it = cache.find(key);
+        if (it == cache.end()) {
             std::optional<Columns> columns;
             if (m_live) {
                 const RecordSetRef rows = m_db->FieldSchema(table);
@@ -139,7 +165,7 @@ private:
                     if (!columns->contains(f->FieldName.toCaseFolded()))
                         columns->insert(f->FieldName.toCaseFolded(), {f->XojoType, f->DBMSType});
             }
-            it = m_cache.insert(key, columns);
+            it = cache.insert(key, columns);
         }
         return it->has_value() ? &**it : nullptr;
     }
@@ -171,10 +197,11 @@ private:
     const DBInfo &m_model;
     DatabaseRef m_db;
     bool m_live = false;
-    QHash<QString, std::optional<Columns>> m_cache;
+    QHash<QString, std::optional<Columns>> m_local;
+    std::reference_wrapper<QHash<QString, std::optional<Columns>>> m_cache;
 };
 
-DBInfo::DBInfo() : m_keys(std::make_shared<ForeignKeyList>())
+DBInfo::DBInfo() : m_keys(std::make_shared<ForeignKeyList>()), m_liveCache(std::make_shared<LiveSchemaCache>())
 {
 }
 
@@ -455,11 +482,12 @@ void DBInfo::ConvertFromVersion_0(const JSONItemRef &definition)
         const Variant value = definition->Lookup(key, Variant());
         if (value.IsNil())
             continue;
-        const auto object = value.ObjectAs<JSONItem>();
+        const auto object = value.IsObject() ? value.ObjectAs<JSONItem>() : nullptr;
         if (!object || (object->Count() > 0 && !object->IsObject()))
             throw IllegalCastException(QStringLiteral("The value of \"%1\" is not an object").arg(key));
         for (const QString &tableName : object->Names()) {
-            const auto fields = object->Value(tableName).ObjectAs<JSONItem>();
+            const Variant fieldsValue = object->Value(tableName);
+            const auto fields = fieldsValue.IsObject() ? fieldsValue.ObjectAs<JSONItem>() : nullptr;
             if (!fields || (fields->Count() > 0 && !fields->IsObject()))
                 throw IllegalCastException(QStringLiteral("The value of \"%1\" in \"%2\" is not an object").arg(tableName, key));
             auto info = std::make_shared<TableViewInfo>();
@@ -828,7 +856,7 @@ QString DBInfo::UpdateSQLFromBands(const std::vector<BandQuery> &bands)
 {
     sErr.clear();
     sNameErr.clear();
-    SchemaNameCheck check(*this, mDB);
+    SchemaNameCheck check(*this, mDB, *m_liveCache);
     SQLGeneratorQMR::Generator generator(mDB);
     AddWhereConditions(generator, check);
     QString base;

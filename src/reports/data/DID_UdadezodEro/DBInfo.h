@@ -26,6 +26,7 @@ class Generator;
 namespace DID_UdadezodEro {
 
 class DBInfo;
+struct LiveSchemaCache;
 using DBInfoRef = std::shared_ptr<DBInfo>;
 
 // The schema model of one report: its tables and views with their columns,
@@ -76,6 +77,13 @@ public:
     JSONItemRef ToJSON(DictionaryRef reportSchema, bool wholeSchema);
 
     // ---- the report query ----
+    // The report's SELECT from its bands (field items, sort lists, group
+    // fields, limits), its data filter and the joins between its tables.
+    // Empties sErr and sNameErr first and sets them as it goes.
+    QString UpdateSQL(const std::vector<std::shared_ptr<DEZ_PrintKit::PrintBand>> &bands)
+    {
+        return UpdateSQLFromBands(BandQuery::Of(bands));
+    }
     QString UpdateSQLFromBands(const std::vector<BandQuery> &bands);
     SQLGeneratorQMR::JoinInfoListRef BuildJoinInfoArray(const QString &baseTable, const QStringList &tables);
     QString BuildJoins(const QString &baseTable, const QStringList &tables);
@@ -112,6 +120,9 @@ private:
     DatabaseRef mDB;
     DictionaryRef mdictReportSchema;
     QSet<QString> m_notifiedChainErrors;
+    // The live columns the last query build looked up, kept while the
+    // database's schema version and file stay the same.
+    std::shared_ptr<LiveSchemaCache> m_liveCache;
 };
 
 }  // namespace DID_UdadezodEro

@@ -139,8 +139,8 @@ bool DBWrapper::LoadFromJSON(const JSONItemRef &definition)
     const Variant description = definition->Lookup(QStringLiteral("DBInfo"), Variant());
     if (description.IsNil())
         return false;
-    const auto object = description.ObjectAs<JSONItem>();
-    if (!object || (object->Count() > 0 && !object->IsObject()))
+    const auto object = description.IsObject() ? description.ObjectAs<JSONItem>() : nullptr;
+    if (!object || !object->IsObject())
         throw IllegalCastException(QStringLiteral("The value of \"DBInfo\" is not an object"));
     oDBInfo->FromJSON(object);
     return true;

@@ -67,6 +67,11 @@ public:
     bool IsValidTableFieldName(const QString &qualifiedName) const;
     // True and the message set for the first field name the schema lacks.
     bool CheckForMissingFields(const std::vector<BandQuery> &bands, QString &message) const;
+    bool CheckForMissingFields(const std::vector<std::shared_ptr<DEZ_PrintKit::PrintBand>> &bands,
+                               QString &message) const
+    {
+        return CheckForMissingFields(BandQuery::Of(bands), message);
+    }
 
     // ---- menus ----
     MenuItemRef BuildSchemaMenu() const;

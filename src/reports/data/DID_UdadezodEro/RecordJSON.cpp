@@ -85,7 +85,7 @@ std::vector<JSONItemRef> RecordJSON::Objects(const JSONItemRef &item, const QStr
     const Variant value = item->Lookup(key, Variant());
     if (value.IsNil())
         return out;
-    const auto list = value.ObjectAs<JSONItem>();
+    const auto list = value.IsObject() ? value.ObjectAs<JSONItem>() : nullptr;
     if (!list)
         wrongKind(key, QStringLiteral("a list"));
     if (list->Count() == 0)
@@ -93,7 +93,8 @@ std::vector<JSONItemRef> RecordJSON::Objects(const JSONItemRef &item, const QStr
     if (!list->IsArray())
         wrongKind(key, QStringLiteral("a list"));
     for (int i = 0; i < list->Count(); ++i) {
-        auto element = list->ValueAt(i).ObjectAs<JSONItem>();
+        const Variant v = list->ValueAt(i);
+        auto element = v.IsObject() ? v.ObjectAs<JSONItem>() : nullptr;
         if (!element || !element->IsObject())
             wrongKind(key, QStringLiteral("a list of objects"));
         out.push_back(element);

@@ -164,14 +164,19 @@ void ItemJSON::WritePosition(JSONItem &json, double a, double b, double c, doubl
     json.SetValue(QStringLiteral("position"), array);
 }
 
+// The fallback is made only when it is needed: loading asks once per item.
 std::shared_ptr<PrintStyle> ItemJSON::StyleOrDefault(const QString &name)
 {
-    return DictStyles::Lookup(name, DefaultStyle());
+    if (PrintStyleRef style = DictStyles::Lookup(name, nullptr))
+        return style;
+    return DefaultStyle();
 }
 
 std::shared_ptr<PrintStyle> ItemJSON::StyleForLine(const QString &name)
 {
-    return DictStyles::Lookup(name, DictStyles::Lookup(QStringLiteral("DefaultStyle"), DefaultStyle()));
+    if (PrintStyleRef style = DictStyles::Lookup(name, nullptr))
+        return style;
+    return StyleOrDefault(QStringLiteral("DefaultStyle"));
 }
 
 void ItemJSON::WithContext(const QString &context, const std::function<void()> &work)

@@ -1,5 +1,6 @@
 #include "reports/definition/items/PrintKitFunctions.h"
 
+#include "platform/GraphicsSurface.h"
 #include "platform/RuntimeException.h"
 #include "reports/definition/bands/PrintBand.h"
 #include "reports/definition/items/PrintBarcode.h"
@@ -12,6 +13,36 @@
 #include "reports/definition/items/PrintText.h"
 
 namespace DEZ_PrintKit {
+
+namespace {
+
+struct Scratch {
+    // The surface paints on the picture, so it goes first.
+    ~Scratch() { graphics.reset(); }
+    std::unique_ptr<QImage> picture;
+    std::unique_ptr<GraphicsSurface> graphics;
+};
+
+Scratch &scratch()
+{
+    static Scratch instance;
+    return instance;
+}
+
+}  // namespace
+
+void MakeScratchGraphics()
+{
+    Scratch &s = scratch();
+    s.graphics.reset();
+    s.picture = std::make_unique<QImage>(1, 1, QImage::Format_ARGB32_Premultiplied);
+    s.picture->fill(Qt::transparent);
+    s.graphics = std::make_unique<GraphicsSurface>(s.picture.get());
+}
+
+GraphicsSurface *ScratchGraphics() { return scratch().graphics.get(); }
+
+const QImage *ScratchPicture() { return scratch().picture.get(); }
 
 bool IsItemCopyable(const PrintItem *item)
 {

@@ -2,12 +2,23 @@
 
 #include "reports/definition/items/PrintItem.h"
 
+#include <QImage>
 #include <QList>
 #include <QStringList>
 
 #include <vector>
 
+class GraphicsSurface;
+
 namespace DEZ_PrintKit {
+
+// The measuring surface outside paint events: a 1 x 1 picture and its
+// surface, made when a design canvas opens (a later opening replaces both).
+// Callers set its font and measure text on it. Main thread only; both are
+// absent until the first canvas opens.
+void MakeScratchGraphics();
+GraphicsSurface *ScratchGraphics();
+const QImage *ScratchPicture();
 
 // True for the eight item kinds (and classes derived from them); false for a
 // band, the selection frame and no item.

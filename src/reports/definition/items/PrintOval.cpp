@@ -7,12 +7,8 @@ namespace DEZ_PrintKit {
 PrintOval::PrintOval(DesignCanvas *canvas) : PrintShape(canvas) {}
 
 PrintOval::PrintOval(double left, double top, double width, double height, DesignCanvas *canvas)
-    : PrintShape(canvas)
+    : PrintShape(left, top, width, height, canvas)
 {
-    Left = left;
-    SetTop(top);
-    Width = width;
-    Height = height;
     FillColor = Color(255, 255, 255, 255);
 }
 

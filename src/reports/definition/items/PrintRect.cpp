@@ -10,12 +10,8 @@ namespace DEZ_PrintKit {
 PrintRect::PrintRect(DesignCanvas *canvas) : PrintShape(canvas) {}
 
 PrintRect::PrintRect(double left, double top, double width, double height, DesignCanvas *canvas)
-    : PrintShape(canvas)
+    : PrintShape(left, top, width, height, canvas)
 {
-    Left = left;
-    SetTop(top);
-    Width = width;
-    Height = height;
     LineColor = Color(0, 0, 0, 0);
     FillColor = Color(255, 255, 255, 0);
 }

@@ -8,6 +8,15 @@
 
 namespace DEZ_PrintKit {
 
+PrintShape::PrintShape(double left, double top, double width, double height, DesignCanvas *canvas)
+    : PrintItem(canvas)
+{
+    Left = left;
+    SetTop(top);
+    Width = width;
+    Height = height;
+}
+
 void PrintShape::ApplyStyle(const PrintStyle &style)
 {
     LineColor = style.LineColor;

@@ -11,6 +11,8 @@ class PrintStyle;
 class PrintShape : public PrintItem {
 public:
     using PrintItem::PrintItem;
+    // The geometry constructors' box.
+    PrintShape(double left, double top, double width, double height, DesignCanvas *canvas);
 
     // Takes over the style's line, fill (and, for the rectangle, corner)
     // values and its name; its type is not looked at.

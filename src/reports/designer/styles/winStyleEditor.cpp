@@ -39,6 +39,7 @@ constexpr int kHeight = 505;
 const QPoint kControlsOrigin(312, 34);
 const QPoint kPagesOrigin(312 + 11, 34 + 86);
 const QString kDefaultStyleName = QStringLiteral("DefaultStyle");
+constexpr int kLargestSampleFont = 1000;
 const QString kSampleText = QStringLiteral("The quick brown fox jumps over the lazy dog.");
 
 template <class W>
@@ -600,8 +601,10 @@ void winStyleEditor::LoadStyle(const PrintStyleRef &style)
 void winStyleEditor::UpdateSample()
 {
     QFont font(pmFonts->currentIndex() >= 0 ? pmFonts->currentText() : QString());
+    // The area is 102 high: a larger size shows nothing more, and a size from
+    // a file could ask the text engine for glyphs of any size.
     if (const int pixels = PrintStyle::FontPixelSize(wholeNumber(tfSize->text())); pixels > 0)
-        font.setPixelSize(pixels);
+        font.setPixelSize(std::min(pixels, kLargestSampleFont));
     font.setBold(cbBold->isChecked());
     font.setItalic(cbItalic->isChecked());
     font.setUnderline(cbUnderline->isChecked());

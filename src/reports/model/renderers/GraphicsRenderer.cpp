@@ -19,6 +19,8 @@
 #include "reports/model/TextItem.h"
 #include "reports/model/View.h"
 
+#include <QFontMetricsF>
+
 #include <cmath>
 
 namespace QMR_Zadaru {
@@ -190,11 +192,22 @@ void GraphicsRenderer::Barcode(BarcodeItem &item, const View &view)
 
 QStringList GraphicsRenderer::FitTextToWidth(const TextLayout::Font &font, const QString &text, double width)
 {
+    return FitTextToWidth(QFontMetricsF(TextLayout::MakeFont(font), MeasuringDevice()), text, width);
+}
+
+QPaintDevice *GraphicsRenderer::MeasuringDevice()
+{
+    thread_local QImage device = TextLayout::MeasuringPicture();
+    return &device;
+}
+
+QStringList GraphicsRenderer::FitTextToWidth(const QFontMetricsF &fm, const QString &text, double width)
+{
     if (!(width >= 0))
         width = 0;
     QStringList kept;
     for (const QString &line : HardLines(text)) {
-        const double w = TextLayout::TextWidth(font, line);
+        const double w = fm.horizontalAdvance(line);
         if (w <= width) {
             kept << line;
             continue;
@@ -203,11 +216,11 @@ QStringList GraphicsRenderer::FitTextToWidth(const TextLayout::Font &font, const
         // A first guess from the average character width, then one
         // character at a time.
         qsizetype n = qsizetype(std::clamp(std::floor(width / (w / double(length))), 0.0, double(length)));
-        if (TextLayout::TextWidth(font, line.left(n)) > width) {
-            while (n > 0 && TextLayout::TextWidth(font, line.left(n)) > width)
+        if (fm.horizontalAdvance(line.left(n)) > width) {
+            while (n > 0 && fm.horizontalAdvance(line.left(n)) > width)
                 --n;
         } else {
-            while (n < length && TextLayout::TextWidth(font, line.left(n + 1)) <= width)
+            while (n < length && fm.horizontalAdvance(line.left(n + 1)) <= width)
                 ++n;
         }
         QString prefix = line.left(n);
@@ -223,14 +236,14 @@ QStringList GraphicsRenderer::FitTextToWidth(const TextLayout::Font &font, const
     return kept;
 }
 
-void GraphicsRenderer::TextJustify(GraphicsSurface &g, const TextLayout::Font &font, const QString &line, double x,
+void GraphicsRenderer::TextJustify(GraphicsSurface &g, const QFontMetricsF &fm, const QString &line, double x,
                                    double baseline, double width)
 {
     const QStringList words = line.split(QLatin1Char(' '));
     QList<double> widths;
     double sum = 0;
     for (const QString &word : words) {
-        widths << TextLayout::TextWidth(font, word);
+        widths << fm.horizontalAdvance(word);
         sum += widths.last();
     }
     const double gap = (width - sum) / double(words.size() - 1);
@@ -260,53 +273,79 @@ void GraphicsRenderer::PlainText(TextItem &item, const View &view)
     const QString align = ResolveText(item.Style(), QStringLiteral("TextAlign"), QString()).toLower();
     const QString &text = item.Text();
     const double width = item.Width();
+    const QFont qfont = TextLayout::MakeFont(font);
+    // Measured as the layout routine measures: same font, same 72-dpi device.
+    const QFontMetricsF fm(qfont, MeasuringDevice());
 
-    // Both layouts take their line height and ascent from the one routine.
-    const auto layout = TextLayout::Layout(font, width, text);
     QStringList lines;
     QList<double> widths;
     bool block = false;
     double blockWidth = 0;
-    if ((m_alwaysWrap || item.WrapLines()) && TextLayout::TextWidth(font, text) > width) {
+    const double fullWidth = fm.horizontalAdvance(text);
+    const bool oneLine = !text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r'));
+    if ((m_alwaysWrap || item.WrapLines()) && fullWidth > width) {
+        const auto layout = TextLayout::Layout(font, width, text);
         lines = layout->Lines;
         widths = layout->Widths;
+    } else if (oneLine && fullWidth <= width) {
+        // The common cell: one line that fits, measured once.
+        block = true;
+        blockWidth = fullWidth;
+        lines = QStringList{text};
     } else {
         block = true;
         // Aligned by the uncut text, as one block.
         for (const QString &line : HardLines(text))
-            blockWidth = std::max(blockWidth, TextLayout::TextWidth(font, line));
-        lines = FitTextToWidth(font, text, width);
+            blockWidth = std::max(blockWidth, fm.horizontalAdvance(line));
+        lines = FitTextToWidth(fm, text, width);
     }
+    const double lineHeight = fm.lineSpacing();
+    const double ascent = fm.ascent();
 
     const double boxW = double(box->w);
     const double boxH = double(box->h);
-    g->PushClip(double(box->x), double(box->y), boxW, boxH);
-    g->PushScale(scale);
-    g->SetFont(TextLayout::MakeFont(font));
+    // Lines below the box are not drawn; a text whose drawn lines all lie
+    // inside the box needs no clip (a clip costs a save and restore per item,
+    // and a clipping path in a PDF).
+    const double fitting = std::ceil(boxH / (lineHeight * scale));
+    const qsizetype shown = fitting >= double(lines.size()) || !(fitting >= 0) ? lines.size() : qsizetype(fitting);
+    bool fits = double(shown) * lineHeight * scale <= boxH;
+    for (qsizetype i = 0; fits && i < shown; ++i)
+        fits = (block ? blockWidth : widths.value(i, fm.horizontalAdvance(lines[i]))) * scale <= boxW;
+    if (g->Font() != qfont)
+        g->SetFont(qfont);
     g->SetForeColor(color);
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        const double top = double(i) * layout->LineHeight;
-        // Below the box nothing shows; the clip would discard it anyway.
-        if (top * scale >= boxH)
-            break;
+    double ox = 0, oy = 0;
+    if (fits) {
+        ox = double(box->x) / scale;
+        oy = double(box->y) / scale;
+    } else {
+        g->PushClip(double(box->x), double(box->y), boxW, boxH);
+    }
+    if (scale != 1)
+        g->PushScale(scale);
+    for (qsizetype i = 0; i < shown; ++i) {
+        const double top = double(i) * lineHeight;
         const QString &line = lines[i];
-        const double lw = block ? blockWidth : (i < widths.size() ? widths[i] : TextLayout::TextWidth(font, line));
+        const double lw = block ? blockWidth : widths.value(i, fm.horizontalAdvance(line));
         double lx = 0;
         if (align == QLatin1String("right"))
             lx = boxW - std::ceil(lw * scale);
         else if (align == QLatin1String("center"))
             lx = std::round(boxW / 2 - lw * scale / 2);
         lx = std::max(lx, 0.0) / scale;
-        const double baseline = top + layout->Ascent;
+        const double baseline = oy + top + ascent;
         const bool justify = align == QLatin1String("justify")
                              && (block || (i + 1 < lines.size() && !lines[i + 1].trimmed().isEmpty()));
         if (justify)
-            TextJustify(*g, font, line, lx, baseline, boxW / scale);
+            TextJustify(*g, fm, line, ox + lx, baseline, boxW / scale);
         else
-            g->DrawString(line, lx, baseline);
+            g->DrawString(line, ox + lx, baseline);
     }
-    g->PopScale();
-    g->PopClip();
+    if (scale != 1)
+        g->PopScale();
+    if (!fits)
+        g->PopClip();
 }
 
 }  // namespace QMR_Zadaru

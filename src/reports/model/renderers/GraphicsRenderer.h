@@ -5,6 +5,8 @@
 #include <QStringList>
 
 class GraphicsSurface;
+class QFontMetricsF;
+class QPaintDevice;
 
 namespace QMR_Zadaru {
 
@@ -35,11 +37,14 @@ public:
     // last blank, tab or hyphen that fits, else inside the word. Lines that
     // fit come back whole; nothing is added.
     static QStringList FitTextToWidth(const TextLayout::Font &font, const QString &text, double width);
+    static QStringList FitTextToWidth(const QFontMetricsF &fm, const QString &text, double width);
     // Draws the words of `line` spread so that the first starts at x and the
     // last ends at x + width; a line whose words do not fit is drawn plainly
     // (with a line on the developers' log).
-    static void TextJustify(GraphicsSurface &g, const TextLayout::Font &font, const QString &line, double x,
+    static void TextJustify(GraphicsSurface &g, const QFontMetricsF &fm, const QString &line, double x,
                             double baseline, double width);
+    // The 72-dpi picture text is measured on, one per thread.
+    static QPaintDevice *MeasuringDevice();
 
 protected:
     // For renderers whose surface exists only once a page begins.

@@ -140,9 +140,14 @@ QString QMR_CSVDocument::CommaEscapedString(const QString &text)
     // is quoted too because the reader takes it as an escape only outside
     // quotes.
     // A leading U+FEFF would pass for a byte-order mark at the file's start.
-    static const QString special = QStringLiteral(",\"\r\n\\");
-    if (!text.startsWith(QChar(0xFEFF))
-        && std::none_of(text.cbegin(), text.cend(), [](QChar c) { return special.contains(c); }))
+    bool quote = text.startsWith(QChar(0xFEFF));
+    for (qsizetype i = 0; !quote && i < text.size(); ++i) {
+        switch (text.at(i).unicode()) {
+        case ',': case '"': case '\r': case '\n': case '\\': quote = true; break;
+        default: break;
+        }
+    }
+    if (!quote)
         return text;
     QString quoted = text;
     quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
@@ -159,10 +164,15 @@ QString QMR_CSVDocument::DelimitedLine(const Row &row)
     if (highest >= kMaxColumns)
         throw OutOfBoundsException(QStringLiteral("column %1").arg(highest));
     QString line;
+    const auto &cells = row.Cells();
+    // Cells stored as columns 0, 1, 2... in order need no lookups.
+    bool dense = qint64(cells.size()) == highest + 1;
+    for (size_t i = 0; dense && i < cells.size(); ++i)
+        dense = cells[i].first == qint64(i);
     for (qint64 i = 0; i <= highest; ++i) {
         if (i > 0)
             line += QLatin1Char(',');
-        line += CommaEscapedString(row.Value(i));
+        line += CommaEscapedString(dense ? cells[size_t(i)].second : row.Value(i));
     }
     // A row of one empty cell still takes its line.
     return line.isEmpty() ? QStringLiteral("\"\"") : line;

@@ -169,31 +169,38 @@ TEST(GraphicsRendererTest, BarcodesAreDrawnAndRefusedOnesShowAGreyBox)
     EXPECT_TRUE(Draw({empty}, ViewOf(1)).isEmpty());
 }
 
-// The text lines drawn (without their positions) and the scale they were
-// drawn under.
+// The text drawn, with its positions.
 QStringList TextCalls(const std::shared_ptr<TextItem> &text, double scale)
 {
-    return Draw({text}, ViewOf(scale), nullptr, "DrawString|PushClip|PushScale");
+    return Draw({text}, ViewOf(scale), nullptr, "DrawString");
 }
 
 TEST(GraphicsRendererTest, TextBreaksTheSameWayAtEveryZoom)
 {
     auto text = Text(kWrapped, 10, 10, 120, 100);
-    const QStringList at1 = TextCalls(text, 1);
-    ASSERT_GT(at1.size(), 4);
-    EXPECT_EQ(at1[0], "PushClip 10 10 120 100");
-    EXPECT_EQ(at1[1], "PushScale 1");
-    for (const double scale : {0.5, 2.0, 3.7}) {
-        QStringList other = TextCalls(text, scale);
-        // Lines below the scaled box are not drawn; those that are match.
-        ASSERT_GE(other.size(), 3);
-        EXPECT_EQ(other[1], "PushScale " + RecordingSurface::Num(scale));
-        for (int i = 2; i < std::min(other.size(), at1.size()); ++i)
-            EXPECT_EQ(other[i], at1[i]) << scale;
-    }
-    // The same lines as the layout routine gives.
-    const auto layout = TextLayout::Layout(TextLayout::Font{"Liberation Sans"}, 120, kWrapped);
-    EXPECT_FALSE(layout->Lines.isEmpty());
+    auto lines = [&](double scale) {
+        QStringList drawn;
+        for (const QString &call : Draw({text}, ViewOf(scale), nullptr, "DrawString"))
+            drawn << call.section(' ', 3);
+        return drawn;
+    };
+    const QStringList at1 = lines(1);
+    const auto layout = TextLayout::Layout(TextLayout::Font{}, 120, kWrapped);
+    EXPECT_EQ(at1, layout->Lines);
+    ASSERT_GT(at1.size(), 3);
+    for (const double scale : {0.5, 2.0, 3.7})
+        EXPECT_EQ(lines(scale), at1) << scale;
+    // Drawn under the view's scale; a text that fits its box needs no clip.
+    EXPECT_EQ(Draw({text}, ViewOf(2), nullptr, "PushScale|PushClip"), QStringList{"PushScale 2"});
+    EXPECT_TRUE(Draw({text}, ViewOf(1), nullptr, "PushScale|PushClip").isEmpty());
+    // One that does not fit is clipped to its box, and lines below it are
+    // not drawn.
+    auto low = Text(kWrapped, 10, 10, 120, 20);
+    const QStringList clipped = Draw({low}, ViewOf(2), nullptr, "PushScale|PushClip|DrawString");
+    ASSERT_EQ(clipped.size(), 4);
+    EXPECT_EQ(clipped[0], "PushClip 20 20 240 40");
+    EXPECT_EQ(clipped[1], "PushScale 2");
+    EXPECT_TRUE(clipped[3].endsWith(" " + at1[1]));
 }
 
 TEST(GraphicsRendererTest, AlignmentJustificationAndTheLimits)
@@ -201,12 +208,12 @@ TEST(GraphicsRendererTest, AlignmentJustificationAndTheLimits)
     TextLayout::Font font;
     const double hello = TextLayout::TextWidth(font, "Hello");
     const QStringList right = TextCalls(Text("Hello", 0, 0, 100, 20, Style({{"TextAlign", "RIGHT"}})), 1);
-    ASSERT_EQ(right.size(), 3);
-    EXPECT_TRUE(right[2].startsWith("DrawString " + RecordingSurface::Num(100 - std::ceil(hello)) + " ")) << right[2].toStdString();
+    ASSERT_EQ(right.size(), 1);
+    EXPECT_TRUE(right[0].startsWith("DrawString " + RecordingSurface::Num(100 - std::ceil(hello)) + " ")) << right[0].toStdString();
     const QStringList centre = TextCalls(Text("Hello", 0, 0, 100, 20, Style({{"TextAlign", "center"}})), 1);
-    EXPECT_TRUE(centre[2].startsWith("DrawString " + RecordingSurface::Num(std::round(50 - hello / 2)) + " "));
+    EXPECT_TRUE(centre[0].startsWith("DrawString " + RecordingSurface::Num(std::round(50 - hello / 2)) + " "));
     const QStringList wide = TextCalls(Text("Far too wide for its box", 0, 0, 30, 20, Style({{"TextAlign", "right"}}), false), 1);
-    EXPECT_TRUE(wide[2].startsWith("DrawString 0 ")) << wide[2].toStdString();
+    EXPECT_TRUE(wide[0].startsWith("DrawString 0 ")) << wide[0].toStdString();
 
     // A justified line ends exactly at the box's right edge; the last line
     // starts at the left.
@@ -222,8 +229,8 @@ TEST(GraphicsRendererTest, AlignmentJustificationAndTheLimits)
     EXPECT_TRUE(TextCalls(Text("flat", 0, 0, 100, 0), 1).isEmpty());
     // The first word wider than the box stays on the first line.
     const QStringList longWord = TextCalls(Text("Extraordinarily short", 0, 0, 20, 15), 1);
-    ASSERT_GE(longWord.size(), 3);
-    EXPECT_TRUE(longWord[2].endsWith(" Extraordinarily")) << longWord[2].toStdString();
+    ASSERT_GE(longWord.size(), 1);
+    EXPECT_TRUE(longWord[0].endsWith(" Extraordinarily")) << longWord[0].toStdString();
 }
 
 TEST(GraphicsRendererTest, FitTextToWidthCutsAfterTheLastBreakThatFits)

@@ -1,0 +1,16 @@
+#pragma once
+
+// Gives the heap pages that freed memory left behind back to the system.
+//
+// glibc raises its mmap threshold to the size of the largest block freed, so
+// after a window that decoded a few pictures of several MB each, later
+// pictures come from the heap arenas, and when the window closes their pages
+// stay with the process: resident memory would stay at the window's peak.
+class FreedMemory {
+public:
+    // At once.
+    static void ReturnToSystem();
+    // From the event loop, after what is being deleted now has gone (a window
+    // closing with WA_DeleteOnClose frees its members after its destructor).
+    static void ReturnToSystemSoon();
+};
