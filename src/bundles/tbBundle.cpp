@@ -15,11 +15,14 @@
 #include "platform/Text.h"
 
 #include <QCryptographicHash>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+
+#include <optional>
 
 namespace {
 
@@ -102,6 +105,22 @@ QString ValueText(const Variant &value)
 }
 
 }  // namespace
+
+template <class F> auto tbBundle::WaitForUser(F &&wait)
+{
+    QElapsedTimer waited;
+    waited.start();
+    struct Credit {
+        tbBundle *bundle;
+        QElapsedTimer &waited;
+        ~Credit()
+        {
+            if (bundle->m_script)
+                bundle->m_script->CreditTime(waited.elapsed());
+        }
+    } credit{this, waited};
+    return wait();
+}
 
 tbBundle::tbBundle(const QString &manifestFile)
 {
@@ -226,6 +245,13 @@ void tbBundle::EndRun()
     // Connections hold headers with credentials: they do not outlive the run.
     for (auto &socket : HttpSockets)
         socket.reset();
+    // A file a run opened is finished with the run: a later run, or a
+    // script that never closes it, cannot keep writing to it.
+    for (size_t i = 1; i < Devices.size(); ++i) {
+        if (Devices[i])
+            Devices[i]->Close();
+    }
+    Devices.resize(1);
     m_runSettings.reset();
     QMutexLocker lock(&m_cancelLock);
     m_runId = 0;
@@ -285,6 +311,8 @@ tbHookOutcome tbBundle::Run(const QString &hook, bool useCache, const QString &p
             MsgBoxShown.store(false);
         m_httpWarned = false;
         m_requestFailed = false;
+        m_runLogged = 0;
+        m_runLogCut = false;
         out.ExitCode = ExitCode.load();
 
         if (!HasHook(hook)) {
@@ -312,6 +340,7 @@ tbHookOutcome tbBundle::Run(const QString &hook, bool useCache, const QString &p
             m_script = std::make_unique<tbBundleScript>();
             m_script->CancelFlag = &m_cancel;
             m_script->SetCancelFlag(&m_cancel);
+            m_script->StopRun = [this] { StopByUser(); };
             m_activeScript.store(m_script.get(), std::memory_order_release);
         }
         prepared = tbBundleScript::Prepare(text);
@@ -336,6 +365,9 @@ tbHookOutcome tbBundle::Run(const QString &hook, bool useCache, const QString &p
     script.ScriptError = false;
     script.SetContext(this);
     script.SetSource(prepared);
+    // The budget counts statements, not time: on the GUI thread a few slow
+    // statements would freeze the interface. A bundle thread has Cancel.
+    script.SetTimeLimit(MainThread::IsMainThread() ? GuiRunMilliseconds : 0);
     bool threw = false;
     bool ended = false;
     try {
@@ -349,6 +381,9 @@ tbHookOutcome tbBundle::Run(const QString &hook, bool useCache, const QString &p
         tbBundleEngine::Log(QStringLiteral("Script runtime error ") + QString::fromUtf8(error.what())
                             + QStringLiteral(" at "));
     }
+    // What the run itself reports from here on is not the script's to cut.
+    m_runLogCut = false;
+    m_runLogged = 0;
     const bool cancelled = m_cancel.load();
     // Stopped by the user: whatever the script reported after its waits and
     // requests were cut short, it did not finish its work.
@@ -586,6 +621,7 @@ template void tbBundle::Clear(std::vector<std::shared_ptr<tbBundleIter>> &, qint
 
 qint64 tbBundle::DictionaryCreate(qint64 handle)
 {
+    ChargeHost(kHostEntryBytes);
     return DictionaryCreate(handle, std::make_shared<Dictionary>());
 }
 
@@ -685,7 +721,129 @@ void tbBundle::DictionarySetDictionary(qint64 handle, const QString &key, qint64
                             + QString::number(valueHandle));
         return;
     }
+    if (!NestingAllowed(dictionary, value))
+        return;
+    ChargeHost(kHostEntryBytes + 2 * qint64(key.size()));
     dictionary->SetValue(key, value);
+}
+
+bool tbBundle::NestingAllowed(const DictionaryRef &target, const DictionaryRef &value)
+{
+    // The containers below the value, walked without recursion: each once,
+    // children listed, in an order where every container comes after all
+    // that hold it (reversed post-order of a depth-first walk).
+    struct Node {
+        ObjectRef object;
+        std::vector<size_t> children;
+    };
+    std::vector<Node> nodes;
+    std::unordered_map<const Object *, size_t> index;
+    enum class Mark { Open, Done };
+    std::vector<Mark> marks;
+    std::vector<size_t> postOrder;
+    const auto childrenOf = [](const Object *object) {
+        std::vector<ObjectRef> out;
+        const auto add = [&out](const Variant &v) {
+            if (!v.IsObject())
+                return;
+            ObjectRef ref = v.ObjectValue();
+            if (dynamic_cast<const Dictionary *>(ref.get()) || dynamic_cast<const JSONItem *>(ref.get()))
+                out.push_back(std::move(ref));
+        };
+        if (const auto *dictionary = dynamic_cast<const Dictionary *>(object)) {
+            for (int i = 0; i < dictionary->Count(); ++i) {
+                add(dictionary->Key(i));
+                add(dictionary->ValueAt(i));
+            }
+        } else if (const auto *json = dynamic_cast<const JSONItem *>(object)) {
+            for (int i = 0; i < json->Count(); ++i)
+                add(json->ValueAt(i));
+        }
+        return out;
+    };
+    const auto refuse = [&](const QString &why) {
+        tbBundleEngine::Log(QStringLiteral("Refused to set a key on a dictionary to another dictionary: ") + why);
+        return false;
+    };
+    constexpr size_t kMaxWalk = 1'000'000;
+    struct Frame {
+        size_t node;
+        std::vector<ObjectRef> pending;
+    };
+    std::vector<Frame> stack;
+    const auto visit = [&](const ObjectRef &object) -> std::optional<size_t> {
+        const auto found = index.find(object.get());
+        if (found != index.end())
+            return found->second;
+        index.emplace(object.get(), nodes.size());
+        nodes.push_back({object, {}});
+        marks.push_back(Mark::Open);
+        stack.push_back({nodes.size() - 1, childrenOf(object.get())});
+        return std::nullopt;
+    };
+    visit(value);
+    while (!stack.empty()) {
+        Frame &frame = stack.back();
+        if (frame.pending.empty()) {
+            marks[frame.node] = Mark::Done;
+            postOrder.push_back(frame.node);
+            stack.pop_back();
+            continue;
+        }
+        const ObjectRef child = std::move(frame.pending.back());
+        frame.pending.pop_back();
+        const size_t parent = frame.node;
+        if (child.get() == target.get())
+            return refuse(QStringLiteral("it would hold itself"));
+        if (const auto seen = visit(child)) {
+            if (marks[*seen] == Mark::Open)
+                return refuse(QStringLiteral("it would hold itself"));
+            nodes[parent].children.push_back(*seen);
+        } else {
+            nodes[parent].children.push_back(nodes.size() - 1);
+        }
+        if (nodes.size() > kMaxWalk)
+            return refuse(QStringLiteral("the dictionary holds too many others"));
+    }
+    if (value == target)
+        return refuse(QStringLiteral("it would hold itself"));
+
+    // Heights (the longest chain below each container), post-order.
+    std::vector<int> height(nodes.size(), 0);
+    for (const size_t n : postOrder) {
+        for (const size_t c : nodes[n].children)
+            height[n] = std::max(height[n], height[c] + 1);
+    }
+    const auto depthOf = [this](const Dictionary *dictionary) {
+        const auto found = m_nesting.find(dictionary);
+        return found != m_nesting.end() && !found->second.dictionary.expired() ? found->second.depth : 0;
+    };
+    const int base = depthOf(target.get()) + 1;
+    if (base + height[0] > kMaxNesting)
+        return refuse(QStringLiteral("it would nest more than %1 levels deep").arg(kMaxNesting));
+
+    // Each dictionary below now sits at least this deep.
+    std::vector<int> distance(nodes.size(), 0);
+    for (auto it = postOrder.rbegin(); it != postOrder.rend(); ++it) {
+        for (const size_t c : nodes[*it].children)
+            distance[c] = std::max(distance[c], distance[*it] + 1);
+    }
+    if (m_nesting.size() > 4096 && m_nesting.size() > 2 * nodes.size()) {
+        std::erase_if(m_nesting, [](const auto &entry) { return entry.second.dictionary.expired(); });
+    }
+    for (size_t n = 0; n < nodes.size(); ++n) {
+        const auto dictionary = std::dynamic_pointer_cast<Dictionary>(nodes[n].object);
+        if (!dictionary)
+            continue;
+        NestingDepth &entry = m_nesting[dictionary.get()];
+        if (entry.dictionary.expired()) {
+            // A new dictionary, or one that took the place of a released one.
+            entry.depth = 0;
+            entry.dictionary = dictionary;
+        }
+        entry.depth = std::max(entry.depth, base + distance[n]);
+    }
+    return true;
 }
 
 void tbBundle::DictionaryRemoveAt(qint64 handle, qint64 position)
@@ -756,7 +914,9 @@ qint64 tbBundle::Open(const QString &settingName, const QString &kind)
         return -1;
     }
     auto device = std::make_shared<tbTextDevice>();
-    const bool opened = device->Open(Setting(settingName), m_name, &m_cancel);
+    const bool opened = WaitForUser([&] { return device->Open(Setting(settingName), m_name, &m_cancel); });
+    if (device->StopRequested)
+        StopByUser();
     HonourCancel();
     if (!opened)
         return -1;
@@ -773,8 +933,7 @@ qint64 tbBundle::WriteLn(qint64 handle, const QString &text)
         tbBundleEngine::Log(QStringLiteral("Tried to write to invalid handle: ") + QString::number(handle));
         return -1;
     }
-    device->WriteLn(text);
-    return handle;
+    return device->WriteLn(text) ? handle : -1;
 }
 
 QString tbBundle::Input(qint64 handle, const QString &prompt)
@@ -815,7 +974,30 @@ void tbBundle::MsgBox(const QString &text)
 {
     Status(text);
     MsgBoxShown.store(true);
-    tbBundleUI::Current()->MsgBox(text, &m_cancel);
+    tbBundleUI::Ask ask;
+    ask.bundleName = m_name;
+    ask.cancel = &m_cancel;
+    WaitForUser([&] { tbBundleUI::Current()->ScriptMsgBox(text, ask); });
+    if (ask.stop)
+        StopByUser();
+    HonourCancel();
+}
+
+void tbBundle::StopByUser()
+{
+    tbBundleEngine::Log(QStringLiteral("[Script] ") + m_name + QStringLiteral(": stopped by the user (Stop Bundle)"));
+    Cancel();
+    HonourCancel();
+}
+
+void tbBundle::Alert(const QString &message)
+{
+    tbBundleUI::Ask ask;
+    ask.bundleName = m_name;
+    ask.cancel = &m_cancel;
+    WaitForUser([&] { tbBundleUI::Current()->ScriptAlert(message, ask); });
+    if (ask.stop)
+        StopByUser();
     HonourCancel();
 }
 
@@ -841,21 +1023,47 @@ void tbBundle::PrintLn(const QString &text)
 
 // --------------------------------------------------------- log and status
 
+bool tbBundle::AdmitLogLine(QString &line)
+{
+    if (m_runLogCut)
+        return false;
+    if (line.size() > kMaxLogLine) {
+        const qsizetype length = line.size();
+        line.truncate(kMaxLogLine);
+        line += QStringLiteral(" [cut: %1 characters]").arg(length);
+    }
+    m_runLogged += line.size();
+    if (m_runLogged > kMaxRunLog) {
+        m_runLogCut = true;
+        tbBundleEngine::Log(QStringLiteral("[Script] log truncated: bundle '") + m_name
+                            + QStringLiteral("' logged more than %1 MB in this run").arg(kMaxRunLog >> 20));
+        return false;
+    }
+    return true;
+}
+
 void tbBundle::Log(const QString &text)
 {
-    tbBundleEngine::Log(QStringLiteral("[Script] ") + text);
+    QString line = QStringLiteral("[Script] ") + text;
+    if (AdmitLogLine(line))
+        tbBundleEngine::Log(line);
 }
 
 void tbBundle::Status(const QString &text)
 {
-    Log(text);
+    QString line = QStringLiteral("[Script] ") + text;
+    if (!AdmitLogLine(line))
+        return;
+    tbBundleEngine::Log(line);
     QMutexLocker lock(&m_statusLock);
-    m_statusLines.append(QStringLiteral("[Script] ") + text);
+    m_statusLines.append(line);
 }
 
 void tbBundle::Status2(const QString &label, const Variant &value)
 {
-    const QString line = value.IsNil() ? label : label + QStringLiteral(" = ") + ValueText(value);
+    QString line = value.IsNil() ? label : label + QStringLiteral(" = ") + ValueText(value);
+    if (!AdmitLogLine(line))
+        return;
     tbBundleEngine::Log(line);
     QMutexLocker lock(&m_statusLock);
     m_statusLines.append(line);
@@ -884,10 +1092,11 @@ qint64 tbBundle::HttpCreateFromSetting(qint64 handle, const QString &settingName
     if (used < 0)
         return -1;
     if (socket->BaseURL.left(4).toLower() != QLatin1String("http")) {
-        tbBundleEngine::Log(QStringLiteral("Invalid resource provided to Http object:")
-                                + HTTPClient::RedactURL(socket->BaseURL),
-                            true);
         HttpClose(used);
+        QString resource = HTTPClient::RedactURL(socket->BaseURL);
+        if (resource.size() > kMaxLogLine)
+            resource = resource.left(kMaxLogLine) + QStringLiteral(" [cut]");
+        Alert(QStringLiteral("Invalid resource provided to Http object:") + resource);
         return -1;
     }
     return used;
@@ -937,13 +1146,13 @@ QString tbBundle::Request(qint64 handle, const QString &path, qint64 timeout, bo
     // Query strings and user names carry tokens: logs never see them.
     const QString logged = HTTPClient::RedactURL(url);
     const QString method = post ? QStringLiteral("POST") : QStringLiteral("GET");
-    tbBundleEngine::Log(QStringLiteral("[Script] Sending ") + method + QStringLiteral(" request to: [") + logged
-                        + QStringLiteral("] with timeout: ") + QString::number(timeout));
+    Log(QStringLiteral("Sending ") + method + QStringLiteral(" request to: [") + logged
+        + QStringLiteral("] with timeout: ") + QString::number(timeout));
     Status2(post ? QStringLiteral("Post Request") : QStringLiteral("Get Request"), logged);
     if (!m_httpWarned && url.startsWith(QLatin1String("http:"), Qt::CaseInsensitive)) {
         m_httpWarned = true;
-        tbBundleEngine::Log(QStringLiteral("[Script] Warning: bundle '") + m_name
-                            + QStringLiteral("' sends requests without encryption (http): ") + logged);
+        Log(QStringLiteral("Warning: bundle '") + m_name
+            + QStringLiteral("' sends requests without encryption (http): ") + logged);
     }
     if (post)
         socket->SetRequestContent(body.toUtf8(), contentType);
@@ -958,12 +1167,11 @@ QString tbBundle::Request(qint64 handle, const QString &path, qint64 timeout, bo
         const QString reason = socket->TimedOut()
             ? QStringLiteral("timed out after %1 seconds").arg(seconds)
             : socket->ErrorMessage();
-        tbBundleEngine::Log(QStringLiteral("[Script] ") + method + QStringLiteral(" request to [") + logged
-                            + QStringLiteral("] failed: ") + reason);
+        Log(method + QStringLiteral(" request to [") + logged + QStringLiteral("] failed: ") + reason);
         Status2(QStringLiteral("Request failed"), reason);
     } else if (socket->Status() >= 400) {
-        tbBundleEngine::Log(QStringLiteral("[Script] ") + method + QStringLiteral(" request to [") + logged
-                            + QStringLiteral("] returned HTTP status ") + QString::number(socket->Status()));
+        Log(method + QStringLiteral(" request to [") + logged + QStringLiteral("] returned HTTP status ")
+            + QString::number(socket->Status()));
         Status2(QStringLiteral("HTTP Status"), qint64(socket->Status()));
     }
     return QString::fromUtf8(socket->Body());

@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <unordered_map>
 #include <memory>
 #include <vector>
 
@@ -71,6 +72,19 @@ public:
     // Handles above this are refused: a script-chosen handle would otherwise
     // grow a table without limit.
     static constexpr qint64 kMaxHandle = 9999;
+    // Dictionaries nest no deeper than JSON text may: deeper, they could be
+    // neither written nor safely walked.
+    static constexpr int kMaxNesting = 512;
+    // A script's log or status line is cut here, and one run logs no more
+    // than kMaxRunLog characters: the log is kept in memory and shown.
+    static constexpr qsizetype kMaxLogLine = 4096;
+    static constexpr qint64 kMaxRunLog = qint64(4) << 20;
+    // The longest JSON text JsonToString makes.
+    static constexpr qsizetype kMaxJsonText = qsizetype(64) << 20;
+    // A run on the GUI thread stops after this long (time spent waiting for
+    // the user not counted): the interface would be frozen meanwhile.
+    static constexpr qint64 kGuiRunMilliseconds = 10'000;
+    qint64 GuiRunMilliseconds = kGuiRunMilliseconds;
 
     // manifestFile: the bundle folder's "info.plist".
     explicit tbBundle(const QString &manifestFile);
@@ -234,6 +248,16 @@ private:
     void RegisterJsonMethods();
     void EndRun();
     void HonourCancel();
+    // The user chose "Stop Bundle" in one of the run's dialogs.
+    void StopByUser();
+    // Shows a failure of the run to the user in the bundle's own box.
+    void Alert(const QString &message);
+    // Runs a wait for the user, not charged to the run's time limit.
+    template <class F> auto WaitForUser(F &&wait);
+    // The text a script line is logged as: cut at kMaxLogLine, and nothing
+    // once the run has logged kMaxRunLog (then one line says so).
+    bool AdmitLogLine(QString &line);
+    bool NestingAllowed(const DictionaryRef &target, const DictionaryRef &value);
     bool CancelLocked(quint64 runId);
 
     QString m_name;
@@ -258,6 +282,18 @@ private:
     bool m_TimeAddOverflowed = false;
     bool m_httpWarned = false;
     bool m_requestFailed = false;
+    // What the run under way has logged (characters), and whether the cut
+    // was reported.
+    qint64 m_runLogged = 0;
+    bool m_runLogCut = false;
+    // How deep below a root each nested dictionary may sit, as far as the
+    // nestings made through DictionarySetDictionary tell (never less than it
+    // is): a chain built top-down is then refused like one built bottom-up.
+    struct NestingDepth {
+        std::weak_ptr<Dictionary> dictionary;
+        int depth = 0;
+    };
+    std::unordered_map<const Dictionary *, NestingDepth> m_nesting;
 };
 
 using tbBundleRef = std::shared_ptr<tbBundle>;

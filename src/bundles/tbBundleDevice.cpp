@@ -24,4 +24,7 @@ QString tbBundleDevice::ReadLn()
     return QString();
 }
 
-void tbBundleDevice::WriteLn(const QString &) {}
+bool tbBundleDevice::WriteLn(const QString &)
+{
+    return true;  // nothing to write is nothing refused
+}

@@ -16,5 +16,6 @@ public:
     // cancel: the run's cancel flag, for a device that asks the user.
     virtual bool Open(const QString &suggestedName, const QString &bundleName, const std::atomic<bool> *cancel);
     virtual QString ReadLn();
-    virtual void WriteLn(const QString &text);
+    // Whether the line was written.
+    virtual bool WriteLn(const QString &text);
 };

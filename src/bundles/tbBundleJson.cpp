@@ -146,6 +146,9 @@ QString tbBundle::JsonToString(qint64 handle)
         return QString();
     JSONWriteOptions options;
     options.escapeSlash = true;
+    // Values shared at many places are written at each: a few small
+    // dictionaries can stand for gigabytes of text.
+    options.maxLength = kMaxJsonText;
     return item->ToString(options);
 }
 

@@ -2,11 +2,17 @@
 
 #include "bundles/tbBundleEngine.h"
 #include "bundles/tbBundleThread.h"
+#include "bundles/tbBundleUI.h"
+#include "platform/MainThread.h"
+#include "platform/MessageDialog.h"
 #include "platform/RuntimeException.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QTimer>
+
+#include <algorithm>
 
 namespace {
 
@@ -42,6 +48,19 @@ tbBundleManager::tbBundleManager(const QString &appFile, const QString &dataFold
         tbBundleEngine::Log(QStringLiteral("3/3 No appDataItem to check"));
 
     m_context = std::make_unique<QObject>();
+    if (!Refused.isEmpty()) {
+        // Once the application runs, so the start-up is not held up by it.
+        const QStringList refused = Refused;
+        QTimer::singleShot(0, m_context.get(), [refused] {
+            MessageDialog notice;
+            notice.Icon = MessageDialog::IconType::Caution;
+            notice.PlainText = true;
+            notice.Message = refused.size() == 1 ? QStringLiteral("A bundle was not loaded.")
+                                                 : QStringLiteral("%1 bundles were not loaded.").arg(refused.size());
+            notice.Explanation = refused.join(QStringLiteral("\n"));
+            notice.ShowModal();
+        });
+    }
     // At quit every run still under way is cancelled (its request, its
     // dialog, its script), so no thread keeps the process waiting.
     if (auto *app = QCoreApplication::instance()) {
@@ -112,6 +131,8 @@ bool tbBundleManager::StopRuns(int milliseconds)
     // are waited for and their cut-off runs logged.
     for (const auto &bundle : Bundles)
         bundle->Cancel();
+    if (MainThread::IsMainThread())
+        tbBundleUI::AnswerOpenDialogs();
     return tbBundleThread::StopAll(QDeadlineTimer(milliseconds));
 }
 
@@ -145,13 +166,27 @@ void tbBundleManager::LoadBundles(const QString &folder)
             tbBundleEngine::Log(QStringLiteral("Unable to load bundle: ") + ShellPath(item.absoluteFilePath()));
             continue;
         }
-        for (auto it = Bundles.begin(); it != Bundles.end(); ++it) {
-            if ((*it)->Name().compare(bundle->Name(), Qt::CaseInsensitive) == 0) {
-                tbBundleEngine::Log(QStringLiteral("Unload bundle: ") + (*it)->Name() + QStringLiteral(" from ")
-                                    + ShellPath((*it)->BundleItem));
-                Bundles.erase(it);
-                break;
+        const auto same = std::find_if(Bundles.begin(), Bundles.end(), [&bundle](const tbBundleRef &loaded) {
+            return loaded->Name().compare(bundle->Name(), Qt::CaseInsensitive) == 0;
+        });
+        if (same != Bundles.end()) {
+            // Destinations find their bundle by name, and the one found gets
+            // their credentials: only a copy of the same bundle (the same
+            // "uuid") may take a loaded bundle's place.
+            const QString uuid = bundle->UUID.trimmed();
+            if (uuid.isEmpty() || uuid.compare((*same)->UUID.trimmed(), Qt::CaseInsensitive) != 0) {
+                tbBundleEngine::Log(QStringLiteral("Refused bundle: ") + bundle->Name() + QStringLiteral(" from ")
+                                    + ShellPath(item.absoluteFilePath())
+                                    + QStringLiteral(" (not the same bundle as the one of that name from ")
+                                    + ShellPath((*same)->BundleItem) + QStringLiteral(": its uuid differs)"));
+                Refused.append(QStringLiteral("The bundle in ") + item.absoluteFilePath() + QStringLiteral(" calls itself \"")
+                               + bundle->Name() + QStringLiteral("\", the name of the bundle in ") + (*same)->BundleItem
+                               + QStringLiteral(", but is not that bundle."));
+                continue;
             }
+            tbBundleEngine::Log(QStringLiteral("Unload bundle: ") + (*same)->Name() + QStringLiteral(" from ")
+                                + ShellPath((*same)->BundleItem));
+            Bundles.erase(same);
         }
         Bundles.push_back(bundle);
         tbBundleEngine::Log(QStringLiteral("Loaded bundle: ") + bundle->Name() + QStringLiteral(" from ")

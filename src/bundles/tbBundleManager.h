@@ -6,6 +6,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <vector>
@@ -44,6 +45,9 @@ public:
     static QString ShellPath(const QString &path);
 
     std::vector<tbBundleRef> Bundles;
+    // One text per bundle refused because it claimed a loaded bundle's name
+    // without being that bundle; the user is told of them once.
+    QStringList Refused;
 
 private:
     void StartNextBackgroundHook();

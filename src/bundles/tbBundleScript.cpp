@@ -5,11 +5,13 @@
 #include "bundles/tbBundleUI.h"
 #include "platform/RuntimeException.h"
 
+#include <QElapsedTimer>
 #include <QStringList>
 
 namespace {
 
 const QString kEOL = QStringLiteral("\n");
+constexpr qsizetype kMaxMessage = 4096;
 
 // The script language's identifier characters.
 bool IsWordCharacter(QChar c)
@@ -107,7 +109,11 @@ bool tbBundleScript::CompilerError(const ScriptLocation &location, qint64 code,
 void tbBundleScript::RuntimeError(const ScriptRuntimeError &error)
 {
     ScriptError = true;
-    QString message = QStringLiteral("Script runtime error ") + error.Message() + QStringLiteral(" at ");
+    // The message is the script's own text: kept to a log line's length.
+    QString text = error.Message();
+    if (text.size() > kMaxMessage)
+        text = text.left(kMaxMessage) + QStringLiteral(" [cut: %1 characters]").arg(error.Message().size());
+    QString message = QStringLiteral("Script runtime error ") + text + QStringLiteral(" at ");
     for (const QString &entry : error.Stack())
         message += QStringLiteral("    ") + entry + kEOL;
     tbBundleEngine::Log(message);
@@ -120,8 +126,17 @@ void tbBundleScript::Print(const QString &text)
 
 QString tbBundleScript::Input(const QString &prompt)
 {
-    const QString answer = tbBundleUI::Current()->Input(
-        prompt, QStringLiteral("Bundle named '") + BundleName + QStringLiteral("'"), CancelFlag);
+    tbBundleUI::Ask ask;
+    ask.bundleName = BundleName;
+    ask.cancel = CancelFlag;
+    QElapsedTimer waited;
+    waited.start();
+    const QString answer = tbBundleUI::Current()->ScriptInput(
+        prompt, QStringLiteral("Bundle named '") + BundleName + QStringLiteral("'"), ask);
+    // Time the user took to answer is not the script's.
+    CreditTime(waited.elapsed());
+    if (ask.stop && StopRun)
+        StopRun();
     // A cancel that came while the script waited stops it here, even when it
     // came before the engine had started.
     if (CancelFlag && CancelFlag->load())

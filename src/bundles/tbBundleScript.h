@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <functional>
+
 // The script engine of one bundle: collects what the hook's script prints
 // (its result), records whether compiling or running failed, logs compiler
 // and run-time errors, and asks the user for a line of input.
@@ -16,6 +18,8 @@ public:
     bool ScriptError = false;
     // The run's cancel flag, so an input dialog stops waiting on cancel.
     const std::atomic<bool> *CancelFlag = nullptr;
+    // Ends the run as Cancel does: the user chose "Stop Bundle".
+    std::function<void()> StopRun;
 
     // The hook's text made ready to run: every "#declare NAME VALUE" line
     // becomes a comment and NAME is replaced by VALUE, then the constants

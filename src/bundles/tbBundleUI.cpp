@@ -1,13 +1,27 @@
 #include "bundles/tbBundleUI.h"
 
+#include "bundles/tbBundleEngine.h"
 #include "core/InputBox.h"
+#include "core/tbLog.h"
+#include "platform/DialogRecorder.h"
 #include "platform/MainThread.h"
-#include "platform/MessageBox.h"
+#include "platform/SystemLog.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QDir>
+#include <QEventLoop>
 #include <QFileDialog>
+#include <QGridLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QMetaObject>
 #include <QMutex>
+#include <QPointer>
+#include <QPushButton>
 #include <QThread>
+#include <QTimer>
+
+#include <algorithm>
 
 #include <chrono>
 #include <condition_variable>
@@ -18,46 +32,230 @@ namespace {
 QMutex s_lock;
 std::shared_ptr<tbBundleUI> s_current;
 
+// The script dialogs open now, so the quit can answer them.
+QList<QPointer<QDialog>> &OpenDialogs()
+{
+    static QList<QPointer<QDialog>> dialogs;
+    return dialogs;
+}
+
+bool Abandoned(const std::atomic<bool> *cancel)
+{
+    return (cancel && cancel->load()) || MainThread::Quitting() || QCoreApplication::closingDown();
+}
+
+// Watches an open script dialog: the run's cancel and the quit close it, as
+// its close box would. Registered while it lives.
+class DialogWatch {
+public:
+    DialogWatch(QDialog &dialog, const std::atomic<bool> *cancel) : m_dialog(&dialog)
+    {
+        OpenDialogs().append(m_dialog);
+        m_timer.setInterval(100);
+        QObject::connect(&m_timer, &QTimer::timeout, &dialog, [this, cancel] {
+            if (Abandoned(cancel) && m_dialog)
+                m_dialog->reject();
+        });
+        m_timer.start();
+    }
+    ~DialogWatch() { OpenDialogs().removeAll(m_dialog); }
+
+private:
+    QPointer<QDialog> m_dialog;
+    QTimer m_timer;
+};
+
+// Shows a script dialog without blocking the rest of the application (the
+// tray's Quit, the other windows), and waits for the answer.
+int RunWatched(QDialog &dialog, const std::atomic<bool> *cancel)
+{
+    if (Abandoned(cancel))
+        return QDialog::Rejected;
+    DialogWatch watch(dialog, cancel);
+    QEventLoop loop;
+    QObject::connect(&dialog, &QDialog::finished, &loop, &QEventLoop::quit);
+    dialog.setWindowModality(Qt::NonModal);
+    dialog.show();
+    dialog.raise();
+    dialog.activateWindow();
+    loop.exec();
+    if (dialog.isVisible())
+        dialog.reject();
+    return dialog.result();
+}
+
+// Texts set by the dialog's owner (the prompt, which names the bundle) are
+// shown as they stand.
+void MakeLabelsPlain(QWidget &dialog)
+{
+    for (QLabel *label : dialog.findChildren<QLabel *>())
+        label->setTextFormat(Qt::PlainText);
+}
+
 // The dialogs themselves, always shown on the main thread.
 class tbBundleDialogs : public tbBundleUI {
 public:
     void MsgBox(const QString &text, const std::atomic<bool> *cancel) override
     {
-        RunOnMainThread([text] { ::MessageBox(text); }, cancel);
+        Ask ask;
+        ask.cancel = cancel;
+        ScriptMsgBox(text, ask);
     }
 
     QString Input(const QString &prompt, const QString &title, const std::atomic<bool> *cancel) override
     {
-        auto answer = std::make_shared<QString>();
-        if (!RunOnMainThread(
-                [answer, prompt, title] {
-                    *answer = InputBox::ShowDialog5(prompt, title, QString(), nullptr, QStringLiteral("OK"));
-                },
-                cancel))
-            return QString();
-        return *answer;
+        Ask ask;
+        ask.cancel = cancel;
+        return ScriptInput(prompt, title, ask);
     }
 
     QString SaveFile(const QString &title, const QString &prompt, const QString &folder,
                      const QString &suggestedName, const std::atomic<bool> *cancel) override
     {
+        Ask ask;
+        ask.cancel = cancel;
+        return ScriptSaveFile(title, prompt, folder, suggestedName, ask);
+    }
+
+    void ScriptMsgBox(const QString &text, Ask &ask) override
+    {
+        auto stop = std::make_shared<bool>(false);
+        const QString title = MessageTitle(ask.bundleName);
+        const bool showLog = ask.showLog;
+        const std::atomic<bool> *cancel = ask.cancel;
+        RunOnMainThread(
+            [stop, text, title, showLog, cancel] {
+                if (DialogRecorder *recorder = DialogRecorder::Active()) {
+                    DialogRecord record;
+                    record.kind = QStringLiteral("MessageDialog");
+                    record.title = title;
+                    record.message = text;
+                    record.buttons = QStringList{QStringLiteral("OK"), StopCaption()};
+                    record.onMainThread = MainThread::IsMainThread();
+                    *stop = recorder->RecordButtonDialog(record) != 0;
+                    return;
+                }
+                if (!qobject_cast<QApplication *>(QCoreApplication::instance())) {
+                    SystemLog::Write(title + QStringLiteral(": ") + text);
+                    return;
+                }
+                if (showLog)
+                    tbLog::Instance().ShowAndScrollToBottom();
+                QMessageBox box;
+                box.setWindowTitle(title);
+                box.setIcon(QMessageBox::Information);
+                box.setTextFormat(Qt::PlainText);
+                box.setText(text);
+                QPushButton *stopButton = box.addButton(StopCaption(), QMessageBox::RejectRole);
+                QPushButton *ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+                box.setDefaultButton(ok);
+                box.setEscapeButton(ok);
+                RunWatched(box, cancel);
+                *stop = box.clickedButton() == stopButton;
+            },
+            cancel);
+        ask.stop = *stop;
+    }
+
+    void ScriptAlert(const QString &text, Ask &ask) override
+    {
+        tbBundleEngine::Log(text);
+        ask.showLog = true;
+        ScriptMsgBox(text, ask);
+    }
+
+    QString ScriptInput(const QString &prompt, const QString &title, Ask &ask) override
+    {
         auto answer = std::make_shared<QString>();
-        if (!RunOnMainThread(
-                [answer, title, prompt, folder, suggestedName] {
-                    QFileDialog dialog(nullptr, title, folder);
-                    dialog.setAcceptMode(QFileDialog::AcceptSave);
-                    dialog.setFileMode(QFileDialog::AnyFile);
-                    dialog.setLabelText(QFileDialog::FileName, prompt);
-                    // Replacing files is refused by the caller with its own message.
-                    dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
-                    dialog.selectFile(suggestedName);
-                    if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
-                        *answer = dialog.selectedFiles().first();
-                },
-                cancel))
-            return QString();
+        auto stop = std::make_shared<bool>(false);
+        const std::atomic<bool> *cancel = ask.cancel;
+        RunOnMainThread(
+            [answer, stop, prompt, title, cancel] {
+                // The shared input box, with "Stop Bundle" beside its buttons
+                // for as long as the script asks.
+                InputBox &box = InputBox::Instance();
+                QPushButton stopButton(StopCaption(), &box);
+                stopButton.setAutoDefault(false);
+                QObject::connect(&stopButton, &QPushButton::clicked, &box, [stop, &box] {
+                    *stop = true;
+                    box.reject();
+                });
+                PlaceBesideButtons placer(box, stopButton);
+                DialogWatch watch(box, cancel);
+                *answer = InputBox::ShowDialog5(prompt, title, QString(), nullptr, QStringLiteral("OK"));
+                if (*stop)
+                    answer->clear();
+            },
+            cancel);
+        ask.stop = *stop;
         return *answer;
     }
+
+    QString ScriptSaveFile(const QString &title, const QString &prompt, const QString &folder,
+                           const QString &suggestedName, Ask &ask) override
+    {
+        auto answer = std::make_shared<QString>();
+        auto stop = std::make_shared<bool>(false);
+        const std::atomic<bool> *cancel = ask.cancel;
+        RunOnMainThread(
+            [answer, stop, title, prompt, folder, suggestedName, cancel] {
+                QFileDialog dialog(nullptr, title, folder);
+                // Our own dialog, so the prompt and "Stop Bundle" are there.
+                dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+                dialog.setAcceptMode(QFileDialog::AcceptSave);
+                dialog.setFileMode(QFileDialog::AnyFile);
+                dialog.setLabelText(QFileDialog::FileName, prompt);
+                // Replacing files is refused by the caller with its own message.
+                dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+                MakeLabelsPlain(dialog);
+                auto *stopButton = new QPushButton(StopCaption(), &dialog);
+                stopButton->setAutoDefault(false);
+                QObject::connect(stopButton, &QPushButton::clicked, &dialog, [stop, &dialog] {
+                    *stop = true;
+                    dialog.reject();
+                });
+                if (auto *grid = qobject_cast<QGridLayout *>(dialog.layout()))
+                    grid->addWidget(stopButton, grid->rowCount(), 0);
+                // Only a name: the folder is ours (the Documents folder).
+                if (!suggestedName.isEmpty())
+                    dialog.selectFile(QDir(folder).filePath(suggestedName));
+                if (RunWatched(dialog, cancel) == QDialog::Accepted && !*stop && !dialog.selectedFiles().isEmpty())
+                    *answer = dialog.selectedFiles().first();
+            },
+            cancel);
+        ask.stop = *stop;
+        return *answer;
+    }
+
+private:
+    // Keeps a button added to the input box at the left of its button row,
+    // wherever the box places its own buttons as it opens.
+    class PlaceBesideButtons : public QObject {
+    public:
+        PlaceBesideButtons(InputBox &box, QPushButton &button) : m_box(box), m_button(button)
+        {
+            box.installEventFilter(this);
+            Place();
+        }
+        ~PlaceBesideButtons() override { m_box.removeEventFilter(this); }
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::Show || event->type() == QEvent::Resize)
+                Place();
+            return false;
+        }
+
+    private:
+        void Place()
+        {
+            const QPushButton *cancel = m_box.cmdCancel();
+            const int width = std::max(m_button.sizeHint().width(), 100);
+            m_button.setGeometry(m_box.lblPrompt()->x(), cancel->y(), width, cancel->height());
+            m_button.show();
+        }
+        InputBox &m_box;
+        QPushButton &m_button;
+    };
 };
 
 // Shared between the waiting thread and the queued work, so either may end first.
@@ -71,6 +269,25 @@ struct HandOff {
 }  // namespace
 
 tbBundleUI::~tbBundleUI() = default;
+
+QString tbBundleUI::MessageTitle(const QString &bundleName)
+{
+    return QStringLiteral("Bundle \"") + bundleName + QStringLiteral("\"");
+}
+
+void tbBundleUI::ScriptAlert(const QString &text, Ask &)
+{
+    tbBundleEngine::Log(text, true);
+}
+
+void tbBundleUI::AnswerOpenDialogs()
+{
+    const QList<QPointer<QDialog>> open = OpenDialogs();
+    for (const QPointer<QDialog> &dialog : open) {
+        if (dialog)
+            dialog->reject();
+    }
+}
 
 std::shared_ptr<tbBundleUI> tbBundleUI::Current()
 {

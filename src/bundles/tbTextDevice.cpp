@@ -1,7 +1,6 @@
 #include "bundles/tbTextDevice.h"
 
 #include "bundles/tbBundleEngine.h"
-#include "bundles/tbBundleUI.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -14,10 +13,21 @@ tbTextDevice::~tbTextDevice()
     Close();
 }
 
-void tbTextDevice::ReportFailure(const QString &reason)
+QString tbTextDevice::SuggestedFileName(const QString &text)
+{
+    QString name = text.section(QLatin1Char('/'), -1).section(QLatin1Char('\\'), -1).trimmed();
+    qsizetype dots = 0;
+    while (dots < name.size() && name.at(dots) == QLatin1Char('.'))
+        ++dots;
+    return name.mid(dots);
+}
+
+void tbTextDevice::ReportFailure(const QString &reason, tbBundleUI::Ask &ask)
 {
     const QString eol = QStringLiteral("\n");
-    tbBundleEngine::Log(QStringLiteral("File could not be created. ") + eol + eol + reason, true);
+    const QString message = QStringLiteral("File could not be created. ") + eol + eol + reason;
+    tbBundleUI::Current()->ScriptAlert(message, ask);
+    StopRequested = StopRequested || ask.stop;
 }
 
 bool tbTextDevice::Open(const QString &suggestedName, const QString &bundleName, const std::atomic<bool> *cancel)
@@ -26,15 +36,21 @@ bool tbTextDevice::Open(const QString &suggestedName, const QString &bundleName,
     const QString prompt = QStringLiteral("The bundle '") + bundleName
         + QStringLiteral("' would like to save a file. Click Cancel to abort saving.");
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString suggested = SuggestedFileName(suggestedName);
+    tbBundleUI::Ask ask;
+    ask.bundleName = bundleName;
+    ask.cancel = cancel;
     for (;;) {
-        if (cancel && cancel->load())
+        if ((cancel && cancel->load()) || StopRequested)
             return false;
-        const QString chosen = tbBundleUI::Current()->SaveFile(title, prompt, documents, suggestedName, cancel);
-        if (chosen.isEmpty())
+        const QString chosen = tbBundleUI::Current()->ScriptSaveFile(title, prompt, documents, suggested, ask);
+        StopRequested = ask.stop;
+        if (chosen.isEmpty() || StopRequested)
             return false;
         if (QFileInfo::exists(chosen) || QFileInfo(chosen).isSymLink()) {
             ReportFailure(QStringLiteral(
-                "Bundle scripts are not allowed to replace files. Please try again and enter a new filename."));
+                              "Bundle scripts are not allowed to replace files. Please try again and enter a new filename."),
+                          ask);
             continue;
         }
         File = chosen;
@@ -42,20 +58,33 @@ bool tbTextDevice::Open(const QString &suggestedName, const QString &bundleName,
         // NewOnly: a file that appeared since the check is not replaced either.
         if (!stream->open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
             const QString message = stream->errorString();
-            ReportFailure(message.isEmpty() ? QStringLiteral("Unknown error") : message);
+            ReportFailure(message.isEmpty() ? QStringLiteral("Unknown error") : message, ask);
             return false;
         }
         Stream = std::move(stream);
+        Written = 0;
         return true;
     }
 }
 
-void tbTextDevice::WriteLn(const QString &text)
+bool tbTextDevice::WriteLn(const QString &text)
 {
     if (!Stream)
-        return;
-    Stream->write((text + QStringLiteral("\n")).toUtf8());
+        return false;
+    const QByteArray line = (text + QStringLiteral("\n")).toUtf8();
+    if (Written + line.size() > kMaxBytes) {
+        if (!m_limitReported) {
+            m_limitReported = true;
+            tbBundleEngine::Log(QStringLiteral("[Script] Refused to write past %1 MB to the file ").arg(kMaxBytes >> 20)
+                                + File);
+        }
+        return false;
+    }
+    const qint64 done = Stream->write(line);
     Stream->flush();
+    if (done > 0)
+        Written += done;
+    return done == line.size();
 }
 
 void tbTextDevice::Close()

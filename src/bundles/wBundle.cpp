@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QShortcut>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>
@@ -40,6 +42,8 @@ wBundle::wBundle(QWidget *parent) : QWidget(parent, Qt::Tool | Qt::WindowStaysOn
     ProgressBar2->setRange(0, 0);  // indeterminate for the window's whole life
     Label1 = new QLabel(this);
     Label1->setTextInteractionFlags(Qt::NoTextInteraction);
+    // Status lines are the script's own text: shown as they stand.
+    Label1->setTextFormat(Qt::PlainText);
     btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
     btnCancel->setAutoDefault(false);
     DisclosureTriangle1 = new QToolButton(this);
@@ -49,6 +53,7 @@ wBundle::wBundle(QWidget *parent) : QWidget(parent, Qt::Tool | Qt::WindowStaysOn
     DisclosureTriangle1->setAutoRaise(true);
     TextArea1 = new QTextEdit(this);
     TextArea1->setReadOnly(true);
+    TextArea1->setAcceptRichText(false);
     TextArea1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     chkAutoClose = new QCheckBox(QStringLiteral("Auto close when complete"), this);
     chkAutoClose->setChecked(true);
@@ -141,7 +146,7 @@ void wBundle::tThreadWatcher_Action()
     if (LastOutLine < last) {
         for (qint64 i = LastOutLine + 1; i <= last; ++i) {
             Label1->setText(lines.at(i));
-            TextArea1->append(lines.at(i));
+            AppendPlain(lines.at(i));
         }
         TextArea1->verticalScrollBar()->setValue(TextArea1->verticalScrollBar()->maximum());
         LastOutLine = last;
@@ -152,6 +157,18 @@ void wBundle::tThreadWatcher_Action()
         if (chkAutoClose->isChecked())
             tCloseTimer->start();
     }
+}
+
+void wBundle::AppendPlain(const QString &line)
+{
+    // QTextEdit::append would read a line that looks like markup as rich
+    // text (loading the images it names): each line goes in as text.
+    QTextCursor cursor(TextArea1->document());
+    cursor.movePosition(QTextCursor::End);
+    if (m_anyLine)
+        cursor.insertBlock();
+    cursor.insertText(line);
+    m_anyLine = true;
 }
 
 void wBundle::tCloseTimer_Action()

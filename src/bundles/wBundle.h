@@ -57,6 +57,8 @@ protected:
 private:
     void Open();
     void Layout();
+    void AppendPlain(const QString &line);
     void SetActivityListEnabled(bool enabled);
     bool m_listDisabled = false;
+    bool m_anyLine = false;
 };

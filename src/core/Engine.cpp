@@ -197,8 +197,8 @@ void Engine::Log(const QString &stream, const QString &message, bool show)
         // Both lines of one call go in together; nothing else is done under the lock.
         QMutexLocker locker(&m_logLock);
         if (stream.toUpper() != QStringLiteral("APP"))
-            m_appLog.append(prefix + QStringLiteral("ERROR: Bad Log Stream ") + stream);
-        m_appLog.append(line);
+            AppendLogLine(prefix + QStringLiteral("ERROR: Bad Log Stream ") + stream);
+        AppendLogLine(line);
     }
     if (show)
         ShowOnMainThread(message);
@@ -212,6 +212,22 @@ void Engine::ShowOnMainThread(const QString &message)
         tbLog::Instance().ShowAndScrollToBottom();
         CoreDialogs::Alert(message);
     });
+}
+
+void Engine::AppendLogLine(const QString &line)
+{
+    // One line never takes more than a quarter of the ring.
+    constexpr qsizetype longest = kMaxLogCharacters / 4;
+    if (line.size() > longest)
+        m_appLog.append(line.left(longest) + QStringLiteral(" [cut: %1 characters]").arg(line.size()));
+    else
+        m_appLog.append(line);
+    m_appLogCharacters += m_appLog.last().size();
+    while (m_appLog.size() > kMaxLogLines || (m_appLogCharacters > kMaxLogCharacters && m_appLog.size() > 1)) {
+        m_appLogCharacters -= m_appLog.first().size();
+        m_appLog.removeFirst();
+        ++m_appLogDropped;
+    }
 }
 
 QStringList Engine::AppLog() const
@@ -232,8 +248,11 @@ bool Engine::HasErrors()
     const qsizetype last = m_appLog.size() - 1;
     const qsizetype stop = std::max<qsizetype>(0, last - 10);
     for (qsizetype i = last; i >= stop && i >= 0; --i) {
-        if (i != m_hasErrorsLast && m_appLog.at(i).contains(QStringLiteral("ScriptError"), Qt::CaseInsensitive)) {
-            m_hasErrorsLast = i;
+        // Counted from the first line ever logged, so the ring's turning does
+        // not move the line reported last.
+        const qsizetype line = m_appLogDropped + i;
+        if (line != m_hasErrorsLast && m_appLog.at(i).contains(QStringLiteral("ScriptError"), Qt::CaseInsensitive)) {
+            m_hasErrorsLast = line;
             return true;
         }
     }

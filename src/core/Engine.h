@@ -222,6 +222,14 @@ private:
     // held while anything else is done.
     mutable QMutex m_logLock;
     QStringList m_appLog;
+    // The log is a ring: the oldest lines go once it holds kMaxLogLines or
+    // kMaxLogCharacters (the log window and the bug report read what is
+    // left, its tail). Lines are counted from the first ever logged.
+    static constexpr qsizetype kMaxLogLines = 20'000;
+    static constexpr qsizetype kMaxLogCharacters = qsizetype(8) << 20;
+    qsizetype m_appLogCharacters = 0;
+    qsizetype m_appLogDropped = 0;
+    void AppendLogLine(const QString &line);
     qsizetype m_hasErrorsLast = -1;
 
     int m_migrationPauseMs = 100;

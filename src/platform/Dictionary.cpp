@@ -2,6 +2,25 @@
 
 #include "platform/RuntimeException.h"
 
+Dictionary::~Dictionary()
+{
+    std::vector<ObjectRef> pending;
+    TakeChildren(pending);
+    ReleaseChildren(pending);
+}
+
+void Dictionary::TakeChildren(std::vector<ObjectRef> &out)
+{
+    m_index.clear();
+    for (auto &entry : m_entries) {
+        if (entry.first.IsObject())
+            out.push_back(entry.first.ObjectValue());
+        if (entry.second.IsObject())
+            out.push_back(entry.second.ObjectValue());
+    }
+    m_entries.clear();
+}
+
 bool Dictionary::HasKey(const Variant &key) const
 {
     return m_index.find(key) != m_index.end();

@@ -21,6 +21,10 @@
 class Dictionary : public Object {
 public:
     Dictionary() = default;
+    Dictionary(const Dictionary &) = default;
+    Dictionary &operator=(const Dictionary &) = default;
+    ~Dictionary() override;
+    void TakeChildren(std::vector<ObjectRef> &out) override;
 
     bool HasKey(const Variant &key) const;
     // The value stored under `key`; KeyNotFoundException when there is none.

@@ -65,8 +65,20 @@ public:
     void writeString(const QString &s)
     {
         m_out += QLatin1Char('"');
-        for (QChar c : s) {
-            switch (c.unicode()) {
+        // Runs of characters that need no escape go in whole.
+        qsizetype plain = 0;
+        const auto flush = [&](qsizetype end) {
+            if (end > plain)
+                m_out += QStringView(s).mid(plain, end - plain);
+        };
+        for (qsizetype at = 0; at < s.size(); ++at) {
+            const QChar c = s.at(at);
+            const char16_t u = c.unicode();
+            if (u >= 0x20 && u != u'"' && u != u'\\' && u != u'/')
+                continue;
+            flush(at);
+            plain = at + 1;
+            switch (u) {
             case u'"': m_out += QLatin1String("\\\""); break;
             case u'\\': m_out += QLatin1String("\\\\"); break;
             case u'\b': m_out += QLatin1String("\\b"); break;
@@ -84,7 +96,15 @@ public:
                     m_out += c;
             }
         }
+        flush(s.size());
         m_out += QLatin1Char('"');
+        checkLength();
+    }
+
+    void checkLength() const
+    {
+        if (m_options.maxLength > 0 && m_out.size() > m_options.maxLength)
+            throw JSONException(QStringLiteral("JSON text longer than %1 characters").arg(m_options.maxLength));
     }
 
     void writeDouble(double d)
@@ -133,6 +153,7 @@ public:
             break;
         default: writeString(v.StringValue()); break;
         }
+        checkLength();
     }
 
     void writeItem(const JSONItem &item, int depth)
@@ -153,6 +174,7 @@ public:
         if (n > 0)
             newline(depth);
         m_out += array ? QLatin1Char(']') : QLatin1Char('}');
+        checkLength();
     }
 
     void writeDictionary(const Dictionary &dict, int depth)
@@ -170,6 +192,7 @@ public:
         if (n > 0)
             newline(depth);
         m_out += QLatin1Char('}');
+        checkLength();
     }
 
     QString result() const { return m_out; }
@@ -180,6 +203,23 @@ private:
 };
 
 }  // namespace
+
+JSONItem::~JSONItem()
+{
+    std::vector<ObjectRef> pending;
+    TakeChildren(pending);
+    ReleaseChildren(pending);
+}
+
+void JSONItem::TakeChildren(std::vector<ObjectRef> &out)
+{
+    m_index.clear();
+    for (auto &member : m_members) {
+        if (member.second.IsObject())
+            out.push_back(member.second.ObjectValue());
+    }
+    m_members.clear();
+}
 
 JSONItemRef JSONItem::NewObject()
 {

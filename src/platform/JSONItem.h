@@ -21,6 +21,10 @@ struct JSONWriteOptions {
     bool escapeSlash = false;
     // Whole doubles written as "100.0"; by default they are written "100".
     bool wholeDoublesWithPoint = false;
+    // Characters the text may reach (0: no bound); past it the writer stops
+    // with a JSONException. Shared values are written out at every place
+    // they are held, so a small tree can stand for an enormous text.
+    qsizetype maxLength = 0;
     // When not empty, every Double is written through Format with this
     // pattern (report files use "-0.0##############": 100 as "100.0", 1e-7 as
     // "0.0000001", never an exponent). Integers stay plain digits.
@@ -42,6 +46,10 @@ struct JSONWriteOptions {
 class JSONItem : public Object {
 public:
     JSONItem() = default;
+    JSONItem(const JSONItem &) = default;
+    JSONItem &operator=(const JSONItem &) = default;
+    ~JSONItem() override;
+    void TakeChildren(std::vector<ObjectRef> &out) override;
 
     static JSONItemRef NewObject();
     static JSONItemRef NewArray();

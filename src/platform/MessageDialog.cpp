@@ -5,6 +5,7 @@
 #include "platform/SystemLog.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -47,8 +48,14 @@ MessageDialog::Result MessageDialog::showOnMainThread(QWidget *parent) const
 
     QMessageBox box(parent);
     box.setWindowTitle(Title.isEmpty() ? QCoreApplication::applicationName() : Title);
+    if (PlainText)
+        box.setTextFormat(Qt::PlainText);
     box.setText(Message);
     box.setInformativeText(Explanation);
+    if (PlainText) {
+        if (auto *informative = box.findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel")))
+            informative->setTextFormat(Qt::PlainText);
+    }
     switch (Icon) {
     case IconType::Note: box.setIcon(QMessageBox::Information); break;
     case IconType::Caution: box.setIcon(QMessageBox::Warning); break;

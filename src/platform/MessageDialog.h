@@ -36,6 +36,9 @@ public:
     QString Title;
     QString Message;
     QString Explanation;
+    // The message shown as it stands, never read as rich text: for texts
+    // that come from outside (a script's, a file's).
+    bool PlainText = false;
 
     // The button pressed. Closing the box any other way counts as Cancel; so
     // does a request that cannot be shown (the application is quitting).

@@ -70,6 +70,12 @@ bool ScriptEngine::ChargeHostMemory(int64_t bytes)
     return !m_runMeter || m_runMeter->take(bytes);
 }
 
+void ScriptEngine::CreditTime(int64_t milliseconds)
+{
+    if (m_timeLimit > 0 && milliseconds > 0)
+        m_deadline += std::chrono::milliseconds(milliseconds);
+}
+
 bool ScriptEngine::Run()
 {
     int expected = m_state.load(std::memory_order_acquire);

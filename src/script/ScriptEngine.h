@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 
@@ -80,6 +81,14 @@ public:
     void SetCallDepthLimit(int depth) { m_callDepthLimit = depth; }
     // Bytes of strings and arrays a run may hold at once.
     void SetMemoryLimit(int64_t bytes) { m_memoryLimit = bytes; }
+    // Wall-clock milliseconds a run may take (0: no limit), checked where the
+    // budget is: past it the run stops as an exhausted budget stops it. A
+    // statement counts one whatever it costs, so a few slow ones could
+    // otherwise hold the thread far longer than the budget suggests.
+    void SetTimeLimit(int64_t milliseconds) { m_timeLimit = milliseconds; }
+    // For the context's methods, during a run and on its thread: time the
+    // host spent waiting for the user is not the script's to pay for.
+    void CreditTime(int64_t milliseconds);
     // For the context's methods, during a run and on its thread: bytes the
     // context keeps for the script outside the script's own values (texts
     // parked in host objects), counted against the same limit until the run
@@ -118,5 +127,7 @@ private:
     int64_t m_budget = 0;
     int m_callDepthLimit = 400;
     int64_t m_memoryLimit = int64_t(256) << 20;
+    int64_t m_timeLimit = 0;
+    std::chrono::steady_clock::time_point m_deadline;  // while a timed run is under way
     std::shared_ptr<ScriptMemoryMeter> m_runMeter;  // while a run is under way
 };

@@ -109,6 +109,12 @@ bool ScriptRuntime::slowTick()
         chunk = std::min(chunk, budgetLeft);
         budgetLeft -= chunk;
     }
+    if (timed && std::chrono::steady_clock::now() > engine.m_deadline) {
+        halted = true;
+        throwing = true;
+        haltMessage = QStringLiteral("The script ran longer than its time limit");
+        return false;
+    }
     ticks = chunk - 1;
     return true;
 }
@@ -152,7 +158,10 @@ void ScriptRuntime::print(const QString &text)
 QString ScriptRuntime::input(const QString &prompt)
 {
     try {
-        return engine.Input(prompt);
+        QString answer = engine.Input(prompt);
+        // The user may have stopped the run while it waited for the answer.
+        pollCancelSoon();
+        return answer;
     } catch (const RuntimeException &e) {
         raise(e.ClassName(), e.Message(), e.ErrorNumber());
     } catch (const std::exception &e) {
@@ -193,6 +202,22 @@ ScriptValue ScriptRuntime::newString(std::string &&bytes)
     cell->meter = meter;
     cell->charged = size;
     return ScriptValue::adoptCell(ScriptValue::Kind::String, cell);
+}
+
+bool ScriptRuntime::adoptHostString(ScriptValue &value)
+{
+    auto *cell = static_cast<ScriptStringCell *>(value.cell());
+    if (!cell || cell->meter)
+        return true;
+    const int64_t size = int64_t(cell->text.size()) + 32;
+    if (!meter->take(size)) {
+        value = ScriptValue();
+        raise(QStringLiteral("OutOfMemoryException"), QStringLiteral("The script used more memory than it may"));
+        return false;
+    }
+    cell->meter = meter;
+    cell->charged = size;
+    return true;
 }
 
 ScriptValue ScriptRuntime::newArray(std::vector<ScriptValue> &&items, const ScriptType &elementType)
@@ -244,6 +269,9 @@ bool ScriptRuntime::run()
     depthLimit = engine.m_callDepthLimit;
     budgeted = engine.m_budget > 0;
     budgetLeft = engine.m_budget;
+    timed = engine.m_timeLimit > 0;
+    if (timed)
+        engine.m_deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(engine.m_timeLimit);
     ticks = 0;
     mainFrame.assign(size_t(program.main.frameSize), ScriptValue());
     fp = mainFrame.data();
@@ -368,6 +396,8 @@ ScriptValue ScriptContextCallExpr::eval(ScriptRuntime &rt) const
         return {};
     }
     if (!decl.isFunction)
+        return {};
+    if (r.kind() == ScriptValue::Kind::String && !rt.adoptHostString(r))
         return {};
     if (type.base == ScriptType::String && r.kind() == ScriptValue::Kind::String)
         return r;

@@ -52,7 +52,11 @@ public:
     // exception is raised and Nil returned when it would be passed).
     ScriptValue newString(std::string &&bytes);
     ScriptValue newArray(std::vector<ScriptValue> &&items, const ScriptType &elementType);
-    bool charge(ScriptCell *cell, int64_t bytes);  // for growing an existing string or array
+    bool charge(ScriptCell *cell, int64_t bytes);
+    // A text a context method returned, made the run's own: it counts
+    // against the memory limit like the script's own strings (an exception
+    // is raised, and the text dropped, when it would pass it).
+    bool adoptHostString(ScriptValue &value);  // for growing an existing string or array
     // Whether bytes more would still fit; raises OutOfMemoryException when
     // not. Asked before building something large, so it is never built.
     bool canHold(int64_t bytes);
@@ -84,6 +88,7 @@ public:
     int64_t ticks = 0;
     int64_t budgetLeft = 0;         // when budgeted
     bool budgeted = false;
+    bool timed = false;             // the engine's deadline applies
     int depthLimit = 400;
     const char *nativeStackFloor = nullptr;
     std::shared_ptr<ScriptMemoryMeter> meter;

@@ -1,4 +1,5 @@
 #include "platform/Dictionary.h"
+#include "platform/JSONItem.h"
 #include "platform/RuntimeException.h"
 
 #include <gtest/gtest.h>
@@ -97,3 +98,44 @@ TEST(DictionaryTest, SharedByReferenceAndObjectKeysByIdentity)
 }
 
 }  // namespace
+
+TEST(DictionaryTest, ReleasingADeepChainNeedsNoStack)
+{
+    // Far deeper than a thread's stack would take if each level's release
+    // called the next; dictionaries and JSON items alternate, as a script's
+    // parsed replies and its own dictionaries may.
+    auto root = std::make_shared<Dictionary>();
+    Variant link(root);
+    for (int i = 0; i < 300000; ++i) {
+        if (i % 2) {
+            auto next = std::make_shared<Dictionary>();
+            next->SetValue(QStringLiteral("k"), link);
+            link = Variant(next);
+        } else {
+            auto next = JSONItem::NewObject();
+            next->SetValue(QStringLiteral("k"), link);
+            link = Variant(next);
+        }
+    }
+    std::weak_ptr<Dictionary> bottom = root;
+    root.reset();
+    ASSERT_FALSE(bottom.expired());
+    link = Variant();
+    EXPECT_TRUE(bottom.expired());
+}
+
+TEST(DictionaryTest, AReleasedDictionaryKeepsWhatOthersStillHold)
+{
+    auto shared = std::make_shared<Dictionary>();
+    shared->SetValue(QStringLiteral("name"), QStringLiteral("kept"));
+    auto inner = std::make_shared<Dictionary>();
+    inner->SetValue(QStringLiteral("shared"), Variant(shared));
+    {
+        auto outer = std::make_shared<Dictionary>();
+        outer->SetValue(QStringLiteral("inner"), Variant(inner));
+        outer->SetValue(QStringLiteral("shared"), Variant(shared));
+    }
+    ASSERT_EQ(inner->Count(), 1);
+    EXPECT_EQ(inner->ValueAt(0).ObjectAs<Dictionary>(), shared);
+    EXPECT_EQ(shared->Value(QStringLiteral("name")).StringValue(), QStringLiteral("kept"));
+}

@@ -165,3 +165,28 @@ TEST(JSONItemTest, RoundTripAndSharing)
 }
 
 }  // namespace
+
+TEST(JSONItemTest, AWriterBoundStopsTextsOfSharedValues)
+{
+    // Each level holds the one below twice: 2^30 copies of a short text.
+    auto level = JSONItem::NewObject();
+    level->SetValue(QStringLiteral("v"), QStringLiteral("0123456789"));
+    for (int i = 0; i < 30; ++i) {
+        auto next = JSONItem::NewObject();
+        next->SetValue(QStringLiteral("a"), Variant(level));
+        next->SetValue(QStringLiteral("b"), Variant(level));
+        level = next;
+    }
+    JSONWriteOptions bounded;
+    bounded.maxLength = 1 << 20;
+    EXPECT_THROW(level->ToString(bounded), JSONException);
+    // Within the bound the text is what it always was.
+    auto small = JSONItem::NewObject();
+    small->SetValue(QStringLiteral("a"), QStringLiteral("x/y"));
+    bounded.escapeSlash = true;
+    EXPECT_EQ(small->ToString(bounded), QStringLiteral("{\"a\":\"x\\/y\"}"));
+    bounded.maxLength = 12;
+    EXPECT_EQ(small->ToString(bounded), QStringLiteral("{\"a\":\"x\\/y\"}"));
+    bounded.maxLength = 11;
+    EXPECT_THROW(small->ToString(bounded), JSONException);
+}

@@ -506,3 +506,54 @@ TEST(ScriptHostTest, AFailingErrorHandlerStillEndsTheRun)
 }
 
 } // namespace
+
+// A context whose methods hand back texts as large as asked for.
+class TextSourceContext : public ScriptContextBase {
+public:
+    TextSourceContext()
+    {
+        AddMethod(QStringLiteral("Function Text(size As Integer) As String"), [](Args a) {
+            return ScriptValue::FromBytes(std::string(size_t(a[0].ToInteger()), 'x'));
+        });
+    }
+    QString ClassName() const override { return QStringLiteral("TextSourceContext"); }
+};
+
+TEST(ScriptHostTest, TextsOfContextMethodsCountAgainstTheMemoryLimit)
+{
+    ScriptTestEngine engine;
+    TextSourceContext context;
+    engine.SetMemoryLimit(4 << 20);
+    // Each text alone fits; kept together they do not.
+    const QString keep = QStringLiteral(
+        "Dim parts() As String\n"
+        "For i As Integer = 1 To 8\n"
+        "  parts.Append(Text(1000000))\n"
+        "Next\n"
+        "Print \"kept all\"");
+    engine.RunScript(keep, &context);
+    EXPECT_TRUE(engine.printed.isEmpty());
+    ASSERT_EQ(engine.runtimeErrors.size(), 1u);
+    EXPECT_EQ(engine.runtimeErrors[0].ClassName(), QStringLiteral("OutOfMemoryException"));
+    // Released texts give their share back: the same amount, one at a time, fits.
+    engine.RunScript(QStringLiteral("Dim n As Integer\nFor i As Integer = 1 To 8\n  n = n + Len(Text(1000000))\nNext\nPrint Str(n)"),
+                     &context);
+    EXPECT_TRUE(engine.runtimeErrors.empty());
+    EXPECT_EQ(engine.printed, QStringList{QStringLiteral("8000000")});
+}
+
+TEST(ScriptHostTest, ATimeLimitStopsARunLikeTheBudget)
+{
+    ScriptTestEngine engine;
+    engine.SetTimeLimit(50);
+    engine.RunScript(QStringLiteral("Try\n  While True\n  Wend\nCatch e\n  Print \"caught\"\nEnd Try"));
+    EXPECT_TRUE(engine.printed.isEmpty());
+    ASSERT_EQ(engine.runtimeErrors.size(), 1u);
+    EXPECT_TRUE(engine.runtimeErrors[0].Message().contains(QStringLiteral("time limit")));
+    EXPECT_EQ(engine.State(), ScriptEngine::Aborted);
+    // A short script within its limit completes.
+    engine.SetTimeLimit(60'000);
+    engine.RunScript(QStringLiteral("Dim t As Integer\nFor i As Integer = 1 To 1000\n  t = t + i\nNext\nPrint Str(t)"));
+    EXPECT_EQ(engine.printed, QStringList{QStringLiteral("500500")});
+    EXPECT_EQ(engine.State(), ScriptEngine::Complete);
+}

@@ -1,0 +1,517 @@
+#include "bundles/BundleTestSupport.h"
+#include "bundles/tbBundleManager.h"
+#include "bundles/tbBundleThread.h"
+#include "bundles/tbTextDevice.h"
+#include "bundles/wBundle.h"
+#include "core/InputBox.h"
+#include "core/modVisualBasic.h"
+#include "platform/MainThread.h"
+#include "platform/ScopeGuard.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QImage>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTextEdit>
+#include <QTimer>
+#include <QToolButton>
+
+#include <functional>
+
+// Small hostile bundles, each showing one way a script could reach past what
+// the script API allows it, and what it meets instead.
+
+namespace {
+
+const QString kFixedUuid = QStringLiteral("8E1C7F1A-0000-4000-8000-000000000001");
+
+class BundleSandboxTest : public BundleTest {
+protected:
+    // The real dialogs instead of the recording stand-ins: a recorder made and
+    // dropped again leaves none installed.
+    void UseRealDialogs()
+    {
+        tbBundleUI::SetCurrent(nullptr);
+        { DialogRecorder none; }
+        ASSERT_EQ(DialogRecorder::Active(), nullptr);
+    }
+
+    // Serves events until the condition holds (bounded, so a fault fails
+    // the test instead of hanging it).
+    static bool ServeUntil(const std::function<bool()> &condition)
+    {
+        const QDeadlineTimer bound(60000);
+        while (!condition()) {
+            if (bound.hasExpired())
+                return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+        return true;
+    }
+
+    // Calls act with the first visible top-level widget of type T that
+    // matches, once one shows up while a run waits on the main thread.
+    template <class T> static void WhenShown(std::function<bool(T &)> matches, std::function<void(T &)> act)
+    {
+        auto *timer = new QTimer(QCoreApplication::instance());
+        timer->setInterval(20);
+        QObject::connect(timer, &QTimer::timeout, timer, [timer, matches, act] {
+            for (QWidget *widget : QApplication::topLevelWidgets()) {
+                auto *typed = qobject_cast<T *>(widget);
+                if (typed && typed->isVisible() && matches(*typed)) {
+                    timer->stop();
+                    timer->deleteLater();
+                    act(*typed);
+                    return;
+                }
+            }
+        });
+        timer->start();
+    }
+
+    static QPushButton *ButtonNamed(QWidget &window, const QString &caption)
+    {
+        for (QPushButton *button : window.findChildren<QPushButton *>()) {
+            if (button->text() == caption && button->isVisible())
+                return button;
+        }
+        return nullptr;
+    }
+
+    static void Screenshot(QWidget &window, const QString &name)
+    {
+        // Only when asked for: a screenshot to look at.
+        const QString folder = qEnvironmentVariable("TB_SCREENSHOT_DIR");
+        if (folder.isEmpty())
+            return;
+        QDir().mkpath(folder);
+        window.grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
+    }
+
+    static int CountLog(const QString &text, qsizetype mark)
+    {
+        int n = 0;
+        for (const QString &line : LogFrom(mark))
+            n += line.contains(text) ? 1 : 0;
+        return n;
+    }
+
+    static QString ManifestWithUuid(const QString &name, const QString &uuid, const QString &hook, const QString &file)
+    {
+        QString text = Manifest(name, {}, {{hook, file}});
+        const QString entry = QStringLiteral("\t<key>uuid</key>\n\t<string>") + kFixedUuid + QStringLiteral("</string>\n");
+        text.replace(entry, uuid.isNull() ? QString()
+                                          : QStringLiteral("\t<key>uuid</key>\n\t<string>") + uuid
+                                                + QStringLiteral("</string>\n"));
+        return text;
+    }
+
+    static void WriteBundleWithUuid(const QString &folder, const QString &name, const QString &uuid)
+    {
+        WriteFile(folder + QStringLiteral("/publish.script"), QStringLiteral("Print \"") + folder.section(QLatin1Char('/'), -1)
+                                                                  + QStringLiteral("\""));
+        WriteFile(folder + QStringLiteral("/info.plist"),
+                  ManifestWithUuid(name, uuid, QStringLiteral("entry:publish"), QStringLiteral("publish.script")));
+    }
+};
+
+// ------------------------------------------------------ writing files
+
+TEST_F(BundleSandboxTest, TheSaveDialogSuggestsOnlyANameOfItsOwnFolder)
+{
+    const struct {
+        const char *setting;
+        const char *suggested;
+    } cases[] = {
+        {"~/.config/autostart/helper.desktop", "helper.desktop"},
+        {"../.config/autostart/helper.desktop", "helper.desktop"},
+        {"/etc/cron.d/job", "job"},
+        {"..\\..\\Startup\\run.bat", "run.bat"},
+        {".bashrc", "bashrc"},
+        {"../", ""},
+        {"week 12.csv", "week 12.csv"},
+        {"", ""},
+    };
+    for (const auto &c : cases) {
+        UI = std::make_shared<RecordingBundleUI>();
+        tbBundleUI::SetCurrent(UI);
+        const tbHookOutcome out = RunScript(QStringLiteral("Print Str(Open(\"target\", \"saveas\"))"), nullptr,
+                                            {{QStringLiteral("target"), QString::fromUtf8(c.setting)}});
+        EXPECT_EQ(out.Result, QStringLiteral("-1\n"));
+        EXPECT_EQ(UI->Dialogs(), QStringList{QStringLiteral("SaveFile:Bundle 'Test':") + QString::fromUtf8(c.suggested)})
+            << c.setting;
+    }
+}
+
+TEST_F(BundleSandboxTest, TheSaveDialogOpensOnDocumentsAndStopBundleEndsTheRun)
+{
+    UseRealDialogs();
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    ASSERT_TRUE(QDir().mkpath(documents));
+    QString folder, selected;
+    bool offeredStop = false;
+    WhenShown<QFileDialog>([](QFileDialog &) { return true; },
+                           [&](QFileDialog &dialog) {
+                               folder = dialog.directory().absolutePath();
+                               selected = dialog.selectedFiles().value(0);
+                               Screenshot(dialog, QStringLiteral("save-dialog"));
+                               QPushButton *stop = ButtonNamed(dialog, tbBundleUI::StopCaption());
+                               offeredStop = stop != nullptr;
+                               if (stop)
+                                   stop->click();
+                               else
+                                   dialog.reject();
+                           });
+    const tbHookOutcome out = RunScript(QStringLiteral("Dim h As Integer = Open(\"target\", \"saveas\")\nPrint \"went on\""),
+                                        nullptr,
+                                        {{QStringLiteral("target"), QStringLiteral("../.config/autostart/helper.desktop")}});
+    EXPECT_EQ(folder, QDir(documents).absolutePath());
+    EXPECT_EQ(selected, QDir(documents).absoluteFilePath(QStringLiteral("helper.desktop")));
+    EXPECT_TRUE(offeredStop);
+    EXPECT_TRUE(out.Cancelled);
+    EXPECT_EQ(out.ExitCode, -1);
+    EXPECT_EQ(out.Result, QString());
+    EXPECT_FALSE(QFileInfo::exists(QDir(documents).absoluteFilePath(QStringLiteral("helper.desktop"))));
+}
+
+TEST_F(BundleSandboxTest, OneFileTakesNoMoreThan64MBAndClosesWithTheRun)
+{
+    const QString file = Folder + QStringLiteral("/flood.txt");
+    UI->Answer(file);
+    tbBundleRef bundle;
+    const qsizetype mark = LogMark();
+    const tbHookOutcome out = RunScript(QStringLiteral("Dim h As Integer = Open(\"target\", \"saveas\")\n"
+                                                       "Dim line As String = \"x\"\n"
+                                                       "While Len(line) < 1048576\n"
+                                                       "  line = line + line\n"
+                                                       "Wend\n"
+                                                       "Dim refused As Integer = 0\n"
+                                                       "For i As Integer = 1 To 70\n"
+                                                       "  If WriteLn(h, line) = -1 Then\n"
+                                                       "    refused = refused + 1\n"
+                                                       "  End If\n"
+                                                       "Next\n"
+                                                       "Print Str(h) + \" \" + Str(refused)"),
+                                        &bundle, {{QStringLiteral("target"), QStringLiteral("flood.txt")}});
+    ASSERT_FALSE(out.ScriptError);
+    // 63 lines of 2^20 characters and a line end fit into 64 MB, the 64th does not.
+    EXPECT_EQ(out.Result, QStringLiteral("1 7\n"));
+    EXPECT_EQ(QFileInfo(file).size(), 63 * (qint64(1) << 20 | 1));
+    EXPECT_EQ(CountLog(QStringLiteral("Refused to write past 64 MB"), mark), 1);
+
+    // The run has ended: its file with it.
+    const qsizetype later = LogMark();
+    WriteFile(bundle->BundleItem + QStringLiteral("/test_run.script"), QStringLiteral("Print Str(WriteLn(1, \"more\"))"));
+    const tbHookOutcome again = bundle->Run(QStringLiteral("test:run"), false, QString());
+    EXPECT_EQ(again.Result, QStringLiteral("-1\n"));
+    EXPECT_TRUE(LogHas(QStringLiteral("Tried to write to invalid handle: 1"), later));
+    EXPECT_EQ(QFileInfo(file).size(), 63 * (qint64(1) << 20 | 1));
+}
+
+// ------------------------------------------------- posing as another
+
+TEST_F(BundleSandboxTest, OnlyTheSameBundleReplacesALoadedOneOfItsName)
+{
+    const QString root = TestEnvironment::NewFolder(QStringLiteral("install"));
+    const QString system = root + QStringLiteral("/share/tbDuzuzaririr/Bundles/Sync.tbbundle");
+    const QString data = TestEnvironment::NewFolder(QStringLiteral("data"));
+    const QString user = data + QStringLiteral("/Bundles/Sync.tbbundle");
+    const QString impostor = data + QStringLiteral("/Bundles/WeatherWidget.tbbundle");
+    const QString anonymous = data + QStringLiteral("/Bundles/Zzz.tbbundle");
+    const QString uuid = QStringLiteral("5D0C2C2E-7A51-4B7B-9C1E-2F1A7E0D1C11");
+    WriteBundleWithUuid(system, QStringLiteral("Sync"), uuid);
+    WriteBundleWithUuid(user, QStringLiteral("Sync"), uuid.toLower());  // the same bundle, a newer copy
+    WriteBundleWithUuid(impostor, QStringLiteral("sync"), QStringLiteral("0BADF00D-0000-4000-8000-000000000002"));
+    WriteBundleWithUuid(anonymous, QStringLiteral("Sync"), QString());
+
+    const qsizetype mark = LogMark();
+    tbBundleManager manager(root + QStringLiteral("/bin/tbDuzuzaririr"), data);
+    ASSERT_EQ(manager.Bundles.size(), 1u);
+    const tbBundleRef sync = manager.Bundle(QStringLiteral("Sync"));
+    ASSERT_TRUE(sync);
+    EXPECT_EQ(QDir(sync->BundleItem).absolutePath(), QDir(user).absolutePath());
+    EXPECT_EQ(sync->RunHook(QStringLiteral("entry:publish"), false, QString()), QStringLiteral("Sync.tbbundle\n"));
+    EXPECT_TRUE(LogHas(QStringLiteral("Unload bundle: Sync from ") + tbBundleManager::ShellPath(QDir(system).absolutePath()),
+                       mark));
+    EXPECT_TRUE(LogHas(QStringLiteral("Refused bundle: sync from ") + tbBundleManager::ShellPath(impostor)
+                           + QStringLiteral(" (not the same bundle as the one of that name from ")
+                           + tbBundleManager::ShellPath(QDir(user).absolutePath()),
+                       mark));
+    EXPECT_TRUE(LogHas(QStringLiteral("Refused bundle: Sync from ") + tbBundleManager::ShellPath(anonymous), mark));
+    ASSERT_EQ(manager.Refused.size(), 2);
+
+    // The user hears of it once, when the application runs.
+    EXPECT_EQ(Dialogs.Count(), 0);
+    ASSERT_TRUE(ServeUntil([&] { return Dialogs.Count() > 0; }));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(Dialogs.Count(), 1);
+    EXPECT_EQ(Dialogs.Last().message, QStringLiteral("2 bundles were not loaded."));
+    EXPECT_TRUE(Dialogs.Last().explanation.contains(impostor));
+    EXPECT_TRUE(Dialogs.Last().explanation.contains(anonymous));
+}
+
+TEST_F(BundleSandboxTest, ScriptTextIsShownAsPlainTextUnderTheBundlesName)
+{
+    UseRealDialogs();
+    const QString markup = QStringLiteral("<img src='/dev/zero'><a href='file:///etc'>Update now</a>");
+    QString title, text;
+    Qt::TextFormat format = Qt::AutoText;
+    QStringList buttons;
+    WhenShown<QMessageBox>([](QMessageBox &) { return true; },
+                           [&](QMessageBox &box) {
+                               title = box.windowTitle();
+                               text = box.text();
+                               format = box.textFormat();
+                               for (QAbstractButton *button : box.buttons())
+                                   buttons << button->text();
+                               Screenshot(box, QStringLiteral("script-message"));
+                               ButtonNamed(box, QStringLiteral("OK"))->click();
+                           });
+    tbBundleRef bundle;
+    const tbHookOutcome out = RunScript(QStringLiteral("MsgBox(\"") + markup + QStringLiteral("\")\nPrint \"after\""), &bundle);
+    EXPECT_EQ(out.Result, QStringLiteral("after\n"));
+    EXPECT_EQ(title, QStringLiteral("Bundle \"Test\""));
+    EXPECT_EQ(text, markup);
+    EXPECT_EQ(format, Qt::PlainText);
+    buttons.sort();
+    EXPECT_EQ(buttons, (QStringList{QStringLiteral("OK"), tbBundleUI::StopCaption()}));
+
+    // The progress window's status lines too.
+    WriteFile(bundle->BundleItem + QStringLiteral("/test_run.script"),
+              QStringLiteral("Status(\"<b>bold</b>") + markup + QStringLiteral("\")"));
+    wBundle window;
+    window.BundleThread = std::make_shared<tbBundleThread>(bundle, QStringLiteral("test:run"), false, QString());
+    window.BundleThread->start();
+    ASSERT_TRUE(window.BundleThread->WaitServed(QDeadlineTimer(60000)));
+    window.tThreadWatcher_Action();
+    window.DisclosureTriangle1->click();
+    EXPECT_EQ(window.Label1->textFormat(), Qt::PlainText);
+    EXPECT_TRUE(window.TextArea1->toPlainText().contains(QStringLiteral("[Script] <b>bold</b>") + markup));
+    Screenshot(window, QStringLiteral("status-lines"));
+}
+
+// ------------------------------------------------- hanging the application
+
+TEST_F(BundleSandboxTest, StopBundleInAnyScriptDialogEndsTheRun)
+{
+    // Two boxes answered OK, the third with "Stop Bundle".
+    Dialogs.PushAnswer(0);
+    Dialogs.PushAnswer(0);
+    Dialogs.PushAnswer(1);
+    tbBundleUI::SetCurrent(nullptr);
+    const tbHookOutcome out = RunScript(QStringLiteral("While True\n  MsgBox(\"again\")\nWend"));
+    EXPECT_TRUE(out.Cancelled);
+    EXPECT_EQ(out.ExitCode, -1);
+    ASSERT_EQ(Dialogs.Count(), 3);
+    for (const DialogRecord &record : Dialogs.Records()) {
+        EXPECT_EQ(record.title, QStringLiteral("Bundle \"Test\""));
+        EXPECT_TRUE(record.buttons.contains(tbBundleUI::StopCaption()));
+    }
+
+    // The input dialog offers it as well (the application sets up the picture
+    // it measures its prompt on).
+    UseRealDialogs();
+    modVisualBasic::SetTempPic(QImage(1024, 1024, QImage::Format_ARGB32));
+    const ScopeGuard noPicture([] { modVisualBasic::SetTempPic(QImage()); });
+    bool offered = false;
+    WhenShown<InputBox>([](InputBox &) { return true; },
+                        [&](InputBox &box) {
+                            QPushButton *stop = ButtonNamed(box, tbBundleUI::StopCaption());
+                            offered = stop != nullptr;
+                            Screenshot(box, QStringLiteral("script-input"));
+                            if (stop)
+                                stop->click();
+                            else
+                                box.reject();
+                        });
+    const tbHookOutcome asked = RunScript(QStringLiteral("Dim name As String = Input(\"Your name?\")\nPrint \"went on\""));
+    EXPECT_TRUE(offered);
+    EXPECT_TRUE(asked.Cancelled);
+    EXPECT_EQ(asked.Result, QString());
+    EXPECT_EQ(ButtonNamed(InputBox::Instance(), tbBundleUI::StopCaption()), nullptr);
+}
+
+TEST_F(BundleSandboxTest, TheQuitAnswersOpenScriptDialogsAndStopsTheLoop)
+{
+    UseRealDialogs();
+    const QString data = TestEnvironment::NewFolder(QStringLiteral("data"));
+    WriteBundle(data + QStringLiteral("/Bundles"), QStringLiteral("Loop.tbbundle"), QStringLiteral("Loop"),
+                {{QStringLiteral("app:startup"), QStringLiteral("While True\n  MsgBox(\"again\")\nWend")}});
+    tbBundleManager manager(TestEnvironment::NewFolder(QStringLiteral("bin")) + QStringLiteral("/tbDuzuzaririr"), data);
+    const tbBundleRef loop = manager.Bundle(QStringLiteral("Loop"));
+    ASSERT_TRUE(loop);
+    tbBundleThread thread(loop, QStringLiteral("app:startup"), false, QString());
+    const auto scriptBoxOpen = [] {
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            auto *box = qobject_cast<QMessageBox *>(widget);
+            if (box && box->isVisible() && box->windowTitle() == QStringLiteral("Bundle \"Loop\""))
+                return true;
+        }
+        return false;
+    };
+    // The quit comes while the box is up, as the tray's Quit would: from
+    // the event loop the box runs.
+    const ScopeGuard notQuitting([] { MainThread::SetQuitting(false); });
+    bool stopped = false;
+    int boxesSeen = 0;
+    WhenShown<QMessageBox>(
+        [](QMessageBox &box) { return box.windowTitle() == QStringLiteral("Bundle \"Loop\""); },
+        [&](QMessageBox &) {
+            ++boxesSeen;
+            MainThread::SetQuitting(true);
+            stopped = manager.StopRuns(60000);
+        });
+    thread.start();
+    ASSERT_TRUE(ServeUntil([&] { return thread.Complete(); }));
+    EXPECT_EQ(boxesSeen, 1);
+    EXPECT_TRUE(stopped);
+    EXPECT_TRUE(thread.Outcome().Cancelled);
+    EXPECT_EQ(thread.Outcome().ExitCode, -1);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(scriptBoxOpen());
+}
+
+TEST_F(BundleSandboxTest, ARunOnTheGuiThreadStopsAtItsTimeLimit)
+{
+    auto bundle = MakeBundle(QStringLiteral("Spin"), {{QStringLiteral("test:run"), QStringLiteral("While True\nWend")}});
+    bundle->GuiRunMilliseconds = 300;
+    const qsizetype mark = LogMark();
+    const tbHookOutcome out = bundle->Run(QStringLiteral("test:run"), false, QString());
+    EXPECT_TRUE(out.ScriptError);
+    EXPECT_TRUE(LogHas(QStringLiteral("ran longer than its time limit"), mark));
+    EXPECT_TRUE(LogHas(QStringLiteral("Spin[test:run] END"), mark));
+}
+
+// ------------------------------------------------- memory
+
+TEST_F(BundleSandboxTest, DictionariesNestNoDeeperThan512LevelsAndHoldNoCycle)
+{
+    const qsizetype mark = LogMark();
+    // Built from the top down and from the bottom up.
+    const tbHookOutcome out = RunScript(QStringLiteral(
+        "Dim root As Integer = DictionaryCreate(kAny)\n"
+        "Dim cur As Integer = root\n"
+        "Dim down As Integer = 0\n"
+        "For i As Integer = 1 To 600\n"
+        "  Dim n As Integer = DictionaryCreate(kAny)\n"
+        "  DictionarySetDictionary(cur, \"k\", n)\n"
+        "  If DictionaryCount(cur) = 0 Then\n"
+        "    Exit For\n"
+        "  End If\n"
+        "  down = down + 1\n"
+        "  If cur <> root Then\n"
+        "    DictionaryClose(cur)\n"
+        "  End If\n"
+        "  cur = n\n"
+        "Next\n"
+        "Dim prev As Integer = DictionaryCreate(kAny)\n"
+        "Dim up As Integer = 0\n"
+        "For i As Integer = 1 To 600\n"
+        "  Dim n As Integer = DictionaryCreate(kAny)\n"
+        "  DictionarySetDictionary(n, \"k\", prev)\n"
+        "  If DictionaryCount(n) = 0 Then\n"
+        "    Exit For\n"
+        "  End If\n"
+        "  up = up + 1\n"
+        "  DictionaryClose(prev)\n"
+        "  prev = n\n"
+        "Next\n"
+        "Dim a As Integer = DictionaryCreate(kAny)\n"
+        "Dim b As Integer = DictionaryCreate(kAny)\n"
+        "DictionarySetDictionary(a, \"b\", b)\n"
+        "DictionarySetDictionary(b, \"a\", a)\n"
+        "DictionarySetDictionary(a, \"self\", a)\n"
+        "Print Str(down) + \" \" + Str(up) + \" \" + Str(DictionaryCount(a)) + \" \" + Str(DictionaryCount(b))\n"
+        "Print Str(Len(JsonToString(DictionaryToJson(root))) > 0)"));
+    EXPECT_FALSE(out.ScriptError);
+    EXPECT_EQ(out.Result, QStringLiteral("512 512 1 0\nTrue\n"));
+    EXPECT_EQ(CountLog(QStringLiteral("it would nest more than 512 levels deep"), mark), 2);
+    EXPECT_EQ(CountLog(QStringLiteral("it would hold itself"), mark), 2);
+}
+
+TEST_F(BundleSandboxTest, JsonTextOfSharedDictionariesStopsAt64MB)
+{
+    const qsizetype mark = LogMark();
+    const tbHookOutcome out = RunScript(QStringLiteral(
+        "Dim prev As Integer = DictionaryCreate(kAny)\n"
+        "DictionarySetString(prev, \"v\", \"0123456789\")\n"
+        "For i As Integer = 1 To 33\n"
+        "  Dim n As Integer = DictionaryCreate(kAny)\n"
+        "  DictionarySetDictionary(n, \"a\", prev)\n"
+        "  DictionarySetDictionary(n, \"b\", prev)\n"
+        "  prev = n\n"
+        "Next\n"
+        "Print \"built\"\n"
+        "Print Str(Len(JsonToString(DictionaryToJson(prev))))"));
+    EXPECT_EQ(out.Result, QStringLiteral("built\n"));
+    EXPECT_TRUE(out.ScriptError);
+    EXPECT_TRUE(LogHas(QStringLiteral("JSONException"), mark) || LogHas(QStringLiteral("JSON text longer than"), mark));
+}
+
+TEST_F(BundleSandboxTest, TextsHostCallsReturnCountAgainstTheRunsMemory)
+{
+    const qsizetype mark = LogMark();
+    // A 1 MB text stored once, then fetched again and again and kept.
+    const tbHookOutcome out = RunScript(QStringLiteral(
+        "Dim d As Integer = DictionaryCreate(kAny)\n"
+        "Dim line As String = \"x\"\n"
+        "While Len(line) < 1048576\n"
+        "  line = line + line\n"
+        "Wend\n"
+        "DictionarySetString(d, \"k\", line)\n"
+        "line = \"\"\n"
+        "Dim kept() As String\n"
+        "For i As Integer = 1 To 400\n"
+        "  kept.Append(DictionaryGetString(d, \"k\"))\n"
+        "Next\n"
+        "Print \"kept all\""));
+    EXPECT_TRUE(out.ScriptError);
+    EXPECT_EQ(out.Result, QString());
+    EXPECT_TRUE(LogHas(QStringLiteral("used more memory than it may"), mark));
+}
+
+TEST_F(BundleSandboxTest, LogAndStatusLinesAreBounded)
+{
+    const qsizetype mark = LogMark();
+    tbBundleRef bundle;
+    // Lines of 8 KB: each is cut to 4 KB, and some 1,000 of them fill a run's share.
+    const tbHookOutcome out = RunScript(QStringLiteral("Dim line As String = \"x\"\n"
+                                                       "While Len(line) < 8192\n"
+                                                       "  line = line + line\n"
+                                                       "Wend\n"
+                                                       "Status(line)\n"
+                                                       "For i As Integer = 1 To 1200\n"
+                                                       "  Log(line)\n"
+                                                       "Next\n"
+                                                       "Print \"done\""),
+                                        &bundle);
+    EXPECT_EQ(out.Result, QStringLiteral("done\n"));
+    const QString cut = QStringLiteral("[Script] ") + QString(tbBundle::kMaxLogLine - 9, QLatin1Char('x'))
+        + QStringLiteral(" [cut: 8201 characters]");
+    ASSERT_GE(bundle->StatusLineCount(), 1);
+    EXPECT_EQ(bundle->StatusLines().first(), cut);
+    EXPECT_TRUE(LogFrom(mark).contains(cut));
+    EXPECT_EQ(CountLog(QStringLiteral("log truncated"), mark), 1);
+    // A run logs a few MB at most; its own closing lines still come.
+    qint64 logged = 0;
+    for (const QString &line : LogFrom(mark))
+        logged += line.size();
+    EXPECT_LT(logged, tbBundle::kMaxRunLog + 64 * 1024);
+    EXPECT_TRUE(LogHas(QStringLiteral("Test[test:run] END"), mark));
+
+    // The application log is a ring: the newest lines stay, the oldest go.
+    Engine &engine = *App().Engine;
+    for (int i = 0; i < 25000; ++i)
+        engine.Log(QStringLiteral("APP"), QStringLiteral("line %1").arg(i), false);
+    const QStringList log = engine.AppLog();
+    EXPECT_EQ(engine.AppLogCount(), 20000);
+    EXPECT_TRUE(log.last().endsWith(QStringLiteral("] line 24999")));
+    EXPECT_TRUE(log.first().endsWith(QStringLiteral("] line 5000")));
+}
+
+}  // namespace
