@@ -568,6 +568,30 @@ JSONItemRef DBInfo::ToJSON(DictionaryRef reportSchema, bool wholeSchema)
 
 // ---- joins ----
 
+// The relation between the base table and one joined table, taken from those
+// this build already loaded or loaded now, and listed (again) in aroRelations;
+// nil (with sErr set) when the keys give none. The caller holds the key list's lock.
+RelationsRef DBInfo::relationFor(const QString &baseTable, const QString &table)
+{
+    const QString name = baseTable + QLatin1Char('_') + table;
+    RelationsRef relation;
+    for (const auto &r : aroRelations)
+        if (TextEquals(r->Name, name)) {
+            relation = r;
+            break;
+        }
+    if (!relation) {
+        relation = std::make_shared<Relations>(m_keys);
+        relation->Name = name;
+        if (!relation->LazyLoadRelation(baseTable, table)) {
+            sErr = QStringLiteral("Could not find relation info for ") + baseTable + QStringLiteral(" and ") + table;
+            return nullptr;
+        }
+    }
+    aroRelations.push_back(relation);
+    return relation;
+}
+
 SQLGeneratorQMR::JoinInfoListRef DBInfo::BuildJoinInfoArray(const QString &baseTable, const QStringList &tables)
 {
     std::lock_guard lock(m_keys->Mutex());
@@ -576,24 +600,9 @@ SQLGeneratorQMR::JoinInfoListRef DBInfo::BuildJoinInfoArray(const QString &baseT
     for (const QString &table : tables) {
         if (TextEquals(table, baseTable))
             continue;
-        const QString name = baseTable + QLatin1Char('_') + table;
-        RelationsRef relation;
-        for (const auto &r : aroRelations)
-            if (TextEquals(r->Name, name)) {
-                relation = r;
-                break;
-            }
-        bool loaded = relation != nullptr;
-        if (!relation) {
-            relation = std::make_shared<Relations>(m_keys);
-            relation->Name = name;
-            loaded = relation->LazyLoadRelation(baseTable, table);
-        }
-        if (!loaded) {
-            sErr = QStringLiteral("Could not find relation info for ") + baseTable + QStringLiteral(" and ") + table;
+        const RelationsRef relation = relationFor(baseTable, table);
+        if (!relation)
             return result;
-        }
-        aroRelations.push_back(relation);
         for (const auto &step : relation->GetJoins()) {
             step->DatabaseType = m_databaseType;
             const auto info = step->GetJoinInfo();
@@ -620,24 +629,9 @@ QString DBInfo::BuildJoins(const QString &baseTable, const QStringList &tables)
     QStringList lines;
     QStringList seen;
     for (const QString &table : tables) {
-        const QString name = baseTable + QLatin1Char('_') + table;
-        RelationsRef relation;
-        for (const auto &r : aroRelations)
-            if (TextEquals(r->Name, name)) {
-                relation = r;
-                break;
-            }
-        bool loaded = relation != nullptr;
-        if (!relation) {
-            relation = std::make_shared<Relations>(m_keys);
-            relation->Name = name;
-            loaded = relation->LazyLoadRelation(baseTable, table);
-        }
-        if (!loaded) {
-            sErr = QStringLiteral("Could not find relation info for ") + baseTable + QStringLiteral(" and ") + table;
+        const RelationsRef relation = relationFor(baseTable, table);
+        if (!relation)
             return lines.join(EndOfLine());
-        }
-        aroRelations.push_back(relation);
         for (const auto &step : relation->GetJoins()) {
             const QString stepTable = step->GetTable();
             if (seen.contains(stepTable, Qt::CaseInsensitive))

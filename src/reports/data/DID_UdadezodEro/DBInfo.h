@@ -113,6 +113,7 @@ private:
     void GetForeignKeys(Database &db, std::vector<ForeignKeyRef> &keys);
     void AddWhereConditions(SQLGeneratorQMR::Generator &generator, class SchemaNameCheck &check);
     void notifyChainError();
+    RelationsRef relationFor(const QString &baseTable, const QString &table);
 
     TableViewList aroTablesViews;
     ForeignKeyListRef m_keys;
