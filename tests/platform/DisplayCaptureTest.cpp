@@ -186,7 +186,9 @@ TEST_P(DisplayCaptureBuffers, AreReusedOnlyWhenAskedAndShowTheLatestGrab)
     capture.SetBuffersReused(c.reused);
     if (c.shared && !capture.UsesSharedMemory())
         GTEST_SKIP() << "the X server offers no shared memory";
-    const DisplayCapture::Monitor area{QRect(600, 300, 120, 80), QString()};
+    // Each case paints its own area: the cases run at once on one X server.
+    const int left = 600 + 130 * ((c.shared ? 2 : 0) + (c.reused ? 1 : 0));
+    const DisplayCapture::Monitor area{QRect(left, 300, 120, 80), QString()};
     x.Fill(area.Bounds, qRgb(0x20, 0xa0, 0x30));
     const QImage first = capture.Grab(area);
     ASSERT_EQ(first.size(), area.Bounds.size()) << capture.LastError().toStdString();
@@ -202,7 +204,7 @@ TEST_P(DisplayCaptureBuffers, AreReusedOnlyWhenAskedAndShowTheLatestGrab)
     EXPECT_EQ(capture.UsesSharedMemory(), c.shared);
 
     // Another size gets its own buffer; the first one is still there.
-    const QImage other = capture.Grab({QRect(600, 300, 60, 40), QString()});
+    const QImage other = capture.Grab({QRect(left, 300, 60, 40), QString()});
     EXPECT_EQ(QColor(other.pixel(30, 20)), QColor(0x90, 0x10, 0xb0));
     const QImage third = capture.Grab(area);
     EXPECT_EQ(first.constBits() == third.constBits(), sameMemory);
