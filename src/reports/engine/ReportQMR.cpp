@@ -610,6 +610,18 @@ QImage ReportQMR::DBFieldToPicture(const DatabaseField &field) const
     return QImage();
 }
 
+QImage ReportQMR::DBFieldToPicture(const Variant &value) const
+{
+    // A row dictionary keeps a record's values: read them as that record's
+    // field would be read (a picture value is taken as it is).
+    if (value.GetType() == Variant::Type::Picture) {
+        if (!oDBWrapper)
+            throw NilObjectException();
+        return value.PictureValue();
+    }
+    return DBFieldToPicture(DatabaseField(QString(), value));
+}
+
 // ---- aggregates ----
 
 void ReportQMR::ProcessAggregate(const Variant &value, const AggregateQMRRef &aggregate)
