@@ -219,6 +219,8 @@ void ReportQMR::UpdateUI(const QString &, const QString &)
 #include <cmath>
 
 struct ReportQMR::WalkState {
+    // Group field (letter case ignored) to the newest "Break" row kept for it.
+    Dictionary newestHeaderRows;
     // The run's date formatters, made at first need in the locale current then.
     std::unique_ptr<::DateFormatLocale> dateFormats;
 };
@@ -362,6 +364,7 @@ qint64 ReportQMR::walkRows(RecordSetInterface &source, const RecordSetRef &recor
             if (row->HasItems()) {
                 aroRows.push_back(row);
                 dictEvenOddCounter->SetValue(p, counterValue(*dictEvenOddCounter, p) + 1);
+                walkState().newestHeaderRows.SetValue(row->GroupByField, row);
             }
             ++p;  // the band below, in this same call
             continue;
@@ -375,15 +378,12 @@ qint64 ReportQMR::walkRows(RecordSetInterface &source, const RecordSetRef &recor
     }
 }
 
+// The newest group header row of a group field, as a search of the rows
+// from the last one back would find it: the walk notes each header row it
+// keeps, so a trailer costs one look-up however many rows came before.
 GroupItemPFRef ReportQMR::findGroupHeaderRow(const QString &groupBy) const
 {
-    for (auto it = aroRows.rbegin(); it != aroRows.rend(); ++it) {
-        CheckKilled();
-        const GroupItemPFRef &row = *it;
-        if (row && TextEquals(row->GroupType, QStringLiteral("Break")) && TextEquals(row->GroupByField, groupBy))
-            return row;
-    }
-    return nullptr;
+    return walkState().newestHeaderRows.Value(groupBy, Variant()).ObjectAs<GroupItemPF>();
 }
 
 // 12. Group trailer: made from the values of the record that opened its
