@@ -2,6 +2,7 @@
 
 #include "platform/RuntimeException.h"
 #include "platform/Text.h"
+#include "platform/ScopeGuard.h"
 #include "reports/data/DID_UdadezodEro/DBInfo.h"
 #include "reports/definition/items/ImageLibrary.h"
 #include "reports/definition/items/PrintBarcode.h"
@@ -12,7 +13,11 @@
 #include "reports/definition/items/PrintOval.h"
 #include "reports/definition/items/PrintRect.h"
 #include "reports/definition/items/PrintText.h"
+#include "reports/engine/DataArrayQMR.h"
+#include "reports/engine/GroupItemPF.h"
+#include "reports/engine/QMR_Thread.h"
 #include "reports/model/BarcodeItem.h"
+#include "reports/model/Page.h"
 #include "reports/model/MetadataArray.h"
 #include "reports/model/ImageItem.h"
 #include "reports/model/LineItem.h"
@@ -44,6 +49,11 @@ struct ReportQMR::StopState {
     std::atomic<bool> killed{false};
     std::mutex lock;
     ScriptMasterRef runner;
+
+    void Kill()
+    {
+        killed.store(true, std::memory_order_release);
+    }
 };
 
 namespace {
@@ -166,6 +176,21 @@ std::optional<QMR_Zadaru::TextAlignment> AlignmentOf(const QString &text)
     return std::nullopt;
 }
 
+bool Present(const PrintBandRef &band)
+{
+    return band && band->Visible;
+}
+
+// Whole points toward zero; a position that no whole number holds cannot be
+// laid out.
+qint64 WholePoints(double y)
+{
+    const auto whole = TryToInt64(y);
+    if (!whole)
+        throw OutOfBoundsException(QStringLiteral("A row position is out of range"));
+    return *whole;
+}
+
 enum class FormatKind { Plain, DateCode, Number };
 
 FormatKind FormatKindOf(const QString &format)
@@ -218,7 +243,7 @@ std::optional<Date> ValueDate(const Variant &value)
     return std::nullopt;
 }
 
-[[maybe_unused]] bool IsSuppressing(const QMR_Zadaru::TextItem &text)
+bool IsSuppressing(const QMR_Zadaru::TextItem &text)
 {
     const auto names = std::dynamic_pointer_cast<QMR_Zadaru::INameLookup>(text.Metadata);
     if (!names)
@@ -243,7 +268,17 @@ ReportQMR::~ReportQMR() = default;
 
 void ReportQMR::Kill()
 {
-    m_stop->killed.store(true, std::memory_order_release);
+    m_stop->Kill();
+}
+
+void ReportQMR::WatchThread(QMR_Thread *thread)
+{
+    moReportThread = thread;
+    if (!thread)
+        return;
+    // The action may run after this engine is gone: it holds the stop state,
+    // not the engine.
+    thread->OnKill([stop = m_stop] { stop->Kill(); });
 }
 
 bool ReportQMR::Killed() const
@@ -449,51 +484,6 @@ void ReportQMR::Reset()
     arsScriptError.clear();
     dtReport = Date::Now();
 }
-
-ReportQMR::PageArrayRef ReportQMR::CreateReport(const DBWrapperRef &, QMR_Thread *)
-{
-    throw RuntimeException(QStringLiteral("not built yet"));
-}
-
-ReportQMR::PageArrayRef ReportQMR::CreateReport(const DataArrayQMRRef &, QMR_Thread *)
-{
-    throw RuntimeException(QStringLiteral("not built yet"));
-}
-
-QMR_Zadaru::PageRef ReportQMR::CreateNewPage(double &, double &, qint64, bool)
-{
-    throw RuntimeException(QStringLiteral("not built yet"));
-}
-
-void ReportQMR::AppendPageFooter(const QMR_Zadaru::PageRef &, qint64)
-{
-    throw RuntimeException(QStringLiteral("not built yet"));
-}
-
-GroupItemPFRef ReportQMR::CreatePageFooter(qint64)
-{
-    throw RuntimeException(QStringLiteral("not built yet"));
-}
-
-void ReportQMR::ApplyRowColoring(const GroupItemPFRef &)
-{
-    throw RuntimeException(QStringLiteral("not built yet"));
-}
-
-void ReportQMR::ApplyRowsToPage()
-{
-    throw RuntimeException(QStringLiteral("not built yet"));
-}
-
-double ReportQMR::RepeatEachPage(const QMR_Zadaru::PageRef &, qint64, qint64, const DictionaryRef &)
-{
-    throw RuntimeException(QStringLiteral("not built yet"));
-}
-
-void ReportQMR::UpdateUI(const QString &, const QString &)
-{
-}
-
 
 QMR_Zadaru::StyleSetRef ReportQMR::StyleNamed(const QString &name) const
 {
@@ -704,6 +694,361 @@ QMR_Zadaru::ItemList ReportQMR::FillItems(const PrintItemRef &item, const PrintB
         break;
     }
     return items;
+}
+
+QMR_Zadaru::PageRef ReportQMR::CreateNewPage(double &y, double &rowLimit, qint64 rowIndex, bool firstPage)
+{
+    auto page = std::make_shared<QMR_Zadaru::Page>(dPageWidthPt, dPageHeightPt, StyleNamed(QString()));
+    y = dTopMarginPt;
+    if (firstPage && oReportHeaderRow && oReportHeaderRow->Visible) {
+        ApplyRowColoring(oReportHeaderRow);
+        oReportHeaderRow->SetTop(dTopMarginPt);
+        oReportHeaderRow->SetLeft(dLeftMarginPt);
+        page->Append(oReportHeaderRow);
+        if (oReportHeaderRow->PageBreak) {
+            aroPage->push_back(page);
+            return CreateNewPage(y, rowLimit, rowIndex, false);
+        }
+        y = dTopMarginPt + (oReportHeader ? oReportHeader->Height : 0);
+    }
+    if (Present(oPageHeader)) {
+        DictionaryRef values;
+        if (!aroRows.empty())
+            values = RowAt(rowIndex)->dictRecordSetValues;
+        GroupItemPFRef header = CreateRow(values, oPageHeader, false);
+        if (!firstPage)
+            y = dTopMarginPt;
+        header->SetLeft(dLeftMarginPt);
+        header->SetTop(y);
+        y = y + oPageHeader->Height + 1;
+        ApplyRowColoring(header);
+        page->Append(header);
+        // Rows stop at the larger margin: measured from the top margin alone
+        // they ran over a page footer whenever the bottom margin was larger.
+        rowLimit = dPageHeightPt - std::max(dTopMarginPt, dBottomMarginPt);
+    } else {
+        rowLimit = page->Height() - dTopMarginPt - dBottomMarginPt;
+    }
+    if (Present(oPageFooter))
+        rowLimit -= oPageFooter->Height;
+    return page;
+}
+
+void ReportQMR::AppendPageFooter(const QMR_Zadaru::PageRef &page, qint64 rowIndex)
+{
+    GroupItemPFRef footer = CreatePageFooter(rowIndex);
+    if (!footer)
+        return;
+    footer->SetLeft(dLeftMarginPt);
+    footer->SetTop(dPageHeightPt - dBottomMarginPt - oPageFooter->Height);
+    ApplyRowColoring(footer);
+    page->Append(footer);
+}
+
+GroupItemPFRef ReportQMR::CreatePageFooter(qint64 rowIndex)
+{
+    if (!Present(oPageFooter))
+        return nullptr;
+    DictionaryRef values;
+    if (aroRows.size() >= 2)
+        values = RowAt(rowIndex)->dictRecordSetValues;
+    return CreateRow(values, oPageFooter, false);
+}
+
+void ReportQMR::ApplyRowColoring(const GroupItemPFRef &row)
+{
+    if (!row)
+        throw NilObjectException(QStringLiteral("No row to colour"));
+    const double width = dPageWidthPt - dLeftMarginPt - dRightMarginPt;
+    const double height = row->Bounds().Height();
+    Color colour;
+    if (row->AlternateColors) {
+        colour = row->EvenRow ? row->EvenColor : row->OddColor;
+    } else {
+        colour = row->EvenColor;
+        if (!HasFill(colour))
+            return;
+    }
+    auto band = std::make_shared<QMR_Zadaru::RectItem>(0, 0, std::max(0.0, width), height);
+    band->Style()->SetLineWidth(0);
+    band->Style()->SetLineColor(colour);
+    band->Style()->SetFillColor(colour);
+    row->Insert(0, band);
+}
+
+void ReportQMR::ApplyRowsToPage()
+{
+    auto lastValues = std::make_shared<Dictionary>();
+    auto repeats = std::make_shared<Dictionary>();
+    SendPageProgress();
+    double y = 0;
+    double rowLimit = 0;
+    QMR_Zadaru::PageRef page = CreateNewPage(y, rowLimit, 0, true);
+    bool breakSeen = false;
+    const qint64 count = qint64(aroRows.size());
+    for (qint64 i = 0; i < count; ++i) {
+        CheckKilled();
+        const GroupItemPFRef &row = aroRows[size_t(i)];
+        if (!row || !row->Visible)
+            continue;
+        if (breakSeen && row->PageBreak) {
+            AppendPageFooter(page, i);
+            aroPage->push_back(page);
+            page = CreateNewPage(y, rowLimit, i, false);
+            lastValues->Clear();
+        }
+        if (!breakSeen && TextIs(row->GroupType, "Break"))
+            breakSeen = true;
+        ApplyRowColoring(row);
+        if (row->RepeatEachPage)
+            repeats->SetValue(row->Index, Variant(CloneRow(row)));
+        row->SetLeft(dLeftMarginPt);
+        const double height = row->Bounds().Height();
+        if (y + height > rowLimit) {
+            AppendPageFooter(page, i);
+            aroPage->push_back(page);
+            SendPageProgress();
+            page = CreateNewPage(y, rowLimit, i, false);
+            lastValues->Clear();
+            y = RepeatEachPage(page, row->Index, WholePoints(y), repeats);
+        }
+        row->SetTop(y);
+        y += height;
+        page->Append(row);
+        SuppressDuplicates(row, *lastValues);
+    }
+    const qint64 last = count - 1;
+    if (oReportFooter && oReportFooter->Visible) {
+        DictionaryRef values;
+        if (!aroRows.empty())
+            values = aroRows.back()->dictRecordSetValues;
+        GroupItemPFRef footer = CreateRow(values, oReportFooter, false);
+        footer->SetLeft(dLeftMarginPt);
+        if (y + oReportFooter->Height > rowLimit) {
+            AppendPageFooter(page, last);
+            aroPage->push_back(page);
+            page = CreateNewPage(y, rowLimit, last, false);
+        }
+        footer->SetTop(y);
+        ApplyRowColoring(footer);
+        page->Append(footer);
+    }
+    AppendPageFooter(page, last);
+    aroPage->push_back(page);
+}
+
+void ReportQMR::SuppressDuplicates(const GroupItemPFRef &row, Dictionary &lastValues)
+{
+    for (const QMR_Zadaru::ItemRef &child : row->Items()) {
+        auto text = std::dynamic_pointer_cast<QMR_Zadaru::TextItem>(child);
+        if (!text)
+            continue;
+        const QString shown = text->Text();
+        if (lastValues.HasKey(text->FieldName)
+            && lastValues.Value(text->FieldName).StringValue().compare(shown, Qt::CaseInsensitive) == 0)
+            text->SetText(QString());
+        if (IsSuppressing(*text))
+            lastValues.SetValue(text->FieldName, shown);
+    }
+}
+
+double ReportQMR::RepeatEachPage(const QMR_Zadaru::PageRef &page, qint64 bandIndex, qint64 top,
+                                 const DictionaryRef &repeats)
+{
+    qint64 y = top;
+    for (qint64 i = 0; i < bandIndex; ++i) {
+        CheckKilled();
+        if (!repeats)
+            throw NilObjectException(QStringLiteral("No table of repeated rows"));
+        if (!repeats->HasKey(i))
+            continue;
+        auto stored = repeats->Value(i).ObjectAs<GroupItemPF>();
+        if (!stored)
+            throw IllegalCastException(QStringLiteral("A repeated row is not a row group"));
+        if (!page)
+            throw NilObjectException(QStringLiteral("No page for repeated rows"));
+        // Each page gets a copy of its own: one object on several pages would
+        // stand wherever it was placed last on all of them.
+        GroupItemPFRef h = CloneRow(stored);
+        h->SetTop(double(y));
+        h->SetLeft(dLeftMarginPt);
+        page->Append(h);
+        y = WholePoints(double(y) + h->Bounds().Height());
+    }
+    return double(y);
+}
+
+ReportQMR::PageArrayRef ReportQMR::CreateReport(const DBWrapperRef &wrapper, QMR_Thread *thread)
+{
+    WatchThread(thread);
+    Reset();
+    // The run works on copies, so that nothing it does (a schema reload, the
+    // query's conditions, its connection) reaches the designer's objects.
+    DBWrapperRef run = m_runWrapper;
+    if (!run || (wrapper && wrapper != oDBWrapper && wrapper != m_runWrapper)) {
+        if (!wrapper)
+            throw NilObjectException(QStringLiteral("The report has no database wrapper"));
+        run = wrapper->Clone();
+    }
+    JSONItemRef definition = RunDefinition();
+    if (run->SQLiteDatabaseFile().isEmpty()) {
+        sLastError = mStrings::Report_database_not_a_file();
+        UpdateUI(QStringLiteral("error"), sLastError);
+        return aroPage;
+    }
+    if (!run->Connect()) {
+        CheckKilled();
+        sLastError = run->ErrorMessage();
+        UpdateUI(QStringLiteral("error"), sLastError);
+        return aroPage;
+    }
+    ScopeGuard closeConnection([run] { run->Close(); });
+    if (!run->LoadFromJSON(definition))
+        run->LoadSchema(nullptr, false);
+    oDBWrapper = run;
+    dictMetadata = run->Constants();
+    if (!PrepareDefinition(definition))
+        return aroPage;
+
+    const QString sql = run->oDBInfo->UpdateSQL(AllBands());
+    if (!run->oDBInfo->sNameErr.isEmpty()) {
+        sLastError = run->oDBInfo->sNameErr;
+        UpdateUI(QStringLiteral("error"), sLastError);
+        ClearBandReferences();
+        return aroPage;
+    }
+    const QString chainError = run->oDBInfo->sErr;
+    // Optional run-time conditions left without an answer are already
+    // neutral terms in the statement; nothing is patched here.
+    SetupReportHeaderFooterAggregates();
+    CheckKilled();
+    RecordSetRef records = run->SQLSelect(sql, StopFlag());
+    CheckKilled();
+    if (run->Error() || !records) {
+        sLastError = run->ErrorMessage();
+        UpdateUI(QStringLiteral("error"), sLastError);
+        return aroPage;
+    }
+    // A report header's script counts its runs like every other band's.
+    dictCounter = std::make_shared<Dictionary>();
+    if (oReportHeader)
+        oReportHeaderRow = CreateRow(records, oReportHeader, false);
+    StartRecordWalk();
+    auto groupValues = std::make_shared<Dictionary>();
+    qint64 position = 0;
+    do {
+        CheckKilled();
+        position = CreateRows(records, position, groupValues, dictAggregates);
+    } while (position != -1);
+    if (oReportFooter)
+        oReportFooterGroup = CreateRow(records, oReportFooter, false);
+    FinishRun(chainError);
+    return aroPage;
+}
+
+ReportQMR::PageArrayRef ReportQMR::CreateReport(const DataArrayQMRRef &data, QMR_Thread *thread)
+{
+    WatchThread(thread);
+    if (!data)
+        throw NilObjectException(QStringLiteral("No data array to run on"));
+    if (data->RecordCount() < 1)
+        return nullptr;
+    oDBWrapper = std::make_shared<DID_UdadezodEro::DBWrapper>(QStringLiteral("sqlite"));
+    Reset();
+    if (!PrepareDefinition(RunDefinition()))
+        return aroPage;
+    SetupReportHeaderFooterAggregates();
+    dictCounter = std::make_shared<Dictionary>();
+    if (oReportHeader)
+        oReportHeaderRow = CreateRow(data->CurrentRecord(), oReportHeader, false);
+    StartRecordWalk();
+    auto groupValues = std::make_shared<Dictionary>();
+    qint64 position = 0;
+    do {
+        CheckKilled();
+        position = CreateRows(data, position, groupValues, dictAggregates);
+    } while (position != -1);
+    if (oReportFooter)
+        oReportFooterGroup = CreateRow(data->CurrentRecord(), oReportFooter, false);
+    FinishRun(QString());
+    return aroPage;
+}
+
+JSONItemRef ReportQMR::RunDefinition() const
+{
+    if (m_runJSON)
+        return m_runJSON;
+    if (!oReportJSON)
+        throw NilObjectException(QStringLiteral("The report has no definition"));
+    return JSONItem::Parse(oReportJSON->ToString(false));
+}
+
+bool ReportQMR::PrepareDefinition(const JSONItemRef &definition)
+{
+    // A definition without "Styles" runs with the default style alone.
+    JSONItemRef styles = ChildOrNil(definition, QStringLiteral("Styles"));
+    SetupZadaruStyles(styles);
+    LoadReportLayout(ChildOrNil(definition, QStringLiteral("PageLayout")));
+    JSONItemRef bands = ChildOrNil(definition, QStringLiteral("Bands"));
+    if (!bands)
+        return false;
+    ExtractBandInfo(bands);
+    return true;
+}
+
+void ReportQMR::StartRecordWalk()
+{
+    dictAggregates = std::make_shared<Dictionary>();
+    dictSkipTrailingBand = std::make_shared<Dictionary>();
+    dictCounter = std::make_shared<Dictionary>();
+    iHighestBreak = -1;
+    for (const PrintBandRef &band : aroBands) {
+        if (TextIs(band->BandType, "Break")) {
+            iHighestBreak = band->Index;
+            break;
+        }
+    }
+}
+
+void ReportQMR::FinishRun(const QString &chainError)
+{
+    ApplyRowsToPage();
+    ProcessHeadersFooters();
+    if (!chainError.isEmpty())
+        UpdateUI(QStringLiteral("error"), chainError);
+    if (!arsScriptError.isEmpty())
+        UpdateUI(QStringLiteral("error"), QStringLiteral("Script Error: ") + arsScriptError.join(QStringLiteral(", ")));
+    if (!sLastError.isEmpty())
+        UpdateUI(QStringLiteral("error"), sLastError);
+    ClearBandReferences();
+}
+
+void ReportQMR::UpdateUI(const QString &key, const QString &value)
+{
+    if (!moReportThread)
+        return;
+    auto update = std::make_shared<Dictionary>();
+    update->SetValue(key, value);
+    moReportThread->UpdateUI(update);
+}
+
+void ReportQMR::SendPageProgress()
+{
+    UpdateUI(QStringLiteral("msg"), mStrings::Page() + QLatin1Char(' ') + QString::number(aroPage->size()));
+}
+
+GroupItemPFRef ReportQMR::CloneRow(const GroupItemPFRef &row)
+{
+    if (!row)
+        throw NilObjectException(QStringLiteral("No row to copy"));
+    return row->ClonePF();
+}
+
+const GroupItemPFRef &ReportQMR::RowAt(qint64 index) const
+{
+    if (index < 0 || index >= qint64(aroRows.size()))
+        throw OutOfBoundsException(QStringLiteral("Row %1 of %2").arg(index).arg(aroRows.size()));
+    return aroRows[size_t(index)];
 }
 
 // ---- record walk, rows, aggregates and tokens ----
