@@ -1058,6 +1058,8 @@ const GroupItemPFRef &ReportQMR::RowAt(qint64 index) const
 #include "reports/engine/AggregateQMR.h"
 #include "reports/engine/DataArrayQMR.h"
 #include "reports/engine/GroupItemPF.h"
+#include "reports/engine/ScriptContext.h"
+#include "reports/engine/ScriptMaster.h"
 #include "reports/definition/items/PrintText.h"
 #include "reports/model/LineItem.h"
 #include "reports/model/MetadataArray.h"
@@ -1074,6 +1076,9 @@ struct ReportQMR::WalkState {
     Dictionary newestHeaderRows;
     // The run's date formatters, made at first need in the locale current then.
     std::unique_ptr<::DateFormatLocale> dateFormats;
+    // One script context serves every scripted row of the run: declaring its
+    // calls costs more than a row's script.
+    ScriptContext scriptContext;
 };
 
 ReportQMR::WalkState &ReportQMR::walkState() const
@@ -1624,8 +1629,15 @@ PrintBandRef ReportQMR::ProcessBandScript(const DictionaryRef &values, const Pri
 
 PrintBandRef ReportQMR::runBandScript(const PrintBandRef &band, const DictionaryRef &fields, qint64 count)
 {
-    Q_UNUSED(fields);
-    Q_UNUSED(count);
+    if (!oScriptRunner) {
+        oScriptRunner = std::make_shared<ScriptMaster>();
+        oScriptRunner->SetStopFlag(StopFlag());
+    }
+    // A script that does not compile leaves the band as designed and adds its
+    // error once; one that fails while running keeps what it changed.
+    ScriptMaster::AddErrorEntry(arsScriptError,
+                                oScriptRunner->ScriptRow(walkState().scriptContext, band, fields, count));
+    CheckKilled();
     return band;
 }
 
