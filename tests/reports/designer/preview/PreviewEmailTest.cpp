@@ -49,7 +49,7 @@ QByteArray Attachment(const QByteArray &eml)
 int ClosedPort()
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
+    sockaddr_in a {};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t len = sizeof a;
@@ -88,8 +88,8 @@ protected:
         PreferencesModule::SetApplicationDataFolder(QString());
         SecretStore::SetBackend(nullptr);
     }
-    void Settings(const QString &host, const QString &port, const QString &user, const QString &password, bool secure,
-                  qint64 connectionType)
+    void Settings(const QString &host, const QString &port, const QString &user, const QString &password,
+        bool secure, qint64 connectionType)
     {
         PreferencesModule::SetPref("ServerAddress", "String", host);
         PreferencesModule::SetPref("ServerPort", "String", port);
@@ -115,7 +115,7 @@ protected:
     int preferencesShown = 0;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(PreviewEmailTest, TheShownReportGoesOutOverSTARTTLSWithAUTH)
 {
@@ -131,7 +131,7 @@ TEST_F(PreviewEmailTest, TheShownReportGoesOutOverSTARTTLSWithAUTH)
     pane->EMailPDF();
     ASSERT_TRUE(WaitSent());
     const std::string stderrText = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(prompts, QStringList{"old@example.org"});
+    EXPECT_EQ(prompts, QStringList { "old@example.org" });
     EXPECT_EQ(recorder.Count(), 0);
     EXPECT_TRUE(pane->bMailSent);
     EXPECT_NE(stderrText.find("Message sent."), std::string::npos) << stderrText;
@@ -155,8 +155,8 @@ TEST_F(PreviewEmailTest, TheShownReportGoesOutOverSTARTTLSWithAUTH)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(pdf);
     }
-    EXPECT_TRUE(RunTool("pdfinfo", {path}).contains(QRegularExpression("Pages:\\s+3")));
-    EXPECT_TRUE(RunTool("pdftotext", {path, "-"}).contains("Mailed p3 r5"));
+    EXPECT_TRUE(RunTool("pdfinfo", { path }).contains(QRegularExpression("Pages:\\s+3")));
+    EXPECT_TRUE(RunTool("pdftotext", { path, "-" }).contains("Mailed p3 r5"));
     EXPECT_FALSE(server.AllFiles().contains(kPassword.toUtf8()));
 }
 
@@ -172,9 +172,10 @@ TEST_F(PreviewEmailTest, ServerAndTransportFailuresGetTheirBoxes)
         QString box;
     };
     const std::vector<Case> cases = {
-        {"plain to loopback", QString::number(server.Port()), "ann@example.org", QString()},
-        {"refused recipient", QString::number(server.Port()), "nobody@example.org", "Server error 550: "},
-        {"closed port", QString::number(ClosedPort()), "ann@example.org", "Error sending email, error n\u00B0: 102"},
+        { "plain to loopback", QString::number(server.Port()), "ann@example.org", QString() },
+        { "refused recipient", QString::number(server.Port()), "nobody@example.org", "Server error 550: " },
+        { "closed port", QString::number(ClosedPort()), "ann@example.org",
+            "Error sending email, error n\u00B0: 102" },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -209,30 +210,38 @@ TEST_F(PreviewEmailTest, SettingsAndRecipientsThatSendNothing)
         QString boxMessage;
         QString boxExplanation;
         int preferences;
-        QString stored;  // LastEMailAddress afterwards
+        QString stored; // LastEMailAddress afterwards
     };
     const QString fill = "Use Preferences to fill in EMail Server Details.";
     const std::vector<Case> cases = {
-        {"refused protocol", "127.0.0.1", "25", kUser, kPassword, true, 2, {"a@b.c"}, "Connection Type Failure",
-         "The security settings you have selected for your mail server are no longer considered secure. Please select "
-         "a new connection type from the preferences window.",
-         1, "kept"},
-        {"refused protocol and no user: only the protocol", "127.0.0.1", "25", "", kPassword, true, 0, {"a@b.c"},
-         "Connection Type Failure", QString(), 1, "kept"},
-        {"no user", "127.0.0.1", "25", "", kPassword, true, 5, {"a@b.c"}, "EMail Error", fill, 0, "kept"},
-        {"empty port", "127.0.0.1", "", kUser, kPassword, false, 2, {"a@b.c"}, "EMail Error", fill, 0, "kept"},
-        {"port 0", "127.0.0.1", "0", kUser, kPassword, false, 0, {"a@b.c"}, "EMail Error", fill, 0, "kept"},
-        {"port not a whole number", "127.0.0.1", "25.5", kUser, kPassword, false, 0, {"a@b.c"}, "EMail Error", fill, 0,
-         "kept"},
-        {"port too large", "127.0.0.1", "70000", kUser, kPassword, false, 0, {"a@b.c"}, "EMail Error", fill, 0, "kept"},
-        {"no password", "127.0.0.1", "25", kUser, "", false, 0, {"a@b.c"}, "EMail Error", fill, 0, "kept"},
-        {"host changing the URL", "mail.example.org/x", "25", kUser, kPassword, false, 0, {"a@b.c"}, "EMail Error",
-         fill, 0, "kept"},
-        {"line feed in the user name", "127.0.0.1", "25", "me\nRCPT TO:<x@y>", kPassword, false, 0, {"a@b.c"},
-         "EMail Error", fill, 0, "kept"},
-        {"carriage return in the recipient", "127.0.0.1", "25", kUser, kPassword, false, 0,
-         {"a@b.c\r\nRCPT TO:<x@y>"}, "Error", "The email address may not contain line breaks.", 0, "kept"},
-        {"cancelled prompt", "127.0.0.1", "25", kUser, kPassword, false, 0, {}, QString(), QString(), 0, "kept"},
+        { "refused protocol", "127.0.0.1", "25", kUser, kPassword, true, 2, { "a@b.c" },
+            "Connection Type Failure",
+            "The security settings you have selected for your mail server are no longer considered secure. "
+            "Please select "
+            "a new connection type from the preferences window.",
+            1, "kept" },
+        { "refused protocol and no user: only the protocol", "127.0.0.1", "25", "", kPassword, true, 0,
+            { "a@b.c" }, "Connection Type Failure", QString(), 1, "kept" },
+        { "no user", "127.0.0.1", "25", "", kPassword, true, 5, { "a@b.c" }, "EMail Error", fill, 0, "kept" },
+        { "empty port", "127.0.0.1", "", kUser, kPassword, false, 2, { "a@b.c" }, "EMail Error", fill, 0,
+            "kept" },
+        { "port 0", "127.0.0.1", "0", kUser, kPassword, false, 0, { "a@b.c" }, "EMail Error", fill, 0,
+            "kept" },
+        { "port not a whole number", "127.0.0.1", "25.5", kUser, kPassword, false, 0, { "a@b.c" },
+            "EMail Error", fill, 0, "kept" },
+        { "port too large", "127.0.0.1", "70000", kUser, kPassword, false, 0, { "a@b.c" }, "EMail Error",
+            fill, 0, "kept" },
+        { "no password", "127.0.0.1", "25", kUser, "", false, 0, { "a@b.c" }, "EMail Error", fill, 0,
+            "kept" },
+        { "host changing the URL", "mail.example.org/x", "25", kUser, kPassword, false, 0, { "a@b.c" },
+            "EMail Error", fill, 0, "kept" },
+        { "line feed in the user name", "127.0.0.1", "25", "me\nRCPT TO:<x@y>", kPassword, false, 0,
+            { "a@b.c" }, "EMail Error", fill, 0, "kept" },
+        { "carriage return in the recipient", "127.0.0.1", "25", kUser, kPassword, false, 0,
+            { "a@b.c\r\nRCPT TO:<x@y>" }, "Error", "The email address may not contain line breaks.", 0,
+            "kept" },
+        { "cancelled prompt", "127.0.0.1", "25", kUser, kPassword, false, 0, {}, QString(), QString(), 0,
+            "kept" },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -275,7 +284,7 @@ TEST_F(PreviewEmailTest, SecureOffToANameOnLoopbackStillNeedsTLSAndNeverAuthenti
 {
     SMTPTestServer server(ServerOptions(false));
     ASSERT_TRUE(server.Start()) << server.Error().toStdString();
-    SMTPClient::SetTestResolve({QStringLiteral("mail.example.test:%1:127.0.0.1").arg(server.Port())});
+    SMTPClient::SetTestResolve({ QStringLiteral("mail.example.test:%1:127.0.0.1").arg(server.Port()) });
     RunReport(1);
     Settings("mail.example.test", QString::number(server.Port()), kUser, kPassword, false, 0);
     answers << "ann@example.org";
@@ -283,7 +292,8 @@ TEST_F(PreviewEmailTest, SecureOffToANameOnLoopbackStillNeedsTLSAndNeverAuthenti
     pane->EMailPDF();
     ASSERT_TRUE(WaitSent());
     ASSERT_EQ(recorder.Count(), 1);
-    EXPECT_TRUE(recorder.Last().message.startsWith("Error sending email, error n\u00B0: ")) << recorder.Last().message.toStdString();
+    EXPECT_TRUE(recorder.Last().message.startsWith("Error sending email, error n\u00B0: "))
+        << recorder.Last().message.toStdString();
     for (const QString &event : server.Events())
         EXPECT_FALSE(event.startsWith("AUTH")) << event.toStdString();
 }
