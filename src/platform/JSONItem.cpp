@@ -1,6 +1,7 @@
 #include "platform/JSONItem.h"
 
 #include "platform/Dictionary.h"
+#include "platform/NumberPattern.h"
 #include "platform/RuntimeException.h"
 #include "platform/Text.h"
 
@@ -58,9 +59,13 @@ Variant fromJson(const Json &j, int depth)
     }
 }
 
-class Writer {
+}  // namespace
+
+// Walks the tree's members in place (no copies of names or values) and
+// writes every Double of a pattern through one NumberPattern read once.
+class JSONItemWriter {
 public:
-    explicit Writer(const JSONWriteOptions &options) : m_options(options) {}
+    explicit JSONItemWriter(const JSONWriteOptions &options) : m_options(options), m_numbers(options.doublePattern) {}
 
     void writeString(const QString &s)
     {
@@ -116,7 +121,7 @@ public:
             return;
         }
         if (!m_options.doublePattern.isEmpty()) {
-            m_out += Format(d, m_options.doublePattern);
+            m_numbers.AppendTo(m_out, d);
             return;
         }
         m_out += NumberText(d);
@@ -143,14 +148,15 @@ public:
         case Variant::Type::Int64: m_out += QString::number(v.Int64Value()); break;
         case Variant::Type::Double: writeDouble(v.DoubleValue()); break;
         case Variant::Type::Object:
-            if (const JSONItemRef item = v.ObjectAs<JSONItem>()) {
+            if (const auto *item = dynamic_cast<const JSONItem *>(v.ObjectPointer())) {
                 writeItem(*item, depth);
-            } else if (const DictionaryRef dict = v.ObjectAs<Dictionary>()) {
+            } else if (const auto *dict = dynamic_cast<const Dictionary *>(v.ObjectPointer())) {
                 writeDictionary(*dict, depth);
             } else {
                 throw JSONException(QStringLiteral("An object of this kind cannot be written as JSON"));
             }
             break;
+        case Variant::Type::String: writeString(*v.TextPointer()); break;
         default: writeString(v.StringValue()); break;
         }
         checkLength();
@@ -159,17 +165,18 @@ public:
     void writeItem(const JSONItem &item, int depth)
     {
         const bool array = item.IsArray();
-        const int n = item.Count();
+        const size_t n = item.m_members.size();
         m_out += array ? QLatin1Char('[') : QLatin1Char('{');
-        for (int i = 0; i < n; ++i) {
+        for (size_t i = 0; i < n; ++i) {
             if (i > 0)
                 m_out += QLatin1Char(',');
             newline(depth + 1);
+            const auto &member = item.m_members[i];
             if (!array) {
-                writeString(item.NameAt(i));
+                writeString(member.first);
                 m_out += m_options.pretty ? QLatin1String(": ") : QLatin1String(":");
             }
-            writeValue(item.ValueAt(i), depth + 1);
+            writeValue(member.second, depth + 1);
         }
         if (n > 0)
             newline(depth);
@@ -199,10 +206,9 @@ public:
 
 private:
     JSONWriteOptions m_options;
+    NumberPattern m_numbers;
     QString m_out;
 };
-
-}  // namespace
 
 JSONItem::~JSONItem()
 {
@@ -414,7 +420,7 @@ void JSONItem::Clear()
 
 QString JSONItem::ToString(const JSONWriteOptions &options) const
 {
-    Writer w(options);
+    JSONItemWriter w(options);
     w.writeItem(*this, 0);
     return w.result();
 }
