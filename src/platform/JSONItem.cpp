@@ -59,10 +59,7 @@ Variant fromJson(const Json &j, int depth)
     }
 }
 
-}  // namespace
-
-// Walks the tree's members in place (no copies of names or values) and
-// writes every Double of a pattern through one NumberPattern read once.
+// Writes every Double of a pattern through one NumberPattern read once.
 class JSONItemWriter {
 public:
     explicit JSONItemWriter(const JSONWriteOptions &options) : m_options(options), m_numbers(options.doublePattern) {}
@@ -147,16 +144,17 @@ public:
         case Variant::Type::Int32:
         case Variant::Type::Int64: m_out += QString::number(v.Int64Value()); break;
         case Variant::Type::Double: writeDouble(v.DoubleValue()); break;
-        case Variant::Type::Object:
-            if (const auto *item = dynamic_cast<const JSONItem *>(v.ObjectPointer())) {
+        case Variant::Type::Object: {
+            const ObjectRef object = v.ObjectValue();
+            if (const auto *item = dynamic_cast<const JSONItem *>(object.get())) {
                 writeItem(*item, depth);
-            } else if (const auto *dict = dynamic_cast<const Dictionary *>(v.ObjectPointer())) {
+            } else if (const auto *dict = dynamic_cast<const Dictionary *>(object.get())) {
                 writeDictionary(*dict, depth);
             } else {
                 throw JSONException(QStringLiteral("An object of this kind cannot be written as JSON"));
             }
             break;
-        case Variant::Type::String: writeString(*v.TextPointer()); break;
+        }
         default: writeString(v.StringValue()); break;
         }
         checkLength();
@@ -165,18 +163,17 @@ public:
     void writeItem(const JSONItem &item, int depth)
     {
         const bool array = item.IsArray();
-        const size_t n = item.m_members.size();
+        const int n = item.Count();
         m_out += array ? QLatin1Char('[') : QLatin1Char('{');
-        for (size_t i = 0; i < n; ++i) {
+        for (int i = 0; i < n; ++i) {
             if (i > 0)
                 m_out += QLatin1Char(',');
             newline(depth + 1);
-            const auto &member = item.m_members[i];
             if (!array) {
-                writeString(member.first);
+                writeString(item.NameAt(i));
                 m_out += m_options.pretty ? QLatin1String(": ") : QLatin1String(":");
             }
-            writeValue(member.second, depth + 1);
+            writeValue(item.ValueAt(i), depth + 1);
         }
         if (n > 0)
             newline(depth);
@@ -209,6 +206,8 @@ private:
     NumberPattern m_numbers;
     QString m_out;
 };
+
+}  // namespace
 
 JSONItem::~JSONItem()
 {
@@ -257,10 +256,23 @@ int JSONItem::Count() const
     return int(m_members.size());
 }
 
+namespace {
+// Objects below this many members are searched in order: most objects are
+// small (a report item has some twenty keys), and building, looking up and
+// freeing a hash for each cost more than the search.
+constexpr size_t kIndexedFrom = 32;
+}  // namespace
+
 int JSONItem::indexOf(const QString &name) const
 {
     if (m_isArray)
         return -1;
+    if (m_members.size() < kIndexedFrom) {
+        for (size_t i = 0; i < m_members.size(); ++i)
+            if (m_members[i].first == name)
+                return int(i);
+        return -1;
+    }
     return m_index.value(name, -1);
 }
 
@@ -306,8 +318,13 @@ void JSONItem::SetValue(const QString &name, const Variant &value)
     if (i >= 0) {
         m_members[size_t(i)].second = value;
     } else {
-        m_index.insert(name, int(m_members.size()));
         m_members.emplace_back(name, value);
+        if (m_members.size() == kIndexedFrom) {
+            for (size_t at = 0; at < m_members.size(); ++at)
+                m_index.insert(m_members[at].first, int(at));
+        } else if (m_members.size() > kIndexedFrom) {
+            m_index.insert(name, int(m_members.size() - 1));
+        }
     }
 }
 
@@ -317,6 +334,10 @@ void JSONItem::Remove(const QString &name)
     if (i < 0)
         return;
     m_members.erase(m_members.begin() + i);
+    if (m_members.size() < kIndexedFrom) {
+        m_index.clear();
+        return;
+    }
     m_index.remove(name);
     for (auto it = m_index.begin(); it != m_index.end(); ++it)
         if (it.value() > i)

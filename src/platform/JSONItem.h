@@ -105,7 +105,6 @@ public:
     QString ToString(bool pretty) const;
 
 private:
-    friend class JSONItemWriter;
     void toArray();
     void checkIndex(int index) const;
     int indexOf(const QString &name) const;

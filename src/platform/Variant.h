@@ -75,14 +75,6 @@ public:
     ::Date DateValue() const;
     QImage PictureValue() const;
     ObjectRef ObjectValue() const;
-    // The held object or text without a copy (nullptr for another kind), for
-    // walks over many values such as the JSON writer.
-    const ::Object *ObjectPointer() const
-    {
-        const ObjectRef *object = std::get_if<ObjectRef>(&m_value);
-        return object ? object->get() : nullptr;
-    }
-    const QString *TextPointer() const { return std::get_if<QString>(&m_value); }
     // The object cast to the interface the caller expects; nullptr when the
     // value is nil, not an object, or an object of another kind.
     template <class T>
