@@ -228,5 +228,28 @@ private:
     std::shared_ptr<StopState> m_stop;
 
     // ---- record walk, rows, aggregates and tokens ----
+    // The walk's own per-run state (the date formatters), defined with the
+    // walk.
+    struct WalkState;
+    std::shared_ptr<WalkState> m_walk;
+    WalkState &walkState() const;
+
+    qint64 walkRows(RecordSetInterface &source, const RecordSetRef &records, const DataArrayQMRRef &memory, qint64 p,
+                    DictionaryRef dictGroupValues, const DictionaryRef &dictGroupAggregates);
+    qint64 walkTrailer(const DEZ_PrintKit::PrintBandRef &band, qint64 p, bool evenRow,
+                       const DictionaryRef &dictGroupAggregates);
+    qint64 walkBody(RecordSetInterface &source, const RecordSetRef &records, const DataArrayQMRRef &memory,
+                    const DEZ_PrintKit::PrintBandRef &band, qint64 p, const DictionaryRef &dictGroupValues,
+                    const DictionaryRef &dictGroupAggregates);
+    GroupItemPFRef walkRow(const RecordSetRef &records, const DataArrayQMRRef &memory,
+                           const DEZ_PrintKit::PrintBandRef &band, bool evenRow);
+    GroupItemPFRef findGroupHeaderRow(const QString &groupBy) const;
+    bool hasBodyBand() const;
+    template <class Script, class Group, class Items>
+    GroupItemPFRef buildRow(DEZ_PrintKit::PrintBandRef band, bool evenRow, Script runScript, Group makeGroup,
+                            Items makeItems);
+    qint64 countScriptRow(const DEZ_PrintKit::PrintBand &band);
+    DEZ_PrintKit::PrintBandRef runBandScript(const DEZ_PrintKit::PrintBandRef &band, const DictionaryRef &fields,
+                                             qint64 count);
     // ---- end of record walk ----
 };
