@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QRegularExpression>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -130,4 +131,33 @@ TEST_F(PreviewEngineTest, ARestartMidQueryShowsOnlyTheSecondRun)
     ASSERT_TRUE(Shown());
     EXPECT_EQ(Shown()->Search("Entries by script").size(), 1u);
     ASSERT_TRUE(TestEnvironment::ProcessEventsUntil([&] { return pane->rptThread()->LiveWorkers() == 0; }));
+}
+
+TEST_F(PreviewEngineTest, KillThreadInALongRunGivesNoEventAndTheRestoredFace)
+{
+    Show();
+    SQLiteDatabase db;
+    db.SetDatabaseFile(path);
+    ASSERT_TRUE(db.Connect());
+    ASSERT_TRUE(
+        db.SQLExecute("WITH RECURSIVE n(i) AS (SELECT 4 UNION ALL SELECT i + 1 FROM n WHERE i < 60000) "
+                      "INSERT INTO entries (id, activityId, dateTime, duration, note) "
+                      "SELECT i, 1, '2026-01-03 09:00:00', i, 'row ' || i FROM n"));
+    db.Close();
+    pane->LoadReportJSON(loaded(), ScriptedReport(QString()), nullptr);
+    ASSERT_TRUE(TestEnvironment::ProcessEventsUntil([&] { return !pane->ctlViewer()->isVisible(); }));
+    pane->KillThread();
+    ASSERT_TRUE(TestEnvironment::ProcessEventsUntil([&] { return pane->rptThread()->LiveWorkers() == 0; }));
+    // Longer than the report-done timer, so a finish that slipped through would show.
+    QTimer later;
+    later.setSingleShot(true);
+    bool done = false;
+    QObject::connect(&later, &QTimer::timeout, [&] { done = true; });
+    later.start(1200);
+    TestEnvironment::ProcessEventsUntil([&] { return done; });
+    EXPECT_TRUE(host->seen.isEmpty()) << host->seen.join("|").toStdString();
+    EXPECT_TRUE(pane->ctlViewer()->isVisible());
+    EXPECT_FALSE(pane->cvsMessage()->isVisible());
+    EXPECT_TRUE(pane->lblNoDocument()->isVisible());
+    EXPECT_FALSE(Shown());
 }
