@@ -126,6 +126,8 @@ TEST(ConditionText, ParenthesesMarkersNamesAndAnswers)
               QStringLiteral("t.a = '^1'"));
     EXPECT_EQ(condition("t.a", "SQLite|Integer", ">", "?").ConditionString(QStringLiteral("^1")),
               QStringLiteral("t.a > ^1"));
+    EXPECT_EQ(condition("t.a", "SQLite|Integer", "In", "?").ConditionString(QStringLiteral("^1")),
+              QStringLiteral("t.a In ^1"));
     EXPECT_EQ(condition("t.a", "SQLite|Integer", ">", "4").ConditionString(QString()), QStringLiteral("t.a > 4"));
     EXPECT_EQ(condition("t.a", "SQLite|Integer", ">", "4").ConditionString(QStringLiteral("9")),
               QStringLiteral("t.a > 9"));

@@ -136,7 +136,7 @@ QString inList(const QString &text, const QString &databaseKind)
             ++i;
         }
     }
-    if (ok)
+    if (ok || text == kAnswerMarker)
         return text;
     return QLatin1Char('(') + textLiteral(text, databaseKind) + QLatin1Char(')');
 }
