@@ -16,6 +16,7 @@
 #include "reports/engine/DataArrayQMR.h"
 #include "reports/engine/GroupItemPF.h"
 #include "reports/engine/QMR_Thread.h"
+#include "reports/engine/ScriptMaster.h"
 #include "reports/model/BarcodeItem.h"
 #include "reports/model/Page.h"
 #include "reports/model/MetadataArray.h"
@@ -53,6 +54,16 @@ struct ReportQMR::StopState {
     void Kill()
     {
         killed.store(true, std::memory_order_release);
+        std::lock_guard guard(lock);
+        if (runner)
+            runner->Cancel();
+    }
+
+    void SetRunner(ScriptMasterRef next)
+    {
+        next->SetStopFlag(&killed);
+        std::lock_guard guard(lock);
+        runner = std::move(next);
     }
 };
 
@@ -483,6 +494,8 @@ void ReportQMR::Reset()
     aroPage->clear();
     arsScriptError.clear();
     dtReport = Date::Now();
+    oScriptRunner = std::make_shared<ScriptMaster>();
+    m_stop->SetRunner(oScriptRunner);
 }
 
 QMR_Zadaru::StyleSetRef ReportQMR::StyleNamed(const QString &name) const
