@@ -238,3 +238,20 @@ TEST(RowItemsTest, EmptyBodyRowsFeedNothing)
     // the next pass opens the group again for the rest.
     EXPECT_EQ(shown, (QList<QStringList>{{"A"}, {"x", "constant"}, {"1"}, {"A"}, {"y", "constant"}, {"1"}}));
 }
+
+// The script's field table holds every column of the record, a later column
+// of the same name replacing an earlier one; a row from no values gives the
+// script an empty table.
+TEST(RowItemsTest, ScriptFieldTable)
+{
+    ItemsProbe engine;
+    PrintBandRef band = Band("Body", "", 20, 1);
+    band->AppendItem(Field("F", "t.a"));
+    band->AppendItem(Text("T", "design", 200));
+    band->SetScript(QStringLiteral("SC_SetTextItemValue(\"T\", \"[\" + SC_GetFieldStringValue(\"F\") + \"]\")"));
+    RecordSetRef records = Query("CREATE TABLE t(x);", "SELECT 1 AS \"t.a\", 2 AS \"T.A\"");
+    EXPECT_EQ(texts(engine.CreateRow(records, band, true)).last(), QStringLiteral("[2]"));
+    EXPECT_EQ(texts(engine.CreateRow(Values({{"t.a", QStringLiteral("z")}}), band, true)).last(), QStringLiteral("[z]"));
+    EXPECT_EQ(texts(engine.CreateRow(DictionaryRef(), band, true)).last(), QStringLiteral("[]"));
+    EXPECT_TRUE(engine.arsScriptError.isEmpty());
+}
