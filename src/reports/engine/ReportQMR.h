@@ -82,9 +82,9 @@ public:
     // runner. The run unwinds with ThreadEndException at its next yield
     // point; the query and the scripts watch the flag themselves.
     void Kill();
-    bool Killed() const { return mbKilled.load(std::memory_order_acquire); }
+    bool Killed() const;
     // The flag the query and the script runner watch.
-    const std::atomic<bool> *StopFlag() const { return &mbKilled; }
+    const std::atomic<bool> *StopFlag() const;
 
     QString DateFormatLocale(const QString &code, const std::optional<Date> &date) const;
     double GetPageHeight() const { return dPageHeightPt; }
@@ -197,14 +197,59 @@ protected:
     QString sLastError;
 
 private:
+    // One data row as the item builders read it: the value under a field's
+    // alias, and for a record the field itself (pictures read it).
+    struct RowValue {
+        bool present = false;
+        Variant value;
+        std::optional<DatabaseField> field;
+    };
+    // What Kill reaches; shared with the worker thread's kill actions, which
+    // may outlive the engine.
+    struct StopState;
+
+    QMR_Zadaru::StyleSetRef StyleNamed(const QString &name) const;
+    QMR_Zadaru::ItemList FillItems(const DEZ_PrintKit::PrintItemRef &item, const DEZ_PrintKit::PrintBandRef &band,
+                                   const RowValue &row);
+    void SuppressDuplicates(const GroupItemPFRef &row, Dictionary &lastValues);
+    static GroupItemPFRef CloneRow(const GroupItemPFRef &row);
+    const GroupItemPFRef &RowAt(qint64 index) const;
+    void SendPageProgress();
+    JSONItemRef RunDefinition() const;
+    bool PrepareDefinition(const JSONItemRef &definition);
+    void StartRecordWalk();
+    void FinishRun(const QString &chainError);
+    void WatchThread(QMR_Thread *thread);
+
     // The run's own copies (PrepareRun); the designer's objects stay in
     // oDBWrapper and oReportJSON until the run swaps these in.
     DID_UdadezodEro::DBWrapperRef m_runWrapper;
     JSONItemRef m_runJSON;
-    std::atomic<bool> mbKilled{false};
-    // Guards oScriptRunner between Reset (worker) and Kill (any thread).
-    mutable std::mutex m_runnerLock;
+    std::shared_ptr<StopState> m_stop;
 
     // ---- record walk, rows, aggregates and tokens ----
+    // The walk's own per-run state (the date formatters), defined with the
+    // walk.
+    struct WalkState;
+    std::shared_ptr<WalkState> m_walk;
+    WalkState &walkState() const;
+
+    qint64 walkRows(RecordSetInterface &source, const RecordSetRef &records, const DataArrayQMRRef &memory, qint64 p,
+                    DictionaryRef dictGroupValues, const DictionaryRef &dictGroupAggregates);
+    qint64 walkTrailer(const DEZ_PrintKit::PrintBandRef &band, qint64 p, bool evenRow,
+                       const DictionaryRef &dictGroupAggregates);
+    qint64 walkBody(RecordSetInterface &source, const RecordSetRef &records, const DataArrayQMRRef &memory,
+                    const DEZ_PrintKit::PrintBandRef &band, qint64 p, const DictionaryRef &dictGroupValues,
+                    const DictionaryRef &dictGroupAggregates);
+    GroupItemPFRef walkRow(const RecordSetRef &records, const DataArrayQMRRef &memory,
+                           const DEZ_PrintKit::PrintBandRef &band, bool evenRow);
+    GroupItemPFRef findGroupHeaderRow(const QString &groupBy) const;
+    bool hasBodyBand() const;
+    template <class Script, class Group, class Items>
+    GroupItemPFRef buildRow(DEZ_PrintKit::PrintBandRef band, bool evenRow, Script runScript, Group makeGroup,
+                            Items makeItems);
+    qint64 countScriptRow(const DEZ_PrintKit::PrintBand &band);
+    DEZ_PrintKit::PrintBandRef runBandScript(const DEZ_PrintKit::PrintBandRef &band, const DictionaryRef &fields,
+                                             qint64 count);
     // ---- end of record walk ----
 };
