@@ -289,8 +289,9 @@ TEST_P(PageHeaderTest, HeadersRowsAndFooterPositions)
         auto row = std::dynamic_pointer_cast<GroupItemPF>(item);
         if (row && row->GroupType == QLatin1String("Header"))
             header = row;
-        if (row && row->GroupType == QLatin1String("ReportHeader"))
+        if (row && row->GroupType == QLatin1String("ReportHeader")) {
             EXPECT_EQ(row->Top(), c.top);
+        }
     }
     ASSERT_TRUE(header);
     EXPECT_EQ(header->Top(), c.headerTop);

@@ -144,3 +144,57 @@ TEST_F(RunTest, GroupsBodiesTotalsAndPageTokensOnATimeDatabase)
 }
 
 }  // namespace
+
+namespace {
+
+class RunStopTest : public RunFixture {};
+
+TEST_F(RunStopTest, AKillInAnEndlessQueryEndsTheRunWithKilledAndFinishedOnly)
+{
+    {
+        SQLiteDatabase db;
+        db.SetDatabaseFile(path);
+        ASSERT_TRUE(db.Connect());
+        ASSERT_TRUE(db.SQLExecute(QStringLiteral(
+            "CREATE VIEW endless AS WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n) "
+            "SELECT x FROM n WHERE x < 0")));
+        db.Close();
+    }
+    auto designer = designerWrapper();
+    ReportQMR engine(designer, Json(R"({"Styles": [], "Bands": [{"type": "Body", "index": 0, "top": 0, "height": 20,
+      "Items": [{"type": "field", "uid": "X", "FieldName": "endless.x", "Alias": "endless.x", "position": [0, 0, 50, 14]}]}]})"));
+    engine.PrepareRun();
+    QMR_Thread thread;
+    QStringList seen;
+    QObject::connect(&thread, &QMR_Thread::HandleEvent, [&](const QString &name) { seen << name; });
+    QObject::connect(&thread, &QMR_Thread::UIUpdate, [&](const DictionaryRef &update) {
+        for (int i = 0; i < update->Count(); ++i)
+            seen << update->Key(i).StringValue() + "=" + update->ValueAt(i).StringValue();
+    });
+    std::atomic<bool> querying{false};
+    std::atomic<bool> unwoundByStop{false};
+    thread.SetRunHandler([&](QMR_Thread &t) {
+        querying = true;
+        try {
+            engine.CreateReport(engine.oDBWrapper, &t);
+        } catch (const ThreadEndException &) {
+            unwoundByStop = true;
+            throw;
+        }
+    });
+    thread.Run();
+    ASSERT_TRUE(TestEnvironment::ProcessEventsUntil([&] { return seen.contains(QStringLiteral("Start")) && querying; }));
+    thread.Kill();
+    ASSERT_TRUE(TestEnvironment::ProcessEventsUntil([&] { return seen.contains(QStringLiteral("Finished")); }));
+    ASSERT_TRUE(TestEnvironment::ProcessEventsUntil([&] { return thread.LiveWorkers() == 0; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("Start"), QStringLiteral("Killed"), QStringLiteral("Finished")}));
+    EXPECT_TRUE(unwoundByStop);
+    EXPECT_TRUE(engine.Killed());
+    // The designer's connection is still its own and reads.
+    auto rows = designer->SQLSelect(QStringLiteral("SELECT count(*) FROM entries"));
+    ASSERT_TRUE(rows);
+    EXPECT_EQ(rows->IdxField(1).Int64Value(), 5);
+}
+
+}  // namespace
