@@ -2,6 +2,7 @@
 
 #include "platform/Text.h"
 #include "platform/WindowLayout.h"
+#include "reports/data/DEZ_PathKit/PathGraph.h"
 #include "reports/data/DID_UdadezodEro/DBInfo.h"
 #include "reports/model/mStrings.h"
 #include "reports/model/modGlobals.h"
@@ -302,10 +303,17 @@ void winDBRelations::btnFilter_Action()
 
 void winDBRelations::Save()
 {
+    // The new graph is built first, from the schema's tables and the edited
+    // keys; then keys and graph change in one step under the key list's
+    // lock, which a query build on a worker holds while it reads both.
+    QStringList names;
+    for (const auto &table : oDBWrapper->ListTablesAndViews())
+        names << table->Name;
+    QStringList warnings;
+    auto graph = std::make_shared<const DEZ_PathKit::PathGraph>(
+        DEZ_PathKit::PathGraph::Build(names, aroLocalForeignKeys, &warnings));
     const ForeignKeyListRef list = oDBWrapper->ForeignKeys();
     {
-        // One step for a query build on a worker: it holds this lock while it
-        // reads the keys and the graph.
         std::lock_guard lock(list->Mutex());
         m_changed = list->Items.size() != aroLocalForeignKeys.size();
         for (size_t i = 0; !m_changed && i < aroLocalForeignKeys.size(); ++i)
@@ -313,9 +321,10 @@ void winDBRelations::Save()
         oDBWrapper->ForeignKeysClear();
         for (const auto &k : aroLocalForeignKeys)
             oDBWrapper->ForeignKeysAppend(k);
+        list->SetGraph(std::move(graph));
     }
-    // The graph is in place and the lock released before anyone is told.
-    for (const QString &warning : oDBWrapper->oDBInfo->BuildPathingCells())
+    // Told once the graph is in place and the lock released.
+    for (const QString &warning : warnings)
         modGlobals::MessageBox(warning, QString(), nullptr);
 }
 

@@ -185,3 +185,60 @@ TEST_F(PathModels, TwoModelsKeepTheirOwnGraphs)
 }
 
 }  // namespace
+
+namespace {
+
+ForeignKeyRef keyOn(const QString &table, const QString &column, const QString &foreignTable,
+                    const QString &foreignColumn)
+{
+    auto k = key(table, foreignTable);
+    k->Column = column;
+    k->ForeignColumn = foreignColumn;
+    k->CreateName();
+    return k;
+}
+
+QStringList steps(DID_UdadezodEro::Relations &r)
+{
+    QStringList out;
+    for (const auto &j : r.GetJoins())
+        out << QStringLiteral("%1:%2.%3<-%4.%5").arg(j->Type).arg(j->Table, j->Column, j->ForeignTable, j->ForeignColumn);
+    return out;
+}
+
+DID_UdadezodEro::ForeignKeyListRef listOf(const QStringList &tables, std::vector<ForeignKeyRef> keys)
+{
+    auto list = std::make_shared<DID_UdadezodEro::ForeignKeyList>();
+    list->Items = std::move(keys);
+    list->SetGraph(std::make_shared<PathGraph>(PathGraph::Build(tables, list->Items, nullptr)));
+    return list;
+}
+
+TEST(RelationSteps, ThreeTablesAndTheEarlierKeyWinning)
+{
+    // customers <- orders <- items: two steps in path order, each step's
+    // earlier table the step before's joined table; names in other case match.
+    auto chain = listOf({"customers", "orders", "items"},
+                        {keyOn("ORDERS", "cust", "customers", "id"), keyOn("items", "ord", "Orders", "id")});
+    DID_UdadezodEro::Relations r(chain);
+    ASSERT_TRUE(r.LazyLoadRelation("customers", "ITEMS"));
+    EXPECT_EQ(steps(r), QStringList({"2:ORDERS.cust<-customers.id", "2:items.ord<-Orders.id"}));
+    DID_UdadezodEro::Relations back(chain);
+    ASSERT_TRUE(back.LazyLoadRelation("items", "customers"));
+    EXPECT_EQ(steps(back), QStringList({"1:Orders.id<-items.ord", "1:customers.id<-ORDERS.cust"}));
+
+    // Two keys between one pair: the earlier in the list gives the step,
+    // whichever way either points.
+    for (bool reversedFirst : {false, true}) {
+        SCOPED_TRACE(reversedFirst);
+        std::vector<ForeignKeyRef> keys = {keyOn("a", "b_id", "b", "id"), keyOn("b", "a_id", "a", "id")};
+        if (reversedFirst)
+            std::swap(keys[0], keys[1]);
+        auto pair = listOf({"a", "b"}, keys);
+        DID_UdadezodEro::Relations ab(pair);
+        ASSERT_TRUE(ab.LazyLoadRelation("a", "b"));
+        EXPECT_EQ(steps(ab), QStringList({reversedFirst ? "2:b.a_id<-a.id" : "1:b.id<-a.b_id"}));
+    }
+}
+
+}  // namespace
