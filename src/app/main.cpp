@@ -11,6 +11,7 @@
 #include "core/tbApplication.h"
 #include "core/UnhandledExceptionRouter.h"
 #include "core/tbDuzuzaririr.h"
+#include "platform/FreedMemory.h"
 #include "platform/Localization.h"
 #include "platform/SingleInstance.h"
 #include "platform/SystemLog.h"
@@ -64,6 +65,9 @@ static void RegisterWindows(WindowAccessors &windows)
 
 int main(int argc, char **argv)
 {
+    // Before anything is allocated: pictures the windows decode must not
+    // leave the heap holding pages after they have gone.
+    FreedMemory::KeepLargeBlocksOutOfTheHeap();
     tbApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("tbDuzuzaririr"));
     // Read once, before any window asks for a text: menus compare texts back.

@@ -38,6 +38,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPixmapCache>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QScreen>
@@ -133,7 +134,10 @@ tbBrowser::~tbBrowser()
 {
     if (g_browser == this)
         g_browser = nullptr;
-    // The decoded pictures go with the window's members, after this body.
+    // The style's cached pieces of this window's controls go too (a window
+    // still open only draws its own again), then, once the decoded pictures
+    // have gone with the members after this body, the heap's freed pages.
+    QPixmapCache::clear();
     FreedMemory::ReturnToSystemSoon();
 }
 

@@ -18,3 +18,10 @@ void FreedMemory::ReturnToSystemSoon()
     }
     QTimer::singleShot(0, QCoreApplication::instance(), [] { ReturnToSystem(); });
 }
+
+void FreedMemory::KeepLargeBlocksOutOfTheHeap()
+{
+    // Setting the threshold also turns off its growth with the largest block
+    // freed; 128 KiB is the library's own starting value.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+}

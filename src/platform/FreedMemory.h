@@ -13,4 +13,12 @@ public:
     // From the event loop, after what is being deleted now has gone (a window
     // closing with WA_DeleteOnClose frees its members after its destructor).
     static void ReturnToSystemSoon();
+
+    // Once, at start-up: blocks of 128 KiB and more (pictures, their decode
+    // buffers) get mappings of their own, unmapped when freed, for the whole
+    // run, instead of moving into the heap once a first large block was freed.
+    // In the heap they end up between small blocks that outlive them, and the
+    // pages around those stay resident after the window that made them has
+    // gone, trimmed or not.
+    static void KeepLargeBlocksOutOfTheHeap();
 };

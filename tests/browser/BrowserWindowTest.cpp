@@ -427,8 +427,8 @@ TEST_F(BrowserWindowTest, PlayingKeepsOnlyTheShownCaptureAndItsNeighboursDecoded
     ASSERT_EQ(b.ImageIndex, 1);
     // The first capture has one neighbour: its own two pictures and the next two.
     EXPECT_EQ(b.Pictures().Count(), 4);
-    b.tbNavButtons_Action(3);
-    ASSERT_TRUE(b.tPlay->isActive());
+    // Each call is one tick of playback; the timer itself stays off so that
+    // no tick of it lands among these.
     for (int tick = 0; tick < 28; ++tick) {
         b.tPlay_Action();
         QApplication::processEvents();
@@ -441,7 +441,6 @@ TEST_F(BrowserWindowTest, PlayingKeepsOnlyTheShownCaptureAndItsNeighboursDecoded
     b.GoPrev();
     QApplication::processEvents();
     EXPECT_EQ(b.Pictures().Count(), 6);
-    b.tbNavButtons_Action(3);
 }
 
 TEST_F(BrowserWindowTest, DisplayChoiceKeepsItsRowOrFallsBackToAll)

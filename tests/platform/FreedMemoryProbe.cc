@@ -1,12 +1,15 @@
 // A helper process for FreedMemoryTest, built without the sanitizers: their
 // allocator replaces the C library's, whose arena pages are what is measured.
 //
-//   FreedMemoryProbe now|soon|soon-without-app
+//   FreedMemoryProbe now|soon|soon-without-app|large-default|large-kept-out
 //
-// Fills the heap with small blocks, frees all but the newest (which keeps the
-// top of the heap in use, so free() alone cannot shrink it), then gives the
-// freed pages back the asked way. Prints the anonymous resident memory in KiB
-// at each step, one "name value" pair a line.
+// The first three fill the heap with small blocks, free all but the newest
+// (which keeps the top of the heap in use, so free() alone cannot shrink it),
+// then give the freed pages back the asked way. The last two free a large
+// block, then fill and free sixteen 1 MiB blocks below a small one that stays,
+// as a window's pictures would, with the library's default or with large
+// blocks kept out of the heap. Prints the anonymous resident memory in KiB at
+// each step, one "name value" pair a line.
 #include "platform/FreedMemory.h"
 
 #include <QCoreApplication>
@@ -82,6 +85,26 @@ int main(int argc, char **argv)
         std::free(kept.front());
         return rc;
     }
-    std::fprintf(stderr, "usage: FreedMemoryProbe now|soon|soon-without-app\n");
+    if (mode == "large-default" || mode == "large-kept-out") {
+        if (mode == "large-kept-out")
+            FreedMemory::KeepLargeBlocksOutOfTheHeap();
+        // A first large block freed raises the library's threshold by default.
+        std::unique_ptr<char[]> first(new char[8u << 20]);
+        std::memset(first.get(), 1, 8u << 20);
+        first.reset();
+        std::vector<char *> pictures;
+        for (int i = 0; i < 16; ++i) {
+            pictures.push_back(static_cast<char *>(std::malloc(1u << 20)));
+            std::memset(pictures.back(), i, 1u << 20);
+        }
+        char *outliving = static_cast<char *>(std::malloc(64));
+        Print("filled");
+        for (char *picture : pictures)
+            std::free(picture);
+        Print("freed");
+        std::free(outliving);
+        return 0;
+    }
+    std::fprintf(stderr, "usage: FreedMemoryProbe now|soon|soon-without-app|large-default|large-kept-out\n");
     return 2;
 }

@@ -60,3 +60,26 @@ TEST(FreedMemory, FreedHeapPagesGoBackToTheSystem)
         EXPECT_LT(kib.value(QString::fromLatin1(c.returnedAt)), filled - kFilledKiB * 9 / 10);
     }
 }
+
+// Sixteen 1 MiB blocks freed under a small block that outlives them, after a
+// large block was freed: by default they lie in the heap and stay resident;
+// kept out of it, each goes back as it is freed.
+TEST(FreedMemory, LargeBlocksKeptOutOfTheHeapGoBackWhenFreed)
+{
+    constexpr long kPicturesKiB = 16 * 1024;
+    const struct {
+        const char *mode;
+        bool returned;
+    } cases[] = {{"large-default", false}, {"large-kept-out", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.mode);
+        const QMap<QString, long> kib = RunProbe(QString::fromLatin1(c.mode));
+        ASSERT_TRUE(kib.contains(QStringLiteral("filled")) && kib.contains(QStringLiteral("freed")));
+        const long released = kib.value(QStringLiteral("filled")) - kib.value(QStringLiteral("freed"));
+        if (c.returned) {
+            EXPECT_GT(released, kPicturesKiB * 9 / 10);
+        } else {
+            EXPECT_LT(released, kPicturesKiB / 10);
+        }
+    }
+}

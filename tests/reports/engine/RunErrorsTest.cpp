@@ -72,3 +72,129 @@ TEST_F(RunErrorsTest, AnEmptyDataArrayRunsNothing)
 }
 
 }  // namespace
+
+#include "reports/engine/GroupItemPF.h"
+#include "reports/model/Page.h"
+#include "reports/model/TextItem.h"
+
+namespace {
+
+class RunTest : public RunFixture {};
+
+// Every text of the data rows, page by page, as "type:text".
+QStringList texts(const ReportQMR::PageArray &pages)
+{
+    QStringList result;
+    for (const auto &page : pages) {
+        result << QStringLiteral("--");
+        for (const auto &item : page->Items()) {
+            auto row = std::dynamic_pointer_cast<GroupItemPF>(item);
+            if (!row)
+                continue;
+            for (const auto &child : row->Items())
+                if (auto text = std::dynamic_pointer_cast<QMR_Zadaru::TextItem>(child))
+                    result << row->GroupType + QLatin1Char(':') + text->Text();
+        }
+    }
+    return result;
+}
+
+TEST_F(RunTest, GroupsBodiesTotalsAndPageTokensOnATimeDatabase)
+{
+    const char *definition = R"J({"Styles": [],
+      "PageLayout": {"PageWidth": 300, "PageHeight": 160, "PageLeftMargin": 10, "PageRightMargin": 10,
+                     "PageTopMargin": 10, "PageBottomMargin": 10},
+      "Bands": [
+        {"type": "Header", "index": 0, "top": 0, "height": 15,
+         "Items": [{"type": "text", "uid": "P", "data": "Page #### of %%%%", "position": [0, 0, 200, 14]}]},
+        {"type": "Break", "index": 1, "top": 20, "height": 15, "groupBy": "entries.activityId",
+         "Items": [{"type": "field", "uid": "A", "FieldName": "entries.activityId", "Alias": "entries.activityId",
+                    "position": [0, 0, 100, 14]}]},
+        {"type": "Body", "index": 2, "top": 40, "height": 15,
+         "Items": [{"type": "field", "uid": "E", "FieldName": "entries.entry", "Alias": "entries.entry",
+                    "position": [0, 0, 100, 14]},
+                   {"type": "field", "uid": "D", "FieldName": "entries.duration", "Alias": "entries.duration",
+                    "Format": "#,##0.00", "position": [100, 0, 80, 14]}]},
+        {"type": "Trailing", "index": 3, "top": 60, "height": 15, "groupBy": "entries.activityId",
+         "Items": [{"type": "field", "uid": "S", "FieldName": "entries.duration", "Alias": "sum(entries.duration)",
+                    "Aggregate": "sum", "position": [100, 0, 80, 14]}]}]})J";
+    ReportQMR engine(designerWrapper(), Json(QString::fromUtf8(definition)));
+    ASSERT_TRUE(engine.ReportCanRun());
+    ReportQMR::PageArrayRef pages;
+    const QStringList seen = run(engine, &pages);
+    EXPECT_EQ(events(seen), (QStringList{QStringLiteral("Start"), QStringLiteral("Finished")}));
+    ASSERT_TRUE(pages);
+    ASSERT_GE(pages->size(), 2u);
+    QStringList progress;
+    for (int i = 0; i < int(pages->size()); ++i)
+        progress << QStringLiteral("msg=Page %1").arg(i);
+    EXPECT_EQ(updates(seen), progress);
+    const QStringList shown = texts(*pages);
+    const QString pageCount = QString::number(pages->size());
+    EXPECT_EQ(shown.count(QStringLiteral("Header:Page 1 of ") + pageCount), 1) << shown.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(shown.count(QStringLiteral("Header:Page ") + pageCount + QStringLiteral(" of ") + pageCount), 1);
+    QStringList data;
+    for (const QString &s : shown)
+        if (!s.startsWith(QStringLiteral("Header")) && s != QStringLiteral("--"))
+            data << s;
+    EXPECT_EQ(data, (QStringList{"Break:1", "Body:mail", "Body:1.50", "Body:plan", "Body:3.00", "Trailing:4.5",
+                                 "Break:2", "Body:code", "Body:2.00", "Body:test", "Body:4.00", "Trailing:6",
+                                 "Break:3", "Body:talk", "Body:5.00", "Trailing:5"}))
+        << shown.join(QStringLiteral(" | ")).toStdString();
+}
+
+}  // namespace
+
+namespace {
+
+class RunStopTest : public RunFixture {};
+
+TEST_F(RunStopTest, AKillInAnEndlessQueryEndsTheRunWithKilledAndFinishedOnly)
+{
+    {
+        SQLiteDatabase db;
+        db.SetDatabaseFile(path);
+        ASSERT_TRUE(db.Connect());
+        ASSERT_TRUE(db.SQLExecute(QStringLiteral(
+            "CREATE VIEW endless AS WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n) "
+            "SELECT x FROM n WHERE x < 0")));
+        db.Close();
+    }
+    auto designer = designerWrapper();
+    ReportQMR engine(designer, Json(R"({"Styles": [], "Bands": [{"type": "Body", "index": 0, "top": 0, "height": 20,
+      "Items": [{"type": "field", "uid": "X", "FieldName": "endless.x", "Alias": "endless.x", "position": [0, 0, 50, 14]}]}]})"));
+    engine.PrepareRun();
+    QMR_Thread thread;
+    QStringList seen;
+    QObject::connect(&thread, &QMR_Thread::HandleEvent, [&](const QString &name) { seen << name; });
+    QObject::connect(&thread, &QMR_Thread::UIUpdate, [&](const DictionaryRef &update) {
+        for (int i = 0; i < update->Count(); ++i)
+            seen << update->Key(i).StringValue() + "=" + update->ValueAt(i).StringValue();
+    });
+    std::atomic<bool> querying{false};
+    std::atomic<bool> unwoundByStop{false};
+    thread.SetRunHandler([&](QMR_Thread &t) {
+        querying = true;
+        try {
+            engine.CreateReport(engine.oDBWrapper, &t);
+        } catch (const ThreadEndException &) {
+            unwoundByStop = true;
+            throw;
+        }
+    });
+    thread.Run();
+    ASSERT_TRUE(TestEnvironment::ProcessEventsUntil([&] { return seen.contains(QStringLiteral("Start")) && querying; }));
+    thread.Kill();
+    ASSERT_TRUE(TestEnvironment::ProcessEventsUntil([&] { return seen.contains(QStringLiteral("Finished")); }));
+    ASSERT_TRUE(TestEnvironment::ProcessEventsUntil([&] { return thread.LiveWorkers() == 0; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("Start"), QStringLiteral("Killed"), QStringLiteral("Finished")}));
+    EXPECT_TRUE(unwoundByStop);
+    EXPECT_TRUE(engine.Killed());
+    // The designer's connection is still its own and reads.
+    auto rows = designer->SQLSelect(QStringLiteral("SELECT count(*) FROM entries"));
+    ASSERT_TRUE(rows);
+    EXPECT_EQ(rows->IdxField(1).Int64Value(), 5);
+}
+
+}  // namespace
