@@ -22,6 +22,7 @@
 #include "platform/DisplayCapture.h"
 #include "platform/JpegEncoder.h"
 #include "platform/ScreenSaver.h"
+#include "support/ResidentMemory.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -351,28 +352,18 @@ BENCHMARK(BM_EarlierTick)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // ---- memory and wake-ups ----
 
-long ResidentKiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    return -1;
-}
-
 void MemoryOverCaptures()
 {
-    Rig rig(false, false);
+    // The application's set-up: shared memory where the server offers it.
+    Rig rig(true, false);
     if (rig.displays->ActiveDisplays().empty())
         return;
     std::printf("\nResident memory over 1,000 captures (fake clock, 60 s apart):\n");
     for (int i = 1; i <= 1000; ++i) {
         rig.timer->Action();
         rig.clock.AdvanceSeconds(60);
-        if (i == 1 || i == 10 || i % 200 == 0)
-            std::printf("  after %4d captures: %ld KiB resident\n", i, ResidentKiB());
+        if (i == 1 || i == 10 || i % 100 == 0)
+            std::printf("  after %4d captures: %ld KiB resident\n", i, ProcessStatusKiB("VmRSS"));
     }
     std::printf("  captures counted: %lld, log lines: %lld\n", static_cast<long long>(rig.host->count),
                 static_cast<long long>(rig.host->logLines));

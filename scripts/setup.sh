@@ -13,7 +13,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev googletest
   xvfb xauth x11-utils fonts-liberation fonts-dejavu-core
   dbus dbus-x11 poppler-utils openssl sqlite3 lua5.4 imagemagick python3
-  zbar-tools chromium
+  zbar-tools chromium python3-aiosmtpd
 )
 
 missing=()

@@ -41,6 +41,12 @@ QImage PictureCache::Picture(const QString &path, const QSize &size)
     return image;
 }
 
+void PictureCache::KeepOnly(const QSet<QString> &paths)
+{
+    m_pictures.removeIf([&](const auto &entry) { return !paths.contains(entry.key()); });
+    m_sizes.removeIf([&](const auto &entry) { return !paths.contains(entry.key()); });
+}
+
 void PictureCache::Clear()
 {
     m_sizes.clear();

@@ -952,9 +952,11 @@ void tbBrowser::PrefetchNeighbours()
             return;
         const int w = ImageView->width() - 20;
         const int h = ImageView->height() - 20;
-        QVector<QSize> sizes;
+        // Only the shown capture and its neighbours stay decoded: playing a
+        // day would otherwise pile up pictures the window never goes back to.
+        QSet<QString> kept;
         for (const LoadedPicture &p : OriginalImages)
-            sizes.append(p.Size);
+            kept.insert(p.Path);
         for (qint64 neighbour : {ImageIndex + 1, ImageIndex - 1}) {
             if (neighbour < 1 || neighbour > last)
                 continue;
@@ -962,12 +964,15 @@ void tbBrowser::PrefetchNeighbours()
             const QString folder = StoreFolder() + QLatin1Char('/') + popYear->currentText() + QLatin1Char('/')
                 + popMonth->currentText() + QLatin1Char('/') + popDay->currentText() + QLatin1Char('/');
             QVector<QSize> neighbourSizes;
-            for (const QString &name : set.Images)
+            for (const QString &name : set.Images) {
                 neighbourSizes.append(m_pictures.FullSize(folder + name));
+                kept.insert(folder + name);
+            }
             const auto layout = ImageComposer::Compute(set, neighbourSizes, int(ShowDisplay), w, h);
             for (const auto &p : layout.Placements)
                 m_pictures.Picture(folder + set.Images[p.Index], QSize(p.W, p.H));
         }
+        m_pictures.KeepOnly(kept);
     });
 }
 

@@ -53,3 +53,13 @@ TB_DECLARE_EXCEPTION(UnsupportedOperationException, 0)
 TB_DECLARE_EXCEPTION(OutOfMemoryException, 0)
 
 #undef TB_DECLARE_EXCEPTION
+
+// A report run (or any worker) that was asked to stop unwinds with this. It is
+// deliberately outside the RuntimeException family: handlers that catch those
+// to report a failure must never swallow a stop, and the unhandled-exception
+// path must never report one.
+class ThreadEndException : public std::exception {
+public:
+    ThreadEndException() = default;
+    const char *what() const noexcept override { return "ThreadEndException"; }
+};

@@ -183,7 +183,7 @@ void roundedParts(double value, int decimals, std::string &intPart, std::string 
     intPart = nz == std::string::npos ? std::string() : intPart.substr(nz);
 }
 
-QString formatSection(double value, const QString &pattern, bool forceNoSign)
+QString formatSection(double value, const QString &pattern, bool forceNoSign, const NumberSeparators &separators)
 {
     // The number region runs from the first of "#0.," to the last digit
     // placeholder; a point or comma after it belongs to the text that follows
@@ -236,11 +236,11 @@ QString formatSection(double value, const QString &pattern, bool forceNoSign)
     if (first >= 0) {
         for (size_t i = 0; i < intPart.size(); ++i) {
             if (grouping && i > 0 && (intPart.size() - i) % 3 == 0)
-                number += QLatin1Char(',');
+                number += separators.grouping;
             number += QLatin1Char(intPart[i]);
         }
         if (!fracPart.empty())
-            number += QLatin1Char('.') + QString::fromLatin1(fracPart.data(), qsizetype(fracPart.size()));
+            number += separators.decimal + QString::fromLatin1(fracPart.data(), qsizetype(fracPart.size()));
     }
 
     bool signShown = false;
@@ -319,14 +319,19 @@ QString Str(qint64 value)
 
 QString Format(double value, const QString &pattern)
 {
+    return Format(value, pattern, NumberSeparators());
+}
+
+QString Format(double value, const QString &pattern, const NumberSeparators &separators)
+{
     if (!std::isfinite(value))
         return NumberText(value);
     const QStringList sections = pattern.split(QLatin1Char(';'));
     if (sections.size() >= 3 && value == 0)
-        return formatSection(value, sections[2], true);
+        return formatSection(value, sections[2], true, separators);
     if (sections.size() >= 2 && value < 0)
-        return formatSection(-value, sections[1], true);
-    return formatSection(value, sections[0], false);
+        return formatSection(-value, sections[1], true, separators);
+    return formatSection(value, sections[0], false, separators);
 }
 
 std::optional<qint32> TryToInt32(double value)

@@ -46,6 +46,16 @@ QString Str(qint64 value);
 // (-3.6, "-#") -> "-4"; (7, "00") -> "07"; (2, "#0.0000000000") -> "2.0000000000".
 QString Format(double value, const QString &pattern);
 
+// The texts a locale writes for the pattern's "." and "," (DateFormatLocale
+// reads them from the locale's data): ("," , ".") for de_DE, so 1234.5 with
+// "#,##0.00" gives "1.234,50". The pattern itself is always written with "."
+// and ",".
+struct NumberSeparators {
+    QString decimal = QStringLiteral(".");
+    QString grouping = QStringLiteral(",");
+};
+QString Format(double value, const QString &pattern, const NumberSeparators &separators);
+
 // Double -> integer, truncating toward zero. NaN and values outside the
 // target's range throw OutOfBoundsException instead of being undefined.
 qint32 CheckedToInt32(double value);

@@ -194,7 +194,10 @@ void BugReporter::init()
 {
     {
         std::lock_guard lock(g_lock);
-        g_reserve = std::make_unique<char[]>(0x100000);
+        // Not zero-filled: what a reserve secures here is address space and
+        // commit charge (the limits an allocation fails on), which an untouched
+        // block holds as well; filling it would keep 1 MB resident all day.
+        g_reserve = std::make_unique_for_overwrite<char[]>(0x100000);
     }
     // The folder is made by the handler when it needs it: making it here,
     // before the settings are loaded, would create the data folder without

@@ -417,6 +417,33 @@ TEST_F(BrowserWindowTest, PlaybackStepsOnEachTickAndStopsAtTheLastCapture)
     EXPECT_EQ(b.ImageIndex, 5);
 }
 
+TEST_F(BrowserWindowTest, PlayingKeepsOnlyTheShownCaptureAndItsNeighboursDecoded)
+{
+    WriteDay(2024, 3, 5, 10, 0, 30, 10);
+    tbBrowser &b = Open();
+    b.resize(900, 600);
+    b.tbNavButtons_Action(0);
+    QApplication::processEvents();
+    ASSERT_EQ(b.ImageIndex, 1);
+    // The first capture has one neighbour: its own two pictures and the next two.
+    EXPECT_EQ(b.Pictures().Count(), 4);
+    b.tbNavButtons_Action(3);
+    ASSERT_TRUE(b.tPlay->isActive());
+    for (int tick = 0; tick < 28; ++tick) {
+        b.tPlay_Action();
+        QApplication::processEvents();
+        SCOPED_TRACE(b.ImageIndex);
+        // Two displays each of the shown capture and of both its neighbours.
+        EXPECT_EQ(b.Pictures().Count(), 6);
+    }
+    ASSERT_EQ(b.ImageIndex, 29);
+    // A step back finds its picture among the neighbours kept.
+    b.GoPrev();
+    QApplication::processEvents();
+    EXPECT_EQ(b.Pictures().Count(), 6);
+    b.tbNavButtons_Action(3);
+}
+
 TEST_F(BrowserWindowTest, DisplayChoiceKeepsItsRowOrFallsBackToAll)
 {
     WriteCapture(2024, 3, 5, 9, 0, 0, {QRect(0, 0, 160, 90), QRect(160, 0, 160, 90)});

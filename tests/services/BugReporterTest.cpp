@@ -9,6 +9,7 @@
 #include "platform/UnhandledException.h"
 #include "services/BugReporterTestSupport.h"
 #include "services/BugReporterWindow.h"
+#include "support/ResidentMemory.h"
 #include "support/TestEnvironment.h"
 
 #include <QComboBox>
@@ -23,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <new>
 #include <thread>
@@ -250,6 +252,24 @@ TEST_F(BugReporterTest, InitKeepsAFewCrashFilesAndMakesNoFolder)
     EXPECT_EQ(windowsShown, 0);
     // The suite keeps the sanitizer's own crash reports.
     EXPECT_FALSE(CrashHandler::Installed());
+}
+
+// The crash reserve is address space set aside, not memory held all day: its
+// pages are only touched once a report needs them.
+TEST_F(BugReporterTest, TheCrashReserveIsNotResidentWhileUnused)
+{
+    BugReporter().init();
+    long least = -1;
+    // Each init replaces the reserve; the smallest growth of a few rounds
+    // leaves out whatever else the process touched meanwhile.
+    for (int round = 0; round < 3; ++round) {
+        const long before = ProcessStatusKiB("RssAnon");
+        BugReporter().init();
+        const long grown = ProcessStatusKiB("RssAnon") - before;
+        least = least < 0 ? grown : std::min(least, grown);
+    }
+    ASSERT_GE(ProcessStatusKiB("RssAnon"), 0);
+    EXPECT_LT(least, 256) << "KiB resident after making a 1,024 KiB reserve";
 }
 
 // ---------------------------------------------------------------- sending

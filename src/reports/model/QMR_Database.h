@@ -2,6 +2,9 @@
 
 #include "platform/RecordSet.h"
 #include "platform/RuntimeException.h"
+#include "platform/Variant.h"
+
+#include <QList>
 
 #include <QString>
 
@@ -30,4 +33,16 @@ public:
     // The rows of the SELECT; DatabaseException carrying the database's
     // message and the SQL when the database reports an error.
     static RecordSetRef SQLSelectRaiseOnError(SQLiteDatabase &database, const QString &sql);
+
+    // The same for any connection in the error-flag style (the report
+    // database of every kind), with `values` bound to the statement's
+    // placeholders so that no outside text becomes part of the SQL.
+    template <class Connection>
+    static RecordSetRef SQLSelectRaiseOnError(Connection &database, const QString &sql, const QList<Variant> &values = {})
+    {
+        RecordSetRef rows = database.SQLSelect(sql, values);
+        if (database.Error())
+            throw DatabaseException(database.ErrorMessage(), sql);
+        return rows;
+    }
 };

@@ -2,7 +2,12 @@
 
 #include "support/TestEnvironment.h"
 
+#include "platform/ScopeGuard.h"
+
 #include <QApplication>
+#include <QDialog>
+#include <QTimer>
+#include <functional>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QKeyEvent>
@@ -54,6 +59,21 @@ inline bool Press(QWidget *target, int key, const QString &text = QString())
     QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
     QApplication::sendEvent(target, &release);
     return press.isAccepted();
+}
+
+// Runs `steps` once the dialog's own event loop (exec) has shown it; a step
+// that stops early (a failed ASSERT) still leaves the dialog closed, so the
+// test never waits on it.
+inline void WhileOpen(QDialog *dialog, std::function<void()> steps)
+{
+    QTimer::singleShot(0, dialog, [dialog, steps] {
+        ScopeGuard close([dialog] {
+            if (dialog->isVisible())
+                dialog->reject();
+        });
+        WaitForExposed(dialog);
+        steps();
+    });
 }
 
 }  // namespace DesignerWindows

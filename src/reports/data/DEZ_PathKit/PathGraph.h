@@ -1,8 +1,11 @@
 #pragma once
 
+#include "reports/data/DEZ_PathKit/Cell.h"
+
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <vector>
 
 namespace DID_UdadezodEro {
@@ -18,6 +21,8 @@ namespace DEZ_PathKit {
 class PathGraph {
 public:
     PathGraph() = default;
+    PathGraph(PathGraph &&) = default;
+    PathGraph &operator=(PathGraph &&) = default;
 
     // One cell per name (a repeated name keeps one cell, at its first place,
     // as a map keyed by name does), linked along the keys in key order. A
@@ -28,7 +33,11 @@ public:
                            QStringList *warnings);
 
     bool HasCell(const QString &name) const { return m_index.contains(name.toCaseFolded()); }
-    int CellCount() const { return int(m_names.size()); }
+    int CellCount() const { return int(m_cells.size()); }
+    // The cell of a table or view (letter case ignored), or none.
+    const Cell *CellOf(const QString &name) const { return m_index.value(name.toCaseFolded(), nullptr); }
+    // The cells in the order of the schema's list.
+    std::vector<const Cell *> Cells() const;
     // The names of a shortest chain of cells from `start` to `goal`, both
     // included, each spelled as the schema spells it; empty when either has
     // no cell or no chain joins them. Breadth-first: every link counts one;
@@ -38,9 +47,8 @@ public:
     QStringList Links(const QString &name) const;
 
 private:
-    std::vector<QString> m_names;
-    std::vector<std::vector<int>> m_links;
-    QHash<QString, int> m_index;  // case-folded name -> cell
+    std::vector<std::unique_ptr<Cell>> m_cells;
+    QHash<QString, Cell *> m_index;  // case-folded name -> cell
 };
 
 }  // namespace DEZ_PathKit

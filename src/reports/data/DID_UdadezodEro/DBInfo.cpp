@@ -366,11 +366,18 @@ void DBInfo::GetViews(Database &db, TableViewList &tables)
 {
     if (!db.IsSQLite())
         return;
-    const RecordSetRef rows = db.SQLSelect(QStringLiteral("select name, sql from sqlite_master where type = 'view'"));
+    readViews(db, QStringLiteral("select name, sql from sqlite_master where type = 'view'"), QStringLiteral("name"),
+              tables);
+}
+
+void DBInfo::readViews(Database &db, const QString &sql, const QString &nameColumn, TableViewList &tables)
+{
+    const RecordSetRef rows = db.SQLSelect(sql);
     if (db.Error() || !rows)
         return;
     for (rows->MoveFirst(); !rows->IsEOF(); rows->MoveNext()) {
-        const QString name = rows->Field(QStringLiteral("name")).StringValue();
+        const QString name =
+            (nameColumn.isEmpty() ? rows->IdxField(1) : rows->Field(nameColumn)).StringValue();
         if (!okayToAddTableView(name))
             continue;
         auto info = std::make_shared<TableViewInfo>();
@@ -379,6 +386,33 @@ void DBInfo::GetViews(Database &db, TableViewList &tables)
         info->GetFieldSchema(db, *this);
         tables.push_back(info);
     }
+}
+
+void DBInfo::GetViews_Informix(Database &db, TableViewList &tables)
+{
+    readViews(db,
+              QStringLiteral("select unique sysviews.tabid, systables.tabname from systables, sysviews where "
+                             "systables.tabid=sysviews.tabid order by systables.tabname"),
+              QStringLiteral("tabname"), tables);
+}
+
+void DBInfo::GetViews_MySQL(Database &db, TableViewList &tables)
+{
+    readViews(db, QStringLiteral("SHOW FULL TABLES WHERE TABLE_TYPE LIKE 'VIEW';"), QString(), tables);
+}
+
+void DBInfo::GetViews_ODBC(Database &db, TableViewList &tables)
+{
+    readViews(db, QStringLiteral("SELECT  name FROM    sys.objects WHERE   type = 'V' order by name"),
+              QStringLiteral("name"), tables);
+}
+
+void DBInfo::GetViews_Postgres(Database &db, TableViewList &tables)
+{
+    readViews(db,
+              QStringLiteral("select viewname, definition from pg_catalog.pg_views where schemaname NOT IN "
+                             "('pg_catalog', 'information_schema') order by viewname;"),
+              QStringLiteral("viewname"), tables);
 }
 
 void DBInfo::GetForeignKeys(Database &db, std::vector<ForeignKeyRef> &keys)
@@ -420,6 +454,76 @@ void DBInfo::GetForeignKeys(Database &db, std::vector<ForeignKeyRef> &keys)
                         key->ForeignColumn;
             keys.push_back(key);
         }
+    }
+}
+
+void DBInfo::GetForeignKeys_MSSQL(Database &db, std::vector<ForeignKeyRef> &keys)
+{
+    static const QString sql = QStringLiteral(
+        "Select PKTABLE_QUALIFIER = CONVERT(SYSNAME,DB_NAME()),  PKTABLE_OWNER = CONVERT(SYSNAME,SCHEMA_NAME("
+        "O1.SCHEMA_ID)),  TABLE_NAME = CONVERT(SYSNAME,O1.NAME),  COLUMN_NAME = CONVERT(SYSNAME,C1.NAME),  FK"
+        "TABLE_QUALIFIER = CONVERT(SYSNAME,DB_NAME()), FKTABLE_OWNER = CONVERT(SYSNAME,SCHEMA_NAME(O2.SCHEMA_"
+        "ID)),  FOREIGN_TABLE_NAME = CONVERT(SYSNAME,O2.NAME),   FOREIGN_COLUMN_NAME = CONVERT(SYSNAME,C2.NAM"
+        "E),  UPDATE_RULE = CONVERT(SMALLINT,Case  OBJECTPROPERTY(F.OBJECT_ID,'CnstIsUpdateCascade')    WHEN "
+        "1 Then 0   Else 1     End),     DELETE_RULE = CONVERT(SMALLINT,Case  OBJECTPROPERTY(F.OBJECT_ID,'Cns"
+        "tIsDeleteCascade')      WHEN 1 Then 0     Else 1       End),       FK_NAME = CONVERT(SYSNAME,OBJECT_"
+        "NAME(F.OBJECT_ID)),       PK_NAME = CONVERT(SYSNAME,I.NAME),       DEFERRABILITY = CONVERT(SMALLINT,"
+        "7)       FROM   SYS.ALL_OBJECTS O1,       SYS.ALL_OBJECTS O2,       SYS.ALL_COLUMNS C1,       SYS.AL"
+        "L_COLUMNS C2,       SYS.FOREIGN_KEYS F       INNER Join SYS.FOREIGN_KEY_COLUMNS K       ON (K.CONSTR"
+        "AINT_OBJECT_ID = F.OBJECT_ID)       INNER Join SYS.INDEXES I       ON (F.REFERENCED_OBJECT_ID = I.OB"
+        "JECT_ID       And F.KEY_INDEX_ID = I.INDEX_ID)       WHERE  O1.OBJECT_ID = F.REFERENCED_OBJECT_ID   "
+        "    And O2.OBJECT_ID = F.PARENT_OBJECT_ID       And C1.OBJECT_ID = F.REFERENCED_OBJECT_ID       And "
+        "C2.OBJECT_ID = F.PARENT_OBJECT_ID       And C1.COLUMN_ID = K.REFERENCED_COLUMN_ID      And C2.COLUMN"
+        "_ID = K.PARENT_COLUMN_ID ");
+    const RecordSetRef rows = db.SQLSelect(sql);
+    if (db.Error() || !rows)
+        return;
+    for (rows->MoveFirst(); !rows->IsEOF(); rows->MoveNext())
+        keys.push_back(std::make_shared<ForeignKey>(*rows));
+}
+
+std::vector<ForeignKeyRef> DBInfo::MySQLForeignKeys(Database &db, const QString &schema)
+{
+    const RecordSetRef rows = db.SQLSelect(
+        QStringLiteral("SELECT CONCAT(table_name, '.', column_name, ' -> ', referenced_table_name, '.', "
+                       "referenced_column_name) AS list_of_fks FROM information_schema.KEY_COLUMN_USAGE "
+                       "WHERE REFERENCED_TABLE_SCHEMA = ? AND REFERENCED_TABLE_NAME IS NOT NULL "
+                       "ORDER BY TABLE_NAME, COLUMN_NAME"),
+        {Variant(schema)});
+    std::vector<ForeignKeyRef> keys;
+    if (db.Error() || !rows)
+        return keys;
+    for (rows->MoveFirst(); !rows->IsEOF(); rows->MoveNext())
+        keys.push_back(std::make_shared<ForeignKey>(rows->Field(QStringLiteral("list_of_fks")).StringValue(), false));
+    return keys;
+}
+
+void DBInfo::GetForeignKeys_MySQL(Database &db, std::vector<ForeignKeyRef> &keys)
+{
+    for (auto &key : MySQLForeignKeys(db, db.DatabaseName()))
+        keys.push_back(std::move(key));
+}
+
+void DBInfo::GetForeignKeys_PostgreSQL(Database &db, std::vector<ForeignKeyRef> &keys)
+{
+    const RecordSetRef tables = db.TableSchema();
+    if (db.Error() || !tables)
+        return;
+    for (tables->MoveFirst(); !tables->IsEOF(); tables->MoveNext()) {
+        const RecordSetRef rows = db.SQLSelect(
+            QStringLiteral("SELECT tc.constraint_name, tc.table_name, kcu.column_name, ccu.table_name AS "
+                           "foreign_table_name, ccu.column_name AS foreign_column_name "
+                           "FROM information_schema.table_constraints AS tc "
+                           "JOIN information_schema.key_column_usage AS kcu ON tc.constraint_name = kcu.constraint_name "
+                           "JOIN information_schema.constraint_column_usage AS ccu ON ccu.constraint_name = "
+                           "tc.constraint_name WHERE tc.constraint_type = 'FOREIGN KEY' AND tc.table_name = ?"),
+            {Variant(tables->Field(QStringLiteral("TableName")).StringValue())});
+        if (db.Error())
+            return;
+        if (!rows)
+            continue;
+        for (rows->MoveFirst(); !rows->IsEOF(); rows->MoveNext())
+            keys.push_back(std::make_shared<ForeignKey>(*rows));
     }
 }
 
@@ -510,6 +614,15 @@ void DBInfo::ConvertFromVersion_0(const JSONItemRef &definition)
     std::lock_guard lock(m_keys->Mutex());
     aroTablesViews.insert(aroTablesViews.end(), converted.begin(), converted.end());
     m_keys->Items.insert(m_keys->Items.end(), keys.begin(), keys.end());
+}
+
+JSONItemRef DBInfo::SaveWhereConditions() const
+{
+    auto list = JSONItem::NewObject();
+    for (const auto &condition : aroQueryConditions)
+        if (condition)
+            list->Append(Variant(condition->SerializeJSON()));
+    return list;
 }
 
 JSONItemRef DBInfo::ToJSON(DictionaryRef reportSchema, bool wholeSchema)

@@ -75,6 +75,9 @@ public:
     // nothing).
     void ConvertFromVersion_0(const JSONItemRef &definition);
     JSONItemRef ToJSON(DictionaryRef reportSchema, bool wholeSchema);
+    // The data filter in the form of a report definition's "WhereConditions"
+    // list (not part of the stored "DBInfo" object).
+    JSONItemRef SaveWhereConditions() const;
 
     // ---- the report query ----
     // The report's SELECT from its bands (field items, sort lists, group
@@ -90,6 +93,25 @@ public:
     QStringList BuildJoinArray(QStringList &tables) const;
     bool HasDynamicVariables() const;
     bool HaveDynamicOptionalPopup(QueryConditionList &conditions) const;
+
+    // ---- readers of the server kinds ----
+    // SchemaLoad selects none of these (only SQLite connects); they keep the
+    // contracts of the SQLite readers: a failed statement ends the reader
+    // quietly, keeping what it appended. Outside text (a table name, the
+    // database name) reaches a statement only as a bound value.
+    void GetViews_Informix(Database &db, TableViewList &tables);
+    void GetViews_MySQL(Database &db, TableViewList &tables);
+    void GetViews_ODBC(Database &db, TableViewList &tables);
+    void GetViews_Postgres(Database &db, TableViewList &tables);
+    // Keys of a whole SQL Server database; its statement names the referenced
+    // side first, so these keys point from the referenced table.
+    void GetForeignKeys_MSSQL(Database &db, std::vector<ForeignKeyRef> &keys);
+    void GetForeignKeys_MySQL(Database &db, std::vector<ForeignKeyRef> &keys);
+    void GetForeignKeys_PostgreSQL(Database &db, std::vector<ForeignKeyRef> &keys);
+    void GetForeignKeys_Informix(Database &, std::vector<ForeignKeyRef> &) {}
+    // The keys of the MySQL schema `schema`, one per "table.column ->
+    // table.column" row; nothing when the statement fails.
+    static std::vector<ForeignKeyRef> MySQLForeignKeys(Database &db, const QString &schema);
 
     // A copy for a report run: its own records of keys, relations on its own
     // list, constants, conditions (cloned) and its own graph.
@@ -110,6 +132,8 @@ private:
     bool okayToAddTableView(const QString &name) const;
     void GetTables(Database &db, TableViewList &tables);
     void GetViews(Database &db, TableViewList &tables);
+    // An empty name column reads each row's first column.
+    void readViews(Database &db, const QString &sql, const QString &nameColumn, TableViewList &tables);
     void GetForeignKeys(Database &db, std::vector<ForeignKeyRef> &keys);
     void AddWhereConditions(SQLGeneratorQMR::Generator &generator, class SchemaNameCheck &check);
     void notifyChainError();

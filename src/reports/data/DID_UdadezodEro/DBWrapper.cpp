@@ -155,6 +155,19 @@ void DBWrapper::ForeignKeysAppend(const ForeignKeyRef &key)
     HasForeignKeys = true;
 }
 
+void DBWrapper::ForeignKeysMySQL()
+{
+    // The program's own catalog statement with a bound value: it takes the
+    // connection's ordinary call, the guarded one being for report text.
+    auto keys = DBInfo::MySQLForeignKeys(connection(), DatabaseName());
+    if (keys.empty())
+        return;
+    const auto &list = oDBInfo->ForeignKeys();
+    std::lock_guard lock(list->Mutex());
+    for (auto &key : keys)
+        list->Items.push_back(std::move(key));
+}
+
 void DBWrapper::ForeignKeysClear()
 {
     {

@@ -60,6 +60,9 @@ public:
     const ForeignKeyListRef &ForeignKeys() const { return oDBInfo->ForeignKeys(); }
     void ForeignKeysAppend(const ForeignKeyRef &key);
     void ForeignKeysClear();
+    // Appends the keys of a MySQL connection's database (its name bound to
+    // the statement); nothing when the statement fails.
+    void ForeignKeysMySQL();
     void ResetSchema();
     DictionaryRef Constants();
     void SetConstants(DictionaryRef constants) { oDBInfo->dictConstants = std::move(constants); }

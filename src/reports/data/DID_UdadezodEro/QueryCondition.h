@@ -32,6 +32,20 @@ public:
     QueryConditionRef Clone() const;
     JSONItemRef SerializeJSON() const;
 
+    // The condition as the text of one WHERE term with its grouping
+    // parentheses, the value written in as a literal (`value`, or `Value`
+    // when it is empty). Whatever a report file holds, the text stays one
+    // term: names go through the identifier writer, texts are quoted with
+    // their quotes doubled, a number stands bare only when it is one, an
+    // operator the filter does not know writes no term.
+    QString ConditionString(const QString &value = QString()) const;
+    // The same term with "?" where the value goes (none for the null tests).
+    QString PreparedString() const;
+    // The text to bind to PreparedString's placeholder: the run-time answer
+    // for a run-time condition, the value otherwise, with the pattern
+    // operators' "%"; empty for the null tests.
+    QString PreparedValue() const;
+
     // A run-time answer as SQL-ready text: nil "", a Boolean "True"/"False",
     // numbers as plain number text, a date as SQL date-time text.
     static QString TagText(const Variant &tag);

@@ -43,6 +43,24 @@ public:
     JSONItemRef ToJSON(const QStringList &fieldNames, bool allFields) const;
 
     static QString GetFieldType(qint64 code);
+    // The value type named by a PostgreSQL type name ("character varying",
+    // "timestamp with time zone", "double precision", ...).
+    static QString GetFieldType_Postgres(const QString &typeName);
+
+    // ---- readers of the server kinds ----
+    // Nothing selects these (only SQLite connects); they keep the contracts
+    // of GetFieldSchema (catalog readers: the catalog's order, no declared
+    // types) and of the SQLite declared-type pass (a failed statement
+    // changes nothing). The record's name reaches a statement as a bound
+    // value, or as a quoted identifier where it names the table itself.
+    void GetDBMS_Informix(Database &db);
+    void GetDBMS_MySQL(Database &db);
+    void GetDBMS_PostgreSQL(Database &db);
+    // Also writes each result column's name, then a rule, to the system log.
+    void GetDBMS_ODBC(Database &db);
+    void GetFieldSchema_Informix(Database &db, DBInfo &info);
+    // QMR_Database::DatabaseException when the statement fails.
+    void GetFieldSchema_Postgres(Database &db, DBInfo &info);
 
     QString Name;
     eType Type = TableKind::Table;
@@ -51,6 +69,9 @@ private:
     FieldInfoRef FindField(const QString &name) const;
     void GetDBMS(Database &db);
     void GetDBMS_SQLite(Database &db);
+    void applyDeclaredTypes(Database &db, const QString &sql, const QString &bound, const QString &nameColumn,
+                            const QString &typeColumn);
+    void appendCatalogField(DBInfo &info, const QString &fieldName, const QString &valueType);
     void SortFieldList();
 
     FieldList aroFields;

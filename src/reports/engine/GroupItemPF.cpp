@@ -1,0 +1,271 @@
+#include "reports/engine/GroupItemPF.h"
+
+#include "platform/RecordSetInterface.h"
+#include "platform/RuntimeException.h"
+#include "platform/Text.h"
+#include "reports/definition/bands/PrintBand.h"
+#include "reports/definition/items/PrintField.h"
+#include "reports/model/ImageItem.h"
+#include "reports/model/LineItem.h"
+#include "reports/model/OvalItem.h"
+#include "reports/model/RectItem.h"
+#include "reports/model/RoundRectItem.h"
+#include "reports/model/TextItem.h"
+
+#include <algorithm>
+#include <limits>
+
+using QMR_Zadaru::ItemList;
+using QMR_Zadaru::ItemRef;
+using QMR_Zadaru::TextItem;
+
+namespace {
+
+template <class T>
+const T &required(const std::shared_ptr<T> &object)
+{
+    if (!object)
+        throw NilObjectException();
+    return *object;
+}
+
+void copyValues(Dictionary &target, const Dictionary &source)
+{
+    for (int i = 0; i < source.Count(); ++i)
+        target.SetValue(source.Key(i).StringValue(), source.ValueAt(i));
+}
+
+}  // namespace
+
+GroupItemPF::GroupItemPF(const std::shared_ptr<const GroupItemPF> &other) : GroupItemPF(required(other), CopyFrom()) {}
+
+GroupItemPF::GroupItemPF(const GroupItemPF &other, CopyFrom)
+    : QMR_Zadaru::GroupItem(other, CopyTag()),
+      AlternateColors(other.AlternateColors),
+      BorderBottom(other.BorderBottom),
+      BorderTop(other.BorderTop),
+      dictRecordSetValues(std::make_shared<Dictionary>()),
+      EvenColor(other.EvenColor),
+      EvenRow(other.EvenRow),
+      GroupByField(other.GroupByField),
+      GroupType(other.GroupType),
+      Index(other.Index),
+      OddColor(other.OddColor),
+      PageBreak(other.PageBreak),
+      RepeatEachPage(other.RepeatEachPage),
+      Visible(other.Visible)
+{
+    if (other.dictRecordSetValues)
+        copyValues(*dictRecordSetValues, *other.dictRecordSetValues);
+}
+
+GroupItemPF::GroupItemPF(const JSONItemRef &json)
+{
+    const JSONItem &band = required(json);
+    GroupType = band.Lookup(QStringLiteral("type"), QString()).StringValue();
+    GroupByField = band.Lookup(QStringLiteral("groupBy"), QString()).StringValue();
+    AlternateColors = band.Lookup(QStringLiteral("alternate"), false).BooleanValue();
+    EvenColor = band.Lookup(QStringLiteral("fillcolor"), qint64(0xFFFFFFFF)).ColorValue();
+    OddColor = band.Lookup(QStringLiteral("alternateColor"), qint64(0xFFFFFFFF)).ColorValue();
+    PageBreak = band.Lookup(QStringLiteral("pageBreak"), false).BooleanValue();
+    RepeatEachPage = band.Lookup(QStringLiteral("repeatEachPage"), false).BooleanValue();
+    Index = band.Lookup(QStringLiteral("index"), qint64(-1)).Int64Value();
+    BorderBottom = band.Lookup(QStringLiteral("borderBottom"), false).BooleanValue();
+    BorderTop = band.Lookup(QStringLiteral("borderTop"), false).BooleanValue();
+    Visible = band.Lookup(QStringLiteral("visible"), false).BooleanValue();
+    dictRecordSetValues = std::make_shared<Dictionary>();
+}
+
+GroupItemPF::GroupItemPF(const std::shared_ptr<const DEZ_PrintKit::PrintBand> &band, const DictionaryRef &values)
+{
+    copyBand(required(band));
+    dictRecordSetValues = std::make_shared<Dictionary>();
+    if (values)
+        copyValues(*dictRecordSetValues, *values);
+}
+
+GroupItemPF::GroupItemPF(const std::shared_ptr<const DEZ_PrintKit::PrintBand> &band, const RecordSetInterface *records)
+{
+    copyBand(required(band));
+    dictRecordSetValues = std::make_shared<Dictionary>();
+    if (!records)
+        return;
+    for (int i = 1; i <= records->FieldCount(); ++i) {
+        const DatabaseField field = records->IdxField(i);
+        dictRecordSetValues->SetValue(field.Name(), field.Value());
+    }
+}
+
+void GroupItemPF::copyBand(const DEZ_PrintKit::PrintBand &band)
+{
+    GroupType = band.BandType;
+    GroupByField = band.GroupBy;
+    AlternateColors = band.Alternate;
+    EvenColor = band.FillColor;
+    OddColor = band.AlternateColor;
+    PageBreak = band.PageBreak;
+    RepeatEachPage = band.RepeatEachPage;
+    Index = band.Index;
+    BorderBottom = band.BorderBottom;
+    BorderTop = band.BorderTop;
+    Visible = band.Visible;
+}
+
+ItemRef GroupItemPF::Clone() const
+{
+    return ClonePF();
+}
+
+std::shared_ptr<GroupItemPF> GroupItemPF::ClonePF() const
+{
+    return std::shared_ptr<GroupItemPF>(new GroupItemPF(*this, CopyFrom()));
+}
+
+void GroupItemPF::CreateAggregates(const std::shared_ptr<const DEZ_PrintKit::PrintBand> &band)
+{
+    for (const ItemRef &child : Items()) {
+        if (child && !child->FieldName.isEmpty() && !child->Aggregate.isEmpty() &&
+            dynamic_cast<const TextItem *>(child.get()))
+            offerAggregate(child->Aggregate, child->FieldName);
+    }
+    if (!band)
+        return;
+    for (const DEZ_PrintKit::PrintFieldRef &field : band->GetAggregateFields()) {
+        if (!field->FieldName.isEmpty() && !field->Aggregate.isEmpty())
+            offerAggregate(field->Aggregate, field->FieldName);
+    }
+}
+
+void GroupItemPF::offerAggregate(const QString &aggregateText, const QString &fieldName)
+{
+    auto candidate = std::make_shared<AggregateQMR>();
+    candidate->AggregateType = AggregateQMR::TypeFromText(aggregateText);
+    candidate->FieldName = fieldName;
+    if (!AggregateExists(*candidate))
+        aroAggregates.push_back(std::move(candidate));
+}
+
+bool GroupItemPF::AggregateExists(const AggregateQMR &aggregate) const
+{
+    return std::any_of(aroAggregates.begin(), aroAggregates.end(), [&](const AggregateQMRRef &entry) {
+        return entry && entry->AggregateType == aggregate.AggregateType &&
+               TextEquals(entry->FieldName, aggregate.FieldName);
+    });
+}
+
+namespace {
+
+const TextItem *asText(const ItemRef &item)
+{
+    return dynamic_cast<const TextItem *>(item.get());
+}
+
+}  // namespace
+
+bool GroupItemPF::HasItems() const
+{
+    qint64 kept = 0;
+    for (const ItemRef &child : Items()) {
+        const TextItem *text = asText(child);
+        if (!text || !text->Text().isEmpty())
+            ++kept;
+    }
+    return kept > 2;
+}
+
+bool GroupItemPF::FieldsHaveValue() const
+{
+    for (const ItemRef &child : Items()) {
+        const TextItem *text = asText(child);
+        if (text && !text->FieldName.isEmpty() && !text->Text().isEmpty())
+            return true;
+    }
+    return false;
+}
+
+bool GroupItemPF::HasGrowableItems() const
+{
+    for (const ItemRef &child : Items()) {
+        const TextItem *text = asText(child);
+        if (text && text->AutoAdjustHeight())
+            return true;
+    }
+    return false;
+}
+
+bool GroupItemPF::IsHeaderFooter() const
+{
+    for (const char *type : {"Header", "ReportHeader", "Footer", "ReportFooter"})
+        if (TextEquals(GroupType, QLatin1String(type)))
+            return true;
+    return false;
+}
+
+void GroupItemPF::SetItemTop(const ItemRef &item, double distance)
+{
+    QMR_Zadaru::Item *child = item.get();
+    if (!child)
+        throw NilObjectException();
+    // Kinds in a fixed order: a barcode is a box too but never moves, nor do
+    // nested groups.
+    if (auto *text = dynamic_cast<TextItem *>(child))
+        text->SetTop(text->Top() + distance);
+    else if (auto *image = dynamic_cast<QMR_Zadaru::ImageItem *>(child))
+        image->SetTop(image->Top() + distance);
+    else if (auto *line = dynamic_cast<QMR_Zadaru::LineItem *>(child))
+        line->SetTop(line->Top() + distance);
+    else if (auto *oval = dynamic_cast<QMR_Zadaru::OvalItem *>(child))
+        oval->SetTop(oval->Top() + distance);
+    else if (auto *rect = dynamic_cast<QMR_Zadaru::RectItem *>(child))
+        rect->SetTop(rect->Top() + distance);
+    else if (auto *roundRect = dynamic_cast<QMR_Zadaru::RoundRectItem *>(child))
+        roundRect->SetTop(roundRect->Top() + distance);
+}
+
+void GroupItemPF::GetGroupHeight(double pushDown, ItemList *handled)
+{
+    ItemList own;
+    ItemList &done = handled ? *handled : own;
+    // One pass per horizontal row of children, from the top. A loop, not a
+    // call per row: a report file may hold any number of rows.
+    for (;;) {
+        double top = 10000;
+        for (qint64 n = 0; n <= Ubound(); ++n)
+            top = std::min(top, Item(n)->Bounds().Top());
+        double growth = 0;
+        bool found = false;
+        for (qint64 n = Ubound(); n >= 0; --n) {
+            const ItemRef child = Item(n);
+            if (child->Bounds().Top() != top)
+                continue;
+            found = true;
+            if (pushDown > 0)
+                SetItemTop(child, pushDown);
+            if (auto *text = dynamic_cast<TextItem *>(child.get()); text && text->AutoAdjustHeight()) {
+                if (!text->Text().isEmpty())
+                    growth = std::max(growth, text->Bounds().Height() - text->Height());
+                else
+                    growth = -text->Height();
+            }
+            done.push_back(child);
+            Remove(n);
+        }
+        // Children that all lie below 10000 points (or whose top is NaN) are
+        // never found as a row: they stay where they are instead of being
+        // searched for without end.
+        if (Ubound() < 0 || !found) {
+            ItemList rest = Items();
+            for (qint64 n = Ubound(); n >= 0; --n)
+                Remove(n);
+            for (const ItemRef &child : done) {
+                const TextItem *text = asText(child);
+                if (!text || !text->Text().isEmpty())
+                    Append(child);
+            }
+            for (const ItemRef &child : rest)
+                Append(child);
+            return;
+        }
+        pushDown += growth;
+    }
+}

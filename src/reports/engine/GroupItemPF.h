@@ -1,0 +1,90 @@
+#pragma once
+
+#include "platform/Color.h"
+#include "platform/Dictionary.h"
+#include "platform/JSONItem.h"
+#include "reports/engine/AggregateQMR.h"
+#include "reports/model/GroupItem.h"
+
+#include <QString>
+#include <memory>
+#include <vector>
+
+class RecordSetInterface;
+namespace DEZ_PrintKit {
+class PrintBand;
+}
+
+// The row group: one band instance of a generated report, its items placed
+// relative to the group. Beside the items it keeps what laying the rows out
+// needs of its band (type, grouping, flags, colours), the values of the record
+// it was made from and the aggregates its band's fields ask for.
+class GroupItemPF : public QMR_Zadaru::GroupItem {
+public:
+    // Copies flags, type, grouping, index and parity, clones the children,
+    // gives the copy its own values dictionary holding the same values, and
+    // leaves its aggregate list empty. NilObjectException for nil.
+    explicit GroupItemPF(const std::shared_ptr<const GroupItemPF> &other);
+    // From one band's JSON: the band keys only, no items. NilObjectException
+    // for nil.
+    explicit GroupItemPF(const JSONItemRef &json);
+    // From a band and a row of values (nil: no values). The values themselves
+    // are shared, not copied. NilObjectException for a nil band.
+    GroupItemPF(const std::shared_ptr<const DEZ_PrintKit::PrintBand> &band, const DictionaryRef &values);
+    // From a band and the current record of a record set (nil: no values);
+    // every field of the record, in field order, the cursor left where it is.
+    GroupItemPF(const std::shared_ptr<const DEZ_PrintKit::PrintBand> &band, const RecordSetInterface *records);
+
+    QMR_Zadaru::ItemRef Clone() const override;
+    std::shared_ptr<GroupItemPF> ClonePF() const;
+
+    // Appends one aggregate per distinct pair of kind and field name, first
+    // from the row's own text items, then from the band's aggregate fields
+    // (nil band: the row's items only). Never removes.
+    void CreateAggregates(const std::shared_ptr<const DEZ_PrintKit::PrintBand> &band);
+    // An entry of the same kind whose field name is equal, case ignored.
+    bool AggregateExists(const AggregateQMR &aggregate) const;
+
+    // True when at least three children remain once texts with empty text
+    // are left out (every row has a top spacer, most a height spacer too).
+    // The row is not changed.
+    bool HasItems() const;
+    // A field's text (not a constant's) that is not empty.
+    bool FieldsHaveValue() const;
+    bool HasGrowableItems() const;
+    // Page headers and footers and the report header and footer.
+    bool IsHeaderFooter() const;
+    // Moves every horizontal row of children down by the growth of the texts
+    // above it; afterwards the children run row by row from the top and no
+    // text with empty text is left. `pushDown` is the distance of the topmost
+    // row (0 from a caller), `handled` receives the children as they are
+    // placed (nil accepted).
+    void GetGroupHeight(double pushDown, QMR_Zadaru::ItemList *handled);
+    // Moves one child down by `distance` (texts, pictures, lines, ovals and
+    // both rectangle kinds; nothing for other kinds).
+    void SetItemTop(const QMR_Zadaru::ItemRef &item, double distance);
+
+    bool AlternateColors = false;
+    AggregateList aroAggregates;
+    bool BorderBottom = false;
+    bool BorderTop = false;
+    DictionaryRef dictRecordSetValues;
+    Color EvenColor = Color::FromInteger(0);
+    bool EvenRow = false;
+    QString GroupByField;
+    QString GroupType;
+    qint64 Index = 0;
+    Color OddColor = Color::FromInteger(0);
+    bool PageBreak = false;
+    bool RepeatEachPage = false;
+    bool Visible = false;
+
+private:
+    struct CopyFrom {};
+    GroupItemPF(const GroupItemPF &other, CopyFrom);
+    void copyBand(const DEZ_PrintKit::PrintBand &band);
+    void offerAggregate(const QString &aggregateText, const QString &fieldName);
+    qint64 AggregateCount() const { return qint64(aroAggregates.size()); }
+};
+
+using GroupItemPFRef = std::shared_ptr<GroupItemPF>;

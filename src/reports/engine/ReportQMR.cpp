@@ -1,0 +1,1737 @@
+#include "reports/engine/ReportQMR.h"
+
+#include "platform/RuntimeException.h"
+#include "platform/Text.h"
+#include "platform/ScopeGuard.h"
+#include "reports/data/DID_UdadezodEro/DBInfo.h"
+#include "reports/definition/items/ImageLibrary.h"
+#include "reports/definition/items/PrintBarcode.h"
+#include "reports/definition/items/PrintConstant.h"
+#include "reports/definition/items/PrintField.h"
+#include "reports/definition/items/PrintImage.h"
+#include "reports/definition/items/PrintLine.h"
+#include "reports/definition/items/PrintOval.h"
+#include "reports/definition/items/PrintRect.h"
+#include "reports/definition/items/PrintText.h"
+#include "reports/engine/DataArrayQMR.h"
+#include "reports/engine/GroupItemPF.h"
+#include "reports/engine/QMR_Thread.h"
+#include "reports/model/BarcodeItem.h"
+#include "reports/model/Page.h"
+#include "reports/model/MetadataArray.h"
+#include "reports/model/ImageItem.h"
+#include "reports/model/LineItem.h"
+#include "reports/model/OvalItem.h"
+#include "reports/model/QMR_Zadaru.h"
+#include "reports/model/RectItem.h"
+#include "reports/model/RoundRectItem.h"
+#include "reports/model/StyleSet.h"
+#include "reports/model/TextItem.h"
+#include "reports/model/mStrings.h"
+
+#include <cmath>
+#include <mutex>
+
+using DEZ_PrintKit::PrintBand;
+using DEZ_PrintKit::PrintBandRef;
+using DEZ_PrintKit::PrintBarcode;
+using DEZ_PrintKit::PrintConstant;
+using DEZ_PrintKit::PrintField;
+using DEZ_PrintKit::PrintImage;
+using DEZ_PrintKit::PrintItemRef;
+using DEZ_PrintKit::PrintLine;
+using DEZ_PrintKit::PrintRect;
+using DEZ_PrintKit::PrintShape;
+using DEZ_PrintKit::PrintText;
+using DID_UdadezodEro::DBWrapperRef;
+
+struct ReportQMR::StopState {
+    std::atomic<bool> killed{false};
+    std::mutex lock;
+    ScriptMasterRef runner;
+
+    void Kill()
+    {
+        killed.store(true, std::memory_order_release);
+    }
+};
+
+namespace {
+
+// The no-fill colour of report styles; opaque white draws nothing either.
+const Color kNoFill = Color::FromInteger(0xFFFFFFFF);
+const char *const kSuppressDuplicates = "SuppressDuplicates";
+// Larger than any page a renderer can make; refuses what a broken file holds.
+constexpr double kLargestMeasure = 1.0e6;
+
+bool TextIs(const QString &text, const char *name)
+{
+    return text.compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
+}
+
+bool HasFill(const Color &colour)
+{
+    return colour != kNoFill && colour != Color(255, 255, 255, 0);
+}
+
+// A key the definition holds as an object or array; anything else reads as
+// absent, so the loader given it does nothing.
+JSONItemRef ChildOrNil(const JSONItemRef &json, const QString &key)
+{
+    if (!json || !json->IsObject())
+        return nullptr;
+    return json->Child(key);
+}
+
+double NumberOf(const Variant &value, const QString &key)
+{
+    double number = 0;
+    if (value.IsNil())
+        return 0;
+    if (value.IsText()) {
+        const QString text = value.StringValue().trimmed();
+        if (!text.isEmpty() && !IsNumeric(text))
+            throw TypeMismatchException(QStringLiteral("\"%1\" is not a number").arg(key));
+        number = Val(text);
+    } else if (value.IsNumber()) {
+        number = value.DoubleValue();
+    } else {
+        throw TypeMismatchException(QStringLiteral("\"%1\" is not a number").arg(key));
+    }
+    return number;
+}
+
+double LayoutNumber(const JSONItem &layout, const QString &key)
+{
+    const double number = NumberOf(layout.Lookup(key, Variant()), key);
+    if (!std::isfinite(number) || number < 0 || number > kLargestMeasure)
+        throw OutOfBoundsException(QStringLiteral("\"PageLayout\": \"%1\" is out of range").arg(key));
+    return number;
+}
+
+QString StyleText(const JSONItem &style, const QString &key, const QString &fallback)
+{
+    const Variant value = style.Lookup(key, Variant());
+    if (value.IsNil())
+        return fallback;
+    return value.StringValue();
+}
+
+bool StyleFlag(const JSONItem &style, const QString &key)
+{
+    const Variant value = style.Lookup(key, Variant());
+    return !value.IsNil() && value.BooleanValue();
+}
+
+Color StyleColor(const JSONItem &style, const QString &key, const Color &fallback)
+{
+    const Variant value = style.Lookup(key, Variant());
+    if (value.IsNil())
+        return fallback;
+    if (value.IsText()) {
+        const auto colour = Color::FromText(value.StringValue());
+        return colour ? *colour : fallback;
+    }
+    if (value.GetType() == Variant::Type::Color)
+        return value.ColorValue();
+    const double number = NumberOf(value, key);
+    if (!std::isfinite(number) || number < 0 || number > double(0xFFFFFFFFu))
+        throw OutOfBoundsException(QStringLiteral("Style member \"%1\" is out of range").arg(key));
+    return Color::FromInteger(quint32(number));
+}
+
+double StyleReal(const JSONItem &style, const QString &key, double fallback)
+{
+    const Variant value = style.Lookup(key, Variant());
+    if (value.IsNil())
+        return fallback;
+    const double number = NumberOf(value, key);
+    if (!std::isfinite(number) || std::fabs(number) > kLargestMeasure)
+        throw OutOfBoundsException(QStringLiteral("Style member \"%1\" is out of range").arg(key));
+    return number;
+}
+
+qint64 StyleWhole(const JSONItem &style, const QString &key, qint64 fallback)
+{
+    const Variant value = style.Lookup(key, Variant());
+    if (value.IsNil())
+        return fallback;
+    const auto whole = TryToInt64(NumberOf(value, key));
+    if (!whole || *whole < -qint64(kLargestMeasure) || *whole > qint64(kLargestMeasure))
+        throw OutOfBoundsException(QStringLiteral("Style member \"%1\" is out of range").arg(key));
+    return *whole;
+}
+
+std::optional<QMR_Zadaru::TextAlignment> AlignmentOf(const QString &text)
+{
+    using QMR_Zadaru::TextAlignment;
+    if (TextIs(text, "Left"))
+        return TextAlignment::Left;
+    if (TextIs(text, "Center"))
+        return TextAlignment::Center;
+    if (TextIs(text, "Right"))
+        return TextAlignment::Right;
+    if (TextIs(text, "Justify"))
+        return TextAlignment::Justify;
+    return std::nullopt;
+}
+
+bool Present(const PrintBandRef &band)
+{
+    return band && band->Visible;
+}
+
+// Whole points toward zero; a position that no whole number holds cannot be
+// laid out.
+qint64 WholePoints(double y)
+{
+    const auto whole = TryToInt64(y);
+    if (!whole)
+        throw OutOfBoundsException(QStringLiteral("A row position is out of range"));
+    return *whole;
+}
+
+enum class FormatKind { Plain, DateCode, Number };
+
+FormatKind FormatKindOf(const QString &format)
+{
+    if (format.isEmpty())
+        return FormatKind::Plain;
+    for (const char *prefix : {"T_", "D_", "TS_", "SQL_"})
+        if (format.startsWith(QLatin1String(prefix), Qt::CaseInsensitive))
+            return FormatKind::DateCode;
+    return FormatKind::Number;
+}
+
+// NULL reads as the empty text; a picture or an object has no text form.
+QString ValueText(const Variant &value)
+{
+    switch (value.GetType()) {
+    case Variant::Type::Nil:
+    case Variant::Type::Picture:
+    case Variant::Type::Object: return QString();
+    default: return value.StringValue();
+    }
+}
+
+// NULL, empty text and any text that is neither "True" nor a non-zero number
+// read as False.
+bool ValueIsTrue(const Variant &value)
+{
+    switch (value.GetType()) {
+    case Variant::Type::Nil:
+    case Variant::Type::Picture:
+    case Variant::Type::Object:
+    case Variant::Type::Color:
+    case Variant::Type::Date: return false;
+    case Variant::Type::String: {
+        const QString text = value.StringValue().trimmed();
+        if (TextIs(text, "True"))
+            return true;
+        return IsNumeric(text) && Val(text) != 0;
+    }
+    default: return value.BooleanValue();
+    }
+}
+
+std::optional<Date> ValueDate(const Variant &value)
+{
+    if (value.GetType() == Variant::Type::Date)
+        return value.DateValue();
+    if (value.IsText())
+        return Date::FromSQLText(value.StringValue().trimmed());
+    return std::nullopt;
+}
+
+bool IsSuppressing(const QMR_Zadaru::TextItem &text)
+{
+    const auto names = std::dynamic_pointer_cast<QMR_Zadaru::INameLookup>(text.Metadata);
+    if (!names)
+        return false;
+    return names->Lookup(QString::fromLatin1(kSuppressDuplicates), Variant(false)).BooleanValue();
+}
+
+}  // namespace
+
+ReportQMR::ReportQMR(DBWrapperRef wrapper, JSONItemRef definition)
+    : oDBWrapper(std::move(wrapper)), oReportJSON(std::move(definition)), aroPage(std::make_shared<PageArray>()),
+      m_stop(std::make_shared<StopState>())
+{
+    LoadReportBands(ChildOrNil(oReportJSON, QStringLiteral("Bands")));
+    if (!oDBWrapper)
+        return;
+    if (oDBWrapper->oDBInfo && oDBWrapper->oDBInfo->aroQueryConditions.empty())
+        LoadReportWhereConditions(ChildOrNil(oReportJSON, QStringLiteral("WhereConditions")));
+}
+
+ReportQMR::~ReportQMR() = default;
+
+void ReportQMR::Kill()
+{
+    m_stop->Kill();
+}
+
+void ReportQMR::WatchThread(QMR_Thread *thread)
+{
+    moReportThread = thread;
+    if (!thread)
+        return;
+    // The action may run after this engine is gone: it holds the stop state,
+    // not the engine.
+    thread->OnKill([stop = m_stop] { stop->Kill(); });
+}
+
+bool ReportQMR::Killed() const
+{
+    return m_stop->killed.load(std::memory_order_acquire);
+}
+
+const std::atomic<bool> *ReportQMR::StopFlag() const
+{
+    return &m_stop->killed;
+}
+
+void ReportQMR::CheckKilled() const
+{
+    if (Killed())
+        throw ThreadEndException();
+}
+
+void ReportQMR::PrepareRun()
+{
+    if (oDBWrapper)
+        m_runWrapper = oDBWrapper->Clone();
+    if (oReportJSON)
+        m_runJSON = JSONItem::Parse(oReportJSON->ToString(false));
+}
+
+bool ReportQMR::ReportCanRun() const
+{
+    for (const PrintBandRef &band : aroBands) {
+        if (!band)
+            continue;
+        const QString type = band->BandType;
+        if (type.compare(QLatin1String("Body"), Qt::CaseInsensitive) != 0
+            && type.compare(QLatin1String("Break"), Qt::CaseInsensitive) != 0)
+            continue;
+        for (const auto &item : band->Items())
+            if (std::dynamic_pointer_cast<DEZ_PrintKit::PrintField>(item))
+                return true;
+    }
+    return false;
+}
+
+bool ReportQMR::HasDynamicVariables() const
+{
+    if (!oDBWrapper || !oDBWrapper->oDBInfo)
+        throw NilObjectException();
+    return oDBWrapper->oDBInfo->HasDynamicVariables();
+}
+
+std::vector<PrintBandRef> ReportQMR::AllBands() const
+{
+    std::vector<PrintBandRef> all = aroBands;
+    for (const PrintBandRef &band : {oPageHeader, oPageFooter, oReportHeader, oReportFooter})
+        if (band)
+            all.push_back(band);
+    return all;
+}
+
+void ReportQMR::ClearBandReferences()
+{
+    for (const PrintBandRef &band : aroBands) {
+        if (!band)
+            continue;
+        band->oTrailingBand.reset();
+        band->oHeaderBand.reset();
+    }
+}
+
+void ReportQMR::LoadReportBands(const JSONItemRef &bands)
+{
+    if (!bands)
+        return;
+    for (int i = 0; i < bands->Count(); ++i) {
+        PrintBandRef band = PrintBand::FromJSON(bands->ChildAt(i), nullptr, nullptr);
+        if (band->Visible)
+            aroBands.push_back(band);
+    }
+}
+
+void ReportQMR::LoadReportWhereConditions(const JSONItemRef &conditions)
+{
+    if (!conditions)
+        return;
+    if (!oDBWrapper || !oDBWrapper->oDBInfo)
+        throw NilObjectException();
+    for (int i = 0; i < conditions->Count(); ++i)
+        oDBWrapper->oDBInfo->aroQueryConditions.push_back(
+            std::make_shared<DID_UdadezodEro::QueryCondition>(conditions->ChildAt(i)));
+}
+
+void ReportQMR::LoadReportLayout(const JSONItemRef &layout)
+{
+    if (!layout)
+        return;
+    // Read everything before storing anything: a refused value leaves the
+    // page as it was.
+    const auto read = [&](const char *key) { return LayoutNumber(*layout, QString::fromLatin1(key)); };
+    const double width = read("PageWidth");
+    const double height = read("PageHeight");
+    double left = read("PageLeftMargin");
+    double right = read("PageRightMargin");
+    double top = read("PageTopMargin");
+    double bottom = read("PageBottomMargin");
+    const double leftRight = read("PageLeftRightMargin");
+    const double topBottom = read("PageTopBottomMargin");
+    if (left == 0 && right == 0 && top == 0 && bottom == 0) {
+        left = right = leftRight;
+        top = bottom = topBottom;
+    }
+    dPageWidthPt = width;
+    dPageHeightPt = height;
+    dLeftMarginPt = left;
+    dRightMarginPt = right;
+    dTopMarginPt = top;
+    dBottomMarginPt = bottom;
+}
+
+void ReportQMR::ExtractBandInfo(const JSONItemRef &bands)
+{
+    if (!bands)
+        return;
+    for (int i = 0; i < bands->Count(); ++i) {
+        CheckKilled();
+        PrintBandRef band = PrintBand::FromJSON(bands->ChildAt(i), nullptr, nullptr);
+        const QString &type = band->BandType;
+        if (TextIs(type, "Header"))
+            oPageHeader = band;
+        else if (TextIs(type, "Footer"))
+            oPageFooter = band;
+        else if (TextIs(type, "ReportHeader"))
+            oReportHeader = band;
+        else if (TextIs(type, "ReportFooter") || TextIs(type, "Grand Summary Trailing"))
+            oReportFooter = band;
+        else
+            aroBands.push_back(band);
+    }
+    for (const PrintBandRef &band : aroBands) {
+        if (!TextIs(band->BandType, "Break"))
+            continue;
+        // A group without a trailer is linked to nothing: the walk needs no
+        // trailer to close the group.
+        const PrintBandRef trailer = PrintBand::GetTrailingBand(aroBands, *band);
+        if (!trailer || !trailer->Visible || !trailer->HasAggregates())
+            continue;
+        band->oTrailingBand = trailer;
+        if (band->Visible && band->HasAggregates())
+            trailer->oHeaderBand = band;
+    }
+    PrintBand::SortBandsByTop(aroBands);
+}
+
+void ReportQMR::SetupZadaruStyles(const JSONItemRef &styles)
+{
+    if (!dictZadaruStyles)
+        dictZadaruStyles = std::make_shared<Dictionary>();
+    const QString defaultName = QStringLiteral("DefaultStyle");
+    if (styles) {
+        for (int i = 0; i < styles->Count(); ++i) {
+            CheckKilled();
+            const JSONItemRef style = styles->ChildAt(i);
+            if (!style || !style->IsObject())
+                throw TypeMismatchException(QStringLiteral("Style %1 of \"Styles\" is not an object").arg(i));
+            auto set = std::make_shared<QMR_Zadaru::StyleSet>();
+            set->SetTextFont(StyleText(*style, QStringLiteral("TextFont"), QStringLiteral("Arial")));
+            set->SetTextColor(StyleColor(*style, QStringLiteral("TextColor"), Color(0, 0, 0, 0)));
+            set->SetTextSize(double(StyleWhole(*style, QStringLiteral("TextSize"), 12)));
+            set->SetTextBold(StyleFlag(*style, QStringLiteral("Bold")));
+            set->SetTextItalic(StyleFlag(*style, QStringLiteral("Italic")));
+            set->SetTextUnderline(StyleFlag(*style, QStringLiteral("Underline")));
+            if (const auto align = AlignmentOf(StyleText(*style, QStringLiteral("TextAlign"), mStrings::Left())))
+                set->SetTextAlign(*align);
+            set->SetLineColor(StyleColor(*style, QStringLiteral("LineColor"), Color(0, 0, 0, 0)));
+            set->SetFillColor(StyleColor(*style, QStringLiteral("FillColor"), kNoFill));
+            set->SetLineWidth(StyleReal(*style, QStringLiteral("LineWidth"), 1.0));
+            QString name = defaultName;
+            if (style->HasName(QStringLiteral("Name")))
+                name = style->Value(QStringLiteral("Name")).StringValue();
+            else if (style->HasName(QStringLiteral("name")))
+                name = style->Value(QStringLiteral("name")).StringValue();
+            dictZadaruStyles->SetValue(name, Variant(std::static_pointer_cast<Object>(set)));
+        }
+    }
+    if (!dictZadaruStyles->HasKey(defaultName)) {
+        auto set = std::make_shared<QMR_Zadaru::StyleSet>();
+        set->SetTextFont(QStringLiteral("Arial"));
+        set->SetTextColor(Color(0, 0, 0, 0));
+        set->SetTextSize(12);
+        set->SetTextBold(false);
+        set->SetTextItalic(false);
+        set->SetTextUnderline(false);
+        set->SetTextAlign(QMR_Zadaru::TextAlignment::Left);
+        set->SetLineColor(Color(0, 0, 0, 0));
+        set->SetFillColor(kNoFill);
+        set->SetLineWidth(1);
+        dictZadaruStyles->SetValue(defaultName, Variant(std::static_pointer_cast<Object>(set)));
+    }
+}
+
+void ReportQMR::Reset()
+{
+    aroBands.clear();
+    aroPage->clear();
+    arsScriptError.clear();
+    dtReport = Date::Now();
+}
+
+QMR_Zadaru::StyleSetRef ReportQMR::StyleNamed(const QString &name) const
+{
+    if (!dictZadaruStyles)
+        throw NilObjectException(QStringLiteral("The report has no style table"));
+    const auto styleSet = [this](const QString &key) {
+        const Variant value = dictZadaruStyles->Value(key);
+        auto set = value.IsObject() ? value.ObjectAs<QMR_Zadaru::StyleSet>() : nullptr;
+        if (!set)
+            throw IllegalCastException(QStringLiteral("Style \"%1\" is not a style set").arg(key));
+        return set;
+    };
+    const QString defaultName = QStringLiteral("DefaultStyle");
+    auto defaultStyle = styleSet(defaultName);
+    if (name.isEmpty() || !dictZadaruStyles->HasKey(name))
+        return defaultStyle;
+    return styleSet(name);
+}
+
+QMR_Zadaru::ItemList ReportQMR::CreateItems(const PrintItemRef &item, const PrintBandRef &)
+{
+    using namespace QMR_Zadaru;
+    ItemList items;
+    // Asked on every call: a table without "DefaultStyle" fails every item.
+    const StyleSetRef defaultStyle = StyleNamed(QString());
+    if (!item)
+        return items;
+    const QString kind = item->ClassName();
+    if (kind == QLatin1String("DEZ_PrintKit.PrintField") || kind == QLatin1String("DEZ_PrintKit.PrintText")
+        || kind == QLatin1String("DEZ_PrintKit.PrintConstant")) {
+        auto text = std::static_pointer_cast<PrintText>(item);
+        if (kind == QLatin1String("DEZ_PrintKit.PrintField")) {
+            const qint64 type = static_cast<const PrintField &>(*text).Type;
+            if (type == PrintField::Image || type == PrintField::Barcode)
+                return items;
+        }
+        QString shown = text->Data;
+        if (kind == QLatin1String("DEZ_PrintKit.PrintConstant") && dictMetadata) {
+            const QString key = static_cast<const PrintConstant &>(*text).ConstantKey.trimmed();
+            shown = dictMetadata->HasKey(key) ? dictMetadata->Value(key).StringValue() : QString();
+        }
+        auto out = std::make_shared<TextItem>(shown, text->Left, text->Top(), text->Width, text->Height);
+        out->SetStyle(text->ZadaruStyle.isEmpty() ? defaultStyle : StyleNamed(text->ZadaruStyle));
+        out->SetWrapLines(text->WrapLines);
+        if (text->CanGrow) {
+            out->SetAutoAdjustHeight(true);
+            out->SetWrapLines(true);
+        }
+        const Color fill = out->Style()->FillColor();
+        if (HasFill(fill)) {
+            auto background = std::make_shared<RectItem>(text->Left, text->Top(), text->Width, out->Bounds().Height());
+            StyleSetRef own = out->Style()->Clone();
+            own->SetLineWidth(0);
+            own->SetLineColor(fill);
+            background->SetStyle(own);
+            out->oBackgroundRect = background;
+            items.push_back(background);
+        }
+        ProcessTextBorderItems(text, items);
+        items.push_back(out);
+        return items;
+    }
+    if (kind == QLatin1String("DEZ_PrintKit.PrintLine")) {
+        const auto &line = static_cast<const PrintLine &>(*item);
+        auto out = std::make_shared<LineItem>(line.Left, line.Top(), line.X2, line.Y2);
+        out->Style()->SetLineColor(line.LineColor);
+        out->Style()->SetLineWidth(line.LineWidth);
+        items.push_back(out);
+        return items;
+    }
+    if (kind == QLatin1String("DEZ_PrintKit.PrintRect") || kind == QLatin1String("DEZ_PrintKit.PrintOval")) {
+        const auto &shape = static_cast<const PrintShape &>(*item);
+        auto style = std::make_shared<StyleSet>();
+        style->SetLineWidth(shape.LineWidth);
+        style->SetLineColor(shape.LineColor);
+        style->SetFillColor(shape.FillColor);
+        ItemRef out;
+        if (kind == QLatin1String("DEZ_PrintKit.PrintOval")) {
+            out = std::make_shared<OvalItem>(shape.Left, shape.Top(), shape.Width, shape.Height);
+        } else {
+            const auto &rect = static_cast<const PrintRect &>(*item);
+            if (rect.CornerWidth != 0 || rect.CornerHeight != 0)
+                out = std::make_shared<RoundRectItem>(rect.Left, rect.Top(), rect.Width, rect.Height, rect.CornerWidth,
+                                                      rect.CornerHeight);
+            else
+                out = std::make_shared<RectItem>(rect.Left, rect.Top(), rect.Width, rect.Height);
+        }
+        out->SetStyle(style);
+        items.push_back(out);
+        return items;
+    }
+    if (kind == QLatin1String("DEZ_PrintKit.PrintBarcode")) {
+        const auto &code = static_cast<const PrintBarcode &>(*item);
+        auto out = std::make_shared<BarcodeItem>(code.Left, code.Top(), code.Width, code.Height);
+        out->SetBarcodeFormat(code.BarcodeFormat);
+        out->SetText(code.BarcodeText);
+        items.push_back(out);
+    }
+    return items;
+}
+
+QMR_Zadaru::ItemList ReportQMR::CreateItems(const PrintItemRef &item, const PrintBandRef &band, const DictionaryRef &row)
+{
+    RowValue value;
+    value.present = bool(row);
+    if (row && item) {
+        if (const auto field = std::dynamic_pointer_cast<PrintField>(item))
+            value.value = row->Value(field->Alias, Variant());
+    }
+    return FillItems(item, band, value);
+}
+
+QMR_Zadaru::ItemList ReportQMR::CreateItems(const PrintItemRef &item, const PrintBandRef &band, const RecordSetRef &row)
+{
+    RowValue value;
+    value.present = row && !row->IsEOF() && !row->IsBOF();
+    if (value.present && item) {
+        if (const auto field = std::dynamic_pointer_cast<PrintField>(item)) {
+            if (row->HasField(field->Alias)) {
+                value.field = row->Field(field->Alias);
+                value.value = value.field->Value();
+            }
+        }
+    }
+    return FillItems(item, band, value);
+}
+
+QMR_Zadaru::ItemList ReportQMR::FillItems(const PrintItemRef &item, const PrintBandRef &band, const RowValue &row)
+{
+    using namespace QMR_Zadaru;
+    if (item && item->ClassName() == QLatin1String("DEZ_PrintKit.PrintImage")) {
+        // Touches the style table like every other item, so a broken table
+        // fails the same way whatever the item.
+        StyleNamed(QString());
+        const auto &image = static_cast<const PrintImage &>(*item);
+        ItemList items;
+        const QImage picture = DEZ_PrintKit::ImageLibrary::ResolveImage(image.Name);
+        if (picture.isNull())
+            return items;
+        auto out = std::make_shared<ImageItem>(picture, image.Left, image.Top(), image.Width, image.Height);
+        out->SetRetainAspectRatio(image.RetainAspectRatio);
+        items.push_back(out);
+        return items;
+    }
+    ItemList items = CreateItems(item, band);
+    if (!item || item->ClassName() != QLatin1String("DEZ_PrintKit.PrintField"))
+        return items;
+    const auto &field = static_cast<const PrintField &>(*item);
+    // A missing row reads as NULL, except where the design text stands.
+    const Variant &value = row.value;
+    if (field.Type == PrintField::Image) {
+        const QImage picture = row.field ? DBFieldToPicture(*row.field) : DBFieldToPicture(value);
+        if (!picture.isNull())
+            items.push_back(std::make_shared<ImageItem>(picture, field.Left, field.Top(), field.Width, field.Height));
+        return items;
+    }
+    if (field.Type == PrintField::Barcode) {
+        auto code = std::make_shared<BarcodeItem>(field.Left, field.Top(), field.Width, field.Height);
+        code->SetBarcodeFormat(field.BarcodeFormat);
+        code->SetText(ValueText(value));
+        items.push_back(code);
+        return items;
+    }
+    if (items.empty())
+        return items;
+    auto target = std::dynamic_pointer_cast<TextItem>(items.back());
+    if (!target)
+        return items;
+    if (field.SuppressDuplicates)
+        target->AddMetadata({Pair{Variant(QString::fromLatin1(kSuppressDuplicates)), Variant(true)}});
+    if (field.Type == PrintField::Checkbox) {
+        target->SetText(ValueIsTrue(value) ? field.CheckTrue : field.CheckFalse);
+        target->FieldName = field.FieldName;
+        return items;
+    }
+    if (!field.Aggregate.isEmpty()) {
+        target->SetText(QString());
+        target->FieldName = field.FieldName;
+        target->Aggregate = field.Aggregate;
+        target->Formatting = field.Format;
+        return items;
+    }
+    switch (FormatKindOf(field.Format)) {
+    case FormatKind::Plain:
+        if (row.present) {
+            target->SetText(BuildEncoding(ValueText(value)).trimmed());
+            target->FieldName = field.FieldName;
+        }
+        break;
+    case FormatKind::DateCode: {
+        const QString text = ValueText(value);
+        if (text.isEmpty()) {
+            target->SetText(QString());
+        } else if (const auto date = ValueDate(value)) {
+            target->SetText(DateFormatLocale(field.Format, date));
+        } else {
+            // A text that is no date prints as it stands.
+            target->SetText(text);
+        }
+        target->FieldName = field.FieldName;
+        break;
+    }
+    case FormatKind::Number:
+        if (row.present) {
+            target->SetText(::Format(Val(BuildEncoding(ValueText(value)).trimmed()), field.Format));
+            target->FieldName = field.FieldName;
+        }
+        break;
+    }
+    return items;
+}
+
+QMR_Zadaru::PageRef ReportQMR::CreateNewPage(double &y, double &rowLimit, qint64 rowIndex, bool firstPage)
+{
+    auto page = std::make_shared<QMR_Zadaru::Page>(dPageWidthPt, dPageHeightPt, StyleNamed(QString()));
+    y = dTopMarginPt;
+    if (firstPage && oReportHeaderRow && oReportHeaderRow->Visible) {
+        ApplyRowColoring(oReportHeaderRow);
+        oReportHeaderRow->SetTop(dTopMarginPt);
+        oReportHeaderRow->SetLeft(dLeftMarginPt);
+        page->Append(oReportHeaderRow);
+        if (oReportHeaderRow->PageBreak) {
+            aroPage->push_back(page);
+            return CreateNewPage(y, rowLimit, rowIndex, false);
+        }
+        y = dTopMarginPt + (oReportHeader ? oReportHeader->Height : 0);
+    }
+    if (Present(oPageHeader)) {
+        DictionaryRef values;
+        if (!aroRows.empty())
+            values = RowAt(rowIndex)->dictRecordSetValues;
+        GroupItemPFRef header = CreateRow(values, oPageHeader, false);
+        if (!firstPage)
+            y = dTopMarginPt;
+        header->SetLeft(dLeftMarginPt);
+        header->SetTop(y);
+        y = y + oPageHeader->Height + 1;
+        ApplyRowColoring(header);
+        page->Append(header);
+        // Rows stop at the larger margin: measured from the top margin alone
+        // they ran over a page footer whenever the bottom margin was larger.
+        rowLimit = dPageHeightPt - std::max(dTopMarginPt, dBottomMarginPt);
+    } else {
+        rowLimit = page->Height() - dTopMarginPt - dBottomMarginPt;
+    }
+    if (Present(oPageFooter))
+        rowLimit -= oPageFooter->Height;
+    return page;
+}
+
+void ReportQMR::AppendPageFooter(const QMR_Zadaru::PageRef &page, qint64 rowIndex)
+{
+    GroupItemPFRef footer = CreatePageFooter(rowIndex);
+    if (!footer)
+        return;
+    footer->SetLeft(dLeftMarginPt);
+    footer->SetTop(dPageHeightPt - dBottomMarginPt - oPageFooter->Height);
+    ApplyRowColoring(footer);
+    page->Append(footer);
+}
+
+GroupItemPFRef ReportQMR::CreatePageFooter(qint64 rowIndex)
+{
+    if (!Present(oPageFooter))
+        return nullptr;
+    DictionaryRef values;
+    if (aroRows.size() >= 2)
+        values = RowAt(rowIndex)->dictRecordSetValues;
+    return CreateRow(values, oPageFooter, false);
+}
+
+void ReportQMR::ApplyRowColoring(const GroupItemPFRef &row)
+{
+    if (!row)
+        throw NilObjectException(QStringLiteral("No row to colour"));
+    const double width = dPageWidthPt - dLeftMarginPt - dRightMarginPt;
+    const double height = row->Bounds().Height();
+    Color colour;
+    if (row->AlternateColors) {
+        colour = row->EvenRow ? row->EvenColor : row->OddColor;
+    } else {
+        colour = row->EvenColor;
+        if (!HasFill(colour))
+            return;
+    }
+    auto band = std::make_shared<QMR_Zadaru::RectItem>(0, 0, std::max(0.0, width), height);
+    band->Style()->SetLineWidth(0);
+    band->Style()->SetLineColor(colour);
+    band->Style()->SetFillColor(colour);
+    row->Insert(0, band);
+}
+
+void ReportQMR::ApplyRowsToPage()
+{
+    auto lastValues = std::make_shared<Dictionary>();
+    auto repeats = std::make_shared<Dictionary>();
+    SendPageProgress();
+    double y = 0;
+    double rowLimit = 0;
+    QMR_Zadaru::PageRef page = CreateNewPage(y, rowLimit, 0, true);
+    bool breakSeen = false;
+    const qint64 count = qint64(aroRows.size());
+    for (qint64 i = 0; i < count; ++i) {
+        CheckKilled();
+        const GroupItemPFRef &row = aroRows[size_t(i)];
+        if (!row || !row->Visible)
+            continue;
+        if (breakSeen && row->PageBreak) {
+            AppendPageFooter(page, i);
+            aroPage->push_back(page);
+            page = CreateNewPage(y, rowLimit, i, false);
+            lastValues->Clear();
+        }
+        if (!breakSeen && TextIs(row->GroupType, "Break"))
+            breakSeen = true;
+        ApplyRowColoring(row);
+        if (row->RepeatEachPage)
+            repeats->SetValue(row->Index, Variant(CloneRow(row)));
+        row->SetLeft(dLeftMarginPt);
+        const double height = row->Bounds().Height();
+        if (y + height > rowLimit) {
+            AppendPageFooter(page, i);
+            aroPage->push_back(page);
+            SendPageProgress();
+            page = CreateNewPage(y, rowLimit, i, false);
+            lastValues->Clear();
+            y = RepeatEachPage(page, row->Index, WholePoints(y), repeats);
+        }
+        row->SetTop(y);
+        y += height;
+        page->Append(row);
+        SuppressDuplicates(row, *lastValues);
+    }
+    const qint64 last = count - 1;
+    if (oReportFooter && oReportFooter->Visible) {
+        DictionaryRef values;
+        if (!aroRows.empty())
+            values = aroRows.back()->dictRecordSetValues;
+        GroupItemPFRef footer = CreateRow(values, oReportFooter, false);
+        footer->SetLeft(dLeftMarginPt);
+        if (y + oReportFooter->Height > rowLimit) {
+            AppendPageFooter(page, last);
+            aroPage->push_back(page);
+            page = CreateNewPage(y, rowLimit, last, false);
+        }
+        footer->SetTop(y);
+        ApplyRowColoring(footer);
+        page->Append(footer);
+    }
+    AppendPageFooter(page, last);
+    aroPage->push_back(page);
+}
+
+void ReportQMR::SuppressDuplicates(const GroupItemPFRef &row, Dictionary &lastValues)
+{
+    for (const QMR_Zadaru::ItemRef &child : row->Items()) {
+        auto text = std::dynamic_pointer_cast<QMR_Zadaru::TextItem>(child);
+        if (!text)
+            continue;
+        const QString shown = text->Text();
+        if (lastValues.HasKey(text->FieldName)
+            && lastValues.Value(text->FieldName).StringValue().compare(shown, Qt::CaseInsensitive) == 0)
+            text->SetText(QString());
+        if (IsSuppressing(*text))
+            lastValues.SetValue(text->FieldName, shown);
+    }
+}
+
+double ReportQMR::RepeatEachPage(const QMR_Zadaru::PageRef &page, qint64 bandIndex, qint64 top,
+                                 const DictionaryRef &repeats)
+{
+    qint64 y = top;
+    for (qint64 i = 0; i < bandIndex; ++i) {
+        CheckKilled();
+        if (!repeats)
+            throw NilObjectException(QStringLiteral("No table of repeated rows"));
+        if (!repeats->HasKey(i))
+            continue;
+        auto stored = repeats->Value(i).ObjectAs<GroupItemPF>();
+        if (!stored)
+            throw IllegalCastException(QStringLiteral("A repeated row is not a row group"));
+        if (!page)
+            throw NilObjectException(QStringLiteral("No page for repeated rows"));
+        // Each page gets a copy of its own: one object on several pages would
+        // stand wherever it was placed last on all of them.
+        GroupItemPFRef h = CloneRow(stored);
+        h->SetTop(double(y));
+        h->SetLeft(dLeftMarginPt);
+        page->Append(h);
+        y = WholePoints(double(y) + h->Bounds().Height());
+    }
+    return double(y);
+}
+
+ReportQMR::PageArrayRef ReportQMR::CreateReport(const DBWrapperRef &wrapper, QMR_Thread *thread)
+{
+    WatchThread(thread);
+    Reset();
+    // The run works on copies, so that nothing it does (a schema reload, the
+    // query's conditions, its connection) reaches the designer's objects.
+    DBWrapperRef run = m_runWrapper;
+    if (!run || (wrapper && wrapper != oDBWrapper && wrapper != m_runWrapper)) {
+        if (!wrapper)
+            throw NilObjectException(QStringLiteral("The report has no database wrapper"));
+        run = wrapper->Clone();
+    }
+    JSONItemRef definition = RunDefinition();
+    if (run->SQLiteDatabaseFile().isEmpty()) {
+        sLastError = mStrings::Report_database_not_a_file();
+        UpdateUI(QStringLiteral("error"), sLastError);
+        return aroPage;
+    }
+    if (!run->Connect()) {
+        CheckKilled();
+        sLastError = run->ErrorMessage();
+        UpdateUI(QStringLiteral("error"), sLastError);
+        return aroPage;
+    }
+    ScopeGuard closeConnection([run] { run->Close(); });
+    if (!run->LoadFromJSON(definition))
+        run->LoadSchema(nullptr, false);
+    oDBWrapper = run;
+    dictMetadata = run->Constants();
+    if (!PrepareDefinition(definition))
+        return aroPage;
+
+    const QString sql = run->oDBInfo->UpdateSQL(AllBands());
+    if (!run->oDBInfo->sNameErr.isEmpty()) {
+        sLastError = run->oDBInfo->sNameErr;
+        UpdateUI(QStringLiteral("error"), sLastError);
+        ClearBandReferences();
+        return aroPage;
+    }
+    const QString chainError = run->oDBInfo->sErr;
+    // Optional run-time conditions left without an answer are already
+    // neutral terms in the statement; nothing is patched here.
+    SetupReportHeaderFooterAggregates();
+    CheckKilled();
+    RecordSetRef records = run->SQLSelect(sql, StopFlag());
+    CheckKilled();
+    if (run->Error() || !records) {
+        sLastError = run->ErrorMessage();
+        UpdateUI(QStringLiteral("error"), sLastError);
+        return aroPage;
+    }
+    // A report header's script counts its runs like every other band's.
+    dictCounter = std::make_shared<Dictionary>();
+    if (oReportHeader)
+        oReportHeaderRow = CreateRow(records, oReportHeader, false);
+    StartRecordWalk();
+    auto groupValues = std::make_shared<Dictionary>();
+    qint64 position = 0;
+    do {
+        CheckKilled();
+        position = CreateRows(records, position, groupValues, dictAggregates);
+    } while (position != -1);
+    if (oReportFooter)
+        oReportFooterGroup = CreateRow(records, oReportFooter, false);
+    FinishRun(chainError);
+    return aroPage;
+}
+
+ReportQMR::PageArrayRef ReportQMR::CreateReport(const DataArrayQMRRef &data, QMR_Thread *thread)
+{
+    WatchThread(thread);
+    if (!data)
+        throw NilObjectException(QStringLiteral("No data array to run on"));
+    if (data->RecordCount() < 1)
+        return nullptr;
+    oDBWrapper = std::make_shared<DID_UdadezodEro::DBWrapper>(QStringLiteral("sqlite"));
+    Reset();
+    if (!PrepareDefinition(RunDefinition()))
+        return aroPage;
+    SetupReportHeaderFooterAggregates();
+    dictCounter = std::make_shared<Dictionary>();
+    if (oReportHeader)
+        oReportHeaderRow = CreateRow(data->CurrentRecord(), oReportHeader, false);
+    StartRecordWalk();
+    auto groupValues = std::make_shared<Dictionary>();
+    qint64 position = 0;
+    do {
+        CheckKilled();
+        position = CreateRows(data, position, groupValues, dictAggregates);
+    } while (position != -1);
+    if (oReportFooter)
+        oReportFooterGroup = CreateRow(data->CurrentRecord(), oReportFooter, false);
+    FinishRun(QString());
+    return aroPage;
+}
+
+JSONItemRef ReportQMR::RunDefinition() const
+{
+    if (m_runJSON)
+        return m_runJSON;
+    if (!oReportJSON)
+        throw NilObjectException(QStringLiteral("The report has no definition"));
+    return JSONItem::Parse(oReportJSON->ToString(false));
+}
+
+bool ReportQMR::PrepareDefinition(const JSONItemRef &definition)
+{
+    // A definition without "Styles" runs with the default style alone.
+    JSONItemRef styles = ChildOrNil(definition, QStringLiteral("Styles"));
+    SetupZadaruStyles(styles);
+    LoadReportLayout(ChildOrNil(definition, QStringLiteral("PageLayout")));
+    JSONItemRef bands = ChildOrNil(definition, QStringLiteral("Bands"));
+    if (!bands)
+        return false;
+    ExtractBandInfo(bands);
+    return true;
+}
+
+void ReportQMR::StartRecordWalk()
+{
+    dictAggregates = std::make_shared<Dictionary>();
+    dictSkipTrailingBand = std::make_shared<Dictionary>();
+    dictCounter = std::make_shared<Dictionary>();
+    iHighestBreak = -1;
+    for (const PrintBandRef &band : aroBands) {
+        if (TextIs(band->BandType, "Break")) {
+            iHighestBreak = band->Index;
+            break;
+        }
+    }
+}
+
+void ReportQMR::FinishRun(const QString &chainError)
+{
+    ApplyRowsToPage();
+    ProcessHeadersFooters();
+    if (!chainError.isEmpty())
+        UpdateUI(QStringLiteral("error"), chainError);
+    if (!arsScriptError.isEmpty())
+        UpdateUI(QStringLiteral("error"), QStringLiteral("Script Error: ") + arsScriptError.join(QStringLiteral(", ")));
+    if (!sLastError.isEmpty())
+        UpdateUI(QStringLiteral("error"), sLastError);
+    ClearBandReferences();
+}
+
+void ReportQMR::UpdateUI(const QString &key, const QString &value)
+{
+    if (!moReportThread)
+        return;
+    auto update = std::make_shared<Dictionary>();
+    update->SetValue(key, value);
+    moReportThread->UpdateUI(update);
+}
+
+void ReportQMR::SendPageProgress()
+{
+    UpdateUI(QStringLiteral("msg"), mStrings::Page() + QLatin1Char(' ') + QString::number(aroPage->size()));
+}
+
+GroupItemPFRef ReportQMR::CloneRow(const GroupItemPFRef &row)
+{
+    if (!row)
+        throw NilObjectException(QStringLiteral("No row to copy"));
+    return row->ClonePF();
+}
+
+const GroupItemPFRef &ReportQMR::RowAt(qint64 index) const
+{
+    if (index < 0 || index >= qint64(aroRows.size()))
+        throw OutOfBoundsException(QStringLiteral("Row %1 of %2").arg(index).arg(aroRows.size()));
+    return aroRows[size_t(index)];
+}
+
+// ---- record walk, rows, aggregates and tokens ----
+
+#include "platform/DateFormatLocale.h"
+#include "platform/Text.h"
+#include "reports/engine/AggregateQMR.h"
+#include "reports/engine/DataArrayQMR.h"
+#include "reports/engine/GroupItemPF.h"
+#include "reports/definition/items/PrintText.h"
+#include "reports/model/LineItem.h"
+#include "reports/model/MetadataArray.h"
+#include "reports/model/Page.h"
+#include "reports/model/RectItem.h"
+#include "reports/model/StyleSet.h"
+#include "reports/model/TextItem.h"
+
+#include <algorithm>
+#include <cmath>
+
+struct ReportQMR::WalkState {
+    // The run's date formatters, made at first need in the locale current then.
+    std::unique_ptr<::DateFormatLocale> dateFormats;
+};
+
+ReportQMR::WalkState &ReportQMR::walkState() const
+{
+    if (!m_walk)
+        const_cast<ReportQMR *>(this)->m_walk = std::make_shared<WalkState>();
+    return *m_walk;
+}
+
+namespace {
+
+// The change test of the walk: Variant equality, except that NaN equals NaN
+// (nil already equals nil): a NaN group value would otherwise restart its
+// group for ever.
+bool sameGroupValue(const Variant &a, const Variant &b)
+{
+    if (a.GetType() == Variant::Type::Double && b.GetType() == Variant::Type::Double && std::isnan(a.DoubleValue()) &&
+        std::isnan(b.DoubleValue()))
+        return true;
+    return a == b;
+}
+
+bool isBandType(const DEZ_PrintKit::PrintBand &band, const char *type)
+{
+    return TextEquals(band.BandType, QLatin1String(type));
+}
+
+qint64 counterValue(const Dictionary &counters, qint64 key)
+{
+    return counters.Value(key, qint64(0)).Int64Value();
+}
+
+}  // namespace
+
+qint64 ReportQMR::CreateRows(const RecordSetRef &records, qint64 iBandIndex, const DictionaryRef &dictGroupValues,
+                             const DictionaryRef &dictGroupAggregates)
+{
+    if (!records)
+        throw NilObjectException();
+    return walkRows(*records, records, nullptr, iBandIndex, dictGroupValues, dictGroupAggregates);
+}
+
+qint64 ReportQMR::CreateRows(const DataArrayQMRRef &data, qint64 iBandIndex, const DictionaryRef &dictGroupValues,
+                             const DictionaryRef &dictGroupAggregates)
+{
+    if (!data)
+        throw NilObjectException();
+    return walkRows(*data, nullptr, data, iBandIndex, dictGroupValues, dictGroupAggregates);
+}
+
+// Header and body rows: from the record set, or from the data array's own
+// row dictionary.
+GroupItemPFRef ReportQMR::walkRow(const RecordSetRef &records, const DataArrayQMRRef &memory,
+                                  const PrintBandRef &band, bool evenRow)
+{
+    if (memory)
+        return CreateRow(memory->CurrentRecord(), band, evenRow);
+    return CreateRow(records, band, evenRow);
+}
+
+bool ReportQMR::hasBodyBand() const
+{
+    return std::any_of(aroBands.begin(), aroBands.end(),
+                       [](const PrintBandRef &b) { return b && isBandType(*b, "Body"); });
+}
+
+// One call visits one band and returns the position of the next. A run of
+// group header bands is walked in this one call, outermost first (a loop
+// where each header used to call the walk for the band below it: report
+// files may nest groups without limit).
+qint64 ReportQMR::walkRows(RecordSetInterface &source, const RecordSetRef &records, const DataArrayQMRRef &memory,
+                           qint64 p, DictionaryRef dictGroupValues, const DictionaryRef &dictGroupAggregates)
+{
+    DictionaryRef groupAggregates = dictGroupAggregates;
+    for (;;) {
+        // 1. Script counters of the bands after the outermost group header
+        // start again.
+        if (iHighestBreak != -1 && dictCounter) {
+            for (const Variant &key : dictCounter->Keys()) {
+                CheckKilled();
+                if (key.Int64Value() > iHighestBreak)
+                    dictCounter->SetValue(key, qint64(0));
+            }
+        }
+        // 2.
+        if (p < 0)
+            return -1;
+        // 3. Past the last band: the end of the walk or a new pass.
+        if (p > qint64(aroBands.size()) - 1) {
+            if (source.IsEOF())
+                return -1;
+            // An empty body row left its record unread; a layout without a
+            // body band reads one record per pass, as a hidden body does.
+            if (mbGroupHadNoData || !hasBodyBand()) {
+                source.MoveNext();
+                if (source.IsEOF())
+                    return -1;
+            }
+            return 0;
+        }
+        // A pass never starts without a record: a query without rows makes
+        // no group, and so no trailer of nothing.
+        if (p == 0 && source.IsEOF())
+            return -1;
+        // 4.
+        const PrintBandRef band = aroBands[size_t(p)];
+        if (!band)
+            throw NilObjectException();
+        // 5.
+        if (!dictEvenOddCounter)
+            dictEvenOddCounter = std::make_shared<Dictionary>();
+        // 6. Jump to the header band of the outermost changed group.
+        if (p == 0 && iLastGroupChange != 0)
+            return iLastGroupChange;
+        // 7.
+        if (dictSkipTrailingBand && dictSkipTrailingBand->HasKey(p))
+            return p + 1;
+        // 8. Hidden bands make no row.
+        if (!band->Visible) {
+            if (isBandType(*band, "Break")) {
+                SetupAggregatesDictionary(band, groupAggregates);
+            } else if (isBandType(*band, "Body")) {
+                source.MoveNext();
+            }
+            return p + 1;
+        }
+        // 9.
+        if (!dictEvenOddCounter->HasKey(p))
+            dictEvenOddCounter->SetValue(p, qint64(0));
+        const bool evenRow = counterValue(*dictEvenOddCounter, p) % 2 == 0;
+        // 10.
+        if (isBandType(*band, "Break")) {
+            // 11. Group header.
+            if (!dictGroupValues)
+                dictGroupValues = std::make_shared<Dictionary>();
+            SetupAggregatesDictionary(band, groupAggregates);
+            dictGroupValues->SetValue(band->GroupBy, source.Field(band->GroupBy).Value());
+            const GroupItemPFRef row = walkRow(records, memory, band, evenRow);
+            if (row->HasItems()) {
+                aroRows.push_back(row);
+                dictEvenOddCounter->SetValue(p, counterValue(*dictEvenOddCounter, p) + 1);
+            }
+            ++p;  // the band below, in this same call
+            continue;
+        }
+        if (isBandType(*band, "Trailing"))
+            return walkTrailer(band, p, evenRow, dictGroupAggregates);
+        if (isBandType(*band, "Body"))
+            return walkBody(source, records, memory, band, p, dictGroupValues, dictGroupAggregates);
+        sLastError = QStringLiteral("Unknown bandtype found: ") + band->BandType;
+        return -1;
+    }
+}
+
+GroupItemPFRef ReportQMR::findGroupHeaderRow(const QString &groupBy) const
+{
+    for (auto it = aroRows.rbegin(); it != aroRows.rend(); ++it) {
+        CheckKilled();
+        const GroupItemPFRef &row = *it;
+        if (row && TextEquals(row->GroupType, QStringLiteral("Break")) && TextEquals(row->GroupByField, groupBy))
+            return row;
+    }
+    return nullptr;
+}
+
+// 12. Group trailer: made from the values of the record that opened its
+// group.
+qint64 ReportQMR::walkTrailer(const PrintBandRef &band, qint64 p, bool evenRow,
+                              const DictionaryRef &dictGroupAggregates)
+{
+    const GroupItemPFRef header = findGroupHeaderRow(band->GroupBy);
+    const GroupItemPFRef trailer = CreateRow(header ? header->dictRecordSetValues : DictionaryRef(), band, evenRow);
+    if (band->HasAggregates() && dictGroupAggregates && dictGroupAggregates->HasKey(band->GroupBy)) {
+        const auto list = dictGroupAggregates->Value(band->GroupBy).ObjectAs<AggregateListObject>();
+        const AggregateList aggregates = list ? list->Items : AggregateList();
+        ReplaceAggregateData(trailer, aggregates);
+        // The header row receives its group's results only now, in place.
+        if (!band->oHeaderBand.expired() && header)
+            ReplaceAggregateData(header, aggregates);
+        dictGroupAggregates->Remove(band->GroupBy);
+    }
+    aroRows.push_back(trailer);
+    dictEvenOddCounter->SetValue(p, counterValue(*dictEvenOddCounter, p) + 1);
+    return p + 1;
+}
+
+// 13. Body rows until the data ends, a group changes or a row is empty.
+qint64 ReportQMR::walkBody(RecordSetInterface &source, const RecordSetRef &records, const DataArrayQMRRef &memory,
+                           const PrintBandRef &band, qint64 p, const DictionaryRef &dictGroupValues,
+                           const DictionaryRef &dictGroupAggregates)
+{
+    for (;;) {
+        CheckKilled();
+        if (source.IsEOF())
+            return p + 1;
+        if (dictGroupValues && dictGroupValues->Count() > 0) {
+            qint64 changed = -1;
+            for (int i = dictGroupValues->Count() - 1; i >= 0; --i) {
+                CheckKilled();
+                const QString key = dictGroupValues->Key(i).StringValue();
+                if (!sameGroupValue(source.Field(key).Value(), dictGroupValues->ValueAt(i)))
+                    changed = i;
+            }
+            if (changed != -1) {
+                iLastGroupChange = changed;
+                FindTrailersToSkip();
+                return p + 1;
+            }
+        }
+        iLastGroupChange = 0;
+        dictSkipTrailingBand = std::make_shared<Dictionary>();
+        const bool evenRow = counterValue(*dictEvenOddCounter, p) % 2 == 0;
+        const GroupItemPFRef row = walkRow(records, memory, band, evenRow);
+        if (!row->HasItems()) {
+            mbGroupHadNoData = true;
+            return p + 1;
+        }
+        ProcessReportHeaderFooterAggregates(row);
+        ProcessGroupAggregates(row, dictGroupAggregates);
+        aroRows.push_back(row);
+        dictEvenOddCounter->SetValue(p, counterValue(*dictEvenOddCounter, p) + 1);
+        mbGroupHadNoData = false;
+        source.MoveNext();
+    }
+}
+
+void ReportQMR::FindTrailersToSkip()
+{
+    if (!dictSkipTrailingBand)
+        dictSkipTrailingBand = std::make_shared<Dictionary>();
+    for (qint64 n = iLastGroupChange - 1; n >= 0; --n) {
+        CheckKilled();
+        if (n >= qint64(aroBands.size()) || !aroBands[size_t(n)])
+            continue;
+        const DEZ_PrintKit::PrintBand &header = *aroBands[size_t(n)];
+        const PrintBandRef trailer = header.oTrailingBand.lock();
+        if (!trailer)
+            continue;
+        const auto at = std::find(aroBands.begin(), aroBands.end(), trailer);
+        if (at != aroBands.end())
+            dictSkipTrailingBand->SetValue(qint64(at - aroBands.begin()), header.GroupBy);
+    }
+}
+
+// ---- rows ----
+
+GroupItemPFRef ReportQMR::CreateRow(const RecordSetRef &records, const PrintBandRef &band, bool evenRow)
+{
+    return buildRow(band, evenRow, [&](const PrintBandRef &b) { return ProcessBandScript(records, b); },
+                    [&](const PrintBandRef &b) { return std::make_shared<GroupItemPF>(b, records.get()); },
+                    [&](const DEZ_PrintKit::PrintItemRef &item, const PrintBandRef &b) {
+                        return CreateItems(item, b, records);
+                    });
+}
+
+GroupItemPFRef ReportQMR::CreateRow(const DictionaryRef &values, const PrintBandRef &band, bool evenRow)
+{
+    return buildRow(band, evenRow, [&](const PrintBandRef &b) { return ProcessBandScript(values, b); },
+                    [&](const PrintBandRef &b) { return std::make_shared<GroupItemPF>(b, values); },
+                    [&](const DEZ_PrintKit::PrintItemRef &item, const PrintBandRef &b) {
+                        return CreateItems(item, b, values);
+                    });
+}
+
+template <class Script, class Group, class Items>
+GroupItemPFRef ReportQMR::buildRow(PrintBandRef band, bool evenRow, Script runScript, Group makeGroup,
+                                   Items makeItems)
+{
+    if (!band)
+        throw NilObjectException();
+    // 1. A script works on a copy of the band; the design band never changes.
+    if (!band->Script().isEmpty())
+        band = runScript(band->CloneBand());
+    // 2.
+    const GroupItemPFRef group = makeGroup(band);
+    group->EvenRow = evenRow;
+    // 3. Hidden texts take the colour of the row's background.
+    auto hidden = std::make_shared<QMR_Zadaru::StyleSet>();
+    hidden->SetTextColor(band->FillColor);
+    if (band->Alternate && !evenRow)
+        hidden->SetTextColor(band->AlternateColor);
+    // 4.
+    auto spacer = [&](double height) {
+        auto rect = std::make_shared<QMR_Zadaru::RectItem>(0, 0, 0, height);
+        rect->Style()->SetLineWidth(0);
+        rect->Style()->SetLineColor(band->FillColor);
+        rect->Style()->SetFillColor(band->FillColor);
+        group->Append(rect);
+    };
+    spacer(1);
+    // 5.
+    for (const DEZ_PrintKit::PrintItemRef &design : band->Items()) {
+        CheckKilled();
+        if (!design)
+            continue;
+        const QMR_Zadaru::ItemList items = makeItems(design, band);
+        const auto *text = dynamic_cast<const DEZ_PrintKit::PrintText *>(design.get());
+        for (const QMR_Zadaru::ItemRef &m : items) {
+            if (!m)
+                continue;
+            m->Tag = design->UID();
+            if (text && !text->Format.isEmpty())
+                m->AddMetadata({QMR_Zadaru::Pair{QStringLiteral("DateFormat"), text->Format}});
+            if (design->Visible) {
+                group->Append(m);
+            } else if (dynamic_cast<QMR_Zadaru::TextItem *>(m.get())) {
+                m->SetStyle(hidden);
+                group->Append(m);
+            }
+        }
+    }
+    // 6.
+    if (band->Height > 0)
+        spacer(band->Height);
+    // 7., 8.
+    const double width = dPageWidthPt - dLeftMarginPt - dRightMarginPt;
+    auto border = [&](double y) {
+        auto line = std::make_shared<QMR_Zadaru::LineItem>(0, y, width, y);
+        line->Style()->SetLineWidth(1);
+        line->Style()->SetLineColor(Color::FromInteger(0x00000000));
+        group->Append(line);
+    };
+    if (group->BorderTop)
+        border(0);
+    if (group->BorderBottom)
+        border(group->Bounds().Height() - 1);
+    return group;
+}
+
+// ---- text borders and database pictures ----
+
+void ReportQMR::ProcessTextBorderItems(const std::shared_ptr<DEZ_PrintKit::PrintText> &item, QMR_Zadaru::ItemList &items)
+{
+    if (!item)
+        throw NilObjectException();
+    const DEZ_PrintKit::PrintText &text = *item;
+    if (!text.Border)
+        return;
+    auto style = std::make_shared<QMR_Zadaru::StyleSet>();
+    style->SetFillColor(Color::FromInteger(0xFFFFFFFF));
+    style->SetLineColor(text.BorderColor);
+    style->SetLineWidth(double(text.BorderWeight));
+    const double l = text.Left, t = text.Top(), w = text.Width, h = text.Height, r = text.Right(), b = text.Bottom();
+    switch (text.BorderType) {
+    case 0:
+        items.push_back(std::make_shared<QMR_Zadaru::LineItem>(l - 1, t - 1, r + 1, t - 1, style));
+        if (text.BorderDouble)
+            items.push_back(std::make_shared<QMR_Zadaru::LineItem>(l - 1, t - 3, r + 1, t - 3, style));
+        break;
+    case 1:
+        items.push_back(std::make_shared<QMR_Zadaru::LineItem>(l - 1, b + 1, r + 1, b + 1, style));
+        if (text.BorderDouble)
+            items.push_back(std::make_shared<QMR_Zadaru::LineItem>(l - 1, b + 3, r + 1, b + 3, style));
+        break;
+    case 2:
+        items.push_back(std::make_shared<QMR_Zadaru::RectItem>(l - 1, t - 1, w + 1, h + 1, style));
+        if (text.BorderDouble)
+            items.push_back(std::make_shared<QMR_Zadaru::RectItem>(l - 3, t - 3, w + 5, h + 5, style));
+        break;
+    default: break;
+    }
+}
+
+QImage ReportQMR::DBFieldToPicture(const DatabaseField &field) const
+{
+    if (!oDBWrapper)
+        throw NilObjectException();
+    const QString kind = oDBWrapper->Type;
+    auto picture = [](const QByteArray &bytes) { return bytes.isEmpty() ? QImage() : QImage::fromData(bytes); };
+    if (TextEquals(kind, QStringLiteral("SQLite")) || TextEquals(kind, QStringLiteral("ODBC"))) {
+        if (field.Value().GetType() == Variant::Type::Picture)
+            return field.Value().PictureValue();
+        return field.IsNull() ? QImage() : picture(field.BlobValue());
+    }
+    if (TextEquals(kind, QStringLiteral("CubeSQL"))) {
+        const QString text = field.StringValue();
+        if (text.isEmpty())
+            return QImage();
+        return picture(QByteArray::fromBase64(text.toLatin1()));
+    }
+    if (TextEquals(kind, QStringLiteral("PostgreSQL"))) {
+        const QString text = field.StringValue();
+        if (text.isEmpty())
+            return QImage();
+        return picture(QByteArray::fromHex(text.toLatin1()));
+    }
+    return QImage();
+}
+
+QImage ReportQMR::DBFieldToPicture(const Variant &value) const
+{
+    // A row dictionary keeps a record's values: read them as that record's
+    // field would be read (a picture value is taken as it is).
+    if (value.GetType() == Variant::Type::Picture) {
+        if (!oDBWrapper)
+            throw NilObjectException();
+        return value.PictureValue();
+    }
+    return DBFieldToPicture(DatabaseField(QString(), value));
+}
+
+// ---- aggregates ----
+
+void ReportQMR::ProcessAggregate(const Variant &value, const AggregateQMRRef &aggregate)
+{
+    if (!aggregate)
+        throw NilObjectException();
+    aggregate->Fold(value);
+}
+
+void ReportQMR::SetupAggregatesDictionary(const PrintBandRef &band, DictionaryRef &table)
+{
+    if (!band)
+        throw NilObjectException();
+    if (!table)
+        table = std::make_shared<Dictionary>();
+    GroupItemPF group(band, std::make_shared<Dictionary>());
+    group.CreateAggregates(band->oTrailingBand.lock());
+    table->SetValue(band->GroupBy, std::make_shared<AggregateListObject>(group.aroAggregates));
+}
+
+void ReportQMR::SetupReportHeaderFooterAggregates()
+{
+    for (const PrintBandRef &band : {oReportHeader, oReportFooter}) {
+        if (!band || !band->Visible)
+            continue;
+        for (const DEZ_PrintKit::PrintFieldRef &field : band->GetAggregateFields()) {
+            CheckKilled();
+            auto aggregate = std::make_shared<AggregateQMR>();
+            aggregate->AggregateType = AggregateQMR::TypeFromText(field->Aggregate);
+            aggregate->FieldName = field->FieldName;
+            aroReportHeaderFooterAggregates.push_back(aggregate);
+        }
+    }
+}
+
+void ReportQMR::ProcessGroupAggregates(const GroupItemPFRef &row, const DictionaryRef &table)
+{
+    if (!table)
+        return;
+    if (!row)
+        throw NilObjectException();
+    for (int i = 0; i < table->Count(); ++i) {
+        const auto list = table->ValueAt(i).ObjectAs<AggregateListObject>();
+        if (!list)
+            continue;
+        for (const AggregateQMRRef &aggregate : list->Items) {
+            CheckKilled();
+            ProcessAggregate(row->dictRecordSetValues->Value(aggregate->FieldName), aggregate);
+        }
+    }
+}
+
+void ReportQMR::ProcessReportHeaderFooterAggregates(const GroupItemPFRef &row)
+{
+    if (!row)
+        throw NilObjectException();
+    for (const AggregateQMRRef &aggregate : aroReportHeaderFooterAggregates) {
+        CheckKilled();
+        ProcessAggregate(row->dictRecordSetValues->Value(aggregate->FieldName), aggregate);
+    }
+}
+
+namespace {
+
+bool matchesAggregate(const QMR_Zadaru::Item &item, const AggregateQMR &aggregate)
+{
+    return TextEquals(item.Aggregate, aggregate.GetAggregateType()) && TextEquals(item.FieldName, aggregate.FieldName);
+}
+
+}  // namespace
+
+void ReportQMR::ReplaceAggregateData(const GroupItemPFRef &row, const std::vector<AggregateQMRRef> &aggregates)
+{
+    if (!row)
+        throw NilObjectException();
+    const QMR_Zadaru::ItemList children = row->Items();
+    for (const AggregateQMRRef &aggregate : aggregates) {
+        if (!aggregate)
+            throw NilObjectException();
+        for (const QMR_Zadaru::ItemRef &child : children) {
+            CheckKilled();
+            auto *text = dynamic_cast<QMR_Zadaru::TextItem *>(child.get());
+            if (text && matchesAggregate(*text, *aggregate))
+                text->SetText(aggregate->GetReportValue(text->Formatting));
+        }
+    }
+}
+
+AggregateQMRRef ReportQMR::GetHeaderFooterAggregate(const std::shared_ptr<QMR_Zadaru::TextItem> &item)
+{
+    if (!item)
+        throw NilObjectException();
+    for (const AggregateQMRRef &aggregate : aroReportHeaderFooterAggregates)
+        if (aggregate && matchesAggregate(*item, *aggregate))
+            return aggregate;
+    return nullptr;
+}
+
+// ---- band scripts ----
+
+
+// The row count a band's script sees: one more for every row of bands of
+// that index, the script empty or not.
+qint64 ReportQMR::countScriptRow(const DEZ_PrintKit::PrintBand &band)
+{
+    // The report header row is built before the driver makes the run's
+    // counters; its script must still find a table to count in.
+    if (!dictCounter)
+        dictCounter = std::make_shared<Dictionary>();
+    const qint64 k = band.Index;
+    dictCounter->SetValue(k, counterValue(*dictCounter, k) + 1);
+    return counterValue(*dictCounter, k);
+}
+
+PrintBandRef ReportQMR::ProcessBandScript(const RecordSetRef &records, const PrintBandRef &band)
+{
+    if (!band)
+        throw NilObjectException();
+    const qint64 count = countScriptRow(*band);
+    if (band->Script().isEmpty())
+        return band;
+    auto fields = std::make_shared<Dictionary>();
+    if (records && !records->IsEOF() && !records->IsBOF()) {
+        for (int i = 1; i <= records->FieldCount(); ++i) {
+            CheckKilled();
+            const DatabaseField field = records->IdxField(i);
+            fields->SetValue(field.Name(), field.Value());
+        }
+    }
+    return runBandScript(band, fields, count);
+}
+
+PrintBandRef ReportQMR::ProcessBandScript(const DictionaryRef &values, const PrintBandRef &band)
+{
+    if (!band)
+        throw NilObjectException();
+    const qint64 count = countScriptRow(*band);
+    if (band->Script().isEmpty())
+        return band;
+    auto fields = std::make_shared<Dictionary>();
+    if (values) {
+        for (int i = 0; i < values->Count(); ++i) {
+            CheckKilled();
+            fields->SetValue(values->Key(i).StringValue(), values->ValueAt(i));
+        }
+    }
+    return runBandScript(band, fields, count);
+}
+
+PrintBandRef ReportQMR::runBandScript(const PrintBandRef &band, const DictionaryRef &fields, qint64 count)
+{
+    Q_UNUSED(fields);
+    Q_UNUSED(count);
+    return band;
+}
+
+// ---- header and footer tokens ----
+
+namespace {
+
+void replaceFirst(QString &text, const QString &token, const QString &value)
+{
+    const qsizetype at = text.indexOf(token);
+    if (at >= 0)
+        text.replace(at, token.size(), value);
+}
+
+}  // namespace
+
+void ReportQMR::ProcessHeadersFooters()
+{
+    if (!aroPage)
+        return;
+    const QString pageCount = QString::number(aroPage->size());
+    for (size_t p = 0; p < aroPage->size(); ++p) {
+        const QMR_Zadaru::PageRef &page = (*aroPage)[p];
+        if (!page)
+            throw NilObjectException();
+        for (const QMR_Zadaru::ItemRef &item : page->Items()) {
+            CheckKilled();
+            const auto row = std::dynamic_pointer_cast<GroupItemPF>(item);
+            if (!row || !row->IsHeaderFooter())
+                continue;
+            for (const QMR_Zadaru::ItemRef &child : row->Items()) {
+                CheckKilled();
+                const auto text = std::dynamic_pointer_cast<QMR_Zadaru::TextItem>(child);
+                if (!text)
+                    continue;
+                if (!text->Aggregate.isEmpty()) {
+                    if (const AggregateQMRRef aggregate = GetHeaderFooterAggregate(text))
+                        text->SetText(aggregate->GetReportValue(text->Formatting));
+                    continue;
+                }
+                QString s = text->Text();
+                if (s.contains(QLatin1String("//"))) {
+                    QString code = QStringLiteral("TS_ZadarUhort");
+                    if (const auto metadata = std::dynamic_pointer_cast<QMR_Zadaru::MetadataArray>(text->Metadata))
+                        code = metadata->Lookup(QStringLiteral("DateFormat"), code).StringValue();
+                    replaceFirst(s, QStringLiteral("//"), DateFormatLocale(code, dtReport));
+                }
+                replaceFirst(s, QStringLiteral("??"), GetQueryParameters());
+                replaceFirst(s, QStringLiteral("####"), QString::number(p + 1));
+                replaceFirst(s, QStringLiteral("%%%%"), pageCount);
+                text->SetText(s);
+            }
+        }
+    }
+}
+
+QString ReportQMR::GetQueryParameters() const
+{
+    QStringList parts;
+    // A run over an in-memory source has no conditions to name.
+    if (!oDBWrapper || !oDBWrapper->oDBInfo)
+        return QString();
+    for (const auto &condition : oDBWrapper->oDBInfo->aroQueryConditions) {
+        if (condition && condition->bIsRuntime)
+            parts.append(condition->sUserLabel + QStringLiteral(": ") + condition->TagHumanReadable.StringValue());
+    }
+    return parts.join(QStringLiteral(", "));
+}
+
+// ---- date format codes ----
+
+QString ReportQMR::DateFormatLocale(const QString &code, const std::optional<Date> &when) const
+{
+    using Style = ::DateFormatLocale::Style;
+    if (!when)
+        throw NilObjectException();
+    const Date &date = *when;
+    if (TextEquals(code, QStringLiteral("SQL_Date")))
+        return date.SQLDate();
+    if (TextEquals(code, QStringLiteral("SQL_Time")))
+        return date.SQLDateTime().right(8);
+    if (TextEquals(code, QStringLiteral("SQL_Timestamp")))
+        return date.SQLDateTime();
+    static const struct {
+        const char *code;
+        Style date, time;
+    } kCodes[] = {
+        {"TS_FullMedium", Style::kFull, Style::kMedium},     {"TS_FullShort", Style::kFull, Style::kShort},
+        {"D_FullNone", Style::kFull, Style::kNone},          {"TS_LongMedium", Style::kLong, Style::kMedium},
+        {"TS_LongShort", Style::kLong, Style::kShort},       {"D_LongNone", Style::kLong, Style::kNone},
+        {"TS_MediumMedium", Style::kMedium, Style::kMedium}, {"TS_MediumShort", Style::kMedium, Style::kShort},
+        {"D_MediumNone", Style::kMedium, Style::kNone},      {"TS_ShortMedium", Style::kShort, Style::kMedium},
+        {"TS_ZadarUhort", Style::kShort, Style::kShort},     {"D_ShortNone", Style::kShort, Style::kNone},
+        {"T_NoneMedium", Style::kNone, Style::kMedium},      {"T_NoneShort", Style::kNone, Style::kShort},
+    };
+    for (const auto &c : kCodes) {
+        if (TextEquals(code, QLatin1String(c.code))) {
+            // One set of formatters per run, made at first need, in the
+            // locale current then.
+            WalkState &state = walkState();
+            if (!state.dateFormats)
+                state.dateFormats = std::make_unique<::DateFormatLocale>();
+            return state.dateFormats->Format(date, c.date, c.time);
+        }
+    }
+    return QString();
+}
+
+// ---- end of record walk ----

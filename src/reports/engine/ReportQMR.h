@@ -1,0 +1,255 @@
+#pragma once
+
+#include "platform/Color.h"
+#include "platform/DatabaseField.h"
+#include "platform/Date.h"
+#include "platform/Dictionary.h"
+#include "platform/JSONItem.h"
+#include "platform/RecordSet.h"
+#include "platform/Variant.h"
+#include "reports/data/DID_UdadezodEro/DBWrapper.h"
+#include "reports/data/DID_UdadezodEro/QueryCondition.h"
+#include "reports/definition/bands/PrintBand.h"
+#include "reports/definition/items/PrintItem.h"
+#include "reports/model/ModelTypes.h"
+
+#include <QImage>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+namespace DEZ_PrintKit {
+class PrintText;
+}
+namespace QMR_Zadaru {
+class TextItem;
+}
+
+class AggregateQMR;
+class DataArrayQMR;
+class GroupItemPF;
+class QMR_Thread;
+class ScriptMaster;
+
+using AggregateQMRRef = std::shared_ptr<AggregateQMR>;
+using DataArrayQMRRef = std::shared_ptr<DataArrayQMR>;
+using GroupItemPFRef = std::shared_ptr<GroupItemPF>;
+using ScriptMasterRef = std::shared_ptr<ScriptMaster>;
+
+// The report engine: one object turns one report definition and its data into
+// laid-out pages. The preview makes a new engine for every run: it constructs
+// it and asks the two run checks on the main thread, takes the run's copies
+// (PrepareRun) once the run-time answers are in, and calls CreateReport on the
+// report worker thread. While a run goes on nothing but Kill touches the
+// object from another thread.
+//
+// The run works on copies: the designer's wrapper (its conditions, schema and
+// connection) and its definition stay untouched whatever the run does, and
+// the run opens and closes its own read-only connection.
+class ReportQMR {
+public:
+    using PageArray = std::vector<QMR_Zadaru::PageRef>;
+    using PageArrayRef = std::shared_ptr<PageArray>;
+
+    // Loads the visible bands and, when the wrapper's condition list is empty,
+    // the definition's conditions into it. No query is built here.
+    ReportQMR(DID_UdadezodEro::DBWrapperRef wrapper, JSONItemRef definition);
+    ~ReportQMR();
+    ReportQMR(const ReportQMR &) = delete;
+    ReportQMR &operator=(const ReportQMR &) = delete;
+
+    // ---- main thread, before the run ----
+    bool ReportCanRun() const;
+    bool HasDynamicVariables() const;
+    // Takes deep copies of the wrapper (conditions with their run-time
+    // answers included) and of the definition for the run. Main thread, after
+    // the parameter entry; a run not prepared makes its copies itself.
+    void PrepareRun();
+
+    // ---- the run (worker thread) ----
+    // The run over the database: returns aroPage (empty after an error).
+    PageArrayRef CreateReport(const DID_UdadezodEro::DBWrapperRef &wrapper, QMR_Thread *thread);
+    // The run over in-memory rows: nil when the array holds no rows.
+    PageArrayRef CreateReport(const DataArrayQMRRef &data, QMR_Thread *thread);
+
+    // ---- stopping (any thread) ----
+    // Asks the run to stop: sets the run's flag and cancels its script
+    // runner. The run unwinds with ThreadEndException at its next yield
+    // point; the query and the scripts watch the flag themselves.
+    void Kill();
+    bool Killed() const;
+    // The flag the query and the script runner watch.
+    const std::atomic<bool> *StopFlag() const;
+
+    QString DateFormatLocale(const QString &code, const std::optional<Date> &date) const;
+    double GetPageHeight() const { return dPageHeightPt; }
+    double GetPageWidth() const { return dPageWidthPt; }
+
+    // ---- public properties ----
+    DID_UdadezodEro::DBWrapperRef oDBWrapper;
+    GroupItemPFRef oReportFooterGroup;
+    JSONItemRef oReportJSON;
+
+    // Read access for the preview and the tests.
+    const PageArrayRef &Pages() const { return aroPage; }
+    const std::vector<GroupItemPFRef> &Rows() const { return aroRows; }
+    const QStringList &ScriptErrors() const { return arsScriptError; }
+    const QString &LastError() const { return sLastError; }
+    const std::vector<DEZ_PrintKit::PrintBandRef> &Bands() const { return aroBands; }
+    const DictionaryRef &ZadaruStyles() const { return dictZadaruStyles; }
+
+protected:
+    // The steps of a run are protected rather than private so that the tests'
+    // subclass can call them one by one.
+
+    // ---- loading ----
+    std::vector<DEZ_PrintKit::PrintBandRef> AllBands() const;
+    void ClearBandReferences();
+    void ExtractBandInfo(const JSONItemRef &bands);
+    void LoadReportBands(const JSONItemRef &bands);
+    void LoadReportLayout(const JSONItemRef &layout);
+    void LoadReportWhereConditions(const JSONItemRef &conditions);
+    void SetupZadaruStyles(const JSONItemRef &styles);
+    void Reset();
+    // Yield point: a set stop flag unwinds the run with ThreadEndException.
+    void CheckKilled() const;
+
+    // ---- pages ----
+    QMR_Zadaru::PageRef CreateNewPage(double &y, double &rowLimit, qint64 rowIndex, bool firstPage);
+    void AppendPageFooter(const QMR_Zadaru::PageRef &page, qint64 rowIndex);
+    GroupItemPFRef CreatePageFooter(qint64 rowIndex);
+    void ApplyRowColoring(const GroupItemPFRef &row);
+    void ApplyRowsToPage();
+    double RepeatEachPage(const QMR_Zadaru::PageRef &page, qint64 bandIndex, qint64 top, const DictionaryRef &repeats);
+
+    // ---- output items ----
+    QMR_Zadaru::ItemList CreateItems(const DEZ_PrintKit::PrintItemRef &item, const DEZ_PrintKit::PrintBandRef &band);
+    QMR_Zadaru::ItemList CreateItems(const DEZ_PrintKit::PrintItemRef &item, const DEZ_PrintKit::PrintBandRef &band,
+                                     const DictionaryRef &row);
+    QMR_Zadaru::ItemList CreateItems(const DEZ_PrintKit::PrintItemRef &item, const DEZ_PrintKit::PrintBandRef &band,
+                                     const RecordSetRef &row);
+
+    // ---- messages ----
+    void UpdateUI(const QString &key, const QString &value);
+
+    // ---- record walk, rows, aggregates and tokens ----
+    qint64 CreateRows(const RecordSetRef &records, qint64 iBandIndex, const DictionaryRef &dictGroupValues,
+                      const DictionaryRef &dictGroupAggregates);
+    qint64 CreateRows(const DataArrayQMRRef &data, qint64 iBandIndex, const DictionaryRef &dictGroupValues,
+                      const DictionaryRef &dictGroupAggregates);
+    void FindTrailersToSkip();
+    GroupItemPFRef CreateRow(const DictionaryRef &values, const DEZ_PrintKit::PrintBandRef &band, bool evenRow);
+    GroupItemPFRef CreateRow(const RecordSetRef &records, const DEZ_PrintKit::PrintBandRef &band, bool evenRow);
+    void ProcessTextBorderItems(const std::shared_ptr<DEZ_PrintKit::PrintText> &text, QMR_Zadaru::ItemList &items);
+    // No picture: a null QImage.
+    QImage DBFieldToPicture(const DatabaseField &field) const;
+    // A row dictionary's value of an image field (its bytes, read by the
+    // database kind as a record's field would be).
+    QImage DBFieldToPicture(const Variant &value) const;
+    void ProcessAggregate(const Variant &value, const AggregateQMRRef &aggregate);
+    void SetupAggregatesDictionary(const DEZ_PrintKit::PrintBandRef &band, DictionaryRef &table);
+    void SetupReportHeaderFooterAggregates();
+    void ProcessGroupAggregates(const GroupItemPFRef &row, const DictionaryRef &table);
+    void ProcessReportHeaderFooterAggregates(const GroupItemPFRef &row);
+    void ReplaceAggregateData(const GroupItemPFRef &row, const std::vector<AggregateQMRRef> &aggregates);
+    AggregateQMRRef GetHeaderFooterAggregate(const std::shared_ptr<QMR_Zadaru::TextItem> &item);
+    DEZ_PrintKit::PrintBandRef ProcessBandScript(const DictionaryRef &values, const DEZ_PrintKit::PrintBandRef &band);
+    DEZ_PrintKit::PrintBandRef ProcessBandScript(const RecordSetRef &records, const DEZ_PrintKit::PrintBandRef &band);
+    void ProcessHeadersFooters();
+    QString GetQueryParameters() const;
+
+    // ---- properties (declaration order of the engine's table) ----
+    std::vector<DEZ_PrintKit::PrintBandRef> aroBands;
+    PageArrayRef aroPage;
+    std::vector<AggregateQMRRef> aroReportHeaderFooterAggregates;
+    std::vector<GroupItemPFRef> aroRows;
+    QStringList arsScriptError;
+    double dBottomMarginPt = 0;
+    DictionaryRef dictAggregates;
+    DictionaryRef dictCounter;
+    DictionaryRef dictEvenOddCounter;
+    DictionaryRef dictMetadata;
+    DictionaryRef dictZadaruStyles;
+    DictionaryRef dictSkipTrailingBand;
+    double dLeftMarginPt = 0;
+    double dPageHeightPt = 0;
+    double dPageWidthPt = 0;
+    double dReportHeaderHeight = 0;
+    double dRightMarginPt = 0;
+    double dTopMarginPt = 0;
+    std::optional<Date> dtReport;
+    qint64 iHighestBreak = 0;
+    qint64 iLastGroupChange = 0;
+    bool mbGroupHadNoData = false;
+    // Not owned: the thread owns the engine.
+    QMR_Thread *moReportThread = nullptr;
+    DEZ_PrintKit::PrintBandRef oPageFooter;
+    DEZ_PrintKit::PrintBandRef oPageHeader;
+    DEZ_PrintKit::PrintBandRef oReportFooter;
+    DEZ_PrintKit::PrintBandRef oReportHeader;
+    GroupItemPFRef oReportHeaderRow;
+    ScriptMasterRef oScriptRunner;
+    QString sLastError;
+
+private:
+    // One data row as the item builders read it: the value under a field's
+    // alias, and for a record the field itself (pictures read it).
+    struct RowValue {
+        bool present = false;
+        Variant value;
+        std::optional<DatabaseField> field;
+    };
+    // What Kill reaches; shared with the worker thread's kill actions, which
+    // may outlive the engine.
+    struct StopState;
+
+    QMR_Zadaru::StyleSetRef StyleNamed(const QString &name) const;
+    QMR_Zadaru::ItemList FillItems(const DEZ_PrintKit::PrintItemRef &item, const DEZ_PrintKit::PrintBandRef &band,
+                                   const RowValue &row);
+    void SuppressDuplicates(const GroupItemPFRef &row, Dictionary &lastValues);
+    static GroupItemPFRef CloneRow(const GroupItemPFRef &row);
+    const GroupItemPFRef &RowAt(qint64 index) const;
+    void SendPageProgress();
+    JSONItemRef RunDefinition() const;
+    bool PrepareDefinition(const JSONItemRef &definition);
+    void StartRecordWalk();
+    void FinishRun(const QString &chainError);
+    void WatchThread(QMR_Thread *thread);
+
+    // The run's own copies (PrepareRun); the designer's objects stay in
+    // oDBWrapper and oReportJSON until the run swaps these in.
+    DID_UdadezodEro::DBWrapperRef m_runWrapper;
+    JSONItemRef m_runJSON;
+    std::shared_ptr<StopState> m_stop;
+
+    // ---- record walk, rows, aggregates and tokens ----
+    // The walk's own per-run state (the date formatters), defined with the
+    // walk.
+    struct WalkState;
+    std::shared_ptr<WalkState> m_walk;
+    WalkState &walkState() const;
+
+    qint64 walkRows(RecordSetInterface &source, const RecordSetRef &records, const DataArrayQMRRef &memory, qint64 p,
+                    DictionaryRef dictGroupValues, const DictionaryRef &dictGroupAggregates);
+    qint64 walkTrailer(const DEZ_PrintKit::PrintBandRef &band, qint64 p, bool evenRow,
+                       const DictionaryRef &dictGroupAggregates);
+    qint64 walkBody(RecordSetInterface &source, const RecordSetRef &records, const DataArrayQMRRef &memory,
+                    const DEZ_PrintKit::PrintBandRef &band, qint64 p, const DictionaryRef &dictGroupValues,
+                    const DictionaryRef &dictGroupAggregates);
+    GroupItemPFRef walkRow(const RecordSetRef &records, const DataArrayQMRRef &memory,
+                           const DEZ_PrintKit::PrintBandRef &band, bool evenRow);
+    GroupItemPFRef findGroupHeaderRow(const QString &groupBy) const;
+    bool hasBodyBand() const;
+    template <class Script, class Group, class Items>
+    GroupItemPFRef buildRow(DEZ_PrintKit::PrintBandRef band, bool evenRow, Script runScript, Group makeGroup,
+                            Items makeItems);
+    qint64 countScriptRow(const DEZ_PrintKit::PrintBand &band);
+    DEZ_PrintKit::PrintBandRef runBandScript(const DEZ_PrintKit::PrintBandRef &band, const DictionaryRef &fields,
+                                             qint64 count);
+    // ---- end of record walk ----
+};

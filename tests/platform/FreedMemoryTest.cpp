@@ -1,0 +1,62 @@
+#include <QMap>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The probe's "name KiB" lines.
+QMap<QString, long> RunProbe(const QString &mode)
+{
+    QProcess probe;
+    probe.start(QStringLiteral(TB_FREED_MEMORY_PROBE), {mode});
+    QMap<QString, long> values;
+    if (!probe.waitForFinished(60000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0) {
+        ADD_FAILURE() << "probe " << mode.toStdString() << " failed: " << probe.readAllStandardError().toStdString();
+        return values;
+    }
+    for (const QString &line : QString::fromLocal8Bit(probe.readAllStandardOutput()).split(QLatin1Char('\n'))) {
+        const QStringList parts = line.split(QLatin1Char(' '));
+        if (parts.size() == 2)
+            values.insert(parts[0], parts[1].toLong());
+    }
+    return values;
+}
+
+constexpr long kFilledKiB = 64 * 1024;
+
+struct Case {
+    const char *mode;
+    // The step after which the freed pages must be gone, and the one (if
+    // any) at which they must still be held.
+    const char *returnedAt;
+    const char *stillHeldAt;
+};
+
+}  // namespace
+
+// 64 MB of small blocks are freed while the newest stays in use at the top of
+// the heap: free() alone keeps the pages, the return hands them back.
+TEST(FreedMemory, FreedHeapPagesGoBackToTheSystem)
+{
+    const Case cases[] = {
+        {"now", "returned", nullptr},
+        {"soon", "returned", "asked"},               // from the event loop, not before
+        {"soon-without-app", "returned", nullptr},  // no event loop: at once
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.mode);
+        const QMap<QString, long> kib = RunProbe(QString::fromLatin1(c.mode));
+        ASSERT_TRUE(kib.contains(QStringLiteral("filled")) && kib.contains(QStringLiteral("freed"))
+                    && kib.contains(QString::fromLatin1(c.returnedAt)));
+        const long filled = kib.value(QStringLiteral("filled"));
+        // The fault being mended: freeing alone leaves the pages resident.
+        EXPECT_GT(kib.value(QStringLiteral("freed")), filled - kFilledKiB / 10);
+        if (c.stillHeldAt) {
+            EXPECT_GT(kib.value(QString::fromLatin1(c.stillHeldAt)), filled - kFilledKiB / 10);
+        }
+        EXPECT_LT(kib.value(QString::fromLatin1(c.returnedAt)), filled - kFilledKiB * 9 / 10);
+    }
+}

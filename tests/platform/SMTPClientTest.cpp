@@ -1,0 +1,328 @@
+#include "platform/HTTPClient.h"
+#include "platform/SMTPClient.h"
+#include "platform/SMTPTestServer.h"
+#include "support/TestEnvironment.h"
+
+#include <QFile>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+const QString kUser = QStringLiteral("reports@example.com");
+const QString kPassword = QStringLiteral("s3cret-Pa55word");
+
+// A one-page PDF made here, so that the test can read back what arrived.
+QByteArray onePagePDF()
+{
+    const QString path = TestEnvironment::NewFolder(QStringLiteral("pdf")) + QStringLiteral("/in.pdf");
+    {
+        QPdfWriter writer(path);
+        writer.setPageSize(QPageSize(QPageSize::A4));
+        QPainter p(&writer);
+        p.drawText(100, 100, QStringLiteral("Week report"));
+    }
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+EmailMessage reportMessage(const QString &to, const QByteArray &pdf)
+{
+    EmailMessage m;
+    m.AddRecipient(to);
+    m.FromAddress = kUser;
+    m.Subject = QStringLiteral("Quillmere Zadaru Test PDF Export");
+    m.BodyPlainText = QStringLiteral("This is the text in your email.");
+    m.Attachments.push_back({QStringLiteral("report.pdf"), QStringLiteral("application/pdf"), pdf});
+    return m;
+}
+
+enum ServerKind { Plain = 0, TLS = 1, RequireTLS = 2, Auth = 4, Silent = 8 };
+
+SMTPTestServer::Options serverOptions(int kind, const QString &rejectRecipient = QString())
+{
+    SMTPTestServer::Options o;
+    o.tls = kind & (TLS | RequireTLS);
+    o.requireTLS = kind & RequireTLS;
+    if (kind & Auth) {
+        o.user = kUser;
+        o.password = kPassword;
+    }
+    o.rejectRecipient = rejectRecipient;
+    o.silent = kind & Silent;
+    return o;
+}
+
+SMTPSettings settingsFor(const SMTPTestServer &server, bool secure, const QString &host = QStringLiteral("127.0.0.1"))
+{
+    SMTPSettings s;
+    s.Address = host;
+    s.Port = server.Port();
+    s.Username = kUser;
+    s.Password = kPassword;
+    s.Secure = secure;
+    s.ConnectionType = 5;
+    return s;
+}
+
+// The decoded attachment named `name` of a received message.
+QByteArray attachment(QByteArray eml, const QString &name)
+{
+    eml.replace("\r\n", "\n");
+    const qsizetype at = eml.indexOf("filename=\"" + name.toUtf8() + "\"");
+    if (at < 0)
+        return {};
+    const qsizetype start = eml.indexOf("\n\n", at);
+    const qsizetype end = eml.indexOf("\n--", start);
+    return QByteArray::fromBase64(eml.mid(start + 2, end - start - 2));
+}
+
+QString pdfinfo(const QByteArray &pdf)
+{
+    const QString path = TestEnvironment::NewFolder(QStringLiteral("pdfout")) + QStringLiteral("/report.pdf");
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(pdf) != pdf.size())
+        return QStringLiteral("cannot write");
+    f.close();
+    QProcess p;
+    p.start(QStringLiteral("pdfinfo"), {path});
+    p.waitForFinished(30000);
+    return QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
+}
+
+class SMTPClientTest : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        HTTPClient::SetDefaultCAFile(QString());
+        SMTPClient::SetTestResolve({});
+    }
+};
+
+}  // namespace
+
+TEST_F(SMTPClientTest, STARTTLSWithAUTHDeliversTheReportAndNoPasswordLeaves)
+{
+    SMTPTestServer server(serverOptions(RequireTLS | Auth));
+    ASSERT_TRUE(server.Start()) << server.Error().toStdString();
+    HTTPClient::SetDefaultCAFile(server.CAFile());
+    const QByteArray pdf = onePagePDF();
+    ASSERT_TRUE(pdf.startsWith("%PDF"));
+
+    SMTPClient client;
+    ::testing::internal::CaptureStderr();
+    const SMTPClient::Result r = client.Send(settingsFor(server, true), reportMessage("boss@example.org", pdf));
+    const std::string stderrText = ::testing::internal::GetCapturedStderr();
+    ASSERT_EQ(r.outcome, SMTPClient::Outcome::MessageSent) << r.code << " " << r.text.toStdString();
+
+    const QStringList events = server.Events();
+    EXPECT_TRUE(events.contains(QStringLiteral("AUTH PLAIN ok tls=1")) || events.contains(QStringLiteral("AUTH LOGIN ok tls=1")))
+        << events.join(" | ").toStdString();
+    EXPECT_TRUE(events.contains(QStringLiteral("MAIL ") + kUser + QStringLiteral(" tls=1"))) << events.join(" | ").toStdString();
+    EXPECT_TRUE(events.contains(QStringLiteral("RCPT boss@example.org")));
+    const QByteArray eml = server.Message(1);
+    EXPECT_TRUE(eml.contains("From: reports@example.com\r\n"));
+    EXPECT_TRUE(eml.contains("To: boss@example.org\r\n"));
+    EXPECT_TRUE(eml.contains("Subject: Quillmere Zadaru Test PDF Export\r\n"));
+    EXPECT_TRUE(eml.contains("\r\n\r\nThis is the text in your email.\r\n"));
+    EXPECT_TRUE(eml.contains("Content-Type: application/pdf; name=\"report.pdf\""));
+    const QByteArray received = attachment(eml, QStringLiteral("report.pdf"));
+    EXPECT_EQ(received, pdf);
+    EXPECT_TRUE(pdfinfo(received).contains(QStringLiteral("Pages:           1"))) << pdfinfo(received).toStdString();
+    // Base64 lines of 76 characters.
+    const QByteArray encoded = received.toBase64();
+    EXPECT_TRUE(eml.contains("\r\n" + encoded.left(76) + "\r\n" + encoded.mid(76, 76) + "\r\n"));
+
+    EXPECT_EQ(stderrText.find(kPassword.toStdString()), std::string::npos);
+    EXPECT_FALSE(server.AllFiles().contains(kPassword.toUtf8()));
+    EXPECT_FALSE(server.AllFiles().contains(QByteArray(QByteArray("\0", 1) + kUser.toUtf8() + QByteArray("\0", 1) + kPassword.toUtf8()).toBase64()));
+}
+
+TEST_F(SMTPClientTest, PlainSMTPWithAUTHOnlyToTheLoopbackTexts)
+{
+    SMTPTestServer server(serverOptions(Auth));
+    ASSERT_TRUE(server.Start()) << server.Error().toStdString();
+    SMTPClient client;
+    const SMTPClient::Result r =
+        client.Send(settingsFor(server, false), reportMessage(QStringLiteral("boss@example.org"), "x"));
+    ASSERT_EQ(r.outcome, SMTPClient::Outcome::MessageSent) << r.code << " " << r.text.toStdString();
+    const QStringList events = server.Events();
+    EXPECT_TRUE(events.contains(QStringLiteral("AUTH PLAIN ok tls=0")) || events.contains(QStringLiteral("AUTH LOGIN ok tls=0")))
+        << events.join(" | ").toStdString();
+    EXPECT_EQ(server.Message(1).isEmpty(), false);
+}
+
+TEST_F(SMTPClientTest, SecureOffToANameThatMapsOntoLoopbackStillRequiresTLSAndNeverAuthenticates)
+{
+    SMTPTestServer server(serverOptions(Auth));
+    ASSERT_TRUE(server.Start()) << server.Error().toStdString();
+    SMTPClient::SetTestResolve({QStringLiteral("mail.example.test:%1:127.0.0.1").arg(server.Port())});
+    SMTPClient client;
+    const SMTPClient::Result r = client.Send(settingsFor(server, false, QStringLiteral("mail.example.test")),
+                                             reportMessage(QStringLiteral("boss@example.org"), "x"));
+    EXPECT_EQ(r.outcome, SMTPClient::Outcome::Error);
+    EXPECT_NE(r.code, 0);
+    const QStringList events = server.Events();
+    EXPECT_TRUE(events.contains(QStringLiteral("CONNECT"))) << "the name must have reached the server";
+    for (const QString &e : events) {
+        EXPECT_FALSE(e.startsWith(QStringLiteral("AUTH"))) << e.toStdString();
+        EXPECT_FALSE(e.startsWith(QStringLiteral("MAIL"))) << e.toStdString();
+    }
+}
+
+TEST_F(SMTPClientTest, AnUnverifiedCertificateEndsTheSendBeforeAUTH)
+{
+    SMTPTestServer server(serverOptions(RequireTLS | Auth));
+    ASSERT_TRUE(server.Start()) << server.Error().toStdString();
+    // No CA file: the throw-away certificate is trusted by nobody.
+    SMTPClient client;
+    const SMTPClient::Result r =
+        client.Send(settingsFor(server, true), reportMessage(QStringLiteral("boss@example.org"), "x"));
+    EXPECT_EQ(r.outcome, SMTPClient::Outcome::Error);
+    for (const QString &e : server.Events())
+        EXPECT_FALSE(e.startsWith(QStringLiteral("AUTH"))) << e.toStdString();
+}
+
+TEST_F(SMTPClientTest, ARefusedRecipientIsAServerErrorWithCodeAndText)
+{
+    SMTPTestServer server(serverOptions(Auth, QStringLiteral("nobody@example.org")));
+    ASSERT_TRUE(server.Start()) << server.Error().toStdString();
+    SMTPClient client;
+    const SMTPClient::Result r =
+        client.Send(settingsFor(server, false), reportMessage(QStringLiteral("nobody@example.org"), "x"));
+    EXPECT_EQ(r.outcome, SMTPClient::Outcome::ServerError);
+    EXPECT_EQ(r.code, 550);
+    EXPECT_EQ(r.text, QStringLiteral("5.1.1 No such mailbox here"));
+    EXPECT_TRUE(server.Message(1).isEmpty());
+}
+
+TEST_F(SMTPClientTest, TransportFailuresGiveTheirCodes)
+{
+    // A port nobody listens on: take one, then let it go.
+    int closedPort = 0;
+    {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        ASSERT_GE(fd, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
+        ASSERT_EQ(::getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len), 0);
+        closedPort = ntohs(a.sin_port);
+        ::close(fd);
+    }
+    struct Case {
+        QString host;
+        int port;
+        int code;
+    };
+    const Case cases[] = {
+        {QStringLiteral("127.0.0.1"), closedPort, SMTPClient::kErrorLost},
+        {QStringLiteral("no-such-host.invalid"), 25, SMTPClient::kErrorUnresolved},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.host.toStdString());
+        SMTPSettings s;
+        s.Address = c.host;
+        s.Port = c.port;
+        s.Username = kUser;
+        s.Password = kPassword;
+        SMTPClient client;
+        const SMTPClient::Result r = client.Send(s, reportMessage(QStringLiteral("boss@example.org"), "x"));
+        EXPECT_EQ(r.outcome, SMTPClient::Outcome::Error);
+        EXPECT_EQ(r.code, c.code);
+    }
+}
+
+TEST_F(SMTPClientTest, LineBreaksAndNulInAnyAddressAreRefusedBeforeAnythingIsSent)
+{
+    SMTPTestServer server(serverOptions(Auth));
+    ASSERT_TRUE(server.Start()) << server.Error().toStdString();
+    const QString injected[] = {QStringLiteral("boss@example.org\rRCPT TO:<spy@example.org>"),
+                                QStringLiteral("boss@example.org\nBcc: spy@example.org"),
+                                QString::fromUtf8("boss@example.org\0x", 18)};
+    for (const QString &bad : injected) {
+        for (int field = 0; field < 4; ++field) {
+            SCOPED_TRACE(field);
+            SMTPSettings s = settingsFor(server, false);
+            EmailMessage m = reportMessage(QStringLiteral("boss@example.org"), "x");
+            if (field == 0)
+                m.Recipients = {bad};
+            else if (field == 1)
+                s.Username = bad;
+            else if (field == 2)
+                m.Subject = bad;
+            else
+                s.Address = QStringLiteral("127.0.0.1") + bad.mid(16);
+            SMTPClient client;
+            const SMTPClient::Result r = client.Send(s, m);
+            EXPECT_EQ(r.outcome, SMTPClient::Outcome::Error);
+            EXPECT_EQ(r.code, SMTPClient::kErrorRefusedInput);
+        }
+    }
+    EXPECT_TRUE(server.Events().isEmpty()) << server.Events().join(" | ").toStdString();
+}
+
+TEST_F(SMTPClientTest, CancelFromAnotherThreadEndsASendTheServerNeverAnswers)
+{
+    SMTPTestServer server(serverOptions(Silent));
+    ASSERT_TRUE(server.Start()) << server.Error().toStdString();
+    SMTPClient client;
+    std::thread canceller([&] {
+        // Cancel once the server holds the connection.
+        while (!server.Events().contains(QStringLiteral("CONNECT")))
+            std::this_thread::yield();
+        client.Cancel();
+    });
+    const SMTPClient::Result r =
+        client.Send(settingsFor(server, false), reportMessage(QStringLiteral("boss@example.org"), "x"));
+    canceller.join();
+    EXPECT_EQ(r.outcome, SMTPClient::Outcome::Cancelled);
+}
+
+TEST(SMTPClientChecksTest, SettingTextsAreReadStrictly)
+{
+    const std::pair<const char *, int> ports[] = {{"25", 25},  {" 587 ", 587}, {"65535", 65535}, {"", 0},
+                                                  {"0", 0},    {"65536", 0},   {"1e3", 0},       {"-1", 0},
+                                                  {"12a", 0},  {"1.5", 0},     {"000025", 0},    {"99999999999", 0}};
+    for (const auto &[text, port] : ports)
+        EXPECT_EQ(SMTPClient::PortFromText(QString::fromLatin1(text)), port) << text;
+
+    const std::pair<const char *, bool> hosts[] = {
+        {"smtp.example.com", true}, {"127.0.0.1", true},       {"::1", true},           {"localhost", true},
+        {"", false},                {"smtp.example.com/x", false}, {"user@smtp.example.com", false},
+        {"smtp.example.com?x", false}, {"smtp.example.com#x", false}, {"smtp example.com", false},
+        {"smtp.example.com\r\n", false}, {"smtp.example.com\\x", false}, {"smtp.example.com:25", false},
+    };
+    for (const auto &[text, ok] : hosts)
+        EXPECT_EQ(SMTPClient::CheckedHost(QString::fromLatin1(text)), ok ? QString::fromLatin1(text) : QString()) << text;
+
+    const std::pair<const char *, bool> loopback[] = {
+        {"localhost", true},         {"LocalHost", true},   {"127.0.0.1", true},  {"127.255.255.254", true},
+        {"::1", true},               {"[::1]", true},       {"127.0.0.256", false}, {"128.0.0.1", false},
+        {"localhost.example", false}, {"127.1", false},     {"0:0:0:0:0:0:0:1", false}, {"10.0.0.1", false},
+        {"127.0.0.1.example.com", false}, {"", false},
+    };
+    for (const auto &[text, ok] : loopback)
+        EXPECT_EQ(SMTPClient::IsLoopbackHost(QString::fromLatin1(text)), ok) << text;
+
+    EXPECT_EQ(SMTPClient::CheckedUserName(QStringLiteral("a@b.c")), QStringLiteral("a@b.c"));
+    EXPECT_EQ(SMTPClient::CheckedUserName(QStringLiteral("a@b.c\nRCPT TO:<x>")), QString());
+    EXPECT_FALSE(SMTPClient::IsValidAddress(QStringLiteral("a@b.c\r")));
+    EXPECT_FALSE(SMTPClient::IsValidAddress(QString()));
+    EXPECT_TRUE(SMTPClient::IsValidAddress(QStringLiteral("a@b.c")));
+    for (int type = -1; type <= 7; ++type)
+        EXPECT_EQ(SMTPClient::IsAcceptedConnectionType(type), type == 1 || type == 3 || type == 4 || type == 5) << type;
+}

@@ -1,0 +1,127 @@
+#!/usr/bin/python3
+# An SMTP server on 127.0.0.1 for the SMTP client's tests (aiosmtpd).
+#
+#   SMTPTestServer.py <folder> [--tls cert key] [--require-tls] [--auth user password]
+#                     [--reject-rcpt address] [--silent]
+#
+# Prints "PORT <n>" once it listens, then serves until its standard input
+# closes. Every event of a session goes as one line to <folder>/events.log
+# ("CONNECT", "EHLO <name> tls=<0|1>", "AUTH <mechanism> ok|bad tls=<0|1>",
+# "MAIL <from> tls=<0|1>", "RCPT <to>", "DATA <n>"); each accepted message is
+# written to <folder>/message-<n>.eml. Passwords are compared, never written.
+# --silent accepts connections and never answers (for cancelling).
+
+import asyncio
+import os
+import ssl
+import sys
+import threading
+
+from aiosmtpd.smtp import SMTP, AuthResult, LoginPassword
+
+args = sys.argv[1:]
+folder = args.pop(0)
+tls = None
+require_tls = False
+auth = None
+reject = None
+silent = False
+while args:
+    a = args.pop(0)
+    if a == "--tls":
+        tls = (args.pop(0), args.pop(0))
+    elif a == "--require-tls":
+        require_tls = True
+    elif a == "--auth":
+        auth = (args.pop(0).encode(), args.pop(0).encode())
+    elif a == "--reject-rcpt":
+        reject = args.pop(0)
+    elif a == "--silent":
+        silent = True
+
+log_lock = threading.Lock()
+count = 0
+
+
+def log(line):
+    with log_lock:
+        with open(os.path.join(folder, "events.log"), "a", encoding="utf-8") as f:
+            f.write(line + "\n")
+
+
+def secure(session):
+    return 1 if session.ssl is not None else 0
+
+
+class Handler:
+    async def handle_EHLO(self, server, session, envelope, hostname, responses):
+        session.host_name = hostname
+        log("EHLO %s tls=%d" % (hostname, secure(session)))
+        return responses
+
+    async def handle_MAIL(self, server, session, envelope, address, options):
+        log("MAIL %s tls=%d" % (address, secure(session)))
+        envelope.mail_from = address
+        return "250 OK"
+
+    async def handle_RCPT(self, server, session, envelope, address, options):
+        log("RCPT %s" % address)
+        if reject is not None and address == reject:
+            return "550 5.1.1 No such mailbox here"
+        envelope.rcpt_tos.append(address)
+        return "250 OK"
+
+    async def handle_DATA(self, server, session, envelope):
+        global count
+        count += 1
+        with open(os.path.join(folder, "message-%d.eml" % count), "wb") as f:
+            f.write(envelope.original_content)
+        log("DATA %d" % count)
+        return "250 Message accepted for delivery"
+
+
+def authenticator(server, session, envelope, mechanism, auth_data):
+    ok = (isinstance(auth_data, LoginPassword) and auth is not None
+          and auth_data.login == auth[0] and auth_data.password == auth[1])
+    log("AUTH %s %s tls=%d" % (mechanism, "ok" if ok else "bad", secure(session)))
+    return AuthResult(success=ok)
+
+
+class LoggingSMTP(SMTP):
+    def connection_made(self, transport):
+        log("CONNECT")
+        super().connection_made(transport)
+
+
+def factory():
+    context = None
+    if tls is not None:
+        context = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
+        context.load_cert_chain(tls[0], tls[1])
+    return LoggingSMTP(Handler(), tls_context=context, require_starttls=require_tls,
+                       authenticator=authenticator if auth is not None else None,
+                       auth_require_tls=require_tls, hostname="smtp.test")
+
+
+class Silent(asyncio.Protocol):
+    def connection_made(self, transport):
+        self.transport = transport
+        log("CONNECT")
+
+
+async def main():
+    loop = asyncio.get_running_loop()
+    server = await loop.create_server(Silent if silent else factory, "127.0.0.1", 0)
+    print("PORT %d" % server.sockets[0].getsockname()[1], flush=True)
+    done = asyncio.Event()
+
+    def wait_for_stdin():
+        sys.stdin.read()
+        loop.call_soon_threadsafe(done.set)
+
+    threading.Thread(target=wait_for_stdin, daemon=True).start()
+    await done.wait()
+    server.close()
+
+
+asyncio.run(main())

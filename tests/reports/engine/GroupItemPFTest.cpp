@@ -1,0 +1,352 @@
+#include "EngineTestSupport.h"
+#include "platform/RuntimeException.h"
+#include "reports/engine/GroupItemPF.h"
+#include "reports/model/BarcodeItem.h"
+#include "reports/model/ImageItem.h"
+#include "reports/model/LineItem.h"
+#include "reports/model/OvalItem.h"
+#include "reports/model/RectItem.h"
+#include "reports/model/RoundRectItem.h"
+#include "reports/model/TextItem.h"
+
+#include <gtest/gtest.h>
+
+using namespace EngineTest;
+using QMR_Zadaru::ItemRef;
+using QMR_Zadaru::LineItem;
+using QMR_Zadaru::RectItem;
+using QMR_Zadaru::TextItem;
+
+namespace {
+
+std::shared_ptr<TextItem> text(const QString &t, double top = 4, double height = 12, bool grows = false,
+                               const QString &fieldName = QString())
+{
+    auto item = std::make_shared<TextItem>(t, 10, top, 200, height);
+    item->SetAutoAdjustHeight(grows);
+    item->FieldName = fieldName;
+    return item;
+}
+
+std::shared_ptr<GroupItemPF> emptyRow(const QString &type = QStringLiteral("Body"))
+{
+    return std::make_shared<GroupItemPF>(Band(type), DictionaryRef());
+}
+
+}  // namespace
+
+TEST(GroupItemPFTest, BandFormsCopyTheBand)
+{
+    auto band = Band(QStringLiteral("Break"), QStringLiteral("entries.project"), 20, 4);
+    band->Alternate = true;
+    band->FillColor = Color::FromInteger(0x00112233);
+    band->AlternateColor = Color::FromInteger(0x00445566);
+    band->PageBreak = true;
+    band->RepeatEachPage = true;
+    band->BorderBottom = true;
+    band->Visible = false;
+    const DictionaryRef values = Values({{"entries.project", QStringLiteral("A")}, {"hours", 2}});
+    GroupItemPF row(band, values);
+    EXPECT_EQ(row.GroupType, QStringLiteral("Break"));
+    EXPECT_EQ(row.GroupByField, QStringLiteral("entries.project"));
+    EXPECT_TRUE(row.AlternateColors);
+    EXPECT_EQ(row.EvenColor.ToInteger(), 0x00112233u);
+    EXPECT_EQ(row.OddColor.ToInteger(), 0x00445566u);
+    EXPECT_TRUE(row.PageBreak);
+    EXPECT_TRUE(row.RepeatEachPage);
+    EXPECT_EQ(row.Index, 4);
+    EXPECT_TRUE(row.BorderBottom);
+    EXPECT_FALSE(row.BorderTop);
+    EXPECT_FALSE(row.Visible);
+    EXPECT_FALSE(row.EvenRow);
+    EXPECT_EQ(row.Ubound(), -1);
+    EXPECT_TRUE(row.aroAggregates.empty());
+    ASSERT_NE(row.dictRecordSetValues, values);
+    EXPECT_EQ(row.dictRecordSetValues->Keys(), values->Keys());
+    EXPECT_EQ(row.dictRecordSetValues->Value(QStringLiteral("HOURS")).IntegerValue(), 2);
+
+    EXPECT_EQ(GroupItemPF(band, DictionaryRef()).dictRecordSetValues->Count(), 0);
+    EXPECT_EQ(GroupItemPF(band, static_cast<const RecordSetInterface *>(nullptr)).dictRecordSetValues->Count(), 0);
+    EXPECT_THROW(GroupItemPF(DEZ_PrintKit::PrintBandRef(), values), NilObjectException);
+}
+
+// Every column of the current record, a later column with the same name (case
+// aside) replacing an earlier one; the cursor stays.
+TEST(GroupItemPFTest, RecordFormReadsTheCurrentRecord)
+{
+    RecordSetRef rows = Query(QStringLiteral("CREATE TABLE t(a, b); INSERT INTO t VALUES (1, 'x'), (2, NULL);"),
+                              QStringLiteral("SELECT a, b, a * 10 AS A FROM t ORDER BY a"));
+    ASSERT_TRUE(rows);
+    rows->MoveNext();
+    GroupItemPF row(Band(QStringLiteral("Body")), rows.get());
+    EXPECT_EQ(rows->Position(), 1);
+    ASSERT_EQ(row.dictRecordSetValues->Count(), 2);
+    EXPECT_EQ(row.dictRecordSetValues->Key(0).StringValue(), QStringLiteral("a"));
+    EXPECT_EQ(row.dictRecordSetValues->Value(QStringLiteral("a")).IntegerValue(), 20);
+    EXPECT_TRUE(row.dictRecordSetValues->Value(QStringLiteral("b")).IsNil());
+}
+
+TEST(GroupItemPFTest, JSONForm)
+{
+    auto json = JSONItem::Parse(QStringLiteral(
+        R"({"type":"Trailing","groupBy":"p","alternate":true,"fillcolor":"&h00FF0000","pageBreak":true,"Visible":true,"index":3})"));
+    GroupItemPF row(json);
+    EXPECT_EQ(row.GroupType, QStringLiteral("Trailing"));
+    EXPECT_EQ(row.GroupByField, QStringLiteral("p"));
+    EXPECT_TRUE(row.AlternateColors);
+    EXPECT_EQ(row.EvenColor.ToInteger(), 0x00FF0000u);
+    EXPECT_EQ(row.OddColor.ToInteger(), 0xFFFFFFFFu);
+    EXPECT_TRUE(row.PageBreak);
+    EXPECT_FALSE(row.Visible);  // "Visible" is not "visible"
+    EXPECT_EQ(row.Index, 3);
+    EXPECT_EQ(row.dictRecordSetValues->Count(), 0);
+    GroupItemPF bare(JSONItem::Parse(QStringLiteral("{}")));
+    EXPECT_EQ(bare.Index, -1);
+    EXPECT_EQ(bare.EvenColor.ToInteger(), 0xFFFFFFFFu);
+    EXPECT_FALSE(bare.Visible);
+    EXPECT_THROW(GroupItemPF{JSONItemRef()}, NilObjectException);
+}
+
+TEST(GroupItemPFTest, CloneCopiesRowButNotAggregates)
+{
+    auto row = std::make_shared<GroupItemPF>(Band(QStringLiteral("Body"), QString(), 20, 7),
+                                             Values({{"a", QStringLiteral("one")}}));
+    row->EvenRow = true;
+    row->Append(text(QStringLiteral("hello")));
+    row->aroAggregates.push_back(std::make_shared<AggregateQMR>());
+    const ItemRef copyItem = row->Clone();
+    auto copy = std::dynamic_pointer_cast<GroupItemPF>(copyItem);
+    ASSERT_TRUE(copy);
+    EXPECT_TRUE(copy->EvenRow);
+    EXPECT_EQ(copy->Index, 7);
+    EXPECT_EQ(copy->GroupType, QStringLiteral("Body"));
+    EXPECT_TRUE(copy->aroAggregates.empty());
+    ASSERT_EQ(copy->Ubound(), 0);
+    EXPECT_NE(copy->Item(0), row->Item(0));
+    EXPECT_EQ(std::static_pointer_cast<TextItem>(copy->Item(0))->Text(), QStringLiteral("hello"));
+    EXPECT_NE(copy->dictRecordSetValues, row->dictRecordSetValues);
+    EXPECT_EQ(copy->dictRecordSetValues->Value(QStringLiteral("a")).StringValue(), QStringLiteral("one"));
+    EXPECT_EQ(copy->Style(), row->Style());
+    // A plain group holding a row clones it as a row.
+    QMR_Zadaru::GroupItem outer;
+    outer.Append(row);
+    auto outerCopy = std::static_pointer_cast<QMR_Zadaru::GroupItem>(outer.Clone());
+    EXPECT_TRUE(std::dynamic_pointer_cast<GroupItemPF>(outerCopy->Item(0)));
+    EXPECT_THROW(GroupItemPF{std::shared_ptr<const GroupItemPF>()}, NilObjectException);
+}
+
+TEST(GroupItemPFTest, CreateAggregates)
+{
+    auto aggregateText = [](const QString &aggregate, const QString &field) {
+        auto t = text(QStringLiteral("x"));
+        t->Aggregate = aggregate;
+        t->FieldName = field;
+        return t;
+    };
+    const struct {
+        const char *name;
+        QList<std::pair<QString, QString>> items;  // on the row
+        QList<std::pair<QString, QString>> fields;  // on the band
+        QList<std::pair<qint64, QString>> expected;
+    } cases[] = {
+        {"none", {}, {}, {}},
+        {"sum twice", {{"sum", "t.h"}}, {{"Sum", "t.h"}}, {{AggregateQMR::kSum, "t.h"}}},
+        {"avg then max", {{"avg", "t.h"}}, {{"max", "t.h"}}, {{AggregateQMR::kAverage, "t.h"}, {AggregateQMR::kMaximum, "t.h"}}},
+        {"case of field", {{"min", "t.h"}}, {{"MIN", "T.H"}}, {{AggregateQMR::kMinimum, "t.h"}}},
+        {"no kind", {}, {{"Total", "t.h"}}, {{AggregateQMR::kSum, "t.h"}}},
+        {"empty parts", {{"sum", ""}, {"", "t.h"}}, {}, {}},
+        {"count", {}, {{"Count", "t.x"}, {"count", "t.x"}}, {{AggregateQMR::kCount, "t.x"}}},
+    };
+    for (const auto &c : cases) {
+        auto row = emptyRow();
+        for (const auto &[aggregate, field] : c.items)
+            row->Append(aggregateText(aggregate, field));
+        auto band = Band(QStringLiteral("Trailing"));
+        for (const auto &[aggregate, field] : c.fields)
+            band->AppendItem(Field(QStringLiteral("f"), field, aggregate));
+        row->CreateAggregates(band);
+        row->CreateAggregates(band);  // a second call adds nothing
+        ASSERT_EQ(row->aroAggregates.size(), size_t(c.expected.size())) << c.name;
+        for (int i = 0; i < c.expected.size(); ++i) {
+            EXPECT_EQ(row->aroAggregates[size_t(i)]->AggregateType, c.expected[i].first) << c.name;
+            EXPECT_EQ(row->aroAggregates[size_t(i)]->FieldName, c.expected[i].second) << c.name;
+        }
+    }
+    // A nil band: the row's own items only.
+    auto row = emptyRow();
+    row->Append(aggregateText(QStringLiteral("sum"), QStringLiteral("t.h")));
+    row->CreateAggregates(nullptr);
+    EXPECT_EQ(row->aroAggregates.size(), 1u);
+    // A non-text child with an aggregate is no candidate.
+    auto shapes = emptyRow();
+    auto rect = std::make_shared<RectItem>(0, 0, 1, 1);
+    rect->Aggregate = QStringLiteral("sum");
+    rect->FieldName = QStringLiteral("t.h");
+    shapes->Append(rect);
+    shapes->CreateAggregates(nullptr);
+    EXPECT_TRUE(shapes->aroAggregates.empty());
+}
+
+TEST(GroupItemPFTest, Queries)
+{
+    auto spacer = [] { return std::make_shared<RectItem>(0, 0, 0, 1); };
+    auto make = [&](std::initializer_list<ItemRef> children) {
+        auto row = emptyRow();
+        for (const ItemRef &c : children)
+            row->Append(c);
+        return row;
+    };
+    const struct {
+        const char *name;
+        std::shared_ptr<GroupItemPF> row;
+        bool hasItems, fieldsHaveValue, growable;
+    } cases[] = {
+        {"empty", make({}), false, false, false},
+        {"only empty field", make({spacer(), text("", 4, 12, false, "t.a"), spacer()}), false, false, false},
+        {"one letter", make({spacer(), text("x", 4, 12, false, "t.a"), spacer()}), true, true, false},
+        {"spacers and a line", make({spacer(), spacer(), std::make_shared<LineItem>(0, 1, 5, 1)}), true, false, false},
+        {"height 0 band with a text", make({spacer(), text("x")}), false, false, false},
+        {"constant and empty field", make({spacer(), text("c"), text("", 4, 12, true, "t.a"), spacer()}), true, false, true},
+        {"field 0", make({spacer(), text("0", 4, 12, false, "t.a"), spacer()}), true, true, false},
+    };
+    for (const auto &c : cases) {
+        const qint64 before = c.row->Ubound();
+        EXPECT_EQ(c.row->HasItems(), c.hasItems) << c.name;
+        EXPECT_EQ(c.row->FieldsHaveValue(), c.fieldsHaveValue) << c.name;
+        EXPECT_EQ(c.row->HasGrowableItems(), c.growable) << c.name;
+        EXPECT_EQ(c.row->Ubound(), before) << c.name;
+    }
+    const struct {
+        const char *type;
+        bool headerFooter;
+    } types[] = {{"Header", true}, {"reportfooter", true}, {"ReportHeader", true}, {"FOOTER", true},
+                 {"Break", false}, {"Body", false},        {"Trailing", false},    {"", false}};
+    for (const auto &t : types)
+        EXPECT_EQ(emptyRow(QString::fromLatin1(t.type))->IsHeaderFooter(), t.headerFooter) << t.type;
+}
+
+TEST(GroupItemPFTest, SetItemTopByKind)
+{
+    auto row = emptyRow();
+    auto line = std::make_shared<LineItem>(0, 30, 100, 10);
+    row->SetItemTop(line, 5);
+    EXPECT_EQ(line->Y1(), 35);
+    EXPECT_EQ(line->Y2(), 15);
+    const QList<std::shared_ptr<QMR_Zadaru::BoxItem>> moving{
+        text("t", 10), std::make_shared<QMR_Zadaru::ImageItem>(QImage(), 0, 10, 5, 5),
+        std::make_shared<QMR_Zadaru::OvalItem>(0, 10, 5, 5), std::make_shared<RectItem>(0, 10, 5, 5),
+        std::make_shared<QMR_Zadaru::RoundRectItem>(0, 10, 5, 5, 2, 2)};
+    for (const auto &item : moving) {
+        row->SetItemTop(item, 5);
+        EXPECT_EQ(item->Top(), 15);
+    }
+    auto barcode = std::make_shared<QMR_Zadaru::BarcodeItem>(0, 10, 5, 5);
+    row->SetItemTop(barcode, 5);
+    EXPECT_EQ(barcode->Top(), 10);
+    auto nested = std::make_shared<QMR_Zadaru::GroupItem>(0, 10);
+    row->SetItemTop(nested, 5);
+    EXPECT_EQ(nested->Top(), 10);
+}
+
+// A 20-point band: a growing Notes field and a Total text in one row, a line
+// under both. The line moves down by the Notes field's growth.
+TEST(GroupItemPFTest, GetGroupHeightWorkedExample)
+{
+    auto row = emptyRow();
+    auto topSpacer = std::make_shared<RectItem>(0, 0, 0, 1);
+    auto notes = text(QStringLiteral("A long note that cannot fit on one line of this narrow box, so it wraps "
+                                     "over several lines and the box grows with it."),
+                      4, 12, true, QStringLiteral("t.notes"));
+    auto total = text(QStringLiteral("Total"), 4, 12, false);
+    total->SetLeft(220);
+    auto line = std::make_shared<LineItem>(0, 18, 540, 18);
+    auto heightSpacer = std::make_shared<RectItem>(0, 0, 0, 20);
+    for (const ItemRef &c : std::initializer_list<ItemRef>{topSpacer, notes, total, line, heightSpacer})
+        row->Append(c);
+    const double growth = notes->Bounds().Height() - notes->Height();
+    ASSERT_GT(growth, 12);
+
+    QMR_Zadaru::ItemList handled;
+    row->GetGroupHeight(0, &handled);
+    const QMR_Zadaru::ItemList expected{heightSpacer, topSpacer, total, notes, line};
+    EXPECT_EQ(row->Items(), expected);
+    EXPECT_EQ(line->Y1(), 18 + growth);
+    EXPECT_EQ(line->Y2(), 18 + growth);
+    EXPECT_EQ(notes->Top(), 4);
+    EXPECT_EQ(row->Bounds().Height(), 18 + growth);
+}
+
+TEST(GroupItemPFTest, GetGroupHeightEdgeCases)
+{
+    // Empty group, nil list.
+    auto empty = emptyRow();
+    empty->GetGroupHeight(0, nullptr);
+    EXPECT_EQ(empty->Ubound(), -1);
+
+    // Texts that fit: nothing moves, rows come out from the top, empty texts go.
+    auto fits = emptyRow();
+    auto a = text("a", 10), b = text("", 10), c = text("c", 30);
+    fits->Append(c);
+    fits->Append(a);
+    fits->Append(b);
+    fits->GetGroupHeight(0, nullptr);
+    EXPECT_EQ(fits->Items(), (QMR_Zadaru::ItemList{a, c}));
+    EXPECT_EQ(c->Top(), 30);
+
+    // An empty growing text alone at the top sets the growth to minus its
+    // height: the growing text below does not move, the line below that moves
+    // by the second growth minus 12.
+    auto mixed = emptyRow();
+    auto gone = text("", 0, 12, true);
+    auto grows = text(QStringLiteral("Several words that wrap over more than one line in a box this narrow."), 20, 12, true);
+    grows->SetWidth(60);
+    auto line = std::make_shared<LineItem>(0, 40, 100, 40);
+    mixed->Append(gone);
+    mixed->Append(grows);
+    mixed->Append(line);
+    const double growth = grows->Bounds().Height() - 12;
+    ASSERT_GT(growth, 12);
+    mixed->GetGroupHeight(0, nullptr);
+    EXPECT_EQ(grows->Top(), 20);
+    EXPECT_EQ(line->Y1(), 40 + growth - 12);
+    EXPECT_EQ(mixed->Items(), (QMR_Zadaru::ItemList{grows, line}));
+
+    // Two growing texts in one row: the rows below move by the larger growth.
+    auto two = emptyRow();
+    auto big = text(QStringLiteral("Several words that wrap over more than one line in a box this narrow."), 4, 12, true);
+    big->SetWidth(60);
+    auto small = text(QStringLiteral("Two lines here"), 4, 12, true);
+    small->SetWidth(60);
+    auto under = std::make_shared<RectItem>(0, 30, 10, 2);
+    two->Append(big);
+    two->Append(small);
+    two->Append(under);
+    const double bigGrowth = big->Bounds().Height() - 12;
+    ASSERT_GT(bigGrowth, small->Bounds().Height() - 12);
+    two->GetGroupHeight(0, nullptr);
+    EXPECT_EQ(under->Top(), 30 + bigGrowth);
+}
+
+// Children that all lie below 10000 points are never found as a row: the
+// operation stops and keeps them instead of searching without end.
+TEST(GroupItemPFTest, GetGroupHeightStopsWhenNoRowIsFound)
+{
+    auto row = emptyRow();
+    auto high = text("x", 4, 12, true);
+    auto low = std::make_shared<RectItem>(0, 20000, 5, 5);
+    auto lower = text("y", 30000);
+    row->Append(low);
+    row->Append(high);
+    row->Append(lower);
+    row->GetGroupHeight(0, nullptr);
+    EXPECT_EQ(row->Items(), (QMR_Zadaru::ItemList{high, low, lower}));
+    EXPECT_EQ(low->Top(), 20000);
+
+    // Many rows: one pass each, no recursion to run out of stack.
+    auto tall = emptyRow();
+    for (int i = 0; i < 2000; ++i)
+        tall->Append(std::make_shared<RectItem>(0, 9999 - i * 4.5, 1, 1));
+    tall->GetGroupHeight(0, nullptr);
+    EXPECT_EQ(tall->Ubound(), 1999);
+    EXPECT_EQ(tall->Item(0)->Bounds().Top(), 9999 - 1999 * 4.5);
+}

@@ -1,0 +1,251 @@
+#include "EngineProbe.h"
+
+#include "reports/engine/GroupItemPF.h"
+#include "reports/model/MetadataArray.h"
+#include "reports/model/Page.h"
+#include "reports/model/RectItem.h"
+#include "reports/model/StyleSet.h"
+#include "reports/model/TextItem.h"
+
+#include <gtest/gtest.h>
+
+using namespace QMR_Zadaru;
+
+namespace {
+
+std::shared_ptr<DEZ_PrintKit::PrintBand> bandOf(const QString &type, qint64 index)
+{
+    auto band = std::make_shared<DEZ_PrintKit::PrintBand>(nullptr);
+    band->BandType = type;
+    band->Index = index;
+    band->Visible = true;
+    return band;
+}
+
+// A row group of the given type and height, as the record walk leaves it.
+GroupItemPFRef rowOf(const QString &type, double height, qint64 index = 3, bool pageBreak = false,
+                     bool repeat = false)
+{
+    auto row = std::make_shared<GroupItemPF>(bandOf(type, index), DictionaryRef());
+    row->PageBreak = pageBreak;
+    row->RepeatEachPage = repeat;
+    row->Append(std::make_shared<RectItem>(0, 0, 0, height));
+    return row;
+}
+
+class PageLayoutTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        engine.SetupZadaruStyles(Json("[]"));
+        engine.dPageWidthPt = 612;
+        engine.dPageHeightPt = 100;
+        engine.dLeftMarginPt = 36;
+        engine.dRightMarginPt = 36;
+    }
+    // The tops of the data rows on each page, in order.
+    std::vector<std::vector<double>> tops() const
+    {
+        std::vector<std::vector<double>> result;
+        for (const PageRef &page : *engine.aroPage) {
+            std::vector<double> onPage;
+            for (const ItemRef &item : page->Items())
+                if (auto row = std::dynamic_pointer_cast<GroupItemPF>(item))
+                    onPage.push_back(row->Top());
+            result.push_back(onPage);
+        }
+        return result;
+    }
+
+    EngineProbe engine{nullptr, Json("{}")};
+};
+
+TEST_F(PageLayoutTest, RowColouringPerFlagAndColour)
+{
+    struct Case {
+        bool alternate, evenRow;
+        quint32 even, odd;
+        bool rectangle;
+        quint32 colour;
+    };
+    for (const Case &c : {Case{true, true, 0x00FF0000, 0x0000FF00, true, 0x00FF0000},
+                          Case{true, false, 0x00FF0000, 0x0000FF00, true, 0x0000FF00},
+                          Case{true, false, 0x00FF0000, 0xFFFFFFFF, true, 0xFFFFFFFF},
+                          Case{false, false, 0xFFFFFFFF, 0x0000FF00, false, 0},
+                          Case{false, true, 0x00FFFFFF, 0x0000FF00, false, 0},
+                          Case{false, false, 0x00102030, 0x0000FF00, true, 0x00102030}}) {
+        GroupItemPFRef row = rowOf(QStringLiteral("Body"), 18);
+        row->AlternateColors = c.alternate;
+        row->EvenRow = c.evenRow;
+        row->EvenColor = Color::FromInteger(c.even);
+        row->OddColor = Color::FromInteger(c.odd);
+        engine.ApplyRowColoring(row);
+        ASSERT_EQ(row->Ubound(), c.rectangle ? 1 : 0);
+        if (!c.rectangle)
+            continue;
+        auto background = std::dynamic_pointer_cast<RectItem>(row->Item(0));
+        ASSERT_TRUE(background);
+        EXPECT_EQ(background->Bounds().Width(), 540);
+        EXPECT_EQ(background->Bounds().Height(), 18);
+        EXPECT_EQ(background->Style()->FillColor(), Color::FromInteger(c.colour));
+        EXPECT_EQ(background->Style()->LineColor(), Color::FromInteger(c.colour));
+        EXPECT_EQ(background->Style()->LineWidth(), 0);
+    }
+}
+
+TEST_F(PageLayoutTest, RepeatedHeadersStackInBandOrderOnWholePoints)
+{
+    auto repeats = std::make_shared<Dictionary>();
+    GroupItemPFRef customer = rowOf(QStringLiteral("Break"), 18.6, 2, false, true);
+    GroupItemPFRef project = rowOf(QStringLiteral("Break"), 20, 3, false, true);
+    repeats->SetValue(qint64(3), Variant(project));
+    repeats->SetValue(qint64(2), Variant(customer));
+    auto page2 = std::make_shared<Page>(612, 792);
+    EXPECT_EQ(engine.RepeatEachPage(page2, 4, 72, repeats), 110.0);
+    ASSERT_EQ(page2->Ubound(), 1);
+    auto first = std::dynamic_pointer_cast<GroupItemPF>(page2->Item(0));
+    auto second = std::dynamic_pointer_cast<GroupItemPF>(page2->Item(1));
+    EXPECT_EQ(first->Index, 2);
+    EXPECT_EQ(first->Top(), 72);
+    EXPECT_EQ(first->Left(), 36);
+    EXPECT_EQ(second->Top(), 90);
+    // A header row of band 3 repeats only band 2.
+    auto page3 = std::make_shared<Page>(612, 792);
+    EXPECT_EQ(engine.RepeatEachPage(page3, 3, 40, repeats), 58.0);
+    ASSERT_EQ(page3->Ubound(), 0);
+    // Each page holds its own copy, so the second placement moves nothing on
+    // the first page.
+    EXPECT_NE(page3->Item(0), page2->Item(0));
+    EXPECT_EQ(first->Top(), 72);
+    EXPECT_NE(page2->Item(0), customer);
+    // Nothing at or above the index, nothing for index 0 or below, an empty
+    // table places nothing.
+    auto empty = std::make_shared<Page>(612, 792);
+    EXPECT_EQ(engine.RepeatEachPage(empty, 2, 50, repeats), 50.0);
+    EXPECT_EQ(engine.RepeatEachPage(empty, 0, 50, repeats), 50.0);
+    EXPECT_EQ(engine.RepeatEachPage(empty, -3, 50, repeats), 50.0);
+    EXPECT_EQ(engine.RepeatEachPage(empty, 9, 50, std::make_shared<Dictionary>()), 50.0);
+    EXPECT_EQ(empty->Ubound(), -1);
+    // Gaps between keys close up.
+    auto gaps = std::make_shared<Dictionary>();
+    gaps->SetValue(qint64(2), Variant(rowOf(QStringLiteral("Break"), 10, 2)));
+    gaps->SetValue(qint64(5), Variant(rowOf(QStringLiteral("Break"), 10, 5)));
+    auto page = std::make_shared<Page>(612, 792);
+    EXPECT_EQ(engine.RepeatEachPage(page, 6, 0, gaps), 20.0);
+}
+
+TEST_F(PageLayoutTest, AnEmptyReportIsOnePage)
+{
+    engine.ApplyRowsToPage();
+    ASSERT_EQ(engine.aroPage->size(), 1u);
+    EXPECT_EQ(engine.aroPage->at(0)->Ubound(), -1);
+    EXPECT_EQ(engine.aroPage->at(0)->Height(), 100);
+}
+
+TEST_F(PageLayoutTest, ARowEndingOnTheLimitStaysAndOneAFractionTallerMoves)
+{
+    engine.aroRows = {rowOf(QStringLiteral("Body"), 50), rowOf(QStringLiteral("Body"), 50)};
+    engine.ApplyRowsToPage();
+    EXPECT_EQ(tops(), (std::vector<std::vector<double>>{{0, 50}}));
+
+    EngineProbe over(nullptr, Json("{}"));
+    over.SetupZadaruStyles(Json("[]"));
+    over.dPageHeightPt = 100;
+    over.aroRows = {rowOf(QStringLiteral("Body"), 50), rowOf(QStringLiteral("Body"), 50.5)};
+    over.ApplyRowsToPage();
+    ASSERT_EQ(over.aroPage->size(), 2u);
+    EXPECT_EQ(over.aroPage->at(1)->Ubound(), 0);
+}
+
+TEST_F(PageLayoutTest, ForcedBreaksStartAfterTheFirstVisibleBreakRow)
+{
+    GroupItemPFRef hiddenBreak = rowOf(QStringLiteral("Break"), 10, 1, true);
+    hiddenBreak->Visible = false;
+    engine.aroRows = {rowOf(QStringLiteral("Body"), 10, 3, true), hiddenBreak,
+                      rowOf(QStringLiteral("break"), 10, 1, true), rowOf(QStringLiteral("Body"), 10, 3),
+                      rowOf(QStringLiteral("Trailing"), 10, 4, true), rowOf(QStringLiteral("Body"), 10, 3)};
+    engine.ApplyRowsToPage();
+    EXPECT_EQ(tops(), (std::vector<std::vector<double>>{{0, 10, 20}, {0, 10}}));
+    for (const auto &row : engine.aroRows) {
+        if (row->Visible) {
+            EXPECT_EQ(row->Left(), 36);
+        }
+    }
+}
+
+TEST_F(PageLayoutTest, ATooTallRowTakesAPageOfItsOwnAndRunsPastTheLimit)
+{
+    engine.aroRows = {rowOf(QStringLiteral("Body"), 30), rowOf(QStringLiteral("Body"), 150),
+                      rowOf(QStringLiteral("Body"), 30)};
+    engine.ApplyRowsToPage();
+    EXPECT_EQ(tops(), (std::vector<std::vector<double>>{{0}, {0}, {0}}));
+}
+
+TEST_F(PageLayoutTest, ABreakThatAlsoOverflowsChangesPageTwice)
+{
+    engine.aroRows = {rowOf(QStringLiteral("Break"), 10, 1), rowOf(QStringLiteral("Body"), 10, 3),
+                      rowOf(QStringLiteral("Break"), 120, 1, true)};
+    engine.ApplyRowsToPage();
+    EXPECT_EQ(tops(), (std::vector<std::vector<double>>{{0, 10}, {}, {0}}));
+}
+
+TEST_F(PageLayoutTest, OverflowRepeatsMarkedHeadersAndCutsTheFraction)
+{
+    engine.dTopMarginPt = 0.75;
+    engine.aroRows = {rowOf(QStringLiteral("Break"), 20.5, 1, false, true), rowOf(QStringLiteral("Body"), 40, 2),
+                      rowOf(QStringLiteral("Body"), 40, 2)};
+    engine.ApplyRowsToPage();
+    ASSERT_EQ(engine.aroPage->size(), 2u);
+    // The new page starts at 0.75, cut to 0; the copy of the header (20.5
+    // high) ends at 20, cut again; the row follows it.
+    EXPECT_EQ(tops(), (std::vector<std::vector<double>>{{0.75, 21.25}, {0, 20}}));
+    auto repeated = std::dynamic_pointer_cast<GroupItemPF>(engine.aroPage->at(1)->Item(0));
+    ASSERT_TRUE(repeated);
+    EXPECT_NE(repeated, engine.aroRows[0]);
+    EXPECT_EQ(repeated->Index, 1);
+}
+
+TEST_F(PageLayoutTest, DuplicateValuesAreBlankedUntilTheNextPage)
+{
+    engine.dPageHeightPt = 65;
+    const auto body = [](const QString &value, bool suppress) {
+        GroupItemPFRef row = rowOf(QStringLiteral("Body"), 20);
+        auto text = std::make_shared<TextItem>(value, 0, 0, 50, 14);
+        text->FieldName = QStringLiteral("t.a");
+        if (suppress)
+            text->AddMetadata({Pair{QStringLiteral("SuppressDuplicates"), true}});
+        row->Append(text);
+        return row;
+    };
+    engine.aroRows = {body(QStringLiteral("Same"), true), body(QStringLiteral("same"), true),
+                      body(QStringLiteral("Same"), false), body(QStringLiteral("Same"), true),
+                      body(QStringLiteral("Other"), true)};
+    engine.ApplyRowsToPage();
+    QStringList shown;
+    for (const auto &row : engine.aroRows)
+        shown << std::dynamic_pointer_cast<TextItem>(row->Item(row->Ubound()))->Text();
+    // Rows 1-3 on page one (20 each), rows 4-5 on page two.
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("Same"), QString(), QString(), QStringLiteral("Same"),
+                                  QStringLiteral("Other")}));
+}
+
+TEST_F(PageLayoutTest, WithoutAPageHeaderRowsStopAboveTheFooterAndBottomMargin)
+{
+    engine.dPageHeightPt = 792;
+    engine.dTopMarginPt = 36;
+    engine.dBottomMarginPt = 18;
+    double y = -1;
+    double limit = -1;
+    engine.CreateNewPage(y, limit, 0, true);
+    EXPECT_EQ(y, 36);
+    EXPECT_EQ(limit, 738);
+    engine.oPageFooter = bandOf(QStringLiteral("Footer"), 9);
+    engine.oPageFooter->Height = 30;
+    engine.CreateNewPage(y, limit, 0, false);
+    EXPECT_EQ(limit, 708);
+    engine.oPageFooter->Visible = false;
+    engine.CreateNewPage(y, limit, 0, false);
+    EXPECT_EQ(limit, 738);
+}
+
+}  // namespace
