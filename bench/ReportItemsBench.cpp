@@ -164,6 +164,24 @@ void BM_Load50BandsOf40ItemsOntoACanvas(benchmark::State &state)
 }
 BENCHMARK(BM_Load50BandsOf40ItemsOntoACanvas)->Unit(benchmark::kMillisecond);
 
+// The same with one UID batch over the whole load, as a canvas loading a
+// report opens it: each band's items join the index as the band is appended.
+void BM_Load50BandsOf40ItemsOntoACanvasOneBatch(benchmark::State &state)
+{
+    const QString text = fiftyBandsText();
+    for (auto _ : state) {
+        DesignCanvas canvas;
+        DesignCanvas::UIDBatch names(canvas);
+        const JSONItemRef json = JSONItem::Parse(text);
+        for (int i = 0; i < json->Count(); ++i) {
+            canvas.Bands.push_back(PrintBand::FromJSON(json->ChildAt(i), &canvas, nullptr));
+            names.AddedBand(*canvas.Bands.back());
+        }
+        benchmark::DoNotOptimize(canvas.Bands);
+    }
+}
+BENCHMARK(BM_Load50BandsOf40ItemsOntoACanvasOneBatch)->Unit(benchmark::kMillisecond);
+
 void BM_Anchor_WriteParsedTree(benchmark::State &state)
 {
     const JSONItemRef json = JSONItem::Parse(fiftyBandsText());

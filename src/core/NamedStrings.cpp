@@ -146,7 +146,10 @@ bool NamedStrings::Save(const std::optional<QFileInfo> &file)
     }
 
     QSaveFile out(path);
-    bool ok = out.open(QIODevice::WriteOnly);
+    // Unbuffered: a buffered write "succeeds" into memory, and the disk's
+    // refusal at the commit's flush went unnoticed, so a cut file replaced
+    // the settings and the save was reported as done.
+    bool ok = out.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
     // The settings hold where and how entries are published: for the user's
     // eyes only, whatever mode an older file had.
     if (ok)

@@ -76,14 +76,22 @@ int AutostartEntry::Install(const QString &displayName, const QString &executabl
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
         return int(QFileDevice::OpenError);
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
+    // Unbuffered, with the write checked: a buffered write "succeeds" into
+    // memory and a full disk at the commit's flush went unnoticed, putting a
+    // cut entry in place of the old one.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text | QIODevice::Unbuffered))
         return int(file.error());
     QString name = displayName;
     name.remove(QLatin1Char('\n'));
     const QString text = QStringLiteral("[Desktop Entry]\nType=Application\nName=") + name
         + QStringLiteral("\nExec=") + QuoteExecArgument(executable)
         + QStringLiteral("\nTerminal=false\nX-GNOME-Autostart-enabled=true\n");
-    file.write(text.toUtf8());
+    const QByteArray bytes = text.toUtf8();
+    if (file.write(bytes) != bytes.size()) {
+        const int error = int(file.error()) ? int(file.error()) : int(QFileDevice::WriteError);
+        file.cancelWriting();
+        return error;
+    }
     if (!file.commit())
         return int(file.error()) ? int(file.error()) : int(QFileDevice::WriteError);
     return 0;

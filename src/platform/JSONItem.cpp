@@ -1,6 +1,7 @@
 #include "platform/JSONItem.h"
 
 #include "platform/Dictionary.h"
+#include "platform/NumberPattern.h"
 #include "platform/RuntimeException.h"
 #include "platform/Text.h"
 
@@ -58,9 +59,10 @@ Variant fromJson(const Json &j, int depth)
     }
 }
 
-class Writer {
+// Writes every Double of a pattern through one NumberPattern read once.
+class JSONItemWriter {
 public:
-    explicit Writer(const JSONWriteOptions &options) : m_options(options) {}
+    explicit JSONItemWriter(const JSONWriteOptions &options) : m_options(options), m_numbers(options.doublePattern) {}
 
     void writeString(const QString &s)
     {
@@ -116,7 +118,7 @@ public:
             return;
         }
         if (!m_options.doublePattern.isEmpty()) {
-            m_out += Format(d, m_options.doublePattern);
+            m_numbers.AppendTo(m_out, d);
             return;
         }
         m_out += NumberText(d);
@@ -142,15 +144,17 @@ public:
         case Variant::Type::Int32:
         case Variant::Type::Int64: m_out += QString::number(v.Int64Value()); break;
         case Variant::Type::Double: writeDouble(v.DoubleValue()); break;
-        case Variant::Type::Object:
-            if (const JSONItemRef item = v.ObjectAs<JSONItem>()) {
+        case Variant::Type::Object: {
+            const ObjectRef object = v.ObjectValue();
+            if (const auto *item = dynamic_cast<const JSONItem *>(object.get())) {
                 writeItem(*item, depth);
-            } else if (const DictionaryRef dict = v.ObjectAs<Dictionary>()) {
+            } else if (const auto *dict = dynamic_cast<const Dictionary *>(object.get())) {
                 writeDictionary(*dict, depth);
             } else {
                 throw JSONException(QStringLiteral("An object of this kind cannot be written as JSON"));
             }
             break;
+        }
         default: writeString(v.StringValue()); break;
         }
         checkLength();
@@ -199,6 +203,7 @@ public:
 
 private:
     JSONWriteOptions m_options;
+    NumberPattern m_numbers;
     QString m_out;
 };
 
@@ -251,10 +256,23 @@ int JSONItem::Count() const
     return int(m_members.size());
 }
 
+namespace {
+// Objects below this many members are searched in order: most objects are
+// small (a report item has some twenty keys), and building, looking up and
+// freeing a hash for each cost more than the search.
+constexpr size_t kIndexedFrom = 32;
+}  // namespace
+
 int JSONItem::indexOf(const QString &name) const
 {
     if (m_isArray)
         return -1;
+    if (m_members.size() < kIndexedFrom) {
+        for (size_t i = 0; i < m_members.size(); ++i)
+            if (m_members[i].first == name)
+                return int(i);
+        return -1;
+    }
     return m_index.value(name, -1);
 }
 
@@ -300,8 +318,13 @@ void JSONItem::SetValue(const QString &name, const Variant &value)
     if (i >= 0) {
         m_members[size_t(i)].second = value;
     } else {
-        m_index.insert(name, int(m_members.size()));
         m_members.emplace_back(name, value);
+        if (m_members.size() == kIndexedFrom) {
+            for (size_t at = 0; at < m_members.size(); ++at)
+                m_index.insert(m_members[at].first, int(at));
+        } else if (m_members.size() > kIndexedFrom) {
+            m_index.insert(name, int(m_members.size() - 1));
+        }
     }
 }
 
@@ -311,6 +334,10 @@ void JSONItem::Remove(const QString &name)
     if (i < 0)
         return;
     m_members.erase(m_members.begin() + i);
+    if (m_members.size() < kIndexedFrom) {
+        m_index.clear();
+        return;
+    }
     m_index.remove(name);
     for (auto it = m_index.begin(); it != m_index.end(); ++it)
         if (it.value() > i)
@@ -414,7 +441,7 @@ void JSONItem::Clear()
 
 QString JSONItem::ToString(const JSONWriteOptions &options) const
 {
-    Writer w(options);
+    JSONItemWriter w(options);
     w.writeItem(*this, 0);
     return w.result();
 }

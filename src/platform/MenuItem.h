@@ -33,6 +33,7 @@ public:
     QString Text;
     QString Name;
     Variant Tag;
+    QImage Icon;  // null: none
 
 private:
     std::vector<MenuItemRef> m_children;

@@ -222,6 +222,10 @@ QString formatSection(double value, const QString &pattern, bool forceNoSign, co
     }
     if (pattern.contains(u'%'))
         value *= 100;
+    // A percentage of a value near the largest double is infinite: it has no
+    // digits to place (they were read past the end of their text).
+    if (!std::isfinite(value))
+        return NumberText(value);
 
     std::string intPart, fracPart;
     roundedParts(value, fracLen, intPart, fracPart);

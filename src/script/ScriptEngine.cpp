@@ -51,7 +51,12 @@ bool ScriptEngine::Precompile(int)
 {
     if (State() == Running)
         return false;
-    m_program = compile();
+    // The compiled form is dropped whenever the source or the context's
+    // methods change, so one still held is this source's: a host that
+    // compiles before every run (band scripts, row after row) pays for no
+    // cache look-up. Its errors are reported again as a new compile would.
+    if (!m_program)
+        m_program = compile();
     for (const ScriptDiagnostic &d : m_program->diagnostics) {
         if (d.warning)
             CompilerWarning(d.location, d.code, d.details);

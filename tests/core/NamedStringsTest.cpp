@@ -1,6 +1,7 @@
 #include "core/NamedStrings.h"
 
 #include "platform/DialogRecorder.h"
+#include "support/FullDisk.h"
 #include "support/TestEnvironment.h"
 
 #include <QDir>
@@ -551,4 +552,31 @@ TEST(NamedStrings, AWriteCutShortLeavesTheOldFileWhole)
     EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("test.preferences")})
         << "no temporary file is left behind";
     EXPECT_EQ(recorder.Count(), 1);
+}
+
+TEST(NamedStrings, ASmallWriteCutShortIsNotReportedAsSaved)
+{
+    // Small settings fit the file's write buffer: the bytes reach the disk
+    // only when the save is committed, and that is where the disk is full.
+    DialogRecorder recorder;
+    const QString folder = TestEnvironment::NewFolder();
+    const QString path = folder + QStringLiteral("/test.preferences");
+    NamedStrings s;
+    s.Set(QStringLiteral("interval"), qint64(60));
+    ASSERT_TRUE(s.Save(QFileInfo(path)));
+    const QByteArray before = ReadBytes(path);
+
+    s.Set(QStringLiteral("note"), QString(3000, QLatin1Char('x')));
+    bool saved = true;
+    {
+        const FullDisk disk(64);
+        saved = s.Save();
+    }
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(ReadBytes(path), before);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("test.preferences")});
+    EXPECT_EQ(recorder.Count(), 1);
+    // With room again the same settings are saved whole.
+    ASSERT_TRUE(s.Save());
+    EXPECT_TRUE(ReadBytes(path).contains(QString(3000, QLatin1Char('x')).toUtf8()));
 }

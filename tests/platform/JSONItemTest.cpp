@@ -190,3 +190,36 @@ TEST(JSONItemTest, AWriterBoundStopsTextsOfSharedValues)
     bounded.maxLength = 11;
     EXPECT_THROW(small->ToString(bounded), JSONException);
 }
+
+TEST(JSONItemTest, LookupsHoldWhileObjectsGrowAndShrinkPastTheIndexSize)
+{
+    // Small objects are searched in order, large ones through an index: every
+    // size on the way up and down must find every member at its place.
+    JSONItemRef j = JSONItem::NewObject();
+    QStringList names;
+    auto check = [&](const char *stage) {
+        ASSERT_EQ(j->Count(), names.size()) << stage;
+        for (int i = 0; i < names.size(); ++i) {
+            EXPECT_EQ(j->NameAt(i), names[i]) << stage;
+            EXPECT_EQ(j->Value(names[i]).StringValue(), QStringLiteral("v") + names[i]) << stage << " " << i;
+        }
+        EXPECT_FALSE(j->HasName(QStringLiteral("absent"))) << stage;
+    };
+    for (int i = 0; i < 70; ++i) {
+        names << QStringLiteral("k%1").arg(i);
+        j->SetValue(names.last(), QStringLiteral("v") + names.last());
+        check("growing");
+        // Replacing keeps the place and the count.
+        j->SetValue(names.first(), QStringLiteral("v") + names.first());
+        check("replaced");
+    }
+    while (!names.isEmpty()) {
+        const int at = names.size() / 3;
+        j->Remove(names[at]);
+        EXPECT_FALSE(j->HasName(names[at]));
+        names.removeAt(at);
+        check("shrinking");
+    }
+    j->SetValue(QStringLiteral("again"), 1);
+    EXPECT_EQ(j->ToString(), QStringLiteral(R"({"again":1})"));
+}

@@ -164,3 +164,16 @@ TEST(TextTest, CaseAndTrimming)
 }
 
 }  // namespace
+
+TEST(TextTest, PercentOfAHugeValueIsInfiniteNotReadPastItsDigits)
+{
+    // Times 100 these leave the doubles; under ASan the old reader overran.
+    const FormatCase cases[] = {
+        {1.7976931348623157e308, "0%", "INF"},
+        {-1e307, "#%", "-INF"},
+    };
+    for (const FormatCase &c : cases)
+        EXPECT_EQ(Format(c.value, QString::fromLatin1(c.pattern)), QString::fromLatin1(c.expected)) << c.value;
+    // Still finite after the scaling: every digit printed.
+    EXPECT_EQ(Format(1e306, QStringLiteral("0%")), QStringLiteral("1") + QString(308, QLatin1Char('0')) + QLatin1Char('%'));
+}

@@ -10,10 +10,104 @@ namespace DEZ_PrintKit {
 
 DesignCanvas::~DesignCanvas() = default;
 
+QString DesignCanvas::foldedUID(const QString &name)
+{
+    // Code point by code point, as QString's case-insensitive comparison folds.
+    QString out;
+    out.reserve(name.size());
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        char32_t c = name.at(i).unicode();
+        if (name.at(i).isHighSurrogate() && i + 1 < name.size() && name.at(i + 1).isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(name.at(i), name.at(i + 1));
+            ++i;
+        }
+        const char32_t folded = QChar::toCaseFolded(c);
+        if (QChar::requiresSurrogates(folded)) {
+            out += QChar(QChar::highSurrogate(folded));
+            out += QChar(QChar::lowSurrogate(folded));
+        } else {
+            out += QChar(char16_t(folded));
+        }
+    }
+    return out;
+}
+
+void DesignCanvas::UIDIndex::add(const PrintItem *item)
+{
+    seen.emplace_back(item, item->UID());
+    if (!item->UID().isEmpty())
+        byName.insert(foldedUID(item->UID()), item);
+}
+
+void DesignCanvas::refreshUIDIndex()
+{
+    // Usually the bands only gained items at the end since the last batch
+    // (a load appends band after band): those are added; any other change
+    // means a new index.
+    size_t at = 0;
+    bool valid = m_uidIndex != nullptr;
+    for (const PrintBandRef &band : Bands) {
+        if (!band || !valid)
+            continue;
+        for (const PrintItemRef &item : band->Items()) {
+            if (!item)
+                continue;
+            if (at < m_uidIndex->seen.size()) {
+                const auto &[known, uid] = m_uidIndex->seen[at];
+                if (known != item.get() || uid != item->UID()) {
+                    valid = false;
+                    break;
+                }
+            } else {
+                m_uidIndex->add(item.get());
+            }
+            ++at;
+        }
+    }
+    if (valid && at == m_uidIndex->seen.size())
+        return;
+    m_uidIndex = std::make_unique<UIDIndex>();
+    for (const PrintBandRef &band : Bands)
+        if (band)
+            for (const PrintItemRef &item : band->Items())
+                if (item)
+                    m_uidIndex->add(item.get());
+}
+
+DesignCanvas::UIDBatch::UIDBatch(DesignCanvas &canvas) : m_canvas(canvas)
+{
+    if (m_canvas.m_uidBatches++ == 0)
+        m_canvas.refreshUIDIndex();
+}
+
+DesignCanvas::UIDBatch::~UIDBatch()
+{
+    --m_canvas.m_uidBatches;
+}
+
+void DesignCanvas::UIDBatch::Added(const PrintItem *item)
+{
+    if (item && m_canvas.m_uidIndex)
+        m_canvas.m_uidIndex->add(item);
+}
+
+void DesignCanvas::UIDBatch::AddedBand(const PrintBand &band)
+{
+    for (const PrintItemRef &item : band.Items())
+        Added(item.get());
+}
+
 bool DesignCanvas::IsUniqueName(const PrintItem *item, const QString &name) const
 {
     if (name.isEmpty())
         return true;
+    if (m_uidBatches > 0 && m_uidIndex) {
+        const auto [first, last] = m_uidIndex->byName.equal_range(foldedUID(name));
+        for (auto it = first; it != last; ++it)
+            if (it.value() != item && TextEquals(it.value()->UID(), name))
+                return false;
+        return true;
+    }
     for (const PrintBandRef &band : Bands) {
         if (!band)
             continue;

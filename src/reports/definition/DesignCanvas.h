@@ -2,8 +2,10 @@
 
 #include "reports/definition/items/PrintItem.h"
 
+#include <QMultiHash>
 #include <QString>
 
+#include <memory>
 #include <vector>
 
 class GraphicsSurface;
@@ -42,6 +44,30 @@ public:
     // followed by the lowest number from 1 that IsUniqueName accepts.
     virtual QString GetUniqueName(const PrintItem *item, const QString &name) const;
 
+    // While a batch is open, the UID look-ups read an index of every item's
+    // UID instead of scanning every item of every band per look-up (loading
+    // n items was n^2 comparisons). The index outlives the batch; opening
+    // one checks it against the bands in one pass (item and UID, in order)
+    // and adds items appended since, or rebuilds it when anything else
+    // changed. Whoever opens a batch puts no item into the bands without
+    // telling it through Added, and renames none of the items already there.
+    // Batches may nest.
+    class UIDBatch {
+    public:
+        explicit UIDBatch(DesignCanvas &canvas);
+        ~UIDBatch();
+        UIDBatch(const UIDBatch &) = delete;
+        UIDBatch &operator=(const UIDBatch &) = delete;
+        // `item` is now in one of the canvas's bands under its UID.
+        void Added(const PrintItem *item);
+        // Every item of `band`, just put into the canvas's band list (a load
+        // that appends band after band opens one batch for all of them).
+        void AddedBand(const PrintBand &band);
+
+    private:
+        DesignCanvas &m_canvas;
+    };
+
     virtual double GetWidth() const { return dPageWidth; }
 
     // Sorts the bands by Top and stacks the shown ones from the top margin
@@ -52,6 +78,20 @@ public:
     virtual void Draw(GraphicsSurface &g);
 
     bool IsShown(const PrintItem &item) const { return item.Visible || ShowInvisibleItems; }
+
+private:
+    struct UIDIndex {
+        // UIDs by their case-folded text (the folding letter-case comparison uses).
+        QMultiHash<QString, const PrintItem *> byName;
+        // Every item the index was made from, in band order, with its UID then.
+        std::vector<std::pair<const PrintItem *, QString>> seen;
+        void add(const PrintItem *item);
+    };
+    static QString foldedUID(const QString &name);
+    void refreshUIDIndex();
+
+    std::unique_ptr<UIDIndex> m_uidIndex;
+    int m_uidBatches = 0;
 };
 
 }  // namespace DEZ_PrintKit

@@ -17,7 +17,7 @@
 
 struct QMR_Thread::RunState {
     quint64 id = 0;
-    std::atomic<bool> stop{false};
+    std::atomic<bool> stop { false };
     // Under the core's lock.
     bool killed = false;
     bool finishedDelivered = false;
@@ -45,7 +45,7 @@ struct QMR_Thread::Core {
     bool armed = false;
     quint64 nextRun = 1;
     std::shared_ptr<RunState> current;
-    std::vector<std::shared_ptr<RunState>> runs;  // not yet joined
+    std::vector<std::shared_ptr<RunState>> runs; // not yet joined
     QMR_Thread *owner = nullptr;
 
     // Under `lock`: the dispatch call is posted once until it runs.
@@ -73,9 +73,11 @@ namespace {
 // The run the calling worker works for, with the object it belongs to.
 thread_local const void *t_owner = nullptr;
 thread_local QMR_Thread *t_thread = nullptr;
-}  // namespace
+} // namespace
 
-QMR_Thread::QMR_Thread(QObject *parent) : QObject(parent), m_core(std::make_shared<Core>())
+QMR_Thread::QMR_Thread(QObject *parent)
+    : QObject(parent)
+    , m_core(std::make_shared<Core>())
 {
     m_core->owner = this;
 }
@@ -152,8 +154,8 @@ void QMR_Thread::Kill()
         actions.swap(run->killActions);
         std::erase_if(m_core->events, [&](const Core::Event &e) { return e.run == run->id; });
         std::erase_if(m_core->updates, [&](const Core::Update &u) { return u.run == run->id; });
-        m_core->events.push_back({run->id, QStringLiteral("Killed")});
-        m_core->events.push_back({run->id, QStringLiteral("Finished")});
+        m_core->events.push_back({ run->id, QStringLiteral("Killed") });
+        m_core->events.push_back({ run->id, QStringLiteral("Finished") });
         m_core->Arm(m_core);
     }
     // Outside the lock: an action may take locks of its own (a script
@@ -186,7 +188,7 @@ void QMR_Thread::UpdateUI(const DictionaryRef &update)
     // still says would reach its owner after the end.
     if (run && run->killed)
         return;
-    m_core->updates.push_back({run ? run->id : 0, update});
+    m_core->updates.push_back({ run ? run->id : 0, update });
     m_core->Arm(m_core);
 }
 
@@ -195,7 +197,7 @@ void QMR_Thread::PushEvent(const std::shared_ptr<RunState> &run, const QString &
     std::lock_guard guard(m_core->lock);
     if (run->killed)
         return;
-    m_core->events.push_back({run->id, name});
+    m_core->events.push_back({ run->id, name });
     m_core->Arm(m_core);
 }
 
@@ -340,8 +342,8 @@ void QMR_Thread::DispatchEvents()
                 event = m_core->events.front();
                 m_core->events.pop_front();
                 haveEvent = true;
-                if (event.name == QLatin1String("Finished") && m_core->current &&
-                    m_core->current->id == event.run)
+                if (event.name == QLatin1String("Finished") && m_core->current
+                    && m_core->current->id == event.run)
                     m_core->current->finishedDelivered = true;
             }
         }

@@ -16,6 +16,7 @@
 #include "reports/engine/DataArrayQMR.h"
 #include "reports/engine/GroupItemPF.h"
 #include "reports/engine/QMR_Thread.h"
+#include "reports/engine/ScriptMaster.h"
 #include "reports/model/BarcodeItem.h"
 #include "reports/model/Page.h"
 #include "reports/model/MetadataArray.h"
@@ -53,6 +54,16 @@ struct ReportQMR::StopState {
     void Kill()
     {
         killed.store(true, std::memory_order_release);
+        std::lock_guard guard(lock);
+        if (runner)
+            runner->Cancel();
+    }
+
+    void SetRunner(ScriptMasterRef next)
+    {
+        next->SetStopFlag(&killed);
+        std::lock_guard guard(lock);
+        runner = std::move(next);
     }
 };
 
@@ -483,6 +494,8 @@ void ReportQMR::Reset()
     aroPage->clear();
     arsScriptError.clear();
     dtReport = Date::Now();
+    oScriptRunner = std::make_shared<ScriptMaster>();
+    m_stop->SetRunner(oScriptRunner);
 }
 
 QMR_Zadaru::StyleSetRef ReportQMR::StyleNamed(const QString &name) const
@@ -1058,6 +1071,8 @@ const GroupItemPFRef &ReportQMR::RowAt(qint64 index) const
 #include "reports/engine/AggregateQMR.h"
 #include "reports/engine/DataArrayQMR.h"
 #include "reports/engine/GroupItemPF.h"
+#include "reports/engine/ScriptContext.h"
+#include "reports/engine/ScriptMaster.h"
 #include "reports/definition/items/PrintText.h"
 #include "reports/model/LineItem.h"
 #include "reports/model/MetadataArray.h"
@@ -1070,8 +1085,13 @@ const GroupItemPFRef &ReportQMR::RowAt(qint64 index) const
 #include <cmath>
 
 struct ReportQMR::WalkState {
+    // Group field (letter case ignored) to the newest "Break" row kept for it.
+    Dictionary newestHeaderRows;
     // The run's date formatters, made at first need in the locale current then.
     std::unique_ptr<::DateFormatLocale> dateFormats;
+    // One script context serves every scripted row of the run: declaring its
+    // calls costs more than a row's script.
+    ScriptContext scriptContext;
 };
 
 ReportQMR::WalkState &ReportQMR::walkState() const
@@ -1213,6 +1233,7 @@ qint64 ReportQMR::walkRows(RecordSetInterface &source, const RecordSetRef &recor
             if (row->HasItems()) {
                 aroRows.push_back(row);
                 dictEvenOddCounter->SetValue(p, counterValue(*dictEvenOddCounter, p) + 1);
+                walkState().newestHeaderRows.SetValue(row->GroupByField, row);
             }
             ++p;  // the band below, in this same call
             continue;
@@ -1226,15 +1247,12 @@ qint64 ReportQMR::walkRows(RecordSetInterface &source, const RecordSetRef &recor
     }
 }
 
+// The newest group header row of a group field, as a search of the rows
+// from the last one back would find it: the walk notes each header row it
+// keeps, so a trailer costs one look-up however many rows came before.
 GroupItemPFRef ReportQMR::findGroupHeaderRow(const QString &groupBy) const
 {
-    for (auto it = aroRows.rbegin(); it != aroRows.rend(); ++it) {
-        CheckKilled();
-        const GroupItemPFRef &row = *it;
-        if (row && TextEquals(row->GroupType, QStringLiteral("Break")) && TextEquals(row->GroupByField, groupBy))
-            return row;
-    }
-    return nullptr;
+    return walkState().newestHeaderRows.Value(groupBy, Variant()).ObjectAs<GroupItemPF>();
 }
 
 // 12. Group trailer: made from the values of the record that opened its
@@ -1624,8 +1642,15 @@ PrintBandRef ReportQMR::ProcessBandScript(const DictionaryRef &values, const Pri
 
 PrintBandRef ReportQMR::runBandScript(const PrintBandRef &band, const DictionaryRef &fields, qint64 count)
 {
-    Q_UNUSED(fields);
-    Q_UNUSED(count);
+    if (!oScriptRunner) {
+        oScriptRunner = std::make_shared<ScriptMaster>();
+        oScriptRunner->SetStopFlag(StopFlag());
+    }
+    // A script that does not compile leaves the band as designed and adds its
+    // error once; one that fails while running keeps what it changed.
+    ScriptMaster::AddErrorEntry(arsScriptError,
+                                oScriptRunner->ScriptRow(walkState().scriptContext, band, fields, count));
+    CheckKilled();
     return band;
 }
 

@@ -554,3 +554,70 @@ TEST_F(PrintBandTest, CopyableKindsAndTexts)
 }
 
 }  // namespace
+
+TEST_F(PrintBandTest, UIDLookUpsInABatchAnswerAsTheScanDoesAndFollowChanges)
+{
+    auto first = band(QStringLiteral("Body"), QString(), {});
+    auto second = band(QStringLiteral("Body"), QString(), {});
+    std::vector<PrintItemRef> items;
+    for (const char *uid : {"Text1", "Straße", "ΣΟΣ", "\U00010400x", "", "Field"}) {
+        auto item = std::make_shared<PrintText>(&canvas);
+        item->SetUIDUnchecked(QString::fromUtf8(uid));
+        (items.size() < 3 ? first : second)->AppendItem(item);
+        items.push_back(item);
+    }
+    canvas.Bands = {first, second};
+
+    const char *candidates[] = {"text1", "TEXT1", "STRAßE", "strasse", "σος", "σοσ", "\U00010428X", "Field",
+                                "field1", "", "Other", "Text"};
+    auto answers = [&] {
+        QStringList out;
+        for (const char *c : candidates)
+            for (const PrintItemRef &asking : {PrintItemRef(), items[0], items[2], items[5]})
+                out << QStringLiteral("%1/%2:%3")
+                           .arg(QString::fromUtf8(c), asking ? asking->UID() : QStringLiteral("-"))
+                           .arg(canvas.IsUniqueName(asking.get(), QString::fromUtf8(c)));
+        return out;
+    };
+    const QStringList scanned = answers();
+    // Letter case is folded per code point: final sigma and a letter beyond
+    // U+FFFF included; "ß" is not "ss".
+    EXPECT_TRUE(scanned.contains(QStringLiteral("text1/-:0")));
+    EXPECT_TRUE(scanned.contains(QStringLiteral("text1/Text1:1")));
+    EXPECT_TRUE(scanned.contains(QStringLiteral("STRAßE/-:0")));
+    EXPECT_TRUE(scanned.contains(QStringLiteral("strasse/-:1")));
+    EXPECT_TRUE(scanned.contains(QStringLiteral("σος/-:0")));
+    EXPECT_TRUE(scanned.contains(QString::fromUtf8("\U00010428X/-:0")));
+    {
+        DesignCanvas::UIDBatch batch(canvas);
+        EXPECT_EQ(answers(), scanned);
+    }
+
+    // Between batches the bands change behind the index's back: a rename, a
+    // removal and an item appended without telling it.
+    items[0]->SetUIDUnchecked(QStringLiteral("Zed"));
+    second->RemoveItem(items[5]);
+    auto appended = std::make_shared<PrintText>(&canvas);
+    appended->SetUIDUnchecked(QStringLiteral("New"));
+    second->AppendItem(appended);
+    const QStringList changed = answers();
+    EXPECT_NE(changed, scanned);
+    {
+        DesignCanvas::UIDBatch batch(canvas);
+        EXPECT_EQ(answers(), changed);
+        EXPECT_FALSE(canvas.IsUniqueName(nullptr, QStringLiteral("zed")));
+        EXPECT_TRUE(canvas.IsUniqueName(nullptr, QStringLiteral("text1")));
+        EXPECT_TRUE(canvas.IsUniqueName(nullptr, QStringLiteral("FIELD")));
+        EXPECT_FALSE(canvas.IsUniqueName(nullptr, QStringLiteral("new")));
+    }
+    // Only appended since the last batch: taken in without a new index.
+    auto later = std::make_shared<PrintText>(&canvas);
+    later->SetUIDUnchecked(QStringLiteral("Later"));
+    second->AppendItem(later);
+    {
+        DesignCanvas::UIDBatch batch(canvas);
+        EXPECT_FALSE(canvas.IsUniqueName(nullptr, QStringLiteral("LATER")));
+        EXPECT_TRUE(canvas.IsUniqueName(later.get(), QStringLiteral("LATER")));
+        EXPECT_EQ(answers(), changed);
+    }
+}

@@ -1,5 +1,7 @@
 #include "EngineProbe.h"
 
+#include "reports/engine/DataArrayQMR.h"
+
 #include "platform/RuntimeException.h"
 #include "reports/model/StyleSet.h"
 
@@ -265,6 +267,51 @@ TEST(RunChecksTest, UpdateUIWithoutAThreadSendsNothing)
 {
     EngineProbe engine(nullptr, Json("{}"));
     EXPECT_NO_THROW(engine.UpdateUI(QStringLiteral("msg"), QStringLiteral("Page 0")));
+}
+
+}  // namespace
+
+#include "platform/Clock.h"
+#include "reports/engine/ScriptMaster.h"
+
+#include <thread>
+
+namespace {
+
+TEST(ResetTest, EachRunHasItsOwnMomentAndScriptRunner)
+{
+    FakeClock clock(QDateTime(QDate(2026, 3, 1), QTime(8, 30, 0)));
+    clock.Install();
+    EngineProbe engine(nullptr, Json(kBands));
+    engine.Reset();
+    ASSERT_TRUE(engine.dtReport);
+    EXPECT_EQ(engine.dtReport->ToQDateTime(), QDateTime(QDate(2026, 3, 1), QTime(8, 30, 0)));
+    const ScriptMasterRef first = engine.oScriptRunner;
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(engine.Bands().empty());
+    clock.AdvanceSeconds(90);
+    engine.Reset();
+    EXPECT_EQ(engine.dtReport->ToQDateTime(), QDateTime(QDate(2026, 3, 1), QTime(8, 31, 30)));
+    EXPECT_NE(engine.oScriptRunner, first);
+}
+
+TEST(ResetTest, KillStopsTheRunnersScriptAndEveryYieldPoint)
+{
+    EngineProbe engine(nullptr, Json("{}"));
+    engine.Reset();
+    // A script that never ends on its own: the kill is its only way out.
+    engine.oScriptRunner->SetSource(QStringLiteral("While True\nWend"));
+    ASSERT_TRUE(engine.oScriptRunner->Precompile(0));
+    std::thread killer([&] {
+        while (engine.oScriptRunner->State() != ScriptEngine::Running)
+            std::this_thread::yield();
+        engine.Kill();
+    });
+    EXPECT_THROW(engine.oScriptRunner->Run(), ThreadEndException);
+    killer.join();
+    EXPECT_TRUE(engine.Killed());
+    EXPECT_TRUE(engine.StopFlag()->load());
+    EXPECT_THROW(engine.CreateReport(DataArrayQMRRef(), nullptr), NilObjectException);
 }
 
 }  // namespace

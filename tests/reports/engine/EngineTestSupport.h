@@ -50,6 +50,7 @@ inline std::shared_ptr<DEZ_PrintKit::PrintField> Field(const QString &uid, const
     field->FieldName = fieldName;
     field->Data = fieldName;
     field->Aggregate = aggregate;
+    field->UpdateFieldName();
     field->Left = left;
     field->SetTop(top);
     field->Width = 100;

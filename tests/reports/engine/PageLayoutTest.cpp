@@ -249,3 +249,90 @@ TEST_F(PageLayoutTest, WithoutAPageHeaderRowsStopAboveTheFooterAndBottomMargin)
 }
 
 }  // namespace
+
+namespace {
+
+struct HeaderCase {
+    double top, bottom;
+    bool reportHeader, firstPage;
+    double headerTop, firstRow, limit, footerTop;
+};
+
+class PageHeaderTest : public ::testing::TestWithParam<HeaderCase> {};
+
+TEST_P(PageHeaderTest, HeadersRowsAndFooterPositions)
+{
+    const HeaderCase &c = GetParam();
+    EngineProbe engine(nullptr, Json("{}"));
+    engine.SetupZadaruStyles(Json("[]"));
+    engine.dPageWidthPt = 612;
+    engine.dPageHeightPt = 792;
+    engine.dTopMarginPt = c.top;
+    engine.dBottomMarginPt = c.bottom;
+    engine.dLeftMarginPt = 36;
+    engine.oPageHeader = bandOf(QStringLiteral("Header"), 1);
+    engine.oPageHeader->Height = 20;
+    engine.oPageFooter = bandOf(QStringLiteral("Footer"), 9);
+    engine.oPageFooter->Height = 30;
+    if (c.reportHeader) {
+        engine.oReportHeader = bandOf(QStringLiteral("ReportHeader"), 0);
+        engine.oReportHeader->Height = 50;
+        engine.oReportHeaderRow = engine.CreateRow(DictionaryRef(), engine.oReportHeader, false);
+    }
+    double y = 0;
+    double limit = 0;
+    PageRef page = engine.CreateNewPage(y, limit, 0, c.firstPage);
+    EXPECT_EQ(y, c.firstRow);
+    EXPECT_EQ(limit, c.limit);
+    GroupItemPFRef header;
+    for (const ItemRef &item : page->Items()) {
+        auto row = std::dynamic_pointer_cast<GroupItemPF>(item);
+        if (row && row->GroupType == QLatin1String("Header"))
+            header = row;
+        if (row && row->GroupType == QLatin1String("ReportHeader"))
+            EXPECT_EQ(row->Top(), c.top);
+    }
+    ASSERT_TRUE(header);
+    EXPECT_EQ(header->Top(), c.headerTop);
+    EXPECT_EQ(header->Left(), 36);
+    engine.AppendPageFooter(page, 0);
+    auto footer = std::dynamic_pointer_cast<GroupItemPF>(page->Item(page->Ubound()));
+    ASSERT_TRUE(footer);
+    EXPECT_EQ(footer->GroupType, QStringLiteral("Footer"));
+    EXPECT_EQ(footer->Top(), c.footerTop);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Geometry, PageHeaderTest,
+    ::testing::Values(HeaderCase{36, 18, true, true, 86, 107, 726, 744},
+                      HeaderCase{36, 18, true, false, 36, 57, 726, 744},
+                      HeaderCase{36, 18, false, true, 36, 57, 726, 744},
+                      // A bottom margin larger than the top one: rows stop
+                      // above the footer, not over it.
+                      HeaderCase{18, 36, false, true, 18, 39, 726, 726}));
+
+TEST(PageHeaderBreakTest, AReportHeaderWithAPageBreakStandsAlone)
+{
+    EngineProbe engine(nullptr, Json("{}"));
+    engine.SetupZadaruStyles(Json("[]"));
+    engine.dPageWidthPt = 612;
+    engine.dPageHeightPt = 792;
+    engine.dTopMarginPt = 36;
+    engine.oPageHeader = bandOf(QStringLiteral("Header"), 1);
+    engine.oPageHeader->Height = 20;
+    engine.oReportHeader = bandOf(QStringLiteral("ReportHeader"), 0);
+    engine.oReportHeader->Height = 50;
+    engine.oReportHeader->PageBreak = true;
+    engine.oReportHeaderRow = engine.CreateRow(DictionaryRef(), engine.oReportHeader, false);
+    double y = 0;
+    double limit = 0;
+    PageRef second = engine.CreateNewPage(y, limit, 0, true);
+    ASSERT_EQ(engine.aroPage->size(), 1u);
+    ASSERT_EQ(engine.aroPage->at(0)->Ubound(), 0);
+    EXPECT_EQ(engine.aroPage->at(0)->Item(0), engine.oReportHeaderRow);
+    EXPECT_EQ(y, 57);
+    ASSERT_EQ(second->Ubound(), 0);
+    EXPECT_EQ(std::dynamic_pointer_cast<GroupItemPF>(second->Item(0))->GroupType, QStringLiteral("Header"));
+}
+
+}  // namespace

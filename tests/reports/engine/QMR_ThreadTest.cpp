@@ -33,7 +33,7 @@ DictionaryRef Update(const QString &key, const QString &value)
 // updates as "key=value".
 struct Recorder {
     QStringList seen;
-    QStringList reported;  // class names that reached the unhandled path
+    QStringList reported; // class names that reached the unhandled path
 
     explicit Recorder(QMR_Thread &thread)
     {
@@ -72,7 +72,7 @@ void EndlessRun(QMR_Thread &thread, std::atomic<int> *onKillCalls = nullptr)
         thread.Yield();
 }
 
-}  // namespace
+} // namespace
 
 TEST(QMR_ThreadTest, EachEndOfTheRunHandlerGivesItsEvents)
 {
@@ -83,17 +83,13 @@ TEST(QMR_ThreadTest, EachEndOfTheRunHandlerGivesItsEvents)
         QStringList reported;
     };
     const std::vector<Case> cases = {
-        {"returns", [](QMR_Thread &) {}, {"Start", "Finished"}, {}},
-        {"no handler", nullptr, {"Start", "Finished"}, {}},
-        {"raises a RuntimeException",
-         [](QMR_Thread &) { throw NilObjectException("gone"); },
-         {"Start", "Killed", "Finished"},
-         {"NilObjectException"}},
-        {"raises a standard exception",
-         [](QMR_Thread &) { throw std::bad_alloc(); },
-         {"Start", "Killed", "Finished"},
-         {"std::bad_alloc"}},
-        {"stops", [](QMR_Thread &) { throw ThreadEndException(); }, {"Start", "Killed", "Finished"}, {}},
+        { "returns", [](QMR_Thread &) {}, { "Start", "Finished" }, {} },
+        { "no handler", nullptr, { "Start", "Finished" }, {} },
+        { "raises a RuntimeException", [](QMR_Thread &) { throw NilObjectException("gone"); },
+            { "Start", "Killed", "Finished" }, { "NilObjectException" } },
+        { "raises a standard exception", [](QMR_Thread &) { throw std::bad_alloc(); },
+            { "Start", "Killed", "Finished" }, { "std::bad_alloc" } },
+        { "stops", [](QMR_Thread &) { throw ThreadEndException(); }, { "Start", "Killed", "Finished" }, {} },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -125,7 +121,7 @@ TEST(QMR_ThreadTest, OneDispatchInterleavesEventsAndUpdates)
     // Nothing reaches the main thread until its loop runs.
     EXPECT_TRUE(recorder.seen.isEmpty());
     recorder.Drain(thread);
-    EXPECT_EQ(recorder.seen, (QStringList{"Start", "msg=one", "Finished", "msg=two", "Other=three"}));
+    EXPECT_EQ(recorder.seen, (QStringList { "Start", "msg=one", "Finished", "msg=two", "Other=three" }));
     // A later pass with both lists empty delivers nothing.
     QCoreApplication::processEvents();
     EXPECT_EQ(recorder.seen.size(), 5);
@@ -137,7 +133,7 @@ TEST(QMR_ThreadTest, HandlersRunOutsideTheQueueLock)
     // would wait for ever if the lock were held; so would one that queues.
     QMR_Thread thread;
     Recorder recorder(thread);
-    std::atomic<bool> go{false};
+    std::atomic<bool> go { false };
     thread.SetRunHandler([&](QMR_Thread &t) {
         while (!go)
             std::this_thread::yield();
@@ -154,15 +150,15 @@ TEST(QMR_ThreadTest, HandlersRunOutsideTheQueueLock)
     thread.Run();
     recorder.Drain(thread);
     EXPECT_TRUE(waited);
-    EXPECT_EQ(recorder.seen,
-              (QStringList{"Start", "msg=from the handler", "Finished", "msg=from the worker"}));
+    EXPECT_EQ(
+        recorder.seen, (QStringList { "Start", "msg=from the handler", "Finished", "msg=from the worker" }));
 }
 
 TEST(QMR_ThreadTest, NestedLoopInAHandlerLeavesTheOrderToTheOuterDispatch)
 {
     QMR_Thread thread;
     Recorder recorder(thread);
-    std::atomic<bool> go{false};
+    std::atomic<bool> go { false };
     thread.SetRunHandler([&](QMR_Thread &t) {
         t.UpdateUI(Update("error", "first"));
         while (!go)
@@ -184,7 +180,7 @@ TEST(QMR_ThreadTest, NestedLoopInAHandlerLeavesTheOrderToTheOuterDispatch)
     thread.Run();
     recorder.Drain(thread);
     EXPECT_EQ(seenInNestedLoop, 0);
-    EXPECT_EQ(recorder.seen, (QStringList{"Start", "error=first", "Finished", "msg=second"}));
+    EXPECT_EQ(recorder.seen, (QStringList { "Start", "error=first", "Finished", "msg=second" }));
 }
 
 TEST(QMR_ThreadTest, AHandlerThatRaisesReachesTheUnhandledPathAndDeliveryGoesOn)
@@ -198,7 +194,7 @@ TEST(QMR_ThreadTest, AHandlerThatRaisesReachesTheUnhandledPathAndDeliveryGoesOn)
     });
     thread.Run();
     recorder.Drain(thread);
-    EXPECT_EQ(recorder.seen, (QStringList{"Start", "msg=m", "Finished"}));
+    EXPECT_EQ(recorder.seen, (QStringList { "Start", "msg=m", "Finished" }));
     ASSERT_EQ(recorder.reported.size(), 1);
     EXPECT_EQ(recorder.reported[0], "OutOfBoundsException");
 }
@@ -207,11 +203,11 @@ TEST(QMR_ThreadTest, KillDropsWhatTheRunStillHadToSayAndEndsItWithKilledFinished
 {
     // Killed while it works (after its first update arrived), and killed
     // after it ended but before its document was delivered.
-    for (bool ended : {false, true}) {
+    for (bool ended : { false, true }) {
         SCOPED_TRACE(ended ? "ended" : "working");
         QMR_Thread thread;
         Recorder recorder(thread);
-        std::atomic<int> onKill{0};
+        std::atomic<int> onKill { 0 };
         if (ended)
             thread.SetRunHandler([](QMR_Thread &t) { t.UpdateUI(Update("Document", "pages")); });
         else
@@ -222,12 +218,13 @@ TEST(QMR_ThreadTest, KillDropsWhatTheRunStillHadToSayAndEndsItWithKilledFinished
             ASSERT_TRUE(thread.WaitForEnd(20000));
         } else {
             ASSERT_TRUE(recorder.WaitFor("msg=Page 0"));
-            expected = QStringList{"Start", "msg=Page 0"};
+            expected = QStringList { "Start", "msg=Page 0" };
         }
         thread.Kill();
         EXPECT_EQ(thread.State(), QMR_Thread::NotRunning);
         recorder.Drain(thread);
-        expected << "Killed" << "Finished";
+        expected << "Killed"
+                 << "Finished";
         EXPECT_EQ(recorder.seen, expected);
         EXPECT_EQ(onKill.load(), ended ? 0 : 1);
         EXPECT_TRUE(recorder.reported.isEmpty());
@@ -238,7 +235,7 @@ TEST(QMR_ThreadTest, KillBeforeTheLoopRunsDeliversOnlyKilledAndFinished)
 {
     QMR_Thread thread;
     Recorder recorder(thread);
-    std::atomic<bool> started{false};
+    std::atomic<bool> started { false };
     thread.SetRunHandler([&](QMR_Thread &t) {
         t.UpdateUI(Update("msg", "early"));
         started = true;
@@ -250,7 +247,7 @@ TEST(QMR_ThreadTest, KillBeforeTheLoopRunsDeliversOnlyKilledAndFinished)
         std::this_thread::yield();
     thread.Kill();
     recorder.Drain(thread);
-    EXPECT_EQ(recorder.seen, (QStringList{"Killed", "Finished"}));
+    EXPECT_EQ(recorder.seen, (QStringList { "Killed", "Finished" }));
 }
 
 TEST(QMR_ThreadTest, KillAfterFinishedWasDeliveredChangesNothing)
@@ -262,16 +259,16 @@ TEST(QMR_ThreadTest, KillAfterFinishedWasDeliveredChangesNothing)
     recorder.Drain(thread);
     thread.Kill();
     QCoreApplication::processEvents();
-    EXPECT_EQ(recorder.seen, (QStringList{"Start", "Finished"}));
+    EXPECT_EQ(recorder.seen, (QStringList { "Start", "Finished" }));
 }
 
 TEST(QMR_ThreadTest, RestartMidRunDeliversOnlyTheSecondRunsUpdates)
 {
     QMR_Thread thread;
     Recorder recorder(thread);
-    std::atomic<int> runs{0};
-    std::atomic<bool> firstStopped{false};
-    std::atomic<bool> restarted{false};
+    std::atomic<int> runs { 0 };
+    std::atomic<bool> firstStopped { false };
+    std::atomic<bool> restarted { false };
     thread.SetRunHandler([&](QMR_Thread &t) {
         if (++runs == 1) {
             ScopeGuard stopped([&] { firstStopped = true; });
@@ -288,7 +285,7 @@ TEST(QMR_ThreadTest, RestartMidRunDeliversOnlyTheSecondRunsUpdates)
     thread.Run();
     ASSERT_TRUE(recorder.WaitFor("msg=first"));
     const qsizetype mark = recorder.seen.size();
-    thread.Run();  // kills the first run and starts a new worker at once
+    thread.Run(); // kills the first run and starts a new worker at once
     restarted = true;
     recorder.Drain(thread);
     EXPECT_TRUE(firstStopped);
@@ -305,10 +302,10 @@ TEST(QMR_ThreadTest, RestartMidRunDeliversOnlyTheSecondRunsUpdates)
 
 TEST(QMR_ThreadTest, DestroyingTheObjectStopsAndJoinsALiveRun)
 {
-    std::atomic<bool> unwound{false};
+    std::atomic<bool> unwound { false };
     {
         QMR_Thread thread;
-        std::atomic<bool> waiting{false};
+        std::atomic<bool> waiting { false };
         thread.SetRunHandler([&](QMR_Thread &t) {
             ScopeGuard done([&] { unwound = true; });
             waiting = true;

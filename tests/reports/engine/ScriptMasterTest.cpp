@@ -297,24 +297,41 @@ TEST(ScriptMasterTest, AnExceptionInsideTheScriptIsCaughtByItsOwnTry)
 
 // ---- stopping ----
 
+namespace {
+
+// The band script context with one more call, so a test knows the script is
+// under way before it stops it.
+class SignallingContext : public ScriptContext {
+public:
+    SignallingContext()
+    {
+        AddMethod(QStringLiteral("Sub Started()"), [this](std::span<const ScriptValue>) {
+            started.store(true);
+            return ScriptValue();
+        });
+    }
+    std::atomic<bool> started{false};
+};
+
+}  // namespace
+
 TEST(ScriptMasterTest, TheRunsStopFlagEndsAnEndlessScriptAlsoInsideTryWithThreadEnd)
 {
     const char *scripts[] = {
-        "SC_SetTextItemValue(\"out\", \"started\")\nWhile True\nWend",
-        "SC_SetTextItemValue(\"out\", \"started\")\nTry\n  Do\n  Loop\nCatch e As RuntimeException\n"
+        "SC_SetTextItemValue(\"out\", \"started\")\nStarted\nWhile True\nWend",
+        "SC_SetTextItemValue(\"out\", \"started\")\nStarted\nTry\n  Do\n  Loop\nCatch e As RuntimeException\n"
         "  SC_SetTextItemValue(\"out\", \"caught\")\nEnd Try",
     };
     for (const char *script : scripts) {
         SCOPED_TRACE(script);
         Band b(QString::fromLatin1(script));
         std::atomic<bool> stop{false};
-        ScriptContext context;
+        SignallingContext context;
         ScriptMaster runner;
         runner.SetStopFlag(&stop);
         std::thread killer([&] {
-            while (runner.State() != ScriptEngine::Running) {
+            while (!context.started.load())
                 std::this_thread::yield();
-            }
             stop.store(true);
         });
         EXPECT_THROW(runner.ScriptRow(context, b.band, b.fields, 1), ThreadEndException);

@@ -21,6 +21,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <optional>
 #include <cmath>
 
 namespace DEZ_PrintKit {
@@ -132,6 +133,12 @@ void PrintBand::DeserializeItems(const JSONItemRef &items, DesignCanvas *canvas,
     if (!items->IsArray() && items->Count() > 0)
         throw TypeMismatchException(QStringLiteral("An array of item objects is expected"));
     const PrintBandRef self = weak_from_this().lock();
+    std::optional<DesignCanvas::UIDBatch> names;
+    bool inCanvas = false;
+    if (canvas && items->Count() > 1) {
+        names.emplace(*canvas);
+        inCanvas = std::find(canvas->Bands.begin(), canvas->Bands.end(), self) != canvas->Bands.end();
+    }
     for (int i = 0; i < items->Count(); ++i) {
         ItemJSON::WithContext(QStringLiteral("item %1").arg(i), [&] {
             const JSONItemRef element = items->ChildAt(i);
@@ -154,6 +161,9 @@ void PrintBand::DeserializeItems(const JSONItemRef &items, DesignCanvas *canvas,
             if (m_loadingFromFile)
                 shiftOldItem(*item);
             maroItems.push_back(item);
+            // Only this band's items in the canvas count for later names.
+            if (names && inCanvas)
+                names->Added(item.get());
         });
     }
 }

@@ -20,6 +20,7 @@
 #include "reports/model/View.h"
 
 #include <QFontMetricsF>
+#include <QHash>
 
 #include <cmath>
 
@@ -33,6 +34,29 @@ constexpr quint32 kNoFill = 0xFF000000;
 bool FitsSurface(qint64 v)
 {
     return v >= INT32_MIN && v <= INT32_MAX;
+}
+
+// Text widths per font, kept per thread: a viewer paints the same page
+// again and again, and each measure shapes its text anew (most of a dense
+// page's paint went to measuring). Bounded by dropping everything at once.
+double CachedAdvance(const QFontMetricsF &fm, const QFont &font, const QString &text)
+{
+    thread_local QHash<QString, double> widths;
+    thread_local QString lastFontKey;
+    thread_local QFont lastFont;
+    if (lastFontKey.isEmpty() || font != lastFont) {
+        lastFont = font;
+        lastFontKey = font.key() + QChar(0);
+    }
+    const QString key = lastFontKey + text;
+    const auto found = widths.constFind(key);
+    if (found != widths.constEnd())
+        return found.value();
+    if (widths.size() >= 20000)
+        widths.clear();
+    const double width = fm.horizontalAdvance(text);
+    widths.insert(key, width);
+    return width;
 }
 
 QStringList HardLines(const QString &text)
@@ -242,8 +266,9 @@ void GraphicsRenderer::TextJustify(GraphicsSurface &g, const QFontMetricsF &fm, 
     const QStringList words = line.split(QLatin1Char(' '));
     QList<double> widths;
     double sum = 0;
+    const QFont font = g.Font();
     for (const QString &word : words) {
-        widths << fm.horizontalAdvance(word);
+        widths << CachedAdvance(fm, font, word);
         sum += widths.last();
     }
     const double gap = (width - sum) / double(words.size() - 1);
@@ -281,7 +306,7 @@ void GraphicsRenderer::PlainText(TextItem &item, const View &view)
     QList<double> widths;
     bool block = false;
     double blockWidth = 0;
-    const double fullWidth = fm.horizontalAdvance(text);
+    const double fullWidth = CachedAdvance(fm, qfont, text);
     const bool oneLine = !text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r'));
     if ((m_alwaysWrap || item.WrapLines()) && fullWidth > width) {
         const auto layout = TextLayout::Layout(font, width, text);
@@ -310,8 +335,12 @@ void GraphicsRenderer::PlainText(TextItem &item, const View &view)
     const double fitting = std::ceil(boxH / (lineHeight * scale));
     const qsizetype shown = fitting >= double(lines.size()) || !(fitting >= 0) ? lines.size() : qsizetype(fitting);
     bool fits = double(shown) * lineHeight * scale <= boxH;
+    // Each line's width: the block's, the layout's, or measured.
+    const auto lineWidth = [&](qsizetype i) {
+        return block ? blockWidth : i < widths.size() ? widths[i] : CachedAdvance(fm, qfont, lines[i]);
+    };
     for (qsizetype i = 0; fits && i < shown; ++i)
-        fits = (block ? blockWidth : widths.value(i, fm.horizontalAdvance(lines[i]))) * scale <= boxW;
+        fits = lineWidth(i) * scale <= boxW;
     if (g->Font() != qfont)
         g->SetFont(qfont);
     g->SetForeColor(color);
@@ -327,7 +356,7 @@ void GraphicsRenderer::PlainText(TextItem &item, const View &view)
     for (qsizetype i = 0; i < shown; ++i) {
         const double top = double(i) * lineHeight;
         const QString &line = lines[i];
-        const double lw = block ? blockWidth : widths.value(i, fm.horizontalAdvance(line));
+        const double lw = lineWidth(i);
         double lx = 0;
         if (align == QLatin1String("right"))
             lx = boxW - std::ceil(lw * scale);

@@ -1,0 +1,146 @@
+#include "RunFixture.h"
+
+#include "reports/engine/DataArrayQMR.h"
+#include "reports/model/mStrings.h"
+
+namespace {
+
+class RunErrorsTest : public RunFixture {};
+
+const char *kBody = R"({"Bands": [{"type": "Body", "index": 0, "top": 0, "height": 20,
+  "Items": [{"type": "field", "uid": "F", "FieldName": "%1", "Alias": "%1", "position": [0, 0, 100, 14]}]}],
+  "WhereConditions": [{"field": "entries.activityId", "operator": "=", "value": "?", "isruntime": true,
+                       "optionalselect": true}]})";
+
+TEST_F(RunErrorsTest, ADatabaseWithoutAFileGivesOneErrorAndNoPages)
+{
+    auto memory = std::make_shared<DID_UdadezodEro::DBWrapper>(QStringLiteral("SQLite"));
+    ReportQMR engine(memory, Json(QString::fromUtf8(kBody).arg(QStringLiteral("entries.entry"))));
+    ReportQMR::PageArrayRef pages;
+    const QStringList seen = run(engine, &pages);
+    EXPECT_EQ(events(seen), (QStringList{QStringLiteral("Start"), QStringLiteral("Finished")}));
+    EXPECT_EQ(updates(seen), (QStringList{QStringLiteral("error=") + mStrings::Report_database_not_a_file()}));
+    ASSERT_TRUE(pages);
+    EXPECT_TRUE(pages->empty());
+}
+
+TEST_F(RunErrorsTest, AMissingColumnRunsNoQueryAndLeavesTheDesignersWrapperAlone)
+{
+    auto designer = designerWrapper();
+    const auto conditions = designer->oDBInfo->aroQueryConditions;
+    ReportQMR engine(designer, Json(QString::fromUtf8(kBody).arg(QStringLiteral("entries.nosuch"))));
+    ASSERT_EQ(designer->oDBInfo->aroQueryConditions.size(), 1u);
+    const auto condition = designer->oDBInfo->aroQueryConditions[0];
+    ReportQMR::PageArrayRef pages;
+    const QStringList seen = run(engine, &pages);
+    EXPECT_EQ(events(seen), (QStringList{QStringLiteral("Start"), QStringLiteral("Finished")}));
+    const QStringList said = updates(seen);
+    ASSERT_EQ(said.size(), 1) << said.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(said[0].startsWith(QStringLiteral("error="))) << said[0].toStdString();
+    EXPECT_TRUE(said[0].contains(QStringLiteral("entries.nosuch"))) << said[0].toStdString();
+    EXPECT_EQ(engine.LastError(), said[0].mid(6));
+    ASSERT_TRUE(pages);
+    EXPECT_TRUE(pages->empty());
+    // The run worked on its own copies: the designer's wrapper keeps its
+    // connection, its condition objects and their answers.
+    EXPECT_NE(engine.oDBWrapper, designer);
+    EXPECT_FALSE(designer->Error());
+    ASSERT_EQ(designer->oDBInfo->aroQueryConditions.size(), 1u);
+    EXPECT_EQ(designer->oDBInfo->aroQueryConditions[0], condition);
+    EXPECT_TRUE(designer->oDBInfo->aroQueryConditions[0]->Tag.IsNil());
+    EXPECT_TRUE(designer->oDBInfo->sNameErr.isEmpty());
+    auto rows = designer->SQLSelect(QStringLiteral("SELECT count(*) FROM entries"));
+    ASSERT_TRUE(rows);
+    EXPECT_EQ(rows->IdxField(1).Int64Value(), 5);
+}
+
+TEST_F(RunErrorsTest, ADefinitionWithoutBandsGivesNoPagesAndSaysNothing)
+{
+    ReportQMR engine(designerWrapper(), Json(R"({"Styles": []})"));
+    ReportQMR::PageArrayRef pages;
+    EXPECT_EQ(run(engine, &pages), (QStringList{QStringLiteral("Start"), QStringLiteral("Finished")}));
+    ASSERT_TRUE(pages);
+    EXPECT_TRUE(pages->empty());
+}
+
+TEST_F(RunErrorsTest, AnEmptyDataArrayRunsNothing)
+{
+    ReportQMR engine(nullptr, Json(QString::fromUtf8(kBody).arg(QStringLiteral("t.a"))));
+    auto data = std::make_shared<DataArrayQMR>();
+    EXPECT_EQ(engine.CreateReport(data, nullptr), nullptr);
+    EXPECT_TRUE(engine.Pages()->empty());
+}
+
+}  // namespace
+
+#include "reports/engine/GroupItemPF.h"
+#include "reports/model/Page.h"
+#include "reports/model/TextItem.h"
+
+namespace {
+
+class RunTest : public RunFixture {};
+
+// Every text of the data rows, page by page, as "type:text".
+QStringList texts(const ReportQMR::PageArray &pages)
+{
+    QStringList result;
+    for (const auto &page : pages) {
+        result << QStringLiteral("--");
+        for (const auto &item : page->Items()) {
+            auto row = std::dynamic_pointer_cast<GroupItemPF>(item);
+            if (!row)
+                continue;
+            for (const auto &child : row->Items())
+                if (auto text = std::dynamic_pointer_cast<QMR_Zadaru::TextItem>(child))
+                    result << row->GroupType + QLatin1Char(':') + text->Text();
+        }
+    }
+    return result;
+}
+
+TEST_F(RunTest, GroupsBodiesTotalsAndPageTokensOnATimeDatabase)
+{
+    const char *definition = R"J({"Styles": [],
+      "PageLayout": {"PageWidth": 300, "PageHeight": 160, "PageLeftMargin": 10, "PageRightMargin": 10,
+                     "PageTopMargin": 10, "PageBottomMargin": 10},
+      "Bands": [
+        {"type": "Header", "index": 0, "top": 0, "height": 15,
+         "Items": [{"type": "text", "uid": "P", "data": "Page #### of %%%%", "position": [0, 0, 200, 14]}]},
+        {"type": "Break", "index": 1, "top": 20, "height": 15, "groupBy": "entries.activityId",
+         "Items": [{"type": "field", "uid": "A", "FieldName": "entries.activityId", "Alias": "entries.activityId",
+                    "position": [0, 0, 100, 14]}]},
+        {"type": "Body", "index": 2, "top": 40, "height": 15,
+         "Items": [{"type": "field", "uid": "E", "FieldName": "entries.entry", "Alias": "entries.entry",
+                    "position": [0, 0, 100, 14]},
+                   {"type": "field", "uid": "D", "FieldName": "entries.duration", "Alias": "entries.duration",
+                    "Format": "#,##0.00", "position": [100, 0, 80, 14]}]},
+        {"type": "Trailing", "index": 3, "top": 60, "height": 15, "groupBy": "entries.activityId",
+         "Items": [{"type": "field", "uid": "S", "FieldName": "entries.duration", "Alias": "sum(entries.duration)",
+                    "Aggregate": "sum", "position": [100, 0, 80, 14]}]}]})J";
+    ReportQMR engine(designerWrapper(), Json(QString::fromUtf8(definition)));
+    ASSERT_TRUE(engine.ReportCanRun());
+    ReportQMR::PageArrayRef pages;
+    const QStringList seen = run(engine, &pages);
+    EXPECT_EQ(events(seen), (QStringList{QStringLiteral("Start"), QStringLiteral("Finished")}));
+    ASSERT_TRUE(pages);
+    ASSERT_GE(pages->size(), 2u);
+    QStringList progress;
+    for (int i = 0; i < int(pages->size()); ++i)
+        progress << QStringLiteral("msg=Page %1").arg(i);
+    EXPECT_EQ(updates(seen), progress);
+    const QStringList shown = texts(*pages);
+    const QString pageCount = QString::number(pages->size());
+    EXPECT_EQ(shown.count(QStringLiteral("Header:Page 1 of ") + pageCount), 1) << shown.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(shown.count(QStringLiteral("Header:Page ") + pageCount + QStringLiteral(" of ") + pageCount), 1);
+    QStringList data;
+    for (const QString &s : shown)
+        if (!s.startsWith(QStringLiteral("Header")) && s != QStringLiteral("--"))
+            data << s;
+    EXPECT_EQ(data, (QStringList{"Break:1", "Body:mail", "Body:1.50", "Body:plan", "Body:3.00", "Trailing:4.5",
+                                 "Break:2", "Body:code", "Body:2.00", "Body:test", "Body:4.00", "Trailing:6",
+                                 "Break:3", "Body:talk", "Body:5.00", "Trailing:5"}))
+        << shown.join(QStringLiteral(" | ")).toStdString();
+}
+
+}  // namespace
