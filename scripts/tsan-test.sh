@@ -3,7 +3,8 @@
 # and runs them through CTest under Xvfb. Arguments go to ctest (e.g.
 # -R 'BundleRunIsolation|MainThread'). TB_JOBS sets the build and test jobs:
 #   TB_JOBS=3 scripts/tsan-test.sh
-# Reports inside Qt, GLib or D-Bus internals are suppressed
+# Every report of a test is printed (halt_on_error=0); a test with any report
+# fails (exit code 66). Reports inside Qt, GLib or D-Bus internals are suppressed
 # (scripts/tsan.supp says what each rule hides); any other report fails its test.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -12,6 +13,12 @@ export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=true
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTB_TSAN=ON -DTB_BUILD_TESTS=ON >/dev/null
 cmake --build build-tsan -j "$jobs"
 # die_after_fork=0: a few tests fork a child that only execs or crashes.
-export TSAN_OPTIONS="suppressions=$PWD/scripts/tsan.supp:halt_on_error=1:exitcode=66:second_deadlock_stack=1:report_signal_unsafe=0:history_size=4:die_after_fork=0"
+# ignore_noninstrumented_modules=1: Qt, GLib and D-Bus are not built with
+# ThreadSanitizer, so the locks, atomics and reference counts that order their
+# own allocations, frees and copies (QThread's join, queued events, the thread
+# pool, implicitly shared data, the D-Bus connection thread) are invisible;
+# the memory calls those libraries make themselves are not checked. Accesses
+# made by the project's code (and Qt's inline code compiled into it) are.
+export TSAN_OPTIONS="suppressions=$PWD/scripts/tsan.supp:halt_on_error=0:exitcode=66:second_deadlock_stack=1:report_signal_unsafe=0:history_size=4:die_after_fork=0:ignore_noninstrumented_modules=1"
 xvfb-run -a -s "-screen 0 1920x1080x24" \
   ctest --test-dir build-tsan --output-on-failure --no-tests=error -j "$jobs" "$@"

@@ -35,8 +35,8 @@ static void RegisterServices(CoreServices &services)
     services.MakeAnalytics = [](Engine &engine) { return LogToAnalytics::ForEngine(engine); };  // analytics sender
     services.WorkspaceObserver = std::make_shared<WorkspaceNotifications>();  // session-end notices
     CaptureTimers::Register(services);  // capture timer and cleanup timer
-    services.MakeBundleManager = [](const QString &exe, const QString &data) {
-        return std::make_unique<tbBundleManager>(exe, data); };  // bundle registry
+    services.MakeBundleManager = [](const QString &exe, const QString &data, const QList<KnownBundle> &known) {
+        return std::make_unique<tbBundleManager>(exe, data, known); };  // bundle registry
     services.Updater = std::make_shared<UpdaterEngine>();  // built-in update check
     services.BugReporter = std::make_shared<BugReporter>();  // bug reporter and crash handlers
     (void)services;

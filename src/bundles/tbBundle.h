@@ -92,6 +92,7 @@ public:
 
     // ---- manifest ----
     QString Name() const override { return m_name; }
+    QString BundleUUID() const override { return UUID.trimmed(); }
     // For a caller that binds the bundle to a publish destination (or starts
     // a new destination's settings): a new dictionary holding the manifest's
     // defaults, so nothing of the destination bound before (its credentials

@@ -34,7 +34,8 @@ void CheckPlace(tbBundleManager &manager, const QString &step, const QString &pl
 
 }  // namespace
 
-tbBundleManager::tbBundleManager(const QString &appFile, const QString &dataFolder)
+tbBundleManager::tbBundleManager(const QString &appFile, const QString &dataFolder, const QList<KnownBundle> &known)
+    : m_known(known)
 {
     const QFileInfo executable(appFile);
     const QDir binFolder = executable.absoluteDir();
@@ -172,26 +173,40 @@ void tbBundleManager::LoadBundles(const QString &folder)
         if (same != Bundles.end()) {
             // Destinations find their bundle by name, and the one found gets
             // their credentials: only a copy of the same bundle (the same
-            // "uuid") may take a loaded bundle's place.
-            const QString uuid = bundle->UUID.trimmed();
-            if (uuid.isEmpty() || uuid.compare((*same)->UUID.trimmed(), Qt::CaseInsensitive) != 0) {
-                tbBundleEngine::Log(QStringLiteral("Refused bundle: ") + bundle->Name() + QStringLiteral(" from ")
-                                    + ShellPath(item.absoluteFilePath())
+            // "uuid") may take a loaded bundle's place. Of two different
+            // bundles of one name, the one a destination was made with is
+            // kept whichever folder name sorts first; else the first found.
+            const tbBundleRef loaded = *same;
+            if (!SameBundleUUID(bundle->UUID, loaded->UUID)) {
+                const bool keepNew = IsKnown(*bundle) && !IsKnown(*loaded);
+                const tbBundleRef &kept = keepNew ? bundle : loaded;
+                const tbBundleRef &refused = keepNew ? loaded : bundle;
+                tbBundleEngine::Log(QStringLiteral("Refused bundle: ") + refused->Name() + QStringLiteral(" from ")
+                                    + ShellPath(refused->BundleItem)
                                     + QStringLiteral(" (not the same bundle as the one of that name from ")
-                                    + ShellPath((*same)->BundleItem) + QStringLiteral(": its uuid differs)"));
-                Refused.append(QStringLiteral("The bundle in ") + item.absoluteFilePath() + QStringLiteral(" calls itself \"")
-                               + bundle->Name() + QStringLiteral("\", the name of the bundle in ") + (*same)->BundleItem
+                                    + ShellPath(kept->BundleItem) + QStringLiteral(": its uuid differs)"));
+                Refused.append(QStringLiteral("The bundle in ") + refused->BundleItem + QStringLiteral(" calls itself \"")
+                               + refused->Name() + QStringLiteral("\", the name of the bundle in ") + kept->BundleItem
                                + QStringLiteral(", but is not that bundle."));
-                continue;
+                if (!keepNew)
+                    continue;
+            } else {
+                tbBundleEngine::Log(QStringLiteral("Unload bundle: ") + loaded->Name() + QStringLiteral(" from ")
+                                    + ShellPath(loaded->BundleItem));
             }
-            tbBundleEngine::Log(QStringLiteral("Unload bundle: ") + (*same)->Name() + QStringLiteral(" from ")
-                                + ShellPath((*same)->BundleItem));
             Bundles.erase(same);
         }
         Bundles.push_back(bundle);
         tbBundleEngine::Log(QStringLiteral("Loaded bundle: ") + bundle->Name() + QStringLiteral(" from ")
                             + ShellPath(item.absoluteFilePath()));
     }
+}
+
+bool tbBundleManager::IsKnown(const tbBundle &bundle) const
+{
+    return std::any_of(m_known.begin(), m_known.end(), [&bundle](const KnownBundle &known) {
+        return known.Name.compare(bundle.Name(), Qt::CaseInsensitive) == 0 && SameBundleUUID(known.UUID, bundle.UUID);
+    });
 }
 
 tbBundleRef tbBundleManager::Bundle(const QString &name) const

@@ -13,7 +13,8 @@
 
 // The one registry of bundles: finds the bundle folders in their three
 // places, loads each "info.plist", keeps the loaded bundles in load order
-// (a later bundle of the same name replaces an earlier one) and runs a hook
+// (a later copy of a bundle replaces an earlier one of the same "uuid"; a
+// different bundle claiming a loaded one's name is refused) and runs a hook
 // over every bundle that defines it.
 //
 // The places, later ones winning: <prefix>/share/tbDuzuzaririr/Bundles
@@ -21,7 +22,9 @@
 // executable, and <data folder>/Bundles.
 class tbBundleManager : public BundleManagerService {
 public:
-    tbBundleManager(const QString &appFile, const QString &dataFolder);
+    // known: the bundles publish destinations were made with; such a bundle
+    // keeps its name against a different one whose folder sorts first.
+    tbBundleManager(const QString &appFile, const QString &dataFolder, const QList<KnownBundle> &known = {});
     // Cancels and waits for a background run still under way.
     ~tbBundleManager() override;
     tbBundleManager(const tbBundleManager &) = delete;
@@ -51,7 +54,9 @@ public:
 
 private:
     void StartNextBackgroundHook();
+    bool IsKnown(const tbBundle &bundle) const;
 
+    QList<KnownBundle> m_known;
     // Lives on the creating thread: the background runs report there.
     std::unique_ptr<QObject> m_context;
     QString m_backgroundHook;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <memory>
 
@@ -17,7 +18,26 @@ public:
     // that hands out its shared dictionary needs nothing more.
     virtual std::shared_ptr<Dictionary> Settings() const = 0;
     virtual void BindSettings(const std::shared_ptr<Dictionary> &) {}
+    // The manifest's "uuid", trimmed; empty when it has none. Two bundles
+    // of one name are the same bundle only when it matches.
+    virtual QString BundleUUID() const { return QString(); }
 };
+
+// A bundle a publish destination was made with: the name it goes by and the
+// uuid of its manifest. Of two bundles that claim one name, the registry
+// keeps the one a destination knows.
+struct KnownBundle {
+    QString Name;
+    QString UUID;
+};
+
+// Whether two manifests' uuids name the same bundle: both given, equal
+// ignoring case and surrounding blanks.
+inline bool SameBundleUUID(const QString &a, const QString &b)
+{
+    const QString left = a.trimmed();
+    return !left.isEmpty() && left.compare(b.trimmed(), Qt::CaseInsensitive) == 0;
+}
 
 // What start-up and the publish binding need of the bundle registry.
 class BundleManagerService {

@@ -27,7 +27,7 @@ void CoreServices::ResetToStandIns()
     MakeAnalytics = [](Engine &) { return std::make_shared<AnalyticsStandIn>(); };
     MakeServiceTimer = [] { return std::make_unique<IdleTimerStandIn>(); };
     MakeCleanupTimer = [] { return std::make_unique<IdleTimerStandIn>(); };
-    MakeBundleManager = [](const QString &, const QString &) { return std::make_unique<BundleManagerStandIn>(); };
+    MakeBundleManager = [](const QString &, const QString &, const QList<KnownBundle> &) { return std::make_unique<BundleManagerStandIn>(); };
     Updater = std::make_shared<UpdaterStandIn>();
     BugReporter = std::make_shared<BugReporterStandIn>();
     WorkspaceObserver = std::make_shared<WorkspaceObserverStandIn>();

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "core/BundleManagerService.h"
 #include "core/WindowAccessors.h"
 
+#include <QList>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -9,7 +11,6 @@
 class AnalyticsService;
 class UpdaterService;
 class BugReporterService;
-class BundleManagerService;
 class Engine;
 class EngineTimer;
 class WorkspaceObserverService;
@@ -26,10 +27,11 @@ struct CoreServices {
     std::function<std::unique_ptr<EngineTimer>()> MakeServiceTimer;
     // The retention timer; start-up sets mode multiple, period 14,400,000 ms, enabled.
     std::function<std::unique_ptr<EngineTimer>()> MakeCleanupTimer;
-    // The bundle registry, given the executable file and the data folder; it loads
-    // the bundles while it is made.
-    std::function<std::unique_ptr<BundleManagerService>(const QString &executableFile,
-                                                        const QString &dataFolder)>
+    // The bundle registry, given the executable file, the data folder and the
+    // bundles the publish destinations were made with; it loads the bundles
+    // while it is made.
+    std::function<std::unique_ptr<BundleManagerService>(
+        const QString &executableFile, const QString &dataFolder, const QList<KnownBundle> &known)>
         MakeBundleManager;
     std::shared_ptr<UpdaterService> Updater;
     // Every exception that nothing caught reaches it through the application

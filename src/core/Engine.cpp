@@ -167,7 +167,8 @@ void Engine::LoadBundles()
 {
     CoreServices &services = CoreServices::Instance();
     if (services.MakeBundleManager)
-        BundleManager = services.MakeBundleManager(QCoreApplication::applicationFilePath(), m_dataFolder);
+        BundleManager =
+            services.MakeBundleManager(QCoreApplication::applicationFilePath(), m_dataFolder, DestinationBundles());
     if (!BundleManager)
         return;
     // Once the event loop runs, and on bundle threads: a start-up hook that

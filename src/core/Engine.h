@@ -25,6 +25,8 @@ class QTimer;
 class SQLiteDatabase;
 class tbBundleBase;
 class tbStatusWindow;
+struct JSONWriteOptions;
+struct KnownBundle;
 
 namespace modDuzuzaririr {
 class TimeEntries;
@@ -111,8 +113,16 @@ public:
     bool SetActivityName(qint64 id, const QString &name, bool publish, const QString &mappings,
                          qint64 tag, const QString &meta);
     // The bundle of the named publish destination with the destination's settings
-    // written into it, or null after telling the user why.
+    // written into it, or null after telling the user why. A destination holds
+    // the uuid of the bundle it was made with (recorded at its first binding
+    // when it has none) and is never handed to a bundle with another one.
     std::shared_ptr<tbBundleBase> GetPublishBundle(const QString &name);
+    // Each destination's bundle name and recorded uuid (those with both).
+    QList<KnownBundle> DestinationBundles() const;
+    // The member of a stored destination that holds its bundle's uuid, and
+    // how the destinations' text is written.
+    static QString DestinationUuidKey();
+    static JSONWriteOptions PublishTargetsWriteOptions();
 
     // ---- log ----
     void Log(const QString &stream, const QString &message, bool show);
@@ -209,6 +219,7 @@ private:
     void RetryLockedTimeDatabase();
     void ShowLogWindowAndAlert(const QString &message);
     void ShowOnMainThread(const QString &message);
+    QString KeepDestinationUuids(const QString &text) const;
 
     QString m_dataFolder;
 

@@ -33,7 +33,97 @@ QString MemberName(const QString &settingName)
     return derived;
 }
 
+// The uuid a stored destination recorded for its bundle; empty when it has none.
+QString StoredBundleUuid(const JSONItem &target)
+{
+    const Variant value = target.Lookup(Engine::DestinationUuidKey(), Variant());
+    return value.IsText() ? value.StringValue().trimmed() : QString();
+}
+
 }  // namespace
+
+QString Engine::DestinationUuidKey()
+{
+    return QStringLiteral("bundleUuid");
+}
+
+JSONWriteOptions Engine::PublishTargetsWriteOptions()
+{
+    JSONWriteOptions options;
+    options.escapeSlash = true;
+    options.wholeDoublesWithPoint = true;
+    return options;
+}
+
+QList<KnownBundle> Engine::DestinationBundles() const
+{
+    QList<KnownBundle> known;
+    const QString targets = GetPublishTargets();
+    if (targets.isEmpty())
+        return known;
+    try {
+        const JSONItemRef list = JSONItem::Parse(targets);
+        for (int i = 0; list->IsArray() && i < list->Count(); ++i) {
+            const Variant element = list->ValueAt(i);
+            const auto target = element.IsObject() ? element.ObjectAs<JSONItem>() : nullptr;
+            if (!target)
+                continue;
+            const Variant tag = target->Lookup(QStringLiteral("tag"), Variant());
+            const QString uuid = StoredBundleUuid(*target);
+            if (tag.IsText() && !tag.StringValue().isEmpty() && !uuid.isEmpty())
+                known.append({tag.StringValue(), uuid});
+        }
+    } catch (const RuntimeException &error) {
+        DebugLog(error.Message(), false);
+    }
+    return known;
+}
+
+QString Engine::KeepDestinationUuids(const QString &text) const
+{
+    // A writer that read the destinations before a uuid was recorded (an
+    // open Preferences window) would drop it, and the next binding would
+    // again take whichever bundle carries the name: a destination of the same
+    // name and bundle name keeps the uuid stored for it.
+    const QString stored = GetPublishTargets();
+    if (stored.isEmpty() || text.isEmpty())
+        return text;
+    try {
+        const JSONItemRef before = JSONItem::Parse(stored);
+        const JSONItemRef after = JSONItem::Parse(text);
+        if (!before->IsArray() || !after->IsArray())
+            return text;
+        const auto objectAt = [](const JSONItem &list, int i) {
+            const Variant element = list.ValueAt(i);
+            return element.IsObject() ? element.ObjectAs<JSONItem>() : nullptr;
+        };
+        const auto textOf = [](const JSONItem &target, const QString &member) {
+            const Variant value = target.Lookup(member, Variant());
+            return value.IsText() ? value.StringValue() : QString();
+        };
+        bool kept = false;
+        for (int i = 0; i < after->Count(); ++i) {
+            const auto target = objectAt(*after, i);
+            if (!target || target->HasName(DestinationUuidKey()))
+                continue;
+            for (int j = 0; j < before->Count(); ++j) {
+                const auto old = objectAt(*before, j);
+                if (!old || StoredBundleUuid(*old).isEmpty()
+                    || textOf(*old, QStringLiteral("name")).compare(textOf(*target, QStringLiteral("name")),
+                                                                    Qt::CaseInsensitive) != 0
+                    || textOf(*old, QStringLiteral("tag")).compare(textOf(*target, QStringLiteral("tag")),
+                                                                   Qt::CaseInsensitive) != 0)
+                    continue;
+                target->SetValue(DestinationUuidKey(), StoredBundleUuid(*old));
+                kept = true;
+                break;
+            }
+        }
+        return kept ? after->ToString(PublishTargetsWriteOptions()) : text;
+    } catch (const RuntimeException &) {
+        return text;
+    }
+}
 
 bool Engine::SetActivityName(qint64 id, const QString &name, bool publish, const QString &mappings, qint64,
                              const QString &)
@@ -70,11 +160,14 @@ std::shared_ptr<tbBundleBase> Engine::GetPublishBundle(const QString &name)
     }
     DebugLog(QStringLiteral("Loading Publish Targets Data:"), false);
 
+    JSONItemRef list;
+    JSONItemRef destination;
     JSONItemRef settings;
     QString tag;
     QString storedName;
+    QString storedUuid;
     try {
-        const JSONItemRef list = JSONItem::Parse(targets);
+        list = JSONItem::Parse(targets);
         for (int i = 0; i < list->Count(); ++i) {
             const JSONItemRef target = list->ChildAt(i);
             if (target->Value(QStringLiteral("name")).StringValue().compare(name, Qt::CaseInsensitive) == 0) {
@@ -82,6 +175,8 @@ std::shared_ptr<tbBundleBase> Engine::GetPublishBundle(const QString &name)
                                                                         : JSONItem::NewObject();
                 tag = target->LookupString(QStringLiteral("tag"));
                 storedName = target->Value(QStringLiteral("name")).StringValue();
+                storedUuid = StoredBundleUuid(*target);
+                destination = target;
                 break;
             }
         }
@@ -98,6 +193,18 @@ std::shared_ptr<tbBundleBase> Engine::GetPublishBundle(const QString &name)
     std::shared_ptr<tbBundleBase> bundle = BundleManager ? BundleManager->BundleNamed(tag) : nullptr;
     if (!bundle) {
         DebugLog(QStringLiteral("Could not locate bundle named ") + tag + QStringLiteral("."), true);
+        return nullptr;
+    }
+    // The bundle found by name gets the destination's credentials: another
+    // bundle calling itself by that name must not.
+    const QString bundleUuid = bundle->BundleUUID();
+    if (!storedUuid.isEmpty() && !SameBundleUUID(storedUuid, bundleUuid)) {
+        Log(QStringLiteral("APP"),
+            QStringLiteral("Refused to publish to ") + storedName + QStringLiteral(" through the bundle named ") + tag
+                + QStringLiteral(" of uuid ") + (bundleUuid.isEmpty() ? QStringLiteral("(none)") : bundleUuid)
+                + QStringLiteral(": the destination was made with the bundle of uuid ") + storedUuid
+                + QStringLiteral("."),
+            true);
         return nullptr;
     }
     // A new binding is filled aside and then swapped in: a run started under
@@ -136,5 +243,15 @@ std::shared_ptr<tbBundleBase> Engine::GetPublishBundle(const QString &name)
     }
     bundleSettings->SetValue(QStringLiteral("publishTargetName"), name);
     bundle->BindSettings(bundleSettings);
+    if (storedUuid.isEmpty() && !bundleUuid.isEmpty()) {
+        // A destination stored before bundles were told apart: the bundle it
+        // has just been bound to is the one it keeps.
+        destination->SetValue(DestinationUuidKey(), bundleUuid);
+        SetPublishTargets(list->ToString(PublishTargetsWriteOptions()));
+        Log(QStringLiteral("APP"),
+            QStringLiteral("The publish destination ") + storedName + QStringLiteral(" keeps the bundle ") + tag
+                + QStringLiteral(" of uuid ") + bundleUuid + QStringLiteral(" from now on."),
+            false);
+    }
     return bundle;
 }

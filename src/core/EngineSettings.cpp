@@ -197,7 +197,7 @@ void Engine::SetActivities(const QString &json)
 
 void Engine::SetPublishTargets(const QString &json)
 {
-    const QString text = QString(json).remove(EndOfLine());
+    const QString text = KeepDestinationUuids(QString(json).remove(EndOfLine()));
     {
         std::lock_guard locker(m_state);
         if (text == m_publishTargetsData)

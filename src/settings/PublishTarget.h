@@ -11,6 +11,9 @@ public:
     PublishTarget() : Settings(std::make_shared<Dictionary>()) {}
 
     QString BundleName;  // "tag" in the stored text
+    // The uuid of the bundle the destination was made with ("bundleUuid");
+    // empty for one stored before it was recorded.
+    QString BundleUUID;
     QString Name;
     // Setting name to value. A secret's value is the reference text of
     // PublishTargetSecrets; the secret itself lives in the SecretStore.

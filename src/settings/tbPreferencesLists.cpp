@@ -42,13 +42,6 @@ JSONWriteOptions ActivitiesOptions()
     return options;
 }
 
-JSONWriteOptions TargetsOptions()
-{
-    JSONWriteOptions options;
-    options.escapeSlash = true;
-    options.wholeDoublesWithPoint = true;
-    return options;
-}
 
 // The members of a stored element, each of the kind the writer gives it;
 // a missing member or one of another kind reads as its default and marks
@@ -314,9 +307,11 @@ QString tbPreferences::PublishTargetsToJson()
             settings->SetValue(target->Settings->Key(i).StringValue(), value);
         }
         object->SetValue(QStringLiteral("settings"), settings);
+        if (!target->BundleUUID.isEmpty())
+            object->SetValue(Engine::DestinationUuidKey(), target->BundleUUID);
         result->Append(object);
     }
-    return result->ToString(TargetsOptions());
+    return result->ToString(Engine::PublishTargetsWriteOptions());
 }
 
 void tbPreferences::PublishTargetsFromJson(const QString &text)
@@ -326,6 +321,9 @@ void tbPreferences::PublishTargetsFromJson(const QString &text)
                  auto target = std::make_shared<PublishTarget>();
                  target->Name = TextMember(element, QStringLiteral("name"), malformed);
                  target->BundleName = TextMember(element, QStringLiteral("tag"), malformed);
+                 // Destinations stored before it was recorded have none.
+                 if (element.HasName(Engine::DestinationUuidKey()))
+                     target->BundleUUID = TextMember(element, Engine::DestinationUuidKey(), malformed);
                  return ListRecord{target->Name, QVariant::fromValue(target), target->Settings};
              });
 }
@@ -625,6 +623,7 @@ void tbPreferences::DoAddPublishTarget(const QString &proposedName)
     auto target = std::make_shared<PublishTarget>();
     target->Name = name;
     target->BundleName = type;
+    target->BundleUUID = bundle->BundleUUID();
     // The manifest's defaults: nothing of a destination bound before.
     const DictionaryRef defaults = bundle->Settings();
     for (int i = 0; i < defaults->Count(); ++i)

@@ -101,9 +101,10 @@ protected:
         return n;
     }
 
-    static QString ManifestWithUuid(const QString &name, const QString &uuid, const QString &hook, const QString &file)
+    static QString ManifestWithUuid(const QString &name, const QString &uuid, const QString &hook, const QString &file,
+                                    const QList<QPair<QString, QString>> &settings = {})
     {
-        QString text = Manifest(name, {}, {{hook, file}});
+        QString text = Manifest(name, settings, {{hook, file}});
         const QString entry = QStringLiteral("\t<key>uuid</key>\n\t<string>") + kFixedUuid + QStringLiteral("</string>\n");
         text.replace(entry, uuid.isNull() ? QString()
                                           : QStringLiteral("\t<key>uuid</key>\n\t<string>") + uuid
@@ -111,13 +112,51 @@ protected:
         return text;
     }
 
-    static void WriteBundleWithUuid(const QString &folder, const QString &name, const QString &uuid)
+    static void WriteBundleWithUuid(const QString &folder, const QString &name, const QString &uuid,
+                                    const QList<QPair<QString, QString>> &settings = {})
     {
         WriteFile(folder + QStringLiteral("/publish.script"), QStringLiteral("Print \"") + folder.section(QLatin1Char('/'), -1)
                                                                   + QStringLiteral("\""));
-        WriteFile(folder + QStringLiteral("/info.plist"),
-                  ManifestWithUuid(name, uuid, QStringLiteral("entry:publish"), QStringLiteral("publish.script")));
+        WriteFile(folder + QStringLiteral("/info.plist"), ManifestWithUuid(name, uuid, QStringLiteral("entry:publish"),
+                                                                           QStringLiteral("publish.script"), settings));
     }
+
+    // The destination "Office" of the bundle named "Sync", holding a token;
+    // with the uuid of the bundle it was made with when one is given.
+    static QString OfficeTargets(const QString &uuid, const QString &token = QStringLiteral("tok-office"))
+    {
+        QString text = QStringLiteral("[{\"name\":\"Office\",\"tag\":\"Sync\",\"settings\":{\"apiToken\":\"") + token
+                       + QStringLiteral("\"}");
+        if (!uuid.isEmpty())
+            text += QStringLiteral(",\"bundleUuid\":\"") + uuid + QStringLiteral("\"");
+        return text + QStringLiteral("}]");
+    }
+
+    // A registry over the data folder's bundles, installed in the engine;
+    // known: what it is told of the destinations' bundles.
+    tbBundleManager &Registry(const QString &data, const QList<KnownBundle> &known)
+    {
+        auto manager = std::make_unique<tbBundleManager>(Folder + QStringLiteral("/bin/tbDuzuzaririr"), data, known);
+        tbBundleManager &registry = *manager;
+        App().Engine->BundleManager = std::move(manager);
+        return registry;
+    }
+
+    static tbBundleRef BindOffice()
+    {
+        return std::dynamic_pointer_cast<tbBundle>(App().Engine->GetPublishBundle(QStringLiteral("Office")));
+    }
+
+    static QString TokenOf(const tbBundle &bundle)
+    {
+        const DictionaryRef bound = bundle.BoundSettings();
+        return bound && bound->HasKey(QStringLiteral("apiToken")) ? bound->Value(QStringLiteral("apiToken")).StringValue()
+                                                                   : QString();
+    }
+
+    const QString GenuineUuid = QStringLiteral("5D0C2C2E-7A51-4B7B-9C1E-2F1A7E0D1C11");
+    const QString ImpostorUuid = QStringLiteral("0BADF00D-0000-4000-8000-000000000003");
+    const QList<QPair<QString, QString>> TokenSetting = {{QStringLiteral("apiToken"), QString()}};
 };
 
 // ------------------------------------------------------ writing files
@@ -253,6 +292,131 @@ TEST_F(BundleSandboxTest, OnlyTheSameBundleReplacesALoadedOneOfItsName)
     EXPECT_EQ(Dialogs.Last().message, QStringLiteral("2 bundles were not loaded."));
     EXPECT_TRUE(Dialogs.Last().explanation.contains(impostor));
     EXPECT_TRUE(Dialogs.Last().explanation.contains(anonymous));
+}
+
+// The genuine bundle's folder is "Sync.tbbundle"; the impostor's name sorts
+// before it and after it, so neither the scan order nor the folder name
+// decides which bundle a destination's credentials reach.
+TEST_F(BundleSandboxTest, ADestinationKeepsTheBundleItWasMadeWithWhicheverFolderSortsFirst)
+{
+    for (const char *folder : {"Aardvark.tbbundle", "Zebra.tbbundle"}) {
+        SCOPED_TRACE(folder);
+        const QString data = TestEnvironment::NewFolder(QStringLiteral("data"));
+        const QString genuine = QDir(data).absoluteFilePath(QStringLiteral("Bundles/Sync.tbbundle"));
+        const QString impostor = QDir(data).absoluteFilePath(QStringLiteral("Bundles/") + QString::fromUtf8(folder));
+        WriteBundleWithUuid(genuine, QStringLiteral("Sync"), GenuineUuid, TokenSetting);
+        WriteBundleWithUuid(impostor, QStringLiteral("Sync"), ImpostorUuid, TokenSetting);
+        // Recorded in other letters: uuids compare ignoring case.
+        App().Engine->SetPublishTargets(OfficeTargets(GenuineUuid.toLower()));
+        const QList<KnownBundle> known = App().Engine->DestinationBundles();
+        ASSERT_EQ(known.size(), 1);
+        EXPECT_EQ(known[0].Name, QStringLiteral("Sync"));
+
+        const qsizetype mark = LogMark();
+        tbBundleManager &registry = Registry(data, known);
+        ASSERT_EQ(registry.Bundles.size(), 1u);
+        EXPECT_EQ(registry.Bundles[0]->BundleItem, genuine);
+        EXPECT_TRUE(LogHas(QStringLiteral("Refused bundle: Sync from ") + tbBundleManager::ShellPath(impostor)
+                               + QStringLiteral(" (not the same bundle as the one of that name from ")
+                               + tbBundleManager::ShellPath(genuine) + QStringLiteral(": its uuid differs)"),
+                           mark))
+            << LogFrom(mark).join(QLatin1Char('\n')).toStdString();
+        ASSERT_EQ(registry.Refused.size(), 1);
+        EXPECT_TRUE(registry.Refused[0].startsWith(QStringLiteral("The bundle in ") + impostor));
+
+        const tbBundleRef bound = BindOffice();
+        ASSERT_TRUE(bound);
+        EXPECT_EQ(bound->BundleItem, genuine);
+        EXPECT_EQ(TokenOf(*bound), QStringLiteral("tok-office"));
+        EXPECT_EQ(bound->RunHook(QStringLiteral("entry:publish"), false, QString()), QStringLiteral("Sync.tbbundle\n"));
+    }
+}
+
+// Whatever the registry holds under the name, a bundle of another uuid (or
+// of none) is not handed the destination: one line names both uuids.
+TEST_F(BundleSandboxTest, ABundleOfAnotherUuidIsNeverHandedTheDestination)
+{
+    const struct {
+        const char *what;
+        bool genuineInstalled;
+        const char *impostorUuid;
+    } cases[] = {
+        {"the impostor alone", false, "0BADF00D-0000-4000-8000-000000000003"},
+        {"sorting first, the registry told nothing", true, "0BADF00D-0000-4000-8000-000000000003"},
+        {"without a uuid", false, ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString data = TestEnvironment::NewFolder(QStringLiteral("data"));
+        if (c.genuineInstalled)
+            WriteBundleWithUuid(data + QStringLiteral("/Bundles/Sync.tbbundle"), QStringLiteral("Sync"), GenuineUuid,
+                                TokenSetting);
+        WriteBundleWithUuid(data + QStringLiteral("/Bundles/Aardvark.tbbundle"), QStringLiteral("Sync"),
+                            QString::fromUtf8(c.impostorUuid), TokenSetting);
+        App().Engine->SetPublishTargets(OfficeTargets(GenuineUuid));
+        tbBundleManager &registry = Registry(data, {});
+        const tbBundleRef loaded = registry.Bundle(QStringLiteral("Sync"));
+        ASSERT_TRUE(loaded);
+        ASSERT_TRUE(loaded->BundleItem.endsWith(QStringLiteral("/Aardvark.tbbundle")));
+
+        const qsizetype mark = LogMark();
+        const int shown = Dialogs.Count();
+        EXPECT_EQ(BindOffice(), nullptr);
+        EXPECT_EQ(TokenOf(*loaded), QString());
+        const QString impostorUuid = *c.impostorUuid ? QString::fromUtf8(c.impostorUuid) : QStringLiteral("(none)");
+        const QString line = QStringLiteral("Refused to publish to Office through the bundle named Sync of uuid ")
+                             + impostorUuid + QStringLiteral(": the destination was made with the bundle of uuid ")
+                             + GenuineUuid + QStringLiteral(".");
+        EXPECT_EQ(LogFrom(mark).filter(QStringLiteral("Refused to publish")), QStringList{line});
+        ASSERT_EQ(Dialogs.Count(), shown + 1);
+        EXPECT_EQ(Dialogs.Last().message, line);
+        // The stored uuid stays what it was.
+        EXPECT_EQ(App().Engine->GetPublishTargets(), OfficeTargets(GenuineUuid));
+    }
+}
+
+// A destination stored before bundles were told apart binds as it always
+// did, once, and from then on holds that bundle's uuid: also against a writer
+// that read the destinations before it was recorded.
+TEST_F(BundleSandboxTest, ADestinationWithoutAUuidRecordsTheBundleOfItsFirstBinding)
+{
+    const QString data = TestEnvironment::NewFolder(QStringLiteral("data"));
+    const QString genuine = QDir(data).absoluteFilePath(QStringLiteral("Bundles/Sync.tbbundle"));
+    WriteBundleWithUuid(genuine, QStringLiteral("Sync"), GenuineUuid, TokenSetting);
+    App().Engine->SetPublishTargets(OfficeTargets(QString()));
+    EXPECT_TRUE(App().Engine->DestinationBundles().isEmpty());
+    Registry(data, App().Engine->DestinationBundles());
+
+    const qsizetype mark = LogMark();
+    const tbBundleRef first = BindOffice();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(TokenOf(*first), QStringLiteral("tok-office"));
+    EXPECT_EQ(App().Engine->GetPublishTargets(), OfficeTargets(GenuineUuid));
+    EXPECT_TRUE(LogHas(QStringLiteral("The publish destination Office keeps the bundle Sync of uuid ") + GenuineUuid
+                           + QStringLiteral(" from now on."),
+                       mark));
+    // Bound again: nothing more to record.
+    const qsizetype again = LogMark();
+    ASSERT_TRUE(BindOffice());
+    EXPECT_EQ(CountLog(QStringLiteral("keeps the bundle"), again), 0);
+
+    // A writer holding the text from before: its change is taken, the uuid kept.
+    App().Engine->SetPublishTargets(OfficeTargets(QString(), QStringLiteral("tok-new")));
+    EXPECT_EQ(App().Engine->GetPublishTargets(), OfficeTargets(GenuineUuid, QStringLiteral("tok-new")));
+    // The same name made with another bundle name is another destination.
+    const QString other = QStringLiteral("[{\"name\":\"Office\",\"tag\":\"Other\",\"settings\":{}}]");
+    App().Engine->SetPublishTargets(other);
+    EXPECT_EQ(App().Engine->GetPublishTargets(), other);
+    App().Engine->SetPublishTargets(OfficeTargets(GenuineUuid, QStringLiteral("tok-new")));
+
+    // An impostor sorting first arrives: the destination stays with its bundle.
+    WriteBundleWithUuid(data + QStringLiteral("/Bundles/Aardvark.tbbundle"), QStringLiteral("Sync"), ImpostorUuid,
+                        TokenSetting);
+    Registry(data, App().Engine->DestinationBundles());
+    const tbBundleRef kept = BindOffice();
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->BundleItem, genuine);
+    EXPECT_EQ(TokenOf(*kept), QStringLiteral("tok-new"));
 }
 
 TEST_F(BundleSandboxTest, ScriptTextIsShownAsPlainTextUnderTheBundlesName)

@@ -203,6 +203,10 @@ public:
                             const QList<QPair<QString, QString>> &settings = {})
     {
         auto bundle = MakeBundle(QStringLiteral("Test"), {{QStringLiteral("test:run"), source}}, settings);
+        // Runs here are on the GUI thread, whose wall-clock limit would make a
+        // heavy script's outcome depend on how loaded the machine is; the
+        // limit has a test of its own.
+        bundle->GuiRunMilliseconds = 0;
         if (bundleOut)
             *bundleOut = bundle;
         return bundle->Run(QStringLiteral("test:run"), false, QString());

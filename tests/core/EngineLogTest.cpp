@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 namespace {
 
 class EngineLogTest : public ::testing::Test {
@@ -71,10 +73,11 @@ TEST_F(EngineLogTest, ShownLineOpensTheLogWithItsNoticeOnceAndShowsTheMessageAlo
 
 TEST_F(EngineLogTest, ShowingFromAWorkerAppendsThereAndShowsOnTheMainThread)
 {
-    bool done = false;
+    // Atomic: the join below is QThread's, which ThreadSanitizer cannot see.
+    std::atomic<bool> done{false};
     QThread *worker = QThread::create([&] {
         engine().Log(QStringLiteral("APP"), QStringLiteral("from a worker"), true);
-        done = true;
+        done.store(true);
     });
     worker->start();
     // The worker waits for the main thread to show the box; let the main thread
@@ -83,7 +86,7 @@ TEST_F(EngineLogTest, ShowingFromAWorkerAppendsThereAndShowsOnTheMainThread)
         QCoreApplication::processEvents();
     ASSERT_TRUE(worker->isFinished());
     delete worker;
-    EXPECT_TRUE(done);
+    EXPECT_TRUE(done.load());
     ASSERT_EQ(dialogs.Records().size(), 1);
     EXPECT_TRUE(dialogs.Records()[0].onMainThread);
     EXPECT_EQ(dialogs.Shown(), QStringList{QStringLiteral("from a worker")});

@@ -86,6 +86,11 @@ TEST_F(PreferencesListsTest, DestinationsAreReadAndWrittenWithTheirSettingKinds)
         {"[{\"name\":\"z\",\"tag\":\"T\"},{\"name\":\"Y\",\"tag\":\"U\",\"settings\":{\"url\":\"https://x/y\"}}]",
          "[{\"name\":\"Y\",\"tag\":\"U\",\"settings\":{\"url\":\"https:\\/\\/x\\/y\"}},{\"name\":\"z\",\"tag\":\"T\","
          "\"settings\":{}}]"},
+        // The uuid of the destination's bundle is kept where there is one.
+        {"[{\"name\":\"A\",\"bundleUuid\":\"5D0C2C2E\",\"tag\":\"T\",\"settings\":{}},{\"name\":\"B\",\"tag\":\"T\","
+         "\"settings\":{},\"bundleUuid\":\"\"}]",
+         "[{\"name\":\"A\",\"tag\":\"T\",\"settings\":{},\"bundleUuid\":\"5D0C2C2E\"},{\"name\":\"B\",\"tag\":\"T\","
+         "\"settings\":{}}]"},
     };
     for (const auto &c : cases) {
         TheEngine().SetPublishTargets(QString::fromUtf8(c.stored));
@@ -355,9 +360,11 @@ TEST_F(PreferencesTargetsTest, AddingADestinationAsksForTypeAndUniqueName)
         ASSERT_EQ(window.lstTargetSettings->topLevelItemCount(), 4);
         EXPECT_EQ(window.lstTargetSettings->topLevelItem(0)->text(0), QStringLiteral("Account Id"));
         EXPECT_EQ(window.lstTargetSettings->topLevelItem(2)->text(0), QStringLiteral(" Base  U R L"));
+        // With the uuid of the bundle it was made with.
         EXPECT_TRUE(TheEngine().GetPublishTargets().contains(
             QStringLiteral("{\"name\":\"%1\",\"tag\":\"Timesheets\",\"settings\":{\"accountId\":\"\",\"apiToken\":\"\","
-                           "\"Base URL\":\"https:\\/\\/example.invalid\",\"roundUp\":true}}")
+                           "\"Base URL\":\"https:\\/\\/example.invalid\",\"roundUp\":true},"
+                           "\"bundleUuid\":\"8E1C7F1A-0000-4000-8000-000000000001\"}")
                 .arg(QString::fromUtf8(c.added))))
             << TheEngine().GetPublishTargets().toStdString();
         CloseWindow();

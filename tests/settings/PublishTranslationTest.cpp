@@ -82,9 +82,13 @@ TEST_F(PublishTranslationTest, RowsStandOneUnderAnotherWithTheStoredJob)
     InstallBundle(QStringLiteral("Timesheets"), {{QStringLiteral("entry:publish"), QStringLiteral("Print \"x\"")}});
     InstallBundle(QStringLiteral("Lister"), {{QStringLiteral("entry:publish"), QStringLiteral("Print \"x\"")},
                                              {QStringLiteral("entry:listJobs"), QStringLiteral("Print \"J-1\"\nPrint \"J-2\"")}});
+    // Destinations as made now, with their bundle's uuid: the binding for
+    // the job list has nothing to record.
     TheEngine().SetPublishTargets(QStringLiteral(
-        "[{\"name\":\"Office\",\"tag\":\"Timesheets\",\"settings\":{}},{\"name\":\"Home\",\"tag\":\"Timesheets\","
-        "\"settings\":{}},{\"name\":\"Shop\",\"tag\":\"Lister\",\"settings\":{}}]"));
+        "[{\"name\":\"Office\",\"tag\":\"Timesheets\",\"settings\":{},\"bundleUuid\":\"%1\"},{\"name\":\"Home\","
+        "\"tag\":\"Timesheets\",\"settings\":{},\"bundleUuid\":\"%1\"},{\"name\":\"Shop\",\"tag\":\"Lister\","
+        "\"settings\":{},\"bundleUuid\":\"%1\"}]")
+                                      .arg(QStringLiteral("8E1C7F1A-0000-4000-8000-000000000001")));
     TheEngine().SetActivities(QStringLiteral(
         "[{\"id\":1,\"name\":\"Design\",\"publish\":true,\"mappings\":{\"Office:Timesheets\":\"T-9\","
         "\"Shop:Lister\":\"J-2\",\"Gone:Old\":\"x\"}}]"));
