@@ -193,6 +193,9 @@ TEST(QMR_ThreadTest, AHandlerThatRaisesReachesTheUnhandledPathAndDeliveryGoesOn)
             throw OutOfBoundsException("handler");
     });
     thread.Run();
+    // Everything is queued before the first dispatch, so the order does not
+    // depend on when the main thread first looks.
+    ASSERT_TRUE(thread.WaitForEnd(20000));
     recorder.Drain(thread);
     EXPECT_EQ(recorder.seen, (QStringList { "Start", "msg=m", "Finished" }));
     ASSERT_EQ(recorder.reported.size(), 1);
