@@ -5,6 +5,7 @@
 #include "reports/model/Page.h"
 
 #include <cmath>
+#include <utility>
 
 QMR_ZadaruViewer::QMR_ZadaruViewer(QWidget *parent) : QMR_ZadaruBaseViewer(parent) {}
 
@@ -12,7 +13,10 @@ void QMR_ZadaruViewer::SetDocument(const std::shared_ptr<QMR_Zadaru::Document> &
 {
     if (document == m_oDocument)
         return;
-    m_oDocument = document;
+    // The old document goes after the page shown from it: whoever frees the
+    // document (its owner may hand that to another thread) then frees its
+    // pages too.
+    const std::shared_ptr<QMR_Zadaru::Document> previous = std::exchange(m_oDocument, document);
     ShowCurrent();
 }
 
