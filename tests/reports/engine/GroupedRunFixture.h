@@ -23,10 +23,7 @@ protected:
         RunFixture::SetUp();
         clock = std::make_unique<FakeClock>(QDateTime(QDate(2026, 3, 4), QTime(10, 15, 0)));
         clock->Install();
-        SQLiteDatabase db;
-        db.SetDatabaseFile(path);
-        ASSERT_TRUE(db.Connect());
-        ASSERT_TRUE(db.SQLExecute(QStringLiteral("DELETE FROM entries")));
+        ASSERT_NO_FATAL_FAILURE(execute(QStringLiteral("DELETE FROM entries")));
         QStringList rows;
         for (int activity = 1; activity <= 3; ++activity)
             for (int i = 1; i <= kPerActivity; ++i)
@@ -36,10 +33,8 @@ protected:
                             .arg(0.25 * (i % 5) + activity * 1.5)
                             .arg(activity)
                             .arg(i, 2, 10, QLatin1Char('0'));
-        ASSERT_TRUE(db.SQLExecute(QStringLiteral("INSERT INTO entries (dateTime, duration, activityId, entry) VALUES ")
-                                  + rows.join(QStringLiteral(", "))))
-            << db.ErrorMessage().toStdString();
-        db.Close();
+        ASSERT_NO_FATAL_FAILURE(execute(QStringLiteral("INSERT INTO entries (dateTime, duration, activityId, entry) VALUES ")
+                                        + rows.join(QStringLiteral(", "))));
     }
     void TearDown() override { clock.reset(); }
 
