@@ -600,13 +600,24 @@ QMR_Zadaru::ItemList ReportQMR::CreateItems(const PrintItemRef &item, const Prin
 
 QMR_Zadaru::ItemList ReportQMR::CreateItems(const PrintItemRef &item, const PrintBandRef &band, const DictionaryRef &row)
 {
+    return FillItems(item, band, SavedValue(item, row, nullptr));
+}
+
+ReportQMR::RowValue ReportQMR::SavedValue(const PrintItemRef &item, const DictionaryRef &row, const GroupItemPF *source)
+{
     RowValue value;
     value.present = bool(row);
     if (row && item) {
-        if (const auto field = std::dynamic_pointer_cast<PrintField>(item))
+        if (const auto field = std::dynamic_pointer_cast<PrintField>(item)) {
             value.value = row->Value(field->Alias, Variant());
+            // The saved text of a BLOB is no picture: its bytes are.
+            if (source && field->Type == PrintField::Image) {
+                if (const auto bytes = source->SavedBlob(field->Alias))
+                    value.field = DatabaseField(field->Alias, value.value, *bytes, true);
+            }
+        }
     }
-    return FillItems(item, band, value);
+    return value;
 }
 
 QMR_Zadaru::ItemList ReportQMR::CreateItems(const PrintItemRef &item, const PrintBandRef &band, const RecordSetRef &row)
@@ -725,10 +736,7 @@ QMR_Zadaru::PageRef ReportQMR::CreateNewPage(double &y, double &rowLimit, qint64
         y = dTopMarginPt + (oReportHeader ? oReportHeader->Height : 0);
     }
     if (Present(oPageHeader)) {
-        DictionaryRef values;
-        if (!aroRows.empty())
-            values = RowAt(rowIndex)->dictRecordSetValues;
-        GroupItemPFRef header = CreateRow(values, oPageHeader, false);
+        GroupItemPFRef header = CreateRowFromSaved(aroRows.empty() ? nullptr : RowAt(rowIndex), oPageHeader, false);
         if (!firstPage)
             y = dTopMarginPt;
         header->SetLeft(dLeftMarginPt);
@@ -762,10 +770,7 @@ GroupItemPFRef ReportQMR::CreatePageFooter(qint64 rowIndex)
 {
     if (!Present(oPageFooter))
         return nullptr;
-    DictionaryRef values;
-    if (aroRows.size() >= 2)
-        values = RowAt(rowIndex)->dictRecordSetValues;
-    return CreateRow(values, oPageFooter, false);
+    return CreateRowFromSaved(aroRows.size() >= 2 ? RowAt(rowIndex) : nullptr, oPageFooter, false);
 }
 
 void ReportQMR::ApplyRowColoring(const GroupItemPFRef &row)
@@ -832,10 +837,7 @@ void ReportQMR::ApplyRowsToPage()
     }
     const qint64 last = count - 1;
     if (oReportFooter && oReportFooter->Visible) {
-        DictionaryRef values;
-        if (!aroRows.empty())
-            values = aroRows.back()->dictRecordSetValues;
-        GroupItemPFRef footer = CreateRow(values, oReportFooter, false);
+        GroupItemPFRef footer = CreateRowFromSaved(aroRows.empty() ? nullptr : aroRows.back(), oReportFooter, false);
         footer->SetLeft(dLeftMarginPt);
         if (y + oReportFooter->Height > rowLimit) {
             AppendPageFooter(page, last);
@@ -1261,7 +1263,7 @@ qint64 ReportQMR::walkTrailer(const PrintBandRef &band, qint64 p, bool evenRow,
                               const DictionaryRef &dictGroupAggregates)
 {
     const GroupItemPFRef header = findGroupHeaderRow(band->GroupBy);
-    const GroupItemPFRef trailer = CreateRow(header ? header->dictRecordSetValues : DictionaryRef(), band, evenRow);
+    const GroupItemPFRef trailer = CreateRowFromSaved(header, band, evenRow);
     if (band->HasAggregates() && dictGroupAggregates && dictGroupAggregates->HasKey(band->GroupBy)) {
         const auto list = dictGroupAggregates->Value(band->GroupBy).ObjectAs<AggregateListObject>();
         const AggregateList aggregates = list ? list->Items : AggregateList();
@@ -1420,6 +1422,24 @@ GroupItemPFRef ReportQMR::buildRow(PrintBandRef band, bool evenRow, Script runSc
 }
 
 // ---- text borders and database pictures ----
+
+// A row made from the values an earlier row saved (nil: no values), its
+// BLOB fields' bytes included, which the new row keeps in turn.
+GroupItemPFRef ReportQMR::CreateRowFromSaved(const GroupItemPFRef &source, const PrintBandRef &band, bool evenRow)
+{
+    const DictionaryRef values = source ? source->dictRecordSetValues : DictionaryRef();
+    const GroupItemPF *from = source.get();
+    return buildRow(band, evenRow, [&](const PrintBandRef &b) { return ProcessBandScript(values, b); },
+                    [&](const PrintBandRef &b) {
+                        auto group = std::make_shared<GroupItemPF>(b, values);
+                        if (from)
+                            group->dictRecordSetBlobs = from->dictRecordSetBlobs;
+                        return group;
+                    },
+                    [&](const DEZ_PrintKit::PrintItemRef &item, const PrintBandRef &b) {
+                        return FillItems(item, b, SavedValue(item, values, from));
+                    });
+}
 
 void ReportQMR::ProcessTextBorderItems(const std::shared_ptr<DEZ_PrintKit::PrintText> &item, QMR_Zadaru::ItemList &items)
 {

@@ -208,6 +208,10 @@ private:
     // may outlive the engine.
     struct StopState;
 
+    static RowValue SavedValue(const DEZ_PrintKit::PrintItemRef &item, const DictionaryRef &row,
+                               const GroupItemPF *source);
+    GroupItemPFRef CreateRowFromSaved(const GroupItemPFRef &source, const DEZ_PrintKit::PrintBandRef &band,
+                                      bool evenRow);
     QMR_Zadaru::StyleSetRef StyleNamed(const QString &name) const;
     QMR_Zadaru::ItemList FillItems(const DEZ_PrintKit::PrintItemRef &item, const DEZ_PrintKit::PrintBandRef &band,
                                    const RowValue &row);
