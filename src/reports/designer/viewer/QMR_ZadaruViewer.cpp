@@ -13,10 +13,9 @@ void QMR_ZadaruViewer::SetDocument(const std::shared_ptr<QMR_Zadaru::Document> &
 {
     if (document == m_oDocument)
         return;
-    // The old document goes after the page shown from it: whoever frees the
-    // document (its owner may hand that to another thread) then frees its
-    // pages too.
-    const std::shared_ptr<QMR_Zadaru::Document> previous = std::exchange(m_oDocument, document);
+    // The shown page goes before the document it belongs to: whoever frees
+    // the document (possibly another thread) then frees the page with it.
+    const auto previous = std::exchange(m_oDocument, document);
     ShowCurrent();
 }
 
