@@ -45,6 +45,7 @@ GroupItemPF::GroupItemPF(const GroupItemPF &other, CopyFrom)
       BorderBottom(other.BorderBottom),
       BorderTop(other.BorderTop),
       dictRecordSetValues(std::make_shared<Dictionary>()),
+      dictRecordSetBlobs(other.dictRecordSetBlobs),
       EvenColor(other.EvenColor),
       EvenRow(other.EvenRow),
       GroupByField(other.GroupByField),
@@ -93,7 +94,20 @@ GroupItemPF::GroupItemPF(const std::shared_ptr<const DEZ_PrintKit::PrintBand> &b
     for (int i = 1; i <= records->FieldCount(); ++i) {
         const DatabaseField field = records->IdxField(i);
         dictRecordSetValues->SetValue(field.Name(), field.Value());
+        // A later field of the same name replaces an earlier one, bytes too.
+        if (field.IsBlob())
+            dictRecordSetBlobs.insert(field.Name().toCaseFolded(), field.BlobValue());
+        else
+            dictRecordSetBlobs.remove(field.Name().toCaseFolded());
     }
+}
+
+std::optional<QByteArray> GroupItemPF::SavedBlob(const QString &name) const
+{
+    const auto at = dictRecordSetBlobs.constFind(name.toCaseFolded());
+    if (at == dictRecordSetBlobs.constEnd())
+        return std::nullopt;
+    return *at;
 }
 
 void GroupItemPF::copyBand(const DEZ_PrintKit::PrintBand &band)

@@ -6,8 +6,11 @@
 #include "reports/engine/AggregateQMR.h"
 #include "reports/model/GroupItem.h"
 
+#include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class RecordSetInterface;
@@ -49,6 +52,8 @@ public:
     // are left out (every row has a top spacer, most a height spacer too).
     // The row is not changed.
     bool HasItems() const;
+    // The saved bytes of a BLOB field; nullopt when the field held no BLOB.
+    std::optional<QByteArray> SavedBlob(const QString &name) const;
     // A field's text (not a constant's) that is not empty.
     bool FieldsHaveValue() const;
     bool HasGrowableItems() const;
@@ -69,6 +74,11 @@ public:
     bool BorderBottom = false;
     bool BorderTop = false;
     DictionaryRef dictRecordSetValues;
+    // The bytes of the record's BLOB fields by field name (case folded). The
+    // values dictionary holds a BLOB as text, from which no picture reads
+    // back; rows made later from the saved values (trailers, page headers
+    // and footers) take these along so their image fields still show.
+    QHash<QString, QByteArray> dictRecordSetBlobs;
     Color EvenColor = Color::FromInteger(0);
     bool EvenRow = false;
     QString GroupByField;

@@ -1,5 +1,6 @@
 #include "reports/engine/ReportQMR.h"
 
+#include "platform/DateFormatLocale.h"
 #include "platform/RuntimeException.h"
 #include "platform/Text.h"
 #include "platform/ScopeGuard.h"
@@ -29,6 +30,8 @@
 #include "reports/model/StyleSet.h"
 #include "reports/model/TextItem.h"
 #include "reports/model/mStrings.h"
+
+#include <QHash>
 
 #include <cmath>
 #include <mutex>
@@ -66,6 +69,70 @@ struct ReportQMR::StopState {
         runner = std::move(next);
     }
 };
+
+struct ReportQMR::RunCache {
+    // Resolved names of the style table the run built; a table put in its
+    // place is looked up afresh. Held, so no other table can take its address.
+    DictionaryRef styleTable;
+    QHash<QString, QMR_Zadaru::StyleSetRef> styles;
+    std::optional<NumberSeparators> separators;
+    // Positions of columns by name in one record set (held for the same
+    // reason); -1 for a name it lacks.
+    RecordSetRef columnsOf;
+    QHash<QString, int> columns;
+    QHash<quint32, QMR_Zadaru::StyleSetRef> fills;
+
+    const NumberSeparators &Separators()
+    {
+        if (!separators)
+            separators = ::DateFormatLocale::CurrentSeparators();
+        return *separators;
+    }
+
+    // The record set's own rule: the first column of that name, letter case
+    // ignored.
+    int Column(const RecordSetRef &records, const QString &name)
+    {
+        if (records != columnsOf) {
+            columnsOf = records;
+            columns.clear();
+        }
+        const auto found = columns.constFind(name);
+        if (found != columns.constEnd())
+            return *found;
+        const QStringList names = records->FieldNames();
+        int at = -1;
+        for (int i = 0; i < names.size(); ++i) {
+            if (names[i].compare(name, Qt::CaseInsensitive) == 0) {
+                at = i;
+                break;
+            }
+        }
+        columns.insert(name, at);
+        return at;
+    }
+};
+
+ReportQMR::RunCache &ReportQMR::runCache() const
+{
+    if (!m_runCache)
+        const_cast<ReportQMR *>(this)->m_runCache = std::make_shared<RunCache>();
+    return *m_runCache;
+}
+
+// Spacers and row backgrounds of one colour share one style set, as items
+// of one named style do; nothing changes these sets once made.
+QMR_Zadaru::StyleSetRef ReportQMR::PlainFill(const Color &colour) const
+{
+    QMR_Zadaru::StyleSetRef &set = runCache().fills[colour.ToInteger()];
+    if (!set) {
+        set = std::make_shared<QMR_Zadaru::StyleSet>();
+        set->SetLineWidth(0);
+        set->SetLineColor(colour);
+        set->SetFillColor(colour);
+    }
+    return set;
+}
 
 namespace {
 
@@ -486,6 +553,8 @@ void ReportQMR::SetupZadaruStyles(const JSONItemRef &styles)
         set->SetLineWidth(1);
         dictZadaruStyles->SetValue(defaultName, Variant(std::static_pointer_cast<Object>(set)));
     }
+    runCache().styleTable = dictZadaruStyles;
+    runCache().styles.clear();
 }
 
 void ReportQMR::Reset()
@@ -496,12 +565,23 @@ void ReportQMR::Reset()
     dtReport = Date::Now();
     oScriptRunner = std::make_shared<ScriptMaster>();
     m_stop->SetRunner(oScriptRunner);
+    // Looked-up styles, separators, columns and date formatters belong to one
+    // run: the next one finds them again in its own definition and locale.
+    m_runCache.reset();
+    m_walk.reset();
 }
 
 QMR_Zadaru::StyleSetRef ReportQMR::StyleNamed(const QString &name) const
 {
     if (!dictZadaruStyles)
         throw NilObjectException(QStringLiteral("The report has no style table"));
+    RunCache &cache = runCache();
+    const bool cached = cache.styleTable == dictZadaruStyles;
+    if (cached) {
+        const auto found = cache.styles.constFind(name);
+        if (found != cache.styles.constEnd())
+            return *found;
+    }
     const auto styleSet = [this](const QString &key) {
         const Variant value = dictZadaruStyles->Value(key);
         auto set = value.IsObject() ? value.ObjectAs<QMR_Zadaru::StyleSet>() : nullptr;
@@ -510,10 +590,12 @@ QMR_Zadaru::StyleSetRef ReportQMR::StyleNamed(const QString &name) const
         return set;
     };
     const QString defaultName = QStringLiteral("DefaultStyle");
-    auto defaultStyle = styleSet(defaultName);
-    if (name.isEmpty() || !dictZadaruStyles->HasKey(name))
-        return defaultStyle;
-    return styleSet(name);
+    auto resolved = styleSet(defaultName);
+    if (!name.isEmpty() && dictZadaruStyles->HasKey(name))
+        resolved = styleSet(name);
+    if (cached)
+        cache.styles.insert(name, resolved);
+    return resolved;
 }
 
 QMR_Zadaru::ItemList ReportQMR::CreateItems(const PrintItemRef &item, const PrintBandRef &)
@@ -600,13 +682,24 @@ QMR_Zadaru::ItemList ReportQMR::CreateItems(const PrintItemRef &item, const Prin
 
 QMR_Zadaru::ItemList ReportQMR::CreateItems(const PrintItemRef &item, const PrintBandRef &band, const DictionaryRef &row)
 {
+    return FillItems(item, band, SavedValue(item, row, nullptr));
+}
+
+ReportQMR::RowValue ReportQMR::SavedValue(const PrintItemRef &item, const DictionaryRef &row, const GroupItemPF *source)
+{
     RowValue value;
     value.present = bool(row);
     if (row && item) {
-        if (const auto field = std::dynamic_pointer_cast<PrintField>(item))
+        if (const auto field = std::dynamic_pointer_cast<PrintField>(item)) {
             value.value = row->Value(field->Alias, Variant());
+            // The saved text of a BLOB is no picture: its bytes are.
+            if (source && field->Type == PrintField::Image) {
+                if (const auto bytes = source->SavedBlob(field->Alias))
+                    value.field = DatabaseField(field->Alias, value.value, *bytes, true);
+            }
+        }
     }
-    return FillItems(item, band, value);
+    return value;
 }
 
 QMR_Zadaru::ItemList ReportQMR::CreateItems(const PrintItemRef &item, const PrintBandRef &band, const RecordSetRef &row)
@@ -615,8 +708,9 @@ QMR_Zadaru::ItemList ReportQMR::CreateItems(const PrintItemRef &item, const Prin
     value.present = row && !row->IsEOF() && !row->IsBOF();
     if (value.present && item) {
         if (const auto field = std::dynamic_pointer_cast<PrintField>(item)) {
-            if (row->HasField(field->Alias)) {
-                value.field = row->Field(field->Alias);
+            const int column = runCache().Column(row, field->Alias);
+            if (column >= 0) {
+                value.field = row->IdxField(column + 1);
                 value.value = value.field->Value();
             }
         }
@@ -701,7 +795,8 @@ QMR_Zadaru::ItemList ReportQMR::FillItems(const PrintItemRef &item, const PrintB
     }
     case FormatKind::Number:
         if (row.present) {
-            target->SetText(::Format(Val(BuildEncoding(ValueText(value)).trimmed()), field.Format));
+            target->SetText(::Format(Val(BuildEncoding(ValueText(value)).trimmed()), field.Format,
+                                     runCache().Separators()));
             target->FieldName = field.FieldName;
         }
         break;
@@ -725,10 +820,7 @@ QMR_Zadaru::PageRef ReportQMR::CreateNewPage(double &y, double &rowLimit, qint64
         y = dTopMarginPt + (oReportHeader ? oReportHeader->Height : 0);
     }
     if (Present(oPageHeader)) {
-        DictionaryRef values;
-        if (!aroRows.empty())
-            values = RowAt(rowIndex)->dictRecordSetValues;
-        GroupItemPFRef header = CreateRow(values, oPageHeader, false);
+        GroupItemPFRef header = CreateRowFromSaved(aroRows.empty() ? nullptr : RowAt(rowIndex), oPageHeader, false);
         if (!firstPage)
             y = dTopMarginPt;
         header->SetLeft(dLeftMarginPt);
@@ -762,10 +854,7 @@ GroupItemPFRef ReportQMR::CreatePageFooter(qint64 rowIndex)
 {
     if (!Present(oPageFooter))
         return nullptr;
-    DictionaryRef values;
-    if (aroRows.size() >= 2)
-        values = RowAt(rowIndex)->dictRecordSetValues;
-    return CreateRow(values, oPageFooter, false);
+    return CreateRowFromSaved(aroRows.size() >= 2 ? RowAt(rowIndex) : nullptr, oPageFooter, false);
 }
 
 void ReportQMR::ApplyRowColoring(const GroupItemPFRef &row)
@@ -782,11 +871,7 @@ void ReportQMR::ApplyRowColoring(const GroupItemPFRef &row)
         if (!HasFill(colour))
             return;
     }
-    auto band = std::make_shared<QMR_Zadaru::RectItem>(0, 0, std::max(0.0, width), height);
-    band->Style()->SetLineWidth(0);
-    band->Style()->SetLineColor(colour);
-    band->Style()->SetFillColor(colour);
-    row->Insert(0, band);
+    row->Insert(0, std::make_shared<QMR_Zadaru::RectItem>(0, 0, std::max(0.0, width), height, PlainFill(colour)));
 }
 
 void ReportQMR::ApplyRowsToPage()
@@ -832,10 +917,7 @@ void ReportQMR::ApplyRowsToPage()
     }
     const qint64 last = count - 1;
     if (oReportFooter && oReportFooter->Visible) {
-        DictionaryRef values;
-        if (!aroRows.empty())
-            values = aroRows.back()->dictRecordSetValues;
-        GroupItemPFRef footer = CreateRow(values, oReportFooter, false);
+        GroupItemPFRef footer = CreateRowFromSaved(aroRows.empty() ? nullptr : aroRows.back(), oReportFooter, false);
         footer->SetLeft(dLeftMarginPt);
         if (y + oReportFooter->Height > rowLimit) {
             AppendPageFooter(page, last);
@@ -955,6 +1037,8 @@ ReportQMR::PageArrayRef ReportQMR::CreateReport(const DBWrapperRef &wrapper, QMR
     } while (position != -1);
     if (oReportFooter)
         oReportFooterGroup = CreateRow(records, oReportFooter, false);
+    // The rows are all made: the record set may go with the run's end.
+    runCache().columnsOf.reset();
     FinishRun(chainError);
     return aroPage;
 }
@@ -1261,7 +1345,7 @@ qint64 ReportQMR::walkTrailer(const PrintBandRef &band, qint64 p, bool evenRow,
                               const DictionaryRef &dictGroupAggregates)
 {
     const GroupItemPFRef header = findGroupHeaderRow(band->GroupBy);
-    const GroupItemPFRef trailer = CreateRow(header ? header->dictRecordSetValues : DictionaryRef(), band, evenRow);
+    const GroupItemPFRef trailer = CreateRowFromSaved(header, band, evenRow);
     if (band->HasAggregates() && dictGroupAggregates && dictGroupAggregates->HasKey(band->GroupBy)) {
         const auto list = dictGroupAggregates->Value(band->GroupBy).ObjectAs<AggregateListObject>();
         const AggregateList aggregates = list ? list->Items : AggregateList();
@@ -1366,18 +1450,21 @@ GroupItemPFRef ReportQMR::buildRow(PrintBandRef band, bool evenRow, Script runSc
     // 2.
     const GroupItemPFRef group = makeGroup(band);
     group->EvenRow = evenRow;
-    // 3. Hidden texts take the colour of the row's background.
-    auto hidden = std::make_shared<QMR_Zadaru::StyleSet>();
-    hidden->SetTextColor(band->FillColor);
-    if (band->Alternate && !evenRow)
-        hidden->SetTextColor(band->AlternateColor);
+    // 3. Hidden texts take the colour of the row's background (made only
+    // for a row that has one).
+    QMR_Zadaru::StyleSetRef hidden;
+    auto hiddenStyle = [&] {
+        if (!hidden) {
+            hidden = std::make_shared<QMR_Zadaru::StyleSet>();
+            hidden->SetTextColor(band->FillColor);
+            if (band->Alternate && !evenRow)
+                hidden->SetTextColor(band->AlternateColor);
+        }
+        return hidden;
+    };
     // 4.
     auto spacer = [&](double height) {
-        auto rect = std::make_shared<QMR_Zadaru::RectItem>(0, 0, 0, height);
-        rect->Style()->SetLineWidth(0);
-        rect->Style()->SetLineColor(band->FillColor);
-        rect->Style()->SetFillColor(band->FillColor);
-        group->Append(rect);
+        group->Append(std::make_shared<QMR_Zadaru::RectItem>(0, 0, 0, height, PlainFill(band->FillColor)));
     };
     spacer(1);
     // 5.
@@ -1396,7 +1483,7 @@ GroupItemPFRef ReportQMR::buildRow(PrintBandRef band, bool evenRow, Script runSc
             if (design->Visible) {
                 group->Append(m);
             } else if (dynamic_cast<QMR_Zadaru::TextItem *>(m.get())) {
-                m->SetStyle(hidden);
+                m->SetStyle(hiddenStyle());
                 group->Append(m);
             }
         }
@@ -1420,6 +1507,24 @@ GroupItemPFRef ReportQMR::buildRow(PrintBandRef band, bool evenRow, Script runSc
 }
 
 // ---- text borders and database pictures ----
+
+// A row made from the values an earlier row saved (nil: no values), its
+// BLOB fields' bytes included, which the new row keeps in turn.
+GroupItemPFRef ReportQMR::CreateRowFromSaved(const GroupItemPFRef &source, const PrintBandRef &band, bool evenRow)
+{
+    const DictionaryRef values = source ? source->dictRecordSetValues : DictionaryRef();
+    const GroupItemPF *from = source.get();
+    return buildRow(band, evenRow, [&](const PrintBandRef &b) { return ProcessBandScript(values, b); },
+                    [&](const PrintBandRef &b) {
+                        auto group = std::make_shared<GroupItemPF>(b, values);
+                        if (from)
+                            group->dictRecordSetBlobs = from->dictRecordSetBlobs;
+                        return group;
+                    },
+                    [&](const DEZ_PrintKit::PrintItemRef &item, const PrintBandRef &b) {
+                        return FillItems(item, b, SavedValue(item, values, from));
+                    });
+}
 
 void ReportQMR::ProcessTextBorderItems(const std::shared_ptr<DEZ_PrintKit::PrintText> &item, QMR_Zadaru::ItemList &items)
 {

@@ -208,6 +208,10 @@ private:
     // may outlive the engine.
     struct StopState;
 
+    static RowValue SavedValue(const DEZ_PrintKit::PrintItemRef &item, const DictionaryRef &row,
+                               const GroupItemPF *source);
+    GroupItemPFRef CreateRowFromSaved(const GroupItemPFRef &source, const DEZ_PrintKit::PrintBandRef &band,
+                                      bool evenRow);
     QMR_Zadaru::StyleSetRef StyleNamed(const QString &name) const;
     QMR_Zadaru::ItemList FillItems(const DEZ_PrintKit::PrintItemRef &item, const DEZ_PrintKit::PrintBandRef &band,
                                    const RowValue &row);
@@ -226,6 +230,15 @@ private:
     DID_UdadezodEro::DBWrapperRef m_runWrapper;
     JSONItemRef m_runJSON;
     std::shared_ptr<StopState> m_stop;
+
+    // What a run looks up again and again (resolved styles, the locale's
+    // number separators, a record set's column positions, the plain fill
+    // styles of spacers and row backgrounds): found once per run, renewed by
+    // Reset, so the next run sees a changed definition or style table.
+    struct RunCache;
+    std::shared_ptr<RunCache> m_runCache;
+    RunCache &runCache() const;
+    QMR_Zadaru::StyleSetRef PlainFill(const Color &colour) const;
 
     // ---- record walk, rows, aggregates and tokens ----
     // The walk's own per-run state (the date formatters), defined with the

@@ -1,11 +1,14 @@
 #include "ReportDataFixture.h"
 
+#include "platform/DialogRecorder.h"
+
 #include "platform/MemorySecretBackend.h"
 #include "platform/SecretStore.h"
 #include "platform/Text.h"
 #include "reports/data/DID_UdadezodEro/SQLiteReportDatabase.h"
 #include "reports/model/PreferencesModule.h"
 
+#include <QCoreApplication>
 #include <QThread>
 #include <sys/stat.h>
 
@@ -150,15 +153,19 @@ TEST_F(SchemaLoad, DontSortFieldnamesKeepsTheDatabaseOrder)
     SecretStore::SetBackend(nullptr);
 }
 
+// A view whose table has gone: its columns cannot be read.
+void AddBrokenView(const QString &path)
+{
+    SQLiteDatabase db;
+    db.SetDatabaseFile(path);
+    ASSERT_TRUE(db.Connect());
+    ASSERT_TRUE(db.SQLExecute(
+        QStringLiteral("CREATE TABLE gone (a); CREATE VIEW broken AS SELECT a FROM gone; DROP TABLE gone;")));
+}
+
 TEST_F(SchemaLoad, AnUnreadableViewIsToldOnceAndStillListed)
 {
-    {
-        SQLiteDatabase db;
-        db.SetDatabaseFile(path);
-        ASSERT_TRUE(db.Connect());
-        ASSERT_TRUE(db.SQLExecute(QStringLiteral("CREATE TABLE gone (a); CREATE VIEW broken AS SELECT a FROM gone; "
-                                                 "DROP TABLE gone;")));
-    }
+    ASSERT_NO_FATAL_FAILURE(AddBrokenView(path));
     // The default notifier: a log line on a worker thread. The test's handler
     // stands in for both; the thread decides the text it is handed.
     std::vector<bool> onMain;
@@ -180,6 +187,46 @@ TEST_F(SchemaLoad, AnUnreadableViewIsToldOnceAndStillListed)
         EXPECT_EQ(notices[0], QStringLiteral("Error Reading Schema|broken: no such table: main.gone|"
                                              "Error Reading Schema.  broken: no such table: main.gone"));
     }
+}
+
+// Without a handler of the designer's: on the main thread the failure becomes
+// a message box queued until the load has returned; on a worker it becomes one
+// line of the system log and no box.
+TEST_F(SchemaLoad, AnUnreadableViewByDefaultGetsAQueuedBoxOnMainAndALogLineElsewhere)
+{
+    ASSERT_NO_FATAL_FAILURE(AddBrokenView(path));
+    ReportDataNotifier::SetHandler(nullptr);
+    DialogRecorder recorder;
+
+    testing::internal::CaptureStderr();
+    DBWrapperRef w = loaded();
+    const QString mainLog = QString::fromStdString(testing::internal::GetCapturedStderr());
+    ASSERT_TRUE(w->oDBInfo->LookupTableView(QStringLiteral("broken")));
+    // Nothing shown while the load ran: the box waits for the event loop.
+    EXPECT_EQ(recorder.Count(), 0);
+    EXPECT_FALSE(mainLog.contains(QStringLiteral("Error Reading Schema"))) << mainLog.toStdString();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(recorder.Count(), 1);
+    EXPECT_EQ(recorder.Last().kind, QStringLiteral("MessageDialog"));
+    EXPECT_EQ(recorder.Last().message, QStringLiteral("Error Reading Schema"));
+    EXPECT_EQ(recorder.Last().explanation, QStringLiteral("broken: no such table: main.gone"));
+    EXPECT_TRUE(recorder.Last().onMainThread);
+
+    testing::internal::CaptureStderr();
+    DBWrapperRef fromWorker;
+    QThread *t = QThread::create([&] { fromWorker = loaded(); });
+    t->start();
+    t->wait();
+    delete t;
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    const QString workerLog = QString::fromStdString(testing::internal::GetCapturedStderr());
+    ASSERT_TRUE(fromWorker && fromWorker->oDBInfo->LookupTableView(QStringLiteral("broken")));
+    EXPECT_EQ(recorder.Count(), 1);
+    EXPECT_EQ(workerLog.count(QStringLiteral("Error Reading Schema.  broken: no such table: main.gone")), 1)
+        << workerLog.toStdString();
+    EXPECT_TRUE(takeNotices().isEmpty());
 }
 
 TEST_F(SchemaLoad, ConnectTwiceAFifoAndNoFile)

@@ -1,0 +1,238 @@
+// What a run looks up once (styles by name, the locale's number separators,
+// date formatters, column positions) belongs to that run: a change made
+// between runs, or a table or record set put in place of another, shows.
+
+#include "RunFixture.h"
+
+#include "platform/DateFormatLocale.h"
+#include "platform/ScopeGuard.h"
+#include "platform/SQLiteDatabase.h"
+#include "reports/definition/DictStyles.h"
+#include "reports/definition/PrintStyle.h"
+#include "reports/definition/items/PrintField.h"
+#include "reports/engine/GroupItemPF.h"
+#include "reports/model/Page.h"
+#include "reports/model/StyleSet.h"
+#include "reports/model/TextItem.h"
+
+#include <gtest/gtest.h>
+
+using namespace QMR_Zadaru;
+
+namespace {
+
+class RunCacheTest : public RunFixture {
+protected:
+    // Items name their style through the designer's style table, which holds
+    // the open report's styles.
+    void SetUp() override
+    {
+        RunFixture::SetUp();
+        DEZ_PrintKit::DictStyles::Store(QStringLiteral("Plain"),
+                                        std::make_shared<DEZ_PrintKit::PrintStyle>(Json(R"({"Name": "Plain"})")));
+    }
+    void TearDown() override
+    {
+        DEZ_PrintKit::DictStyles::Remove(QStringLiteral("Plain"));
+        DateFormatLocale::SetCurrentLocale(QString());
+    }
+
+    // The body texts of the first body row, by the design item's id, with
+    // their text size.
+    struct Shown {
+        QString text;
+        double size = 0;
+    };
+    static std::map<QString, Shown> firstBody(const ReportQMR::PageArray &pages)
+    {
+        std::map<QString, Shown> shown;
+        for (const auto &page : pages)
+            for (const auto &item : page->Items()) {
+                auto row = std::dynamic_pointer_cast<GroupItemPF>(item);
+                if (!row || row->GroupType != QLatin1String("Body"))
+                    continue;
+                for (const auto &child : row->Items())
+                    if (auto text = std::dynamic_pointer_cast<TextItem>(child))
+                        shown[text->Tag.StringValue()] = {text->Text(), text->Style()->TextSize()};
+                return shown;
+            }
+        return shown;
+    }
+
+    static std::shared_ptr<DEZ_PrintKit::PrintField> field(const QString &alias, const QString &format = QString())
+    {
+        auto f = std::make_shared<DEZ_PrintKit::PrintField>(nullptr);
+        f->FieldName = alias;
+        f->Alias = alias;
+        f->Format = format;
+        f->Width = 100;
+        f->Height = 14;
+        return f;
+    }
+    static QString textOf(const ItemList &items)
+    {
+        auto text = items.empty() ? nullptr : std::dynamic_pointer_cast<TextItem>(items.back());
+        return text ? text->Text() : QStringLiteral("<no text>");
+    }
+    static double sizeOf(const ItemList &items)
+    {
+        auto text = items.empty() ? nullptr : std::dynamic_pointer_cast<TextItem>(items.back());
+        return text ? text->Style()->TextSize() : -1;
+    }
+};
+
+const char *kReport = R"J({"Styles": [{"Name": "Plain", "TextSize": 9}],
+  "PageLayout": {"PageWidth": 400, "PageHeight": 400, "PageLeftMargin": 10, "PageRightMargin": 10,
+                 "PageTopMargin": 10, "PageBottomMargin": 10},
+  "Bands": [{"type": "Body", "index": 0, "top": 0, "height": 15,
+    "Items": [{"type": "field", "uid": "E", "FieldName": "entries.entry", "Alias": "entries.entry",
+               "style": "Plain", "position": [0, 0, 100, 14]},
+              {"type": "field", "uid": "D", "FieldName": "entries.duration", "Alias": "entries.duration",
+               "Format": "#,##0.00", "position": [100, 0, 80, 14]},
+              {"type": "field", "uid": "W", "FieldName": "entries.dateTime", "Alias": "entries.dateTime",
+               "Format": "D_ShortNone", "position": [180, 0, 80, 14]}]}]})J";
+
+// As the preview runs a report: a new engine on the designer's definition for
+// each run. The second run follows an edit of the style, the number pattern
+// and the first field's column, and a change of locale.
+TEST_F(RunCacheTest, ASecondRunSeesTheChangedStylesPatternsColumnsAndLocale)
+{
+    JSONItemRef definition = Json(QString::fromUtf8(kReport));
+    auto wrapper = designerWrapper();
+    const Date first = *Date::FromSQLText(QStringLiteral("2026-01-05 09:00:00"));
+
+    DateFormatLocale::SetCurrentLocale(QStringLiteral("en_US"));
+    ReportQMR::PageArrayRef pages;
+    {
+        ReportQMR engine(wrapper, definition);
+        run(engine, &pages);
+    }
+    ASSERT_TRUE(pages && !pages->empty());
+    auto shown = firstBody(*pages);
+    EXPECT_EQ(shown["E"].text, QStringLiteral("mail"));
+    EXPECT_EQ(shown["E"].size, 9);
+    EXPECT_EQ(shown["D"].text, QStringLiteral("1.50"));
+    EXPECT_EQ(shown["W"].text, DateFormatLocale(QStringLiteral("en_US")).Format(first, DateFormatLocale::kShort,
+                                                                                 DateFormatLocale::kNone));
+
+    definition->Child(QStringLiteral("Styles"))->ChildAt(0)->SetValue(QStringLiteral("TextSize"), 14);
+    JSONItemRef items = definition->Child(QStringLiteral("Bands"))->ChildAt(0)->Child(QStringLiteral("Items"));
+    items->ChildAt(0)->SetValue(QStringLiteral("FieldName"), QStringLiteral("entries.activityId"));
+    items->ChildAt(0)->SetValue(QStringLiteral("Alias"), QStringLiteral("entries.activityId"));
+    items->ChildAt(1)->SetValue(QStringLiteral("Format"), QStringLiteral("0.0"));
+    DateFormatLocale::SetCurrentLocale(QStringLiteral("de_DE"));
+    {
+        ReportQMR engine(wrapper, definition);
+        run(engine, &pages);
+    }
+    ASSERT_TRUE(pages && !pages->empty());
+    shown = firstBody(*pages);
+    EXPECT_EQ(shown["E"].text, QStringLiteral("1"));
+    EXPECT_EQ(shown["E"].size, 14);
+    EXPECT_EQ(shown["D"].text, QStringLiteral("1,5"));
+    EXPECT_EQ(shown["W"].text, DateFormatLocale(QStringLiteral("de_DE")).Format(first, DateFormatLocale::kShort,
+                                                                                 DateFormatLocale::kNone));
+}
+
+// Within one engine: a style table built again, or one put in place of the
+// run's, is read afresh; unknown names keep falling back to the default of
+// the table in use.
+TEST_F(RunCacheTest, StylesFollowTheTableInUse)
+{
+    EngineProbe engine(nullptr, Json("{}"));
+    auto band = std::make_shared<DEZ_PrintKit::PrintBand>(nullptr);
+    auto named = field(QStringLiteral("t.a"));
+    named->ZadaruStyle = QStringLiteral("A");
+    auto unknown = field(QStringLiteral("t.a"));
+    unknown->ZadaruStyle = QStringLiteral("nowhere");
+    auto row = std::make_shared<Dictionary>();
+    row->SetValue(QStringLiteral("t.a"), QStringLiteral("x"));
+
+    engine.SetupZadaruStyles(Json(R"([{"Name": "A", "TextSize": 9}, {"Name": "DefaultStyle", "TextSize": 5}])"));
+    EXPECT_EQ(sizeOf(engine.CreateItems(named, band, row)), 9);
+    EXPECT_EQ(sizeOf(engine.CreateItems(unknown, band, row)), 5);
+    EXPECT_EQ(sizeOf(engine.CreateItems(named, band, row)), 9);
+
+    engine.SetupZadaruStyles(Json(R"([{"Name": "A", "TextSize": 15}, {"Name": "DefaultStyle", "TextSize": 6}])"));
+    EXPECT_EQ(sizeOf(engine.CreateItems(named, band, row)), 15);
+    EXPECT_EQ(sizeOf(engine.CreateItems(unknown, band, row)), 6);
+
+    auto table = std::make_shared<Dictionary>();
+    for (auto [name, size] : {std::pair{"A", 20}, std::pair{"DefaultStyle", 7}}) {
+        auto set = std::make_shared<StyleSet>();
+        set->SetTextSize(size);
+        table->SetValue(QString::fromLatin1(name), Variant(std::static_pointer_cast<Object>(set)));
+    }
+    engine.dictZadaruStyles = table;
+    EXPECT_EQ(sizeOf(engine.CreateItems(named, band, row)), 20);
+    EXPECT_EQ(sizeOf(engine.CreateItems(unknown, band, row)), 7);
+    // A table that stopped being a style table still fails, however often the
+    // name was resolved before.
+    engine.dictZadaruStyles = std::make_shared<Dictionary>();
+    engine.dictZadaruStyles->SetValue(QStringLiteral("DefaultStyle"), QStringLiteral("not a style"));
+    EXPECT_THROW(engine.CreateItems(named, band, row), IllegalCastException);
+}
+
+// The locale's separators are read once per run: a change of locale within
+// a run leaves its numbers alike; the next run (Reset) takes the new ones.
+TEST_F(RunCacheTest, NumberSeparatorsHoldForARunAndFollowTheLocaleAtTheNext)
+{
+    EngineProbe engine(nullptr, Json("{}"));
+    engine.SetupZadaruStyles(Json("[]"));
+    auto band = std::make_shared<DEZ_PrintKit::PrintBand>(nullptr);
+    auto amount = field(QStringLiteral("t.a"), QStringLiteral("#,##0.00"));
+    auto row = std::make_shared<Dictionary>();
+    row->SetValue(QStringLiteral("t.a"), 1234.5);
+
+    DateFormatLocale::SetCurrentLocale(QStringLiteral("en_US"));
+    engine.Reset();
+    EXPECT_EQ(textOf(engine.CreateItems(amount, band, row)), QStringLiteral("1,234.50"));
+    DateFormatLocale::SetCurrentLocale(QStringLiteral("de_DE"));
+    EXPECT_EQ(textOf(engine.CreateItems(amount, band, row)), QStringLiteral("1,234.50"));
+    engine.Reset();
+    EXPECT_EQ(textOf(engine.CreateItems(amount, band, row)), QStringLiteral("1.234,50"));
+}
+
+// Column positions belong to one record set: record sets of other column
+// orders, a missing column and names differing in letter case, taken in
+// turns by one engine, each read as the record set itself reads them.
+TEST_F(RunCacheTest, ColumnsAreFoundInTheRecordSetAtHand)
+{
+    SQLiteDatabase db;
+    db.SetDatabaseFile(path);
+    ASSERT_TRUE(db.Connect());
+    struct Source {
+        const char *sql;
+        RecordSetRef records;
+    };
+    std::vector<Source> sources = {
+        {R"(SELECT entry AS "entries.entry", duration AS "entries.duration" FROM entries ORDER BY id)", nullptr},
+        {R"(SELECT duration AS "entries.duration", id AS "entries.id" FROM entries ORDER BY id)", nullptr},
+        {R"(SELECT activityId AS "ENTRIES.ENTRY", entry AS "entries.entry", duration AS "Entries.Duration"
+            FROM entries ORDER BY id)",
+         nullptr},
+    };
+    for (Source &s : sources) {
+        s.records = db.SQLSelect(QString::fromUtf8(s.sql));
+        ASSERT_TRUE(s.records) << s.sql;
+    }
+    EngineProbe engine(nullptr, Json("{}"));
+    engine.SetupZadaruStyles(Json("[]"));
+    auto band = std::make_shared<DEZ_PrintKit::PrintBand>(nullptr);
+    const QStringList aliases = {QStringLiteral("entries.entry"), QStringLiteral("ENTRIES.DURATION"),
+                                 QStringLiteral("entries.id")};
+    // Two passes over the sources, the records moving on in between.
+    for (int pass = 0; pass < 2; ++pass) {
+        for (Source &s : sources) {
+            for (const QString &alias : aliases) {
+                const QString expected = s.records->HasField(alias) ? s.records->Field(alias).StringValue().trimmed()
+                                                                    : QString();
+                EXPECT_EQ(textOf(engine.CreateItems(field(alias), band, s.records)), expected)
+                    << s.sql << " / " << alias.toStdString() << " pass " << pass;
+            }
+            s.records->MoveNext();
+        }
+    }
+}
+
+}  // namespace
