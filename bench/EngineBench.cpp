@@ -30,6 +30,7 @@
 #include "reports/model/Page.h"
 #include "reports/model/RectItem.h"
 #include "reports/model/TextItem.h"
+#include "reports/model/TextLayout.h"
 #include "reports/model/View.h"
 #include "reports/model/renderers/QMR_ZadaruDynaPDF.h"
 
@@ -370,8 +371,10 @@ void runToPages(benchmark::State &state, const char *name, const JSONItemRef &de
     // formatters and the heap as a run after the first finds them.
     pages = RunToPages(definition, &error);
     for (auto _ : state) {
-        // The last pass's pages go before the clock starts.
+        // The last pass's pages go before the clock starts, and with them
+        // the measured texts: every pass measures its texts as a first run.
         pages.reset();
+        QMR_Zadaru::TextLayout::ClearCache();
         Timed(state, name, [&] { pages = RunToPages(definition, &error); });
     }
     if (!pages || pages->empty() || !error.isEmpty()) {
