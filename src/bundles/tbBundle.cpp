@@ -1028,9 +1028,9 @@ bool tbBundle::AdmitLogLine(QString &line)
     if (m_runLogCut)
         return false;
     if (line.size() > kMaxLogLine) {
-        const qsizetype length = line.size();
-        line.truncate(kMaxLogLine);
-        line += QStringLiteral(" [cut: %1 characters]").arg(length);
+        // A copy of the kept part: cutting the line in place would keep the
+        // whole text's storage alive in every status line and log line.
+        line = line.left(kMaxLogLine) + QStringLiteral(" [cut: %1 characters]").arg(line.size());
     }
     m_runLogged += line.size();
     if (m_runLogged > kMaxRunLog) {

@@ -678,4 +678,42 @@ TEST_F(BundleSandboxTest, LogAndStatusLinesAreBounded)
     EXPECT_TRUE(log.first().endsWith(QStringLiteral("] line 5000")));
 }
 
+// A cut line is a line of its own: what was cut away is not kept in memory
+// behind it (1,000 cut lines of 1 MB texts once held 2 GB).
+TEST_F(BundleSandboxTest, ACutLineKeepsNoStorageOfWhatWasCut)
+{
+    // Every cut line held now, each checked for the storage behind it.
+    const auto checkCutLines = [](const QStringList &lines, const char *call) {
+        int cut = 0;
+        for (const QString &line : lines) {
+            if (!line.contains(QStringLiteral(" [cut: 1048")))
+                continue;
+            ++cut;
+            EXPECT_LE(line.size(), tbBundle::kMaxLogLine + 64) << call;
+            EXPECT_LE(line.capacity(), 2 * line.size()) << call;
+        }
+        return cut;
+    };
+    const char *calls[] = {"Status(line)", "Status2(line, 1)", "Log(line)"};
+    for (const char *call : calls) {
+        const int logged = checkCutLines(App().Engine->AppLog(), call);
+        tbBundleRef bundle;
+        const tbHookOutcome out = RunScript(QStringLiteral("Dim line As String = \"x\"\n"
+                                                           "While Len(line) < 1048576\n"
+                                                           "  line = line + line\n"
+                                                           "Wend\n"
+                                                           "For i As Integer = 1 To 20\n"
+                                                           "  ")
+                                                + QString::fromUtf8(call)
+                                                + QStringLiteral("\n"
+                                                                 "Next\n"
+                                                                 "Print \"done\""),
+                                            &bundle);
+        ASSERT_EQ(out.Result, QStringLiteral("done\n")) << call;
+        EXPECT_EQ(checkCutLines(App().Engine->AppLog(), call) - logged, 20) << call;
+        const bool statusLines = !QString::fromUtf8(call).startsWith(QStringLiteral("Log"));
+        EXPECT_EQ(checkCutLines(bundle->StatusLines(), call), statusLines ? 20 : 0) << call;
+    }
+}
+
 }  // namespace

@@ -38,6 +38,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QThreadPool>
 #include <QUrl>
 
 namespace {
@@ -75,6 +76,30 @@ DictionaryRef OneEntry(const QString &key, const Variant &value)
     auto update = std::make_shared<Dictionary>();
     update->SetValue(key, value);
     return update;
+}
+
+// Lets go of a hold on a pool thread. A long report's pages and rows are
+// hundreds of thousands of items; freeing them in a handler of the pane
+// (a new document shown, a new run started) held the main thread for tens
+// of milliseconds. They were made on the report's worker and hold nothing
+// tied to the main thread.
+template <class T> void ReleaseElsewhere(std::shared_ptr<T> held)
+{
+    if (!held)
+        return;
+    QThreadPool::globalInstance()->start([held = std::move(held)]() mutable { held.reset(); });
+}
+
+// The same object behind a count of its own: whoever lets go of the last
+// copy (the pane, a run's handler or kill action, a worker being joined),
+// the object goes to a pool thread.
+template <class T> std::shared_ptr<T> FreedElsewhere(std::shared_ptr<T> object)
+{
+    T *const raw = object.get();
+    if (!raw)
+        return object;
+    return std::shared_ptr<T>(
+        raw, [held = std::move(object)](T *) mutable { ReleaseElsewhere(std::move(held)); });
 }
 
 } // namespace
@@ -290,7 +315,7 @@ void PreviewCC::LoadReportJSON(const DID_UdadezodEro::DBWrapperRef &wrapper, con
     // A report file is outside input: a definition the engine refuses is
     // this report's error, not a crash of the window.
     try {
-        oReport = std::make_shared<ReportQMR>(wrapper, definition);
+        oReport = FreedElsewhere(std::make_shared<ReportQMR>(wrapper, definition));
     } catch (const RuntimeException &e) {
         oReport.reset();
         emit ReportError(RunFailureText(modGlobals::TypeOfException(e), e.Message()));
@@ -377,7 +402,9 @@ void PreviewCC::RunWorker(
     if (report)
         thread.OnKill([report] { report->Kill(); });
     try {
-        auto document = std::make_shared<QMR_Zadaru::Document>();
+        // Dropped later by the viewer, a restart or a kill on the main
+        // thread, but freed off it.
+        auto document = FreedElsewhere(std::make_shared<QMR_Zadaru::Document>());
         const PageArrayRef result = pages();
         if (result) {
             for (const auto &page : *result) {
@@ -476,7 +503,7 @@ void PreviewCC::LoadReportJSONWithDrillDown(const DID_UdadezodEro::DBWrapperRef 
     oDBWrapper = wrapper;
     m_ctlViewer->SetCurrentPage(0);
     try {
-        oReport = std::make_shared<ReportQMR>(wrapper, definition);
+        oReport = FreedElsewhere(std::make_shared<ReportQMR>(wrapper, definition));
     } catch (const RuntimeException &e) {
         oReport.reset();
         modGlobals::MessageBox(
@@ -522,7 +549,7 @@ void PreviewCC::MakeNoDBReport(const std::shared_ptr<DataArrayQMR> &data, const 
 {
     m_ctlViewer->SetCurrentPage(0);
     moDataSource = data;
-    oReport = std::make_shared<ReportQMR>(nullptr, definition);
+    oReport = FreedElsewhere(std::make_shared<ReportQMR>(nullptr, definition));
     m_ctlViewer->hide();
     ShowProgress();
     if (m_pmSize->currentIndex() == -1)

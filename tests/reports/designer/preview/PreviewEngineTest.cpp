@@ -3,6 +3,7 @@
 #include "platform/MemorySecretBackend.h"
 #include "platform/SQLiteDatabase.h"
 #include "platform/SecretStore.h"
+#include "reports/engine/DataArrayQMR.h"
 #include "reports/model/ImageItem.h"
 #include "reports/model/PreferencesModule.h"
 #include "reports/model/renderers/OutputTestSupport.h"
@@ -274,4 +275,38 @@ TEST_F(PreviewEngineTest, KillThreadInAnEndlessScriptGivesNoEventAndTheRestoredF
         EXPECT_FALSE(pane->cvsMessage()->isVisible());
         EXPECT_TRUE(pane->lblNoDocument()->isVisible());
     }
+}
+
+// The engine keeps a run's pages and rows with its report, beside the shown
+// document. Whatever lets go of them last (here the database run's handler,
+// replaced when the next run over the database starts, after a run over
+// in-memory rows took the viewer), they are freed off the main thread.
+TEST_F(PreviewEngineTest, ARunsPagesAreFreedOffTheMainThreadWhateverLetsGoLast)
+{
+    Show();
+    pane->LoadReportJSON(loaded(), ScriptedReport(QString()), nullptr);
+    ASSERT_TRUE(WaitFinished());
+    ASSERT_TRUE(Shown());
+    const auto frees = std::make_shared<Frees>();
+    Shown()->Page(0)->Append(std::make_shared<WatchedText>("watched", frees));
+
+    auto rows = std::make_shared<DataArrayQMR::RecordList>();
+    for (const char *note : { "m1", "m2" }) {
+        auto row = std::make_shared<Dictionary>();
+        row->SetValue("entries.note", QString::fromLatin1(note));
+        rows->push_back(row);
+    }
+    pane->MakeNoDBReport(std::make_shared<DataArrayQMR>(rows), BodyReport());
+    ASSERT_TRUE(WaitFinished(2));
+    ASSERT_TRUE(Shown());
+    EXPECT_EQ(Shown()->Search("m2").size(), 1u);
+    EXPECT_EQ(frees->total, 0) << "the first run's report still holds its pages";
+
+    pane->LoadReportJSON(loaded(), ScriptedReport(QString()), nullptr);
+    ASSERT_TRUE(WaitFinished(3));
+    ASSERT_TRUE(TestEnvironment::ProcessEventsUntil([&] { return frees->total == 1; }));
+    EXPECT_EQ(frees->onMainThread, 0);
+    ASSERT_TRUE(Shown());
+    EXPECT_EQ(Shown()->Search("Entries by script").size(), 1u);
+    EXPECT_EQ(Shown()->Search("watched").size(), 0u);
 }

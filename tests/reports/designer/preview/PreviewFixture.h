@@ -14,8 +14,10 @@
 #include "reports/model/StyleSet.h"
 #include "reports/model/TextItem.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QStringList>
+#include <QThread>
 
 #include <atomic>
 #include <functional>
@@ -72,6 +74,31 @@ inline PreviewCC::PageArrayRef RowPages(const QString &tag, int pages, int rowsP
     }
     return out;
 }
+
+// A text cell that notes where it was freed.
+struct Frees {
+    std::atomic<int> total { 0 };
+    std::atomic<int> onMainThread { 0 };
+};
+
+class WatchedText : public QMR_Zadaru::TextItem {
+public:
+    WatchedText(const QString &text, std::shared_ptr<Frees> frees)
+        : TextItem(text, 36, 700, 200, 16)
+        , m_frees(std::move(frees))
+    {
+    }
+    ~WatchedText() override
+    {
+        if (QThread::currentThread() == QCoreApplication::instance()->thread())
+            ++m_frees->onMainThread;
+        ++m_frees->total;
+    }
+
+private:
+    // Shared: a failed check may leave the pages to outlive the test body.
+    std::shared_ptr<Frees> m_frees;
+};
 
 // A body band showing one column of the fixture's entries.
 inline JSONItemRef BodyReport(bool withField = true)

@@ -415,3 +415,61 @@ TEST_F(PreviewFixture, KillThreadStopsTheRunWithoutAnEventAndRestoresTheFace)
     }
     DesignerWindows::Screenshot(window.get(), "preview-after-kill");
 }
+
+namespace {
+
+// RowPages with a watched cell on every page.
+PreviewCC::PageArrayRef WatchedPages(const QString &tag, int pages, const std::shared_ptr<Frees> &frees)
+{
+    auto out = RowPages(tag, pages);
+    for (const auto &page : *out)
+        page->Append(std::make_shared<WatchedText>(tag + " watched", frees));
+    return out;
+}
+
+} // namespace
+
+// A long report's pages hold hundreds of thousands of items: the document a
+// run replaces (by new pages or by none after a failure) is freed off the
+// main thread, and the pane shows what the new run gave.
+TEST_F(PreviewFixture, TheReplacedDocumentIsFreedOffTheMainThread)
+{
+    Show();
+    struct Case {
+        const char *name;
+        bool fails;
+    };
+    for (const Case c : { Case { "new pages", false }, Case { "a failed run", true } }) {
+        SCOPED_TRACE(c.name);
+        const auto frees = std::make_shared<Frees>();
+        pane->source = [frees](QMR_Thread &) { return WatchedPages("Old", 4, frees); };
+        host->seen.clear();
+        pane->LoadReportJSON(loaded(), BodyReport(), nullptr);
+        ASSERT_TRUE(WaitFinished());
+        ASSERT_TRUE(Shown());
+        ASSERT_EQ(Shown()->Search("Old watched").size(), 4u);
+        EXPECT_EQ(frees->total, 0);
+
+        host->seen.clear();
+        pane->source = [&](QMR_Thread &) -> PreviewCC::PageArrayRef {
+            if (c.fails)
+                throw NilObjectException("the band is gone");
+            return RowPages("New", 3);
+        };
+        pane->LoadReportJSON(loaded(), BodyReport(), nullptr);
+        ASSERT_TRUE(WaitFinished());
+        ASSERT_TRUE(TestEnvironment::ProcessEventsUntil([&] { return frees->total == 4; }));
+        EXPECT_EQ(frees->onMainThread, 0);
+        if (c.fails) {
+            EXPECT_FALSE(Shown());
+            EXPECT_TRUE(pane->lblNoDocument()->isVisible());
+        } else {
+            ASSERT_TRUE(Shown());
+            EXPECT_EQ(Shown()->PageCount(), 3);
+            EXPECT_EQ(Shown()->Search("New page 1").size(), 1u);
+            EXPECT_EQ(Shown()->Search("Old watched").size(), 0u);
+            EXPECT_EQ(pane->lblMaxPages()->text(), "/3");
+            EXPECT_EQ(pane->txtPageNumber()->text(), "1");
+        }
+    }
+}
