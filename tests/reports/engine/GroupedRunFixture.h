@@ -40,6 +40,19 @@ protected:
 
     static constexpr int kPerActivity = 14;
 
+    // `count` more entries, a minute apart from `from`, over the three
+    // activities in turn, named `prefix` and a number from 1001.
+    void AddEntries(int count, const QString &from, const QString &prefix)
+    {
+        ASSERT_NO_FATAL_FAILURE(execute(
+            QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                           "INSERT INTO entries (dateTime, duration, activityId, entry) "
+                           "SELECT datetime('%2', '+' || i || ' minutes'), 0.25 * (i % 7), 1 + i % 3, "
+                           "'%3' || (1000 + i) FROM n")
+                .arg(count)
+                .arg(from, prefix)));
+    }
+
     static QString Definition()
     {
         return QStringLiteral(R"J({"Styles": [],
@@ -92,6 +105,28 @@ protected:
         return rows;
     }
 
+    // Group headers repeated on later pages stand again in the output; without
+    // them the rows are the database's, in order.
+    static QList<QStringList> WithoutRepeats(const QList<QStringList> &rows, int *repeats)
+    {
+        QList<QStringList> kept;
+        QStringList openGroup;
+        *repeats = 0;
+        for (const QStringList &row : rows) {
+            if (row.value(0) == QLatin1String("Activity")) {
+                if (row == openGroup) {
+                    ++*repeats;
+                    continue;
+                }
+                openGroup = row;
+            } else if (row.value(0) == QLatin1String("Total")) {
+                openGroup.clear();
+            }
+            kept << row;
+        }
+        return kept;
+    }
+
     static QString RunDate() { return QStringLiteral("2026-03-04"); }
 
     static std::shared_ptr<QMR_Zadaru::Document> DocumentOf(const ReportQMR::PageArray &pages)
@@ -100,6 +135,26 @@ protected:
         for (const auto &page : pages)
             document->AppendPage(page);
         return document;
+    }
+
+    // The cells of every data row of the pages, in page order (page headers
+    // and footers left out).
+    static QList<QStringList> RowTexts(const ReportQMR::PageArray &pages)
+    {
+        QList<QStringList> rows;
+        for (const auto &page : pages) {
+            for (const auto &item : page->Items()) {
+                const auto row = std::dynamic_pointer_cast<GroupItemPF>(item);
+                if (!row || row->IsHeaderFooter())
+                    continue;
+                QStringList cells;
+                for (const auto &child : row->Items())
+                    if (const auto text = std::dynamic_pointer_cast<QMR_Zadaru::TextItem>(child))
+                        cells << text->Text();
+                rows << cells;
+            }
+        }
+        return rows;
     }
 
     std::unique_ptr<FakeClock> clock;

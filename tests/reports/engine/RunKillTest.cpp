@@ -32,10 +32,7 @@ protected:
 // the run unwound mid-layout.
 TEST_F(RunKillTest, AKillDuringLayoutEndsTheRunAfterWhatCameBefore)
 {
-    ASSERT_NO_FATAL_FAILURE(execute(QStringLiteral(
-        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
-        "INSERT INTO entries (dateTime, duration, activityId, entry) "
-        "SELECT datetime('2026-01-01', '+' || i || ' minutes'), i % 7, 1 + i % 3, 'row ' || i FROM n")));
+    ASSERT_NO_FATAL_FAILURE(AddEntries(3000, QStringLiteral("2026-01-01"), QStringLiteral("row")));
     auto designer = designerWrapper();
     const JSONItemRef definition = Json(Definition());
     const QString definitionText = definition->ToString(false);

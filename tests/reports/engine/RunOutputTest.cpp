@@ -32,28 +32,6 @@ protected:
     }
 };
 
-// Group headers repeated on later pages stand again in the output; without
-// them the rows are the database's, in order.
-QList<QStringList> WithoutRepeats(const QList<QStringList> &rows, int *repeats)
-{
-    QList<QStringList> kept;
-    QStringList openGroup;
-    *repeats = 0;
-    for (const QStringList &row : rows) {
-        if (row.value(0) == QLatin1String("Activity")) {
-            if (row == openGroup) {
-                ++*repeats;
-                continue;
-            }
-            openGroup = row;
-        } else if (row.value(0) == QLatin1String("Total")) {
-            openGroup.clear();
-        }
-        kept << row;
-    }
-    return kept;
-}
-
 TEST_F(RunOutputTest, ThePDFOfAGroupedRunReadsBackPageByPage)
 {
     const auto document = RunToDocument();
