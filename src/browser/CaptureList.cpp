@@ -131,25 +131,55 @@ void CaptureList::SortByMoment(QVector<File> &files)
 
 ImageSetList CaptureList::Group(const QVector<File> &files, int year, int month, int day)
 {
-    ImageSetList list(1);
-    QString remembered;
-    bool haveRemembered = false;
+    // The list lives as long as the browser shows the day, the files only
+    // while it is built. Each moment's containers get their final size at
+    // once and the names are copies of their own: the list's blocks then lie
+    // together, apart from the files' names and time texts, so once the files
+    // have gone their heap pages are wholly free, and whatever is allocated
+    // while the window is open does not settle in holes between the list's
+    // blocks, where it would keep those pages after the window has gone.
+    size_t moments = 0;
+    const QString *previous = nullptr;
     for (const File &file : files) {
         if (!file.Tagged)
             continue;
-        if (!haveRemembered || file.TimeText != remembered) {
-            haveRemembered = true;
-            remembered = file.TimeText;
-            ImageSet set;
-            set.Time = CaptureTime::LocalMoment(year, month, day, file.Hour, file.Minute, file.Second);
-            set.Seconds = CaptureTime::Seconds(*set.Time);
-            set.Minute = CaptureTime::MinuteOfSeconds(set.Seconds);
-            list.push_back(std::move(set));
+        if (!previous || file.TimeText != *previous)
+            ++moments;
+        previous = &file.TimeText;
+    }
+    ImageSetList list(1);
+    list.reserve(moments + 1);
+    for (qsizetype i = 0; i < files.size();) {
+        if (!files[i].Tagged) {
+            ++i;
+            continue;
         }
-        ImageSet &set = list.back();
-        set.Images.append(file.Name);
-        set.Displays.append(file.Display);
-        set.Positions.append(file.Position);
+        const File &first = files[i];
+        qsizetype end = i + 1;
+        qsizetype tagged = 1;
+        for (; end < files.size(); ++end) {
+            if (!files[end].Tagged)
+                continue;
+            if (files[end].TimeText != first.TimeText)
+                break;
+            ++tagged;
+        }
+        ImageSet set;
+        set.Time = CaptureTime::LocalMoment(year, month, day, first.Hour, first.Minute, first.Second);
+        set.Seconds = CaptureTime::Seconds(*set.Time);
+        set.Minute = CaptureTime::MinuteOfSeconds(set.Seconds);
+        set.Images.reserve(tagged);
+        set.Displays.reserve(tagged);
+        set.Positions.reserve(tagged);
+        for (; i < end; ++i) {
+            const File &file = files[i];
+            if (!file.Tagged)
+                continue;
+            set.Images.append(QString(file.Name.constData(), file.Name.size()));
+            set.Displays.append(file.Display);
+            set.Positions.append(file.Position);
+        }
+        list.push_back(std::move(set));
     }
     return list;
 }

@@ -7,8 +7,9 @@ QSize PictureCache::FullSize(const QString &path)
     const auto found = m_sizes.constFind(path);
     if (found != m_sizes.constEnd())
         return *found;
-    QImageReader reader(path);
-    const QSize size = reader.size();
+    QSize size = m_decoder.Size(path);
+    if (!size.isValid() && m_decoder.LastWasOtherFormat())
+        size = QImageReader(path).size();
     m_sizes.insert(path, size);
     return size;
 }
@@ -24,14 +25,16 @@ QImage PictureCache::Picture(const QString &path, const QSize &size)
     const auto found = m_pictures.constFind(path);
     if (found != m_pictures.constEnd() && found->decodedFor == size)
         return found->image;
-    QImageReader reader(path);
-    const QSize full = reader.size();
     // Decoding straight to the shown size lets the JPEG decoder skip most of
     // the work; a picture is never decoded larger than the file.
-    if (full.isValid() && size.isValid() && size.width() < full.width()
-        && size.height() < full.height())
-        reader.setScaledSize(size);
-    QImage image = reader.read();
+    QImage image = m_decoder.Decode(path, size);
+    if (image.isNull() && m_decoder.LastWasOtherFormat()) {
+        QImageReader reader(path);
+        const QSize full = reader.size();
+        if (full.isValid() && size.isValid() && size.width() < full.width() && size.height() < full.height())
+            reader.setScaledSize(size);
+        image = reader.read();
+    }
     if (image.isNull())
         return QImage();
     // The cache is small: the shown capture and its neighbours.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/JpegDecoder.h"
+
 #include <QHash>
 #include <QImage>
 #include <QSet>
@@ -8,7 +10,9 @@
 
 // Decoded capture pictures keyed by path. A file's full size is read from its
 // header alone; pictures are decoded scaled down to the size they are shown
-// at, so a step through the day decodes a fraction of each JPEG. The browser
+// at, so a step through the day decodes a fraction of each JPEG. Captures
+// are decoded by the capture library's own decoder; only a file of another
+// format under a capture's name goes through Qt's image readers. The browser
 // fills it ahead for the neighbouring captures, keeps only those and the
 // shown one after each step, and drops it on a day change.
 class PictureCache {
@@ -28,6 +32,7 @@ private:
         QImage image;
         QSize decodedFor;
     };
+    JpegDecoder m_decoder;
     QHash<QString, QSize> m_sizes;
     QHash<QString, Entry> m_pictures;
 };

@@ -73,6 +73,13 @@ CaptureList::File TaggedFile(const char *name, qint64 createdMs)
     return file;
 }
 
+CaptureList::File UntaggedFile(const char *name)
+{
+    CaptureList::File file;
+    file.Name = QString::fromLatin1(name);
+    return file;
+}
+
 QStringList Names(const ImageSetList &list)
 {
     QStringList out;
@@ -110,6 +117,12 @@ TEST(CaptureGroupTest, GroupingFollowsOrderAndTimeText)
         // Time texts compare as text.
         {{TaggedFile("9-5-0_disp-1_pos0x0.jpg", 1), TaggedFile("09-05-00_disp-2_pos9x0.jpg", 2)},
          {"9-5-0_disp-1_pos0x0.jpg", "09-05-00_disp-2_pos9x0.jpg"}},
+        // A file without a display tag neither joins nor splits a moment.
+        {{UntaggedFile("old.jpg"), TaggedFile("9-30-00_disp-1_pos0x0.jpg", 1), UntaggedFile("notes.jpg"),
+          TaggedFile("9-30-00_disp-2_pos9x0.jpg", 2), UntaggedFile("last.jpg")},
+         {"9-30-00_disp-1_pos0x0.jpg+9-30-00_disp-2_pos9x0.jpg"}},
+        {{UntaggedFile("old.jpg")}, {}},
+        {{}, {}},
     };
     for (const Case &c : cases)
         EXPECT_EQ(Names(CaptureList::Group(c.files, 2024, 3, 5)), c.sets);
@@ -123,6 +136,34 @@ TEST(CaptureGroupTest, SecondsBeyondTheMinuteShareTheCaptureMinute)
     ASSERT_EQ(list.size(), 3u);
     EXPECT_EQ(list[1].Minute, list[2].Minute);
     EXPECT_EQ(list[2].Seconds - list[1].Seconds, 59);
+}
+
+// The list outlives the files it is built from: it must hold no block of
+// theirs and grow none afterwards, or freed file names would leave holes
+// between its blocks (see Group).
+TEST(CaptureGroupTest, TheListSharesNothingWithTheFilesAndHoldsNoSpareRoom)
+{
+    QVector<CaptureList::File> files;
+    for (int m = 0; m < 50; ++m)
+        for (int d = 1; d <= 3; ++d)
+            files.append(TaggedFile(QStringLiteral("9-%1-0_disp-%2_pos%3x0.jpg").arg(m).arg(d).arg(d * 100)
+                                        .toLatin1().constData(),
+                                    m));
+    const ImageSetList list = CaptureList::Group(files, 2024, 3, 5);
+    ASSERT_EQ(list.size(), 51u);
+    EXPECT_EQ(list.capacity(), list.size());
+    for (size_t i = 1; i < list.size(); ++i) {
+        const ImageSet &set = list[i];
+        ASSERT_EQ(set.Images.size(), 3);
+        EXPECT_EQ(set.Images.capacity(), 3);
+        EXPECT_EQ(set.Displays.capacity(), 3);
+        EXPECT_EQ(set.Positions.capacity(), 3);
+        for (int d = 0; d < 3; ++d) {
+            const QString &name = set.Images[d];
+            EXPECT_EQ(name, files[qsizetype((i - 1) * 3) + d].Name);
+            EXPECT_NE(name.constData(), files[qsizetype((i - 1) * 3) + d].Name.constData());
+        }
+    }
 }
 
 TEST(CaptureOrderTest, TheNamesClockOrdersAndEqualTimesFallBackToDisplay)
