@@ -35,6 +35,7 @@ Renderer::Renderer(const QString &file) : m_fOut(file)
 {
     m_alwaysWrap = true;
     m_exactPens = true;
+    m_cacheWidths = false;
 }
 
 Renderer::~Renderer()
