@@ -4,6 +4,7 @@
 #include "core/tbDuzuzaririr.h"
 #include "core/tbLog.h"
 #include "platform/MessageBox.h"
+#include "platform/PoolTask.h"
 #include "platform/RuntimeException.h"
 #include "platform/SaveFileDialog.h"
 #include "platform/SystemLog.h"
@@ -38,7 +39,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QThreadPool>
 #include <QUrl>
 
 namespace {
@@ -87,7 +87,7 @@ template <class T> void ReleaseElsewhere(std::shared_ptr<T> held)
 {
     if (!held)
         return;
-    QThreadPool::globalInstance()->start([held = std::move(held)]() mutable { held.reset(); });
+    PoolTask::Start([held = std::move(held)]() mutable { held.reset(); });
 }
 
 // The same object behind a count of its own: whoever lets go of the last
