@@ -94,7 +94,8 @@ std::string KindOf(QObject *receiver, QEvent *event)
         if (receiver == pane->tmrReportDone())
             return "timer: show the pages";
         if (receiver->parent() == pane->ctlViewer())
-            return "timer: viewer repaint";
+            return "timer: viewer repaint at " + std::to_string(int(pane->ctlViewer()->Scale() * 100 + 0.5))
+                + "%";
         return "timer: other";
     }
     switch (event->type()) {
@@ -152,7 +153,7 @@ double Percentile(std::vector<double> values, double p)
 
 struct Summary {
     size_t count = 0;
-    double maxWall = 0, maxCpu = 0, p50 = 0, p99 = 0, over = 0;
+    double maxWall = 0, maxCpu = 0, p50 = 0, p99 = 0, over = 0, cpuOver = 0;
 };
 
 Summary Summarise(const std::vector<Sample> &samples)
@@ -164,6 +165,7 @@ Summary Summarise(const std::vector<Sample> &samples)
         s.maxWall = std::max(s.maxWall, x.wallMs);
         s.maxCpu = std::max(s.maxCpu, x.cpuMs);
         s.over += x.wallMs > kBudgetMs ? 1 : 0;
+        s.cpuOver += x.cpuMs > kBudgetMs ? 1 : 0;
     }
     s.count = samples.size();
     s.p50 = Percentile(walls, 0.5);
@@ -186,13 +188,13 @@ void Report(const std::string &phase)
 {
     char line[256];
     g_report.push_back("== " + phase);
-    std::snprintf(line, sizeof line, "  %-44s %7s %9s %9s %9s %9s %5s", "kind", "events", "p50 ms", "p99 ms",
-        "max ms", "max CPU", ">16");
+    std::snprintf(line, sizeof line, "  %-44s %7s %9s %9s %9s %9s %5s %7s", "kind", "events", "p50 ms",
+        "p99 ms", "max ms", "max CPU", ">16", "CPU>16");
     g_report.push_back(line);
     auto add = [&](const std::string &kind, const std::vector<Sample> &samples) {
         const Summary s = Summarise(samples);
-        std::snprintf(line, sizeof line, "  %-44s %7zu %9.3f %9.3f %9.3f %9.3f %5.0f", kind.c_str(), s.count,
-            s.p50, s.p99, s.maxWall, s.maxCpu, s.over);
+        std::snprintf(line, sizeof line, "  %-44s %7zu %9.3f %9.3f %9.3f %9.3f %5.0f %7.0f", kind.c_str(),
+            s.count, s.p50, s.p99, s.maxWall, s.maxCpu, s.over, s.cpuOver);
         g_report.push_back(line);
     };
     for (const auto &[kind, samples] : g_recorder.byKind)
@@ -229,6 +231,7 @@ void SetCounters(benchmark::State &state, const std::vector<Sample> &samples)
     state.counters["max_ms"] = s.maxWall;
     state.counters["max_cpu_ms"] = s.maxCpu;
     state.counters["over_16ms"] = s.over;
+    state.counters["cpu_over_16ms"] = s.cpuOver;
 }
 
 // The application's own time database, made by the engine, with 10,000
@@ -432,7 +435,7 @@ void BM_TenThousandRowRunInThePane(benchmark::State &state)
     Report("a 10,000-row run, Load to the first paint of the pages (" + std::to_string(state.iterations())
         + " runs, " + std::to_string(pages) + " pages)");
 }
-BENCHMARK(BM_TenThousandRowRunInThePane)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TenThousandRowRunInThePane)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A run restarted (Load again) or stopped (KillThread, then Load) when it
 // has made about 150 of its pages, measured to the end of the run after it:
@@ -475,6 +478,33 @@ void BM_Anchor_PaintOnePage(benchmark::State &state)
     SetCounters(state, samples);
 }
 BENCHMARK(BM_Anchor_PaintOnePage)->Iterations(50)->Unit(benchmark::kMillisecond);
+
+// Anchor: the first paint of each of 60 pages not shown before, the viewer
+// alone at 100% (what showing another page costs, whoever asks for it).
+void BM_Anchor_PaintAPageNotShownBefore(benchmark::State &state)
+{
+    QMR_ZadaruViewer *viewer = g_bench->pane->ctlViewer();
+    if (!viewer->Document() || viewer->Document()->PageCount() < 200) {
+        state.SkipWithError("no long document shown");
+        return;
+    }
+    const double scale = viewer->Scale();
+    viewer->SetScale(1.0);
+    std::vector<Sample> samples;
+    qint64 page = 120;
+    for (auto _ : state) {
+        viewer->GotoPage(page++);
+        QElapsedTimer wall;
+        const double cpu0 = ThreadCpuMs();
+        wall.start();
+        viewer->repaint();
+        samples.push_back({ double(wall.nsecsElapsed()) / 1e6, ThreadCpuMs() - cpu0 });
+    }
+    viewer->GotoPage(0);
+    viewer->SetScale(scale);
+    SetCounters(state, samples);
+}
+BENCHMARK(BM_Anchor_PaintAPageNotShownBefore)->Iterations(60)->Unit(benchmark::kMillisecond);
 
 // After the run: what a user does with the pages (next page, a page number
 // typed, each zoom row), each action timed with the events it caused.

@@ -151,26 +151,16 @@ class RunStopTest : public RunFixture {};
 
 TEST_F(RunStopTest, AKillInAnEndlessQueryEndsTheRunWithKilledAndFinishedOnly)
 {
-    {
-        SQLiteDatabase db;
-        db.SetDatabaseFile(path);
-        ASSERT_TRUE(db.Connect());
-        ASSERT_TRUE(db.SQLExecute(QStringLiteral(
-            "CREATE VIEW endless AS WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n) "
-            "SELECT x FROM n WHERE x < 0")));
-        db.Close();
-    }
+    ASSERT_NO_FATAL_FAILURE(execute(QStringLiteral(
+        "CREATE VIEW endless AS WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n) "
+        "SELECT x FROM n WHERE x < 0")));
     auto designer = designerWrapper();
     ReportQMR engine(designer, Json(R"({"Styles": [], "Bands": [{"type": "Body", "index": 0, "top": 0, "height": 20,
       "Items": [{"type": "field", "uid": "X", "FieldName": "endless.x", "Alias": "endless.x", "position": [0, 0, 50, 14]}]}]})"));
     engine.PrepareRun();
     QMR_Thread thread;
     QStringList seen;
-    QObject::connect(&thread, &QMR_Thread::HandleEvent, [&](const QString &name) { seen << name; });
-    QObject::connect(&thread, &QMR_Thread::UIUpdate, [&](const DictionaryRef &update) {
-        for (int i = 0; i < update->Count(); ++i)
-            seen << update->Key(i).StringValue() + "=" + update->ValueAt(i).StringValue();
-    });
+    record(thread, seen);
     std::atomic<bool> querying{false};
     std::atomic<bool> unwoundByStop{false};
     thread.SetRunHandler([&](QMR_Thread &t) {

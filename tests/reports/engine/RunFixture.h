@@ -2,6 +2,7 @@
 
 #include "EngineProbe.h"
 
+#include "platform/RuntimeException.h"
 #include "platform/SQLiteDatabase.h"
 #include "platform/UnhandledException.h"
 #include "reports/data/DID_UdadezodEro/DBInfo.h"
@@ -15,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <mutex>
 
 // A time database made for the test (the application's own tables) and a
@@ -43,6 +45,16 @@ protected:
         db.Close();
     }
 
+    // Runs statements on the test's database file.
+    void execute(const QString &sql) const
+    {
+        SQLiteDatabase db;
+        db.SetDatabaseFile(path);
+        ASSERT_TRUE(db.Connect());
+        ASSERT_TRUE(db.SQLExecute(sql)) << db.ErrorMessage().toStdString();
+        db.Close();
+    }
+
     // The designer's wrapper: connected, schema read from the file.
     DID_UdadezodEro::DBWrapperRef designerWrapper() const
     {
@@ -62,11 +74,7 @@ protected:
             engine.PrepareRun();
         QMR_Thread thread;
         QStringList seen;
-        QObject::connect(&thread, &QMR_Thread::HandleEvent, [&](const QString &name) { seen << name; });
-        QObject::connect(&thread, &QMR_Thread::UIUpdate, [&](const DictionaryRef &update) {
-            for (int i = 0; i < update->Count(); ++i)
-                seen << update->Key(i).StringValue() + "=" + update->ValueAt(i).StringValue();
-        });
+        record(thread, seen);
         std::mutex lock;
         QStringList reported;
         UnhandledException::SetHandler([&](const UnhandledError &e) {
@@ -84,6 +92,57 @@ protected:
         if (pages)
             *pages = result;
         return seen;
+    }
+
+    // What a run delivers to the main thread, in the order it arrives:
+    // event names and "key=value" for each update entry.
+    static void record(QMR_Thread &thread, QStringList &seen)
+    {
+        QObject::connect(&thread, &QMR_Thread::HandleEvent, [&seen](const QString &name) { seen << name; });
+        QObject::connect(&thread, &QMR_Thread::UIUpdate, [&seen](const DictionaryRef &update) {
+            for (int i = 0; i < update->Count(); ++i)
+                seen << update->Key(i).StringValue() + "=" + update->ValueAt(i).StringValue();
+        });
+    }
+
+    struct KilledRun {
+        QStringList seen;
+        // The run ended by the stop (ThreadEndException), not by returning.
+        bool unwoundByStop = false;
+        bool returned = false;
+    };
+    // Runs the engine as the preview does and kills the run from the main
+    // thread the moment `killAt` (an event name or a "key=value" update) has
+    // been delivered; waits until the worker has ended.
+    KilledRun runKilledAt(ReportQMR &engine, const QString &killAt)
+    {
+        engine.PrepareRun();
+        QMR_Thread thread;
+        KilledRun result;
+        record(thread, result.seen);
+        auto killIfDue = [&] {
+            if (!result.seen.isEmpty() && result.seen.back() == killAt)
+                thread.Kill();
+        };
+        QObject::connect(&thread, &QMR_Thread::HandleEvent, killIfDue);
+        QObject::connect(&thread, &QMR_Thread::UIUpdate, killIfDue);
+        std::atomic<bool> unwound{false}, returned{false};
+        thread.SetRunHandler([&](QMR_Thread &t) {
+            try {
+                engine.CreateReport(engine.oDBWrapper, &t);
+                returned = true;
+            } catch (const ThreadEndException &) {
+                unwound = true;
+                throw;
+            }
+        });
+        thread.Run();
+        EXPECT_TRUE(TestEnvironment::ProcessEventsUntil([&] { return result.seen.contains(QStringLiteral("Finished")); }));
+        EXPECT_TRUE(TestEnvironment::ProcessEventsUntil([&] { return thread.LiveWorkers() == 0; }));
+        QCoreApplication::processEvents();
+        result.unwoundByStop = unwound;
+        result.returned = returned;
+        return result;
     }
 
     // The thread interleaves its two queues: each kind keeps its own order.

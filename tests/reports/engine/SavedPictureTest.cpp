@@ -22,10 +22,7 @@ protected:
     void SetUp() override
     {
         RunFixture::SetUp();
-        SQLiteDatabase db;
-        db.SetDatabaseFile(path);
-        ASSERT_TRUE(db.Connect());
-        ASSERT_TRUE(db.SQLExecute(QStringLiteral("ALTER TABLE entries ADD COLUMN picture BLOB")));
+        ASSERT_NO_FATAL_FAILURE(execute(QStringLiteral("ALTER TABLE entries ADD COLUMN picture BLOB")));
         for (int activity = 1; activity <= 3; ++activity) {
             QImage picture(8, 8, QImage::Format_RGB32);
             picture.fill(colours[activity - 1]);
@@ -33,11 +30,10 @@ protected:
             QBuffer buffer(&png);
             buffer.open(QIODevice::WriteOnly);
             ASSERT_TRUE(picture.save(&buffer, "PNG"));
-            ASSERT_TRUE(db.SQLExecute(QStringLiteral("UPDATE entries SET picture = X'%1' WHERE activityId = %2")
-                                          .arg(QString::fromLatin1(png.toHex()))
-                                          .arg(activity)));
+            ASSERT_NO_FATAL_FAILURE(execute(QStringLiteral("UPDATE entries SET picture = X'%1' WHERE activityId = %2")
+                                                .arg(QString::fromLatin1(png.toHex()))
+                                                .arg(activity)));
         }
-        db.Close();
     }
 
     const QColor colours[3] = {QColor(220, 0, 0), QColor(0, 180, 0), QColor(0, 0, 230)};

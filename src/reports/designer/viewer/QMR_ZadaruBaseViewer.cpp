@@ -14,6 +14,7 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRegion>
 #include <QScrollBar>
 #include <QTimer>
 #include <QWheelEvent>
@@ -233,7 +234,15 @@ void QMR_ZadaruBaseViewer::Update()
 void QMR_ZadaruBaseViewer::UpdateTimer_Action()
 {
     m_tmrUpdate->stop();
-    repaint();
+    // The attached bars repaint themselves whenever their state changes.
+    // Painted again with every page they took about a third of a page
+    // paint: each fill of a tall bar is split across the raster engine's
+    // pool threads, and the main thread waits for them.
+    QRegion region(rect());
+    for (QScrollBar *bar : {m_hScroll.data(), m_vScroll.data()})
+        if (bar && bar->parentWidget() == this && bar->isVisible())
+            region -= bar->geometry();
+    repaint(region);
 }
 
 void QMR_ZadaruBaseViewer::showEvent(QShowEvent *event)

@@ -5,6 +5,7 @@
 #include "reports/model/Page.h"
 
 #include <cmath>
+#include <utility>
 
 QMR_ZadaruViewer::QMR_ZadaruViewer(QWidget *parent) : QMR_ZadaruBaseViewer(parent) {}
 
@@ -12,7 +13,9 @@ void QMR_ZadaruViewer::SetDocument(const std::shared_ptr<QMR_Zadaru::Document> &
 {
     if (document == m_oDocument)
         return;
-    m_oDocument = document;
+    // The shown page goes before the document it belongs to: whoever frees
+    // the document (possibly another thread) then frees the page with it.
+    const auto previous = std::exchange(m_oDocument, document);
     ShowCurrent();
 }
 

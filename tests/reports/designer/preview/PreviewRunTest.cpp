@@ -473,3 +473,87 @@ TEST_F(PreviewFixture, TheReplacedDocumentIsFreedOffTheMainThread)
         }
     }
 }
+
+namespace {
+
+// Counts the paints a widget receives.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget *widget) { widget->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        paints += event->type() == QEvent::Paint ? 1 : 0;
+        return false;
+    }
+};
+
+// The viewer's part of what the X server shows.
+QImage ViewerOnScreen(PreviewCC &pane)
+{
+    DesignerWindows::Settle();
+    QWidget *viewer = pane.ctlViewer();
+    const QPoint at = viewer->mapToGlobal(QPoint(0, 0));
+    return viewer->screen()->grabWindow(0, at.x(), at.y(), viewer->width(), viewer->height()).toImage();
+}
+
+} // namespace
+
+// Showing another page repaints the page but not the attached scroll bars,
+// which repaint themselves when their range or value changes (a zoom); the
+// screen then shows what a whole repaint of the window shows.
+TEST_F(PreviewFixture, APageChangeRepaintsThePageButNotTheScrollBars)
+{
+    Show();
+    pane->source = [](QMR_Thread &) { return RowPages("Paged", 3); };
+    pane->LoadReportJSON(loaded(), BodyReport(), nullptr);
+    ASSERT_TRUE(WaitFinished());
+    PaintCounter vertical(pane->vScroll());
+    PaintCounter horizontal(pane->hScroll());
+    const auto zoom = [&](int row) {
+        pane->pmSize()->setCurrentIndex(row);
+        emit pane->pmSize()->activated(row);
+    };
+    struct Step {
+        const char *name;
+        std::function<void()> act;
+        qint64 page;
+        bool barsChange;
+    };
+    const std::vector<Step> steps = {
+        { "next page", [&] { pane->pbNext()->click(); }, 1, false },
+        { "page 3 typed",
+            [&] {
+                pane->txtPageNumber()->setText("3");
+                DesignerWindows::Press(pane->txtPageNumber(), Qt::Key_Return, "\r");
+            },
+            2, false },
+        { "200%", [&] { zoom(4); }, 2, true },
+        { "previous page at 200%", [&] { pane->pbPrev()->click(); }, 1, false },
+        { "fit page", [&] { zoom(6); }, 1, true },
+    };
+    QImage before = ViewerOnScreen(*pane);
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.name);
+        vertical.paints = horizontal.paints = 0;
+        const int paints = pane->ctlViewer()->PaintCount();
+        step.act();
+        ASSERT_TRUE(
+            TestEnvironment::ProcessEventsUntil([&] { return pane->ctlViewer()->PaintCount() > paints; }));
+        const QImage shown = ViewerOnScreen(*pane);
+        EXPECT_EQ(pane->ctlViewer()->CurrentPage(), step.page);
+        EXPECT_NE(shown, before);
+        if (step.barsChange) {
+            EXPECT_GT(vertical.paints + horizontal.paints, 0);
+        } else {
+            EXPECT_EQ(vertical.paints, 0);
+            EXPECT_EQ(horizontal.paints, 0);
+        }
+        window->repaint();
+        EXPECT_EQ(shown, ViewerOnScreen(*pane));
+        before = shown;
+    }
+    DesignerWindows::Screenshot(window.get(), "preview-paged-fit");
+}

@@ -1,0 +1,89 @@
+#include "GroupedRunFixture.h"
+#include "QStringPrinter.h"
+
+namespace {
+
+class RunKillTest : public GroupedRunFixture {
+protected:
+    // "Start", the updates sent before the kill, then "Killed" and
+    // "Finished" and nothing else (the two queues keep their own orders).
+    static void ExpectKilledAfter(const QStringList &seen, const QStringList &updatesBefore)
+    {
+        EXPECT_EQ(events(seen), (QStringList{"Start", "Killed", "Finished"})) << seen.join(" | ").toStdString();
+        EXPECT_EQ(updates(seen), updatesBefore) << seen.join(" | ").toStdString();
+        EXPECT_EQ(seen.mid(seen.size() - 2), (QStringList{"Killed", "Finished"})) << seen.join(" | ").toStdString();
+    }
+
+    // What the designer holds stays as it was, whatever the run did.
+    void ExpectDesignerUnchanged(const DID_UdadezodEro::DBWrapperRef &designer, const JSONItemRef &definition,
+                                 const QString &definitionText)
+    {
+        EXPECT_EQ(definition->ToString(false), definitionText);
+        EXPECT_FALSE(designer->Error());
+        EXPECT_TRUE(designer->oDBInfo->sNameErr.isEmpty());
+        auto rows = designer->SQLSelect(QStringLiteral("SELECT count(*) FROM entries"));
+        ASSERT_TRUE(rows);
+        EXPECT_GT(rows->IdxField(1).Int64Value(), 0);
+    }
+};
+
+// A long layout (3,000 rows, over 200 pages) killed as the second page's
+// progress arrives: the pages announced before, then "Killed" and "Finished";
+// the run unwound mid-layout.
+TEST_F(RunKillTest, AKillDuringLayoutEndsTheRunAfterWhatCameBefore)
+{
+    ASSERT_NO_FATAL_FAILURE(AddEntries(3000, QStringLiteral("2026-01-01"), QStringLiteral("row")));
+    auto designer = designerWrapper();
+    const JSONItemRef definition = Json(Definition());
+    const QString definitionText = definition->ToString(false);
+    ReportQMR engine(designer, definition);
+    const KilledRun result = runKilledAt(engine, QStringLiteral("msg=Page 1"));
+    ExpectKilledAfter(result.seen, {"msg=Page 0", "msg=Page 1"});
+    EXPECT_TRUE(result.unwoundByStop);
+    EXPECT_FALSE(result.returned);
+    EXPECT_TRUE(engine.Killed());
+    // Stopped within the layout: past the first page, well before the 200
+    // and more pages the rows need.
+    ASSERT_TRUE(engine.Pages());
+    EXPECT_GE(engine.Pages()->size(), 1u);
+    EXPECT_LT(engine.Pages()->size(), 150u);
+    ExpectDesignerUnchanged(designer, definition, definitionText);
+}
+
+// An endless band script, plain and inside Try, stopped by the kill: in the
+// page header of the second page (made during layout) and in a body row
+// (made during the record walk).
+TEST_F(RunKillTest, AKillInsideAnEndlessBandScriptEndsTheRun)
+{
+    const QString loop = QStringLiteral("If SC_GetCounter() >= 2 Then\n  While True\n  Wend\nEnd If\n");
+    const QString loopInTry = QStringLiteral(
+        "If SC_GetCounter() >= 2 Then\n  Try\n    Do\n    Loop\n  Catch e As RuntimeException\n"
+        "    SC_SetTextItemValue(\"P\", \"caught\")\n  End Try\n  While True\n  Wend\nEnd If\n");
+    struct Case {
+        int band;  // index in "Bands"
+        QString script;
+        QString killAt;
+        QStringList updatesBefore;
+    } cases[] = {
+        {0, loop, "msg=Page 1", {"msg=Page 0", "msg=Page 1"}},
+        {0, loopInTry, "msg=Page 1", {"msg=Page 0", "msg=Page 1"}},
+        {2, loop, "Start", {}},
+        {2, loopInTry, "Start", {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(QStringLiteral("band %1, %2").arg(c.band).arg(c.script).toStdString());
+        auto designer = designerWrapper();
+        const JSONItemRef definition = Json(Definition());
+        definition->Child(QStringLiteral("Bands"))->ChildAt(c.band)->SetValue(QStringLiteral("script"), c.script);
+        const QString definitionText = definition->ToString(false);
+        ReportQMR engine(designer, definition);
+        // The script never ends by itself: only the stop lets the worker end.
+        const KilledRun result = runKilledAt(engine, c.killAt);
+        ExpectKilledAfter(result.seen, c.updatesBefore);
+        EXPECT_TRUE(result.unwoundByStop);
+        EXPECT_FALSE(result.returned);
+        ExpectDesignerUnchanged(designer, definition, definitionText);
+    }
+}
+
+}  // namespace
