@@ -21,6 +21,7 @@
 #include "core/SQLiteHelpers.h"
 #include "core/tbDuzuzaririr.h"
 #include "platform/Dictionary.h"
+#include "platform/FreedMemory.h"
 #include "platform/JSONItem.h"
 #include "platform/MainThread.h"
 #include "platform/SQLiteDatabase.h"
@@ -551,6 +552,8 @@ BENCHMARK(BM_PageDisplayAndNavigation)->Iterations(60)->Unit(benchmark::kMillise
 
 int main(int argc, char **argv)
 {
+    // As the application starts.
+    FreedMemory::KeepLargeBlocksOutOfTheHeap();
     BenchHome home;
     TimedApplication app(argc, argv);
     PreferencesModule::SetApplicationDataFolder(home.Path());

@@ -3,7 +3,8 @@
 //   per-row script copy) against making 20 bare items;
 // - loading 50 bands x 40 items from text (parsing included, no canvas; and
 //   onto a canvas, which checks every UID against every item) against parsing
-//   the same text alone; writing them against writing the parsed tree alone;
+//   the same text alone, and against nlohmann::json parsing it; writing them
+//   against writing the parsed tree alone;
 // - painting 10 bands with 200 texts, 10 images and 30 shapes offscreen
 //   against drawing the same 200 strings with a bare QPainter.
 
@@ -29,6 +30,7 @@
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+#include <nlohmann/json.hpp>
 
 using namespace DEZ_PrintKit;
 
@@ -137,6 +139,19 @@ void BM_Anchor_Parse50Bands(benchmark::State &state)
     }
 }
 BENCHMARK(BM_Anchor_Parse50Bands)->Unit(benchmark::kMillisecond);
+
+// Anchor that no change here moves: the same text's UTF-8 parsed by
+// nlohmann::json into its own document (what the platform's reader went
+// through before it read the text itself).
+void BM_Anchor_LibraryParse50Bands(benchmark::State &state)
+{
+    const std::string text = fiftyBandsText().toStdString();
+    for (auto _ : state) {
+        auto json = nlohmann::ordered_json::parse(text);
+        benchmark::DoNotOptimize(json);
+    }
+}
+BENCHMARK(BM_Anchor_LibraryParse50Bands)->Unit(benchmark::kMillisecond);
 
 void BM_Load50BandsOf40Items(benchmark::State &state)
 {

@@ -97,6 +97,7 @@ void BM_PdfMarksStraightThroughQt(benchmark::State &state)
         }
         p.end();
         benchmark::DoNotOptimize(bytes.size());
+        state.counters["pdf_bytes"] = double(bytes.size());
     }
 }
 BENCHMARK(BM_PdfMarksStraightThroughQt)->Unit(benchmark::kMillisecond);
@@ -108,6 +109,7 @@ void BM_PdfTenThousandRowsInMemory(benchmark::State &state)
         QMR_ZadaruDynaPDF::Renderer pdf;
         doc->Render(&pdf, Unit());
         benchmark::DoNotOptimize(pdf.m_sBuffer.size());
+        state.counters["pdf_bytes"] = double(pdf.m_sBuffer.size());
     }
 }
 BENCHMARK(BM_PdfTenThousandRowsInMemory)->Unit(benchmark::kMillisecond);

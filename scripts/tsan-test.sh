@@ -12,6 +12,10 @@ jobs=${TB_JOBS:-$(nproc)}
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=true
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTB_TSAN=ON -DTB_BUILD_TESTS=ON >/dev/null
 cmake --build build-tsan -j "$jobs"
+# A child started through QProcess must not run in the test's own memory
+# (scripts/tsan-unshared-clone.c says why).
+cc -shared -fPIC -O2 -Wall -Wextra scripts/tsan-unshared-clone.c -o build-tsan/tsan-unshared-clone.so -ldl
+export LD_PRELOAD="$PWD/build-tsan/tsan-unshared-clone.so${LD_PRELOAD:+:$LD_PRELOAD}"
 # die_after_fork=0: a few tests fork a child that only execs or crashes.
 # ignore_noninstrumented_modules=1: Qt, GLib and D-Bus are not built with
 # ThreadSanitizer, so the locks, atomics and reference counts that order their

@@ -291,7 +291,8 @@ bool copyInto(char *buffer, size_t size, const QByteArray &text)
 
 bool CrashHandler::InstallAllowed()
 {
-#if defined(__SANITIZE_ADDRESS__)
+    // Each sanitizer reports a crash itself, with more than our handler knows.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     return g_allowUnderSanitizer.load();
 #else
     return true;

@@ -79,7 +79,7 @@ int GraphicsSurface::Height() const { return m_height; }
 void GraphicsSurface::ApplyPen()
 {
     QPen pen(m_foreColor);
-    pen.setWidth(m_penSize);
+    pen.setWidthF(m_penWidth);
     pen.setCapStyle(Qt::SquareCap);
     pen.setJoinStyle(Qt::MiterJoin);
     m_painter->setPen(pen);
@@ -99,7 +99,13 @@ void GraphicsSurface::SetForeColor(const Color &color)
 
 void GraphicsSurface::SetPenSize(int size)
 {
-    m_penSize = size < 1 ? 1 : size;
+    m_penWidth = size < 1 ? 1 : size;
+    ApplyPen();
+}
+
+void GraphicsSurface::SetPenWidth(double width)
+{
+    m_penWidth = std::isfinite(width) && width >= 0 ? width : 1;
     ApplyPen();
 }
 
@@ -119,7 +125,12 @@ void GraphicsSurface::DrawRect(double x, double y, double w, double h)
 {
     if (w <= 0 || h <= 0)
         return;
-    const double p = m_penSize;
+    const double p = m_penWidth;
+    if (p == 0) {
+        // A hairline has no inside to cover: it traces the area's edge.
+        m_painter->drawRect(QRectF(x, y, w, h));
+        return;
+    }
     // An outline of pen size p covers the outermost p pixels of the area.
     FillRect(x, y, w, p);
     FillRect(x, y + h - p, w, p);
@@ -141,8 +152,8 @@ void GraphicsSurface::DrawRoundRect(double x, double y, double w, double h, doub
 {
     if (w <= 0 || h <= 0)
         return;
-    const double half = m_penSize / 2.0;
-    m_painter->drawRoundedRect(QRectF(x + half, y + half, w - m_penSize, h - m_penSize), rx, ry);
+    const double half = m_penWidth / 2.0;
+    m_painter->drawRoundedRect(QRectF(x + half, y + half, w - m_penWidth, h - m_penWidth), rx, ry);
 }
 
 void GraphicsSurface::FillOval(double x, double y, double w, double h)
@@ -159,8 +170,8 @@ void GraphicsSurface::DrawOval(double x, double y, double w, double h)
 {
     if (w <= 0 || h <= 0)
         return;
-    const double half = m_penSize / 2.0;
-    m_painter->drawEllipse(QRectF(x + half, y + half, w - m_penSize, h - m_penSize));
+    const double half = m_penWidth / 2.0;
+    m_painter->drawEllipse(QRectF(x + half, y + half, w - m_penWidth, h - m_penWidth));
 }
 
 void GraphicsSurface::DrawLine(double x1, double y1, double x2, double y2)

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QVector>
 
+#include <cmath>
 #include <memory>
 
 class Color;
@@ -35,8 +36,14 @@ public:
     // A stored colour, whose alpha counts transparency.
     void SetForeColor(const Color &color);
     QColor ForeColor() const { return m_foreColor; }
+    // Whole pixels, at least one: what a screen can show.
     virtual void SetPenSize(int size);
-    int PenSize() const { return m_penSize; }
+    int PenSize() const { return int(std::ceil(m_penWidth)); }
+    // Any width a scalable device (a PDF) keeps as given, 0.5 or 1.5 as
+    // well; 0 asks for the thinnest line the device can draw. A negative or
+    // non-finite width draws a pen of 1.
+    virtual void SetPenWidth(double width);
+    double PenWidth() const { return m_penWidth; }
     // Smoothing is off unless asked for, so shapes land on whole pixels.
     virtual void SetAntialias(bool on);
 
@@ -110,6 +117,6 @@ private:
     int m_width = 0;
     int m_height = 0;
     QColor m_foreColor = Qt::black;
-    int m_penSize = 1;
+    double m_penWidth = 1;
     QVector<Saved> m_saved;
 };

@@ -1,63 +1,16 @@
 #include "platform/JSONItem.h"
 
 #include "platform/Dictionary.h"
+#include "platform/JSONReader.h"
 #include "platform/NumberPattern.h"
 #include "platform/RuntimeException.h"
 #include "platform/Text.h"
-
-#include <nlohmann/json.hpp>
 
 #include <cmath>
 
 namespace {
 
 constexpr int kMaxDepth = 512;
-
-using Json = nlohmann::ordered_json;
-
-Variant fromJson(const Json &j, int depth);
-
-JSONItemRef itemFromJson(const Json &j, int depth)
-{
-    if (depth > kMaxDepth)
-        throw JSONException(QStringLiteral("JSON nested more than %1 levels deep").arg(kMaxDepth));
-    auto item = j.is_array() ? JSONItem::NewArray() : JSONItem::NewObject();
-    if (j.is_array()) {
-        for (const Json &e : j)
-            item->Append(fromJson(e, depth + 1));
-    } else {
-        for (auto it = j.begin(); it != j.end(); ++it)
-            item->SetValue(QString::fromStdString(it.key()), fromJson(it.value(), depth + 1));
-    }
-    return item;
-}
-
-Variant fromJson(const Json &j, int depth)
-{
-    switch (j.type()) {
-    case Json::value_t::null: return Variant();
-    case Json::value_t::boolean: return Variant(j.get<bool>());
-    case Json::value_t::number_integer: {
-        const qint64 v = j.get<qint64>();
-        if (v >= INT32_MIN && v <= INT32_MAX)
-            return Variant(qint32(v));
-        return Variant(v);
-    }
-    case Json::value_t::number_unsigned: {
-        const quint64 v = j.get<quint64>();
-        if (v <= quint64(INT32_MAX))
-            return Variant(qint32(v));
-        if (v <= quint64(INT64_MAX))
-            return Variant(qint64(v));
-        return Variant(double(v));
-    }
-    case Json::value_t::number_float: return Variant(j.get<double>());
-    case Json::value_t::string: return Variant(QString::fromStdString(j.get<std::string>()));
-    case Json::value_t::object:
-    case Json::value_t::array: return Variant(itemFromJson(j, depth));
-    default: throw JSONException(QStringLiteral("Unsupported JSON value"));
-    }
-}
 
 // Writes every Double of a pattern through one NumberPattern read once.
 class JSONItemWriter {
@@ -240,15 +193,7 @@ JSONItemRef JSONItem::NewArray()
 
 JSONItemRef JSONItem::Parse(const QString &text)
 {
-    Json j;
-    try {
-        j = Json::parse(text.toStdString());
-    } catch (const nlohmann::json::exception &e) {
-        throw JSONException(QStringLiteral("Invalid JSON: %1").arg(QString::fromUtf8(e.what())));
-    }
-    if (!j.is_object() && !j.is_array())
-        throw JSONException(QStringLiteral("Invalid JSON: the text is not an object or an array"));
-    return itemFromJson(j, 0);
+    return JSONReader::Parse(text);
 }
 
 int JSONItem::Count() const

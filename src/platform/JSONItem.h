@@ -105,6 +105,8 @@ public:
     QString ToString(bool pretty) const;
 
 private:
+    friend class JSONReader;
+
     void toArray();
     void checkIndex(int index) const;
     int indexOf(const QString &name) const;

@@ -74,6 +74,12 @@ void RecordingSurface::SetPenSize(int size)
     GraphicsSurface::SetPenSize(size);
 }
 
+void RecordingSurface::SetPenWidth(double width)
+{
+    Note(QStringLiteral("PenWidth"), {width}, false);
+    GraphicsSurface::SetPenWidth(width);
+}
+
 void RecordingSurface::FillRect(double x, double y, double w, double h)
 {
     Note(QStringLiteral("FillRect"), {x, y, w, h});

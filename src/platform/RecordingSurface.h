@@ -36,6 +36,7 @@ public:
     using GraphicsSurface::SetForeColor;
     void SetForeColor(const QColor &color) override;
     void SetPenSize(int size) override;
+    void SetPenWidth(double width) override;
     void FillRect(double x, double y, double w, double h) override;
     void DrawRect(double x, double y, double w, double h) override;
     void FillRoundRect(double x, double y, double w, double h, double rx, double ry) override;

@@ -204,6 +204,12 @@ QString UpdaterEngine::FindDomainName(const QString &url)
 
 void UpdaterEngine::SearchUpdate(bool userAsked)
 {
+    if (m_checkRunning) {
+        // One check at a time: a second would set up the feed's transfer
+        // while it runs on its thread. The one under way answers for both.
+        m_userAsked = m_userAsked || userAsked;
+        return;
+    }
     m_checkRunning = true;
     m_userAsked = userAsked;
     // Only the bare host is looked up (no port, no user part), and without

@@ -322,7 +322,7 @@ TEST(CrashHandlerFileName, ATooSmallBufferGivesNothing)
 
 TEST(CrashHandlerInstall, SanitizerBuildsInstallOnlyWhenAllowed)
 {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     CrashHandler::AllowUnderSanitizer(false);
     EXPECT_FALSE(CrashHandler::Install(TestEnvironment::NewFolder(), QStringLiteral("1")));
     EXPECT_FALSE(CrashHandler::Installed());

@@ -194,6 +194,22 @@ TEST_F(UpdateCheckTest, AUserCheckAskedDuringTheAutomaticOneReportsItsOutcome)
     EXPECT_EQ(m_server.Requests().size(), 1);
 }
 
+// A check started while one runs (the automatic one arriving during the
+// user's) joins it: no second transfer is set up on the feed while the first
+// runs, and the user who asked still hears the outcome.
+TEST_F(UpdateCheckTest, ACheckStartedWhileOneRunsJoinsIt)
+{
+    m_server.Route(QStringLiteral("/feed.xml"), 200, Feed(Item(QStringLiteral("1.0"))));
+    UpdaterEngine engine;
+    engine.Init(URL(QStringLiteral("/feed.xml")), QString());
+    ASSERT_FALSE(engine.CheckRunning());
+    engine.SearchUpdate(true);
+    engine.SearchUpdate(false);
+    ASSERT_TRUE(WaitUntil([&] { return !engine.CheckRunning(); }));
+    EXPECT_EQ(Shown(), QStringList{UpdaterEngine::kNoUpdate()});
+    EXPECT_EQ(m_server.Requests().size(), 1);
+}
+
 TEST_F(UpdateCheckTest, TheTraceIsKeptAsTextWhateverItsBytes)
 {
     UpdaterEngine::WriteUpdaterLog("line one\r\nline two\rline three\n\xe9t\xe9\n");

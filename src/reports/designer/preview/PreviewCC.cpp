@@ -356,8 +356,11 @@ void PreviewCC::ShowProgress()
     m_layout->Remeasure(m_cvsMessage);
     m_cvsMessage->show();
     m_progressWheel1->show();
+    // The panel at once; the rest of the pane (the whole face, behind the
+    // hidden viewer) with the next paint: painted here too, it doubled the
+    // time the start of a run held the main thread.
     m_cvsMessage->repaint();
-    repaint();
+    update();
 }
 
 void PreviewCC::CreateReport()

@@ -125,6 +125,13 @@ void GraphicsRenderer::ApplyLineStyle(const View &view, const StyleSetRef &style
 {
     g->SetForeColor(ResolveColor(style, QStringLiteral("LineColor"), kOpaqueBlack));
     const double w = ResolveDouble(style, QStringLiteral("LineWidth"), 1);
+    if (m_exactPens) {
+        // Scalable output keeps the width as given (0 is the device's
+        // hairline); one out of every surface's range draws a pen of 1.
+        const double width = view.Scale * w;
+        g->SetPenWidth(width >= 0 && width <= double(INT32_MAX) ? width : 1);
+        return;
+    }
     // A width too large (or NaN) for a pen draws the thinnest one.
     const int pen = TryToInt32(std::ceil(view.Scale * w)).value_or(1);
     g->SetPenSize(pen == 0 ? 1 : pen);

@@ -61,6 +61,9 @@ protected:
     // Text is wrapped whenever it is wider than its box, whatever the item
     // says (the PDF's rule).
     bool m_alwaysWrap = false;
+    // Pens keep the width the style gives, unrounded (the PDF's rule); the
+    // screen's are whole pixels, at least one.
+    bool m_exactPens = false;
 };
 
 }  // namespace QMR_Zadaru

@@ -34,6 +34,7 @@ int PageSide(double points)
 Renderer::Renderer(const QString &file) : m_fOut(file)
 {
     m_alwaysWrap = true;
+    m_exactPens = true;
 }
 
 Renderer::~Renderer()

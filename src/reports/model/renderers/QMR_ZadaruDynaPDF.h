@@ -14,9 +14,10 @@ namespace QMR_ZadaruDynaPDF {
 
 // Writes a whole document as PDF, to a file or into memory (m_sBuffer), one
 // PDF page per document page at that page's size in points. Items are drawn
-// as the screen draws them, with three differences of the format: line ends
-// are not rounded, text always wraps at its box, and a picture that keeps its
-// proportions is fitted onto a white box at 300 dpi. The file is complete or
+// as the screen draws them, with four differences of the format: line ends
+// are not rounded, pens keep their width unrounded (a 0.5 pt rule stays
+// 0.5 pt; 0 is the viewer's hairline), text always wraps at its box, and a
+// picture that keeps its proportions is fitted onto a white box at 300 dpi. The file is complete or
 // absent: it is committed at the end of the document, a failure raises
 // IOException, and a walk that stops midway leaves no file.
 class Renderer : public QMR_Zadaru::GraphicsRenderer {

@@ -163,4 +163,80 @@ TEST(PDFRendererTest, TransparencyAndPaddedPicturesSurviveThePDF)
     EXPECT_EQ(image.pixel(200, 80), qRgb(255, 255, 255));  // the padding below the picture
 }
 
+// Rows (or columns) of a page image in which a dark mark crosses the line at
+// `at`, counted along it from `from` to `to`.
+int DarkRun(const QImage &image, bool alongY, int at, int from, int to)
+{
+    int dark = 0;
+    for (int i = from; i < to; ++i) {
+        const QRgb p = alongY ? image.pixel(at, i) : image.pixel(i, at);
+        if (qGray(p) < 128)
+            ++dark;
+    }
+    return dark;
+}
+
+TEST(PDFRendererTest, PensKeepTheWidthTheStyleGivesUnrounded)
+{
+    // Read back at 720 dpi: ten pixels a point. The screen's pens would be
+    // whole units at least one wide (0.5 and 0.25 x 2 as 1, 1.5 as 2).
+    struct Case {
+        double lineWidth;
+        double scale;
+        int pixels;  // expected thickness at 720 dpi
+    };
+    const Case cases[] = {{0.5, 1, 5}, {1.5, 1, 15}, {2.25, 1, 23}, {1, 1, 10}, {0.25, 2, 5}, {0.75, 2, 15}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "LineWidth " << c.lineWidth << " at scale " << c.scale);
+        auto doc = std::make_shared<QMR_Zadaru::Document>();
+        // Page points are not scaled; items are.
+        auto page = std::make_shared<QMR_Zadaru::Page>(120 * c.scale, 60 * c.scale);
+        const StyleSetRef pen = Style({{"LineWidth", c.lineWidth}});
+        page->Append(std::make_shared<QMR_Zadaru::LineItem>(10, 10, 50, 10, pen));   // across
+        page->Append(std::make_shared<QMR_Zadaru::LineItem>(30, 20, 30, 50, pen));   // down
+        page->Append(std::make_shared<QMR_Zadaru::RectItem>(70, 10, 40, 40, pen));   // frame
+        doc->AppendPage(page);
+        const QString path = Temp("pens.pdf");
+        QMR_ZadaruDynaPDF::Renderer pdf(path);
+        doc->Render(&pdf, ViewOf(c.scale));
+        const QImage image = PdfPage(path, 1, 720);
+        ASSERT_FALSE(image.isNull());
+        const int s = int(c.scale * 10);  // pixels a model point
+        // Across the horizontal line, half-way along it.
+        EXPECT_NEAR(DarkRun(image, true, 30 * s, 5 * s, 15 * s), c.pixels, 1);
+        // Across the vertical line.
+        EXPECT_NEAR(DarkRun(image, false, 35 * s, 25 * s, 35 * s), c.pixels, 1);
+        // The frame's top and left sides, inside the box.
+        EXPECT_NEAR(DarkRun(image, true, 90 * s, 10 * s, 30 * s), c.pixels, 1);
+        EXPECT_NEAR(DarkRun(image, false, 30 * s, 70 * s, 90 * s), c.pixels, 1);
+    }
+}
+
+TEST(PDFRendererTest, AZeroWidthPenIsTheThinnestLineNotNone)
+{
+    auto doc = std::make_shared<QMR_Zadaru::Document>();
+    auto page = std::make_shared<QMR_Zadaru::Page>(120, 60);
+    const StyleSetRef hairline = Style({{"LineWidth", 0.0}});
+    page->Append(std::make_shared<QMR_Zadaru::LineItem>(10, 10, 50, 10, hairline));
+    page->Append(std::make_shared<QMR_Zadaru::RectItem>(70, 10, 40, 40, hairline));
+    // Widths no pen can take draw the pen of 1.
+    page->Append(std::make_shared<QMR_Zadaru::LineItem>(10, 30, 50, 30, Style({{"LineWidth", -3.0}})));
+    page->Append(std::make_shared<QMR_Zadaru::LineItem>(10, 50, 50, 50, Style({{"LineWidth", std::nan("")}})));
+    doc->AppendPage(page);
+    const QString path = Temp("hairline.pdf");
+    QMR_ZadaruDynaPDF::Renderer pdf(path);
+    doc->Render(&pdf, ViewOf(1));
+    const QImage image = PdfPage(path, 1, 720);
+    ASSERT_FALSE(image.isNull());
+    for (const int x : {150, 300, 450}) {
+        const int line = DarkRun(image, true, x, 50, 150);
+        EXPECT_GE(line, 1);
+        EXPECT_LE(line, 3);
+    }
+    const int frame = DarkRun(image, true, 900, 50, 300);
+    EXPECT_GE(frame, 1);
+    EXPECT_LE(frame, 3);
+    EXPECT_NEAR(DarkRun(image, true, 300, 250, 350), 10, 1);
+    EXPECT_NEAR(DarkRun(image, true, 300, 450, 550), 10, 1);
+}
 }  // namespace
