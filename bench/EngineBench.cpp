@@ -30,6 +30,7 @@
 #include "reports/model/Page.h"
 #include "reports/model/RectItem.h"
 #include "reports/model/TextItem.h"
+#include "reports/model/TextLayout.h"
 #include "reports/model/View.h"
 #include "reports/model/renderers/QMR_ZadaruDynaPDF.h"
 
@@ -93,6 +94,9 @@ struct Figure {
     double cpuMs = 0;
     double peakMb = 0;
     double peakTotalMb = 0;
+    // In the fresh process: the first run, fonts and formatters still to make.
+    double firstWallMs = 0;
+    double firstCpuMs = 0;
     int runs = 0;
     void Add(double wall, double cpu)
     {
@@ -370,8 +374,10 @@ void runToPages(benchmark::State &state, const char *name, const JSONItemRef &de
     // formatters and the heap as a run after the first finds them.
     pages = RunToPages(definition, &error);
     for (auto _ : state) {
-        // The last pass's pages go before the clock starts.
+        // The last pass's pages go before the clock starts, and with them
+        // the measured texts: every pass measures its texts as a first run.
         pages.reset();
+        QMR_Zadaru::TextLayout::ClearCache();
         Timed(state, name, [&] { pages = RunToPages(definition, &error); });
     }
     if (!pages || pages->empty() || !error.isEmpty()) {
@@ -581,6 +587,8 @@ BENCHMARK(BM_KillToKilled)->Arg(50)->Arg(300)->Arg(-1)->UseManualTime()->Unit(be
 int MeasurePeakInChild(const QString &what)
 {
     const double before = StatusKb("VmRSS");
+    const double wall = WallMs();
+    const double cpu = ThreadCpuMs();
     std::vector<std::shared_ptr<void>> kept;
     if (what == QLatin1String("sqlite")) {
         SQLiteDatabase db;
@@ -599,7 +607,7 @@ int MeasurePeakInChild(const QString &what)
             kept.push_back(pdf);
         }
     }
-    std::printf("%.0f %.0f\n", before, StatusKb("VmHWM"));
+    std::printf("%.0f %.0f %.1f %.1f\n", before, StatusKb("VmHWM"), WallMs() - wall, ThreadCpuMs() - cpu);
     return 0;
 }
 
@@ -615,8 +623,8 @@ void BM_PeakMemoryInAFreshProcess(benchmark::State &state)
         for (const auto &kind : kinds) {
             const std::string command = "'" + self + "' --peak=" + kind[0];
             FILE *child = popen(command.c_str(), "r");
-            double before = 0, peak = 0;
-            if (!child || std::fscanf(child, "%lf %lf", &before, &peak) != 2) {
+            double before = 0, peak = 0, wall = 0, cpu = 0;
+            if (!child || std::fscanf(child, "%lf %lf %lf %lf", &before, &peak, &wall, &cpu) != 4) {
                 if (child)
                     pclose(child);
                 state.SkipWithError("the measuring child said nothing");
@@ -627,6 +635,8 @@ void BM_PeakMemoryInAFreshProcess(benchmark::State &state)
             // The PDF's own figure is the growth beyond its pages.
             f.peakMb = (peak - before) / 1024.0;
             f.peakTotalMb = peak / 1024.0;
+            f.firstWallMs = wall;
+            f.firstCpuMs = cpu;
             state.counters[std::string(kind[0]) + "_MB"] = f.peakMb;
         }
     }
@@ -655,11 +665,13 @@ void PrintSummary()
     for (const auto &[name, figure] : f)
         if (name.rfind("Kill", 0) == 0)
             row(name, "anchor: Run to \"Start\" delivered");
-    std::printf("\nPeak memory, fresh process per measure (growth during the step / whole process)\n");
+    std::printf("\nFresh process per measure: peak memory (growth during the step / whole process), and the "
+                "step's time there (first of its kind in the process; the PDF row includes its run)\n");
     for (const char *name : {"anchor: SQLite read of the rows", "run to pages (query included)",
                              "run to pages, five-line body script", "pages to PDF in memory"})
         if (f.count(name))
-            std::printf("%-48s %+8.1f MB  / %8.1f MB\n", name, f.at(name).peakMb, f.at(name).peakTotalMb);
+            std::printf("%-48s %+8.1f MB  / %8.1f MB   wall %8.1f ms  cpu %8.1f ms\n", name, f.at(name).peakMb,
+                        f.at(name).peakTotalMb, f.at(name).firstWallMs, f.at(name).firstCpuMs);
 }
 
 }  // namespace
@@ -668,9 +680,24 @@ int main(int argc, char **argv)
 {
     Data();
     QGuiApplication app(argc, argv);
-    for (int i = 1; i < argc; ++i)
+    for (int i = 1; i < argc; ++i) {
         if (QByteArray(argv[i]).startsWith("--peak="))
             return MeasurePeakInChild(QString::fromLatin1(argv[i] + 7));
+        // The database kept, for a profiler run of one step (--peak=... with
+        // TB_ENGINE_BENCH_DB naming it).
+        if (QByteArray(argv[i]).startsWith("--save-db="))
+            return QFile::copy(Data().path, QString::fromLocal8Bit(argv[i] + 10)) ? 0 : 1;
+        // The report's PDF to a file, to look at.
+        if (QByteArray(argv[i]).startsWith("--pdf=")) {
+            auto doc = std::make_shared<QMR_Zadaru::Document>();
+            for (const auto &page : *RunPages())
+                doc->AppendPage(page);
+            QMR_ZadaruDynaPDF::Renderer pdf;
+            doc->Render(&pdf, Unit());
+            QFile out(QString::fromLocal8Bit(argv[i] + 6));
+            return out.open(QIODevice::WriteOnly) && out.write(pdf.m_sBuffer) == pdf.m_sBuffer.size() ? 0 : 1;
+        }
+    }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -87,8 +87,41 @@ Date Date::FromQDateTime(const QDateTime &dateTime)
     return Date(date.year(), date.month(), date.day(), time.hour(), time.minute(), time.second());
 }
 
+namespace {
+
+// Two or four ASCII digits at `at`; -1 when any is not one.
+int digitsAt(const QString &text, qsizetype at, int count)
+{
+    int value = 0;
+    for (int i = 0; i < count; ++i) {
+        const char16_t c = text[at + i].unicode();
+        if (c < u'0' || c > u'9')
+            return -1;
+        value = value * 10 + int(c - u'0');
+    }
+    return value;
+}
+
+}  // namespace
+
 std::optional<Date> Date::FromSQLText(const QString &text)
 {
+    // The form the database writes ("2026-01-05" or "2026-01-05 09:00:00",
+    // minutes alone allowed) read without the expression: report runs read
+    // it for every row.
+    const qsizetype n = text.size();
+    if ((n == 10 || n == 16 || n == 19) && text[4] == u'-' && text[7] == u'-' &&
+        (n == 10 || ((text[10] == u' ' || text[10] == u'T') && text[13] == u':' && (n == 16 || text[16] == u':')))) {
+        const int y = digitsAt(text, 0, 4), mo = digitsAt(text, 5, 2), d = digitsAt(text, 8, 2);
+        const int h = n > 10 ? digitsAt(text, 11, 2) : 0;
+        const int mi = n > 10 ? digitsAt(text, 14, 2) : 0;
+        const int s = n > 16 ? digitsAt(text, 17, 2) : 0;
+        if (y >= 0 && mo >= 0 && d >= 0 && h >= 0 && mi >= 0 && s >= 0) {
+            if (mo < 1 || mo > 12 || d < 1 || d > daysInMonth(y, mo) || h > 23 || mi > 59 || s > 59)
+                return std::nullopt;
+            return Date(y, mo, d, h, mi, s);
+        }
+    }
     static const QRegularExpression re(QStringLiteral(
         "^\\s*(\\d{4})-(\\d{1,2})-(\\d{1,2})(?:[ T](\\d{1,2}):(\\d{2})(?::(\\d{2}))?)?\\s*$"));
     const QRegularExpressionMatch m = re.match(text);

@@ -48,6 +48,29 @@ size_t hashInt(qint64 v)
     return qHash(v);
 }
 
+// The hash of the text as equality sees it (each code point folded), taken
+// without building the folded copy: texts are hashed for every Dictionary
+// look-up, and most keys hold a capital.
+size_t foldedHash(const QString &text)
+{
+    const char16_t *p = reinterpret_cast<const char16_t *>(text.constData());
+    const qsizetype n = text.size();
+    size_t h = 0xcbf29ce484222325ull;
+    for (qsizetype i = 0; i < n; ++i) {
+        char32_t c = p[i];
+        if (c < 0x80) {
+            if (c >= u'A' && c <= u'Z')
+                c += 0x20;
+        } else {
+            if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(p[i + 1]))
+                c = QChar::surrogateToUcs4(char16_t(c), p[++i]);
+            c = QChar::toCaseFolded(c);
+        }
+        h = (h ^ c) * 0x100000001b3ull;
+    }
+    return qHash(quint64(h));
+}
+
 }  // namespace
 
 bool Variant::IsNumber() const
@@ -237,7 +260,7 @@ size_t Variant::Hash() const
         std::memcpy(&bits, &d, sizeof bits);
         return qHash(bits);
     }
-    case Type::String: return qHash(std::get<QString>(m_value).toCaseFolded());
+    case Type::String: return foldedHash(std::get<QString>(m_value));
     case Type::Color: return qHash(std::get<::Color>(m_value).ToInteger()) ^ 0xc0u;
     case Type::Date: return qHash(std::get<::Date>(m_value).TotalSecondsInteger()) ^ 0xd0u;
     case Type::Picture: return qHash(std::get<QImage>(m_value).cacheKey());

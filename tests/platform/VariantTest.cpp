@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <set>
 
 namespace {
 
@@ -90,6 +91,35 @@ TEST(VariantTest, EqualityFollowsKind)
             EXPECT_EQ(a.Hash(), b.Hash()) << a.StringValue().toStdString();
         }
     }
+}
+
+// Texts equal but for letter case hash alike in every script (outside ASCII,
+// beyond the BMP, a final sigma), so a Dictionary finds a key however it is
+// written; different texts keep apart.
+TEST(VariantTest, TextsEqualButForLetterCaseHashAlike)
+{
+    const std::pair<QString, QString> same[] = {
+        {QStringLiteral("entries.dateTime"), QStringLiteral("ENTRIES.DATETIME")},
+        {QStringLiteral("Ärger über Öl"), QStringLiteral("ärger ÜBER öL")},
+        {QStringLiteral("ΣΑΣ"), QStringLiteral("σας")},
+        {QString::fromUcs4(U"\U00010400x"), QString::fromUcs4(U"\U00010428X")},
+        {QString(), QStringLiteral("")},
+    };
+    for (const auto &[a, b] : same) {
+        ASSERT_TRUE(Variant(a) == Variant(b)) << a.toStdString();
+        EXPECT_EQ(Variant(a).Hash(), Variant(b).Hash()) << a.toStdString();
+        Dictionary d;
+        d.SetValue(a, 1);
+        EXPECT_TRUE(d.HasKey(b)) << a.toStdString();
+        d.SetValue(b, 2);
+        EXPECT_EQ(d.Count(), 1);
+        EXPECT_EQ(d.Value(a).Int64Value(), 2);
+    }
+    std::set<size_t> hashes;
+    for (int i = 0; i < 1000; ++i)
+        hashes.insert(Variant(QStringLiteral("Column%1").arg(i)).Hash());
+    EXPECT_EQ(hashes.size(), 1000u);
+    EXPECT_NE(Variant(QStringLiteral("ab")).Hash(), Variant(QStringLiteral("ba")).Hash());
 }
 
 TEST(VariantTest, ObjectsCastToTheirInterfaceAndCompareByIdentity)

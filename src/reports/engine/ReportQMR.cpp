@@ -34,6 +34,7 @@
 #include <QHash>
 
 #include <cmath>
+#include <iterator>
 #include <mutex>
 
 using DEZ_PrintKit::PrintBand;
@@ -81,6 +82,11 @@ struct ReportQMR::RunCache {
     RecordSetRef columnsOf;
     QHash<QString, int> columns;
     QHash<quint32, QMR_Zadaru::StyleSetRef> fills;
+    // Date format codes as written, to their place in the table of codes.
+    QHash<QString, int> dateCodes;
+    // The metadata of an item that had none and now names its format: one
+    // object per format, shared as copied items share theirs.
+    QHash<QString, std::shared_ptr<QMR_Zadaru::IMetadata>> formatMarks;
 
     const NumberSeparators &Separators()
     {
@@ -132,6 +138,23 @@ QMR_Zadaru::StyleSetRef ReportQMR::PlainFill(const Color &colour) const
         set->SetFillColor(colour);
     }
     return set;
+}
+
+// Every output item of a formatted text notes the format ("DateFormat").
+// Metadata is replaced, never changed in place, so items may share it.
+void ReportQMR::AddFormatMark(QMR_Zadaru::Item &item, const QString &format) const
+{
+    const QMR_Zadaru::Pair mark{QStringLiteral("DateFormat"), format};
+    if (item.Metadata) {
+        item.AddMetadata({mark});
+        return;
+    }
+    std::shared_ptr<QMR_Zadaru::IMetadata> &shared = runCache().formatMarks[format];
+    if (!shared) {
+        item.AddMetadata({mark});
+        shared = item.Metadata;
+    }
+    item.Metadata = shared;
 }
 
 namespace {
@@ -1479,7 +1502,7 @@ GroupItemPFRef ReportQMR::buildRow(PrintBandRef band, bool evenRow, Script runSc
                 continue;
             m->Tag = design->UID();
             if (text && !text->Format.isEmpty())
-                m->AddMetadata({QMR_Zadaru::Pair{QStringLiteral("DateFormat"), text->Format}});
+                AddFormatMark(*m, text->Format);
             if (design->Visible) {
                 group->Append(m);
             } else if (dynamic_cast<QMR_Zadaru::TextItem *>(m.get())) {
@@ -1833,16 +1856,13 @@ QString ReportQMR::DateFormatLocale(const QString &code, const std::optional<Dat
     if (!when)
         throw NilObjectException();
     const Date &date = *when;
-    if (TextEquals(code, QStringLiteral("SQL_Date")))
-        return date.SQLDate();
-    if (TextEquals(code, QStringLiteral("SQL_Time")))
-        return date.SQLDateTime().right(8);
-    if (TextEquals(code, QStringLiteral("SQL_Timestamp")))
-        return date.SQLDateTime();
     static const struct {
         const char *code;
         Style date, time;
     } kCodes[] = {
+        // The SQL forms first; their styles are not used.
+        {"SQL_Date", Style::kNone, Style::kNone},            {"SQL_Time", Style::kNone, Style::kNone},
+        {"SQL_Timestamp", Style::kNone, Style::kNone},
         {"TS_FullMedium", Style::kFull, Style::kMedium},     {"TS_FullShort", Style::kFull, Style::kShort},
         {"D_FullNone", Style::kFull, Style::kNone},          {"TS_LongMedium", Style::kLong, Style::kMedium},
         {"TS_LongShort", Style::kLong, Style::kShort},       {"D_LongNone", Style::kLong, Style::kNone},
@@ -1851,17 +1871,34 @@ QString ReportQMR::DateFormatLocale(const QString &code, const std::optional<Dat
         {"TS_ZadarUhort", Style::kShort, Style::kShort},     {"D_ShortNone", Style::kShort, Style::kNone},
         {"T_NoneMedium", Style::kNone, Style::kMedium},      {"T_NoneShort", Style::kNone, Style::kShort},
     };
-    for (const auto &c : kCodes) {
-        if (TextEquals(code, QLatin1String(c.code))) {
-            // One set of formatters per run, made at first need, in the
-            // locale current then.
-            WalkState &state = walkState();
-            if (!state.dateFormats)
-                state.dateFormats = std::make_unique<::DateFormatLocale>();
-            return state.dateFormats->Format(date, c.date, c.time);
+    // Which code a text names is found once per run: a date field asks for
+    // every row.
+    QHash<QString, int> &known = runCache().dateCodes;
+    auto found = known.constFind(code);
+    if (found == known.constEnd()) {
+        int which = -1;
+        for (int i = 0; i < int(std::size(kCodes)); ++i) {
+            if (TextEquals(code, QLatin1String(kCodes[i].code))) {
+                which = i;
+                break;
+            }
         }
+        found = known.insert(code, which);
     }
-    return QString();
+    switch (*found) {
+    case -1: return QString();
+    case 0: return date.SQLDate();
+    case 1: return date.SQLDateTime().right(8);
+    case 2: return date.SQLDateTime();
+    default: break;
+    }
+    // One set of formatters per run, made at first need, in the locale
+    // current then.
+    WalkState &state = walkState();
+    if (!state.dateFormats)
+        state.dateFormats = std::make_unique<::DateFormatLocale>();
+    const auto &c = kCodes[*found];
+    return state.dateFormats->Format(date, c.date, c.time);
 }
 
 // ---- end of record walk ----

@@ -239,6 +239,7 @@ private:
     std::shared_ptr<RunCache> m_runCache;
     RunCache &runCache() const;
     QMR_Zadaru::StyleSetRef PlainFill(const Color &colour) const;
+    void AddFormatMark(QMR_Zadaru::Item &item, const QString &format) const;
 
     // ---- record walk, rows, aggregates and tokens ----
     // The walk's own per-run state (the date formatters), defined with the

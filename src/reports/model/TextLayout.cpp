@@ -274,6 +274,14 @@ int TextLayout::CachedCount()
     return int(c.current.size() + c.previous.size());
 }
 
+void TextLayout::ClearCache()
+{
+    Generations &c = cache();
+    std::lock_guard<std::mutex> lock(c.mutex);
+    c.current = Cache();
+    c.previous = Cache();
+}
+
 TextLayout::Font TextLayout::Resolve(const StyleSetRef &own, const std::vector<StyleSetRef> *stack)
 {
     Font font;

@@ -73,7 +73,12 @@ public:
     // Entries in the shared cache (for tests of its bound): at most twice
     // the capacity of one generation.
     static int CachedCount();
-    static constexpr int kCacheCapacity = 4096;
+    // Forgets every kept layout: for a benchmark of a first run.
+    static void ClearCache();
+    // Large enough that the texts of a 200-page report (10,000 growing
+    // texts) are still there when its pages are drawn or written: each text
+    // is measured once, by the run.
+    static constexpr int kCacheCapacity = 16384;
     // Longer texts are measured every time rather than kept.
     static constexpr qsizetype kCachedTextLength = 2048;
 };

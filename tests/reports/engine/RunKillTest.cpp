@@ -1,6 +1,8 @@
 #include "GroupedRunFixture.h"
 #include "QStringPrinter.h"
 
+#include "reports/data/DID_UdadezodEro/QueryCondition.h"
+
 namespace {
 
 class RunKillTest : public GroupedRunFixture {
@@ -14,14 +16,48 @@ protected:
         EXPECT_EQ(seen.mid(seen.size() - 2), (QStringList{"Killed", "Finished"})) << seen.join(" | ").toStdString();
     }
 
-    // What the designer holds stays as it was, whatever the run did.
-    void ExpectDesignerUnchanged(const DID_UdadezodEro::DBWrapperRef &designer, const JSONItemRef &definition,
-                                 const QString &definitionText)
+    // The designer's side of a run: its wrapper and its definition, which
+    // holds a condition every entry passes (the engine puts it into the
+    // wrapper's list), and what they held before the run.
+    struct Designer {
+        DID_UdadezodEro::DBWrapperRef wrapper;
+        JSONItemRef definition;
+        QString definitionText;
+        DID_UdadezodEro::QueryConditionRef condition;
+        QString conditionText;
+    };
+    Designer MakeDesigner(int scriptBand = -1, const QString &script = QString())
     {
-        EXPECT_EQ(definition->ToString(false), definitionText);
-        EXPECT_FALSE(designer->Error());
-        EXPECT_TRUE(designer->oDBInfo->sNameErr.isEmpty());
-        auto rows = designer->SQLSelect(QStringLiteral("SELECT count(*) FROM entries"));
+        Designer d;
+        d.wrapper = designerWrapper();
+        d.definition = Json(Definition());
+        d.definition->SetValue(QStringLiteral("WhereConditions"),
+                               Variant(Json(QStringLiteral(
+                                   R"([{"field": "entries.duration", "operator": ">=", "value": "0"}])"))));
+        if (scriptBand >= 0)
+            d.definition->Child(QStringLiteral("Bands"))->ChildAt(scriptBand)->SetValue(QStringLiteral("script"), script);
+        d.definitionText = d.definition->ToString(false);
+        return d;
+    }
+    // Called once the engine has loaded the condition.
+    static void NoteCondition(Designer &d)
+    {
+        ASSERT_EQ(d.wrapper->oDBInfo->aroQueryConditions.size(), 1u);
+        d.condition = d.wrapper->oDBInfo->aroQueryConditions[0];
+        d.conditionText = d.condition->SerializeJSON()->ToString(false);
+    }
+
+    // What the designer holds stays as it was, whatever the run did.
+    static void ExpectDesignerUnchanged(const Designer &d)
+    {
+        EXPECT_EQ(d.definition->ToString(false), d.definitionText);
+        ASSERT_EQ(d.wrapper->oDBInfo->aroQueryConditions.size(), 1u);
+        EXPECT_EQ(d.wrapper->oDBInfo->aroQueryConditions[0], d.condition);
+        EXPECT_EQ(d.condition->SerializeJSON()->ToString(false), d.conditionText);
+        EXPECT_TRUE(d.condition->Tag.IsNil());
+        EXPECT_FALSE(d.wrapper->Error());
+        EXPECT_TRUE(d.wrapper->oDBInfo->sNameErr.isEmpty());
+        auto rows = d.wrapper->SQLSelect(QStringLiteral("SELECT count(*) FROM entries"));
         ASSERT_TRUE(rows);
         EXPECT_GT(rows->IdxField(1).Int64Value(), 0);
     }
@@ -33,10 +69,9 @@ protected:
 TEST_F(RunKillTest, AKillDuringLayoutEndsTheRunAfterWhatCameBefore)
 {
     ASSERT_NO_FATAL_FAILURE(AddEntries(3000, QStringLiteral("2026-01-01"), QStringLiteral("row")));
-    auto designer = designerWrapper();
-    const JSONItemRef definition = Json(Definition());
-    const QString definitionText = definition->ToString(false);
-    ReportQMR engine(designer, definition);
+    Designer designer = MakeDesigner();
+    ReportQMR engine(designer.wrapper, designer.definition);
+    ASSERT_NO_FATAL_FAILURE(NoteCondition(designer));
     const KilledRun result = runKilledAt(engine, QStringLiteral("msg=Page 1"));
     ExpectKilledAfter(result.seen, {"msg=Page 0", "msg=Page 1"});
     EXPECT_TRUE(result.unwoundByStop);
@@ -47,7 +82,7 @@ TEST_F(RunKillTest, AKillDuringLayoutEndsTheRunAfterWhatCameBefore)
     ASSERT_TRUE(engine.Pages());
     EXPECT_GE(engine.Pages()->size(), 1u);
     EXPECT_LT(engine.Pages()->size(), 150u);
-    ExpectDesignerUnchanged(designer, definition, definitionText);
+    ExpectDesignerUnchanged(designer);
 }
 
 // An endless band script, plain and inside Try, stopped by the kill: in the
@@ -72,17 +107,15 @@ TEST_F(RunKillTest, AKillInsideAnEndlessBandScriptEndsTheRun)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(QStringLiteral("band %1, %2").arg(c.band).arg(c.script).toStdString());
-        auto designer = designerWrapper();
-        const JSONItemRef definition = Json(Definition());
-        definition->Child(QStringLiteral("Bands"))->ChildAt(c.band)->SetValue(QStringLiteral("script"), c.script);
-        const QString definitionText = definition->ToString(false);
-        ReportQMR engine(designer, definition);
+        Designer designer = MakeDesigner(c.band, c.script);
+        ReportQMR engine(designer.wrapper, designer.definition);
+        ASSERT_NO_FATAL_FAILURE(NoteCondition(designer));
         // The script never ends by itself: only the stop lets the worker end.
         const KilledRun result = runKilledAt(engine, c.killAt);
         ExpectKilledAfter(result.seen, c.updatesBefore);
         EXPECT_TRUE(result.unwoundByStop);
         EXPECT_FALSE(result.returned);
-        ExpectDesignerUnchanged(designer, definition, definitionText);
+        ExpectDesignerUnchanged(designer);
     }
 }
 

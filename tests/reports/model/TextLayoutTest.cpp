@@ -216,6 +216,26 @@ TEST(TextLayoutTest, TheCacheGivesTheSameLinesAndStaysBounded)
     // Long texts are not kept.
     const QString longText(TextLayout::kCachedTextLength + 1, QLatin1Char('a'));
     EXPECT_NE(TextLayout::Layout(Sans(), 50, longText), TextLayout::Layout(Sans(), 50, longText));
+    // Cleared, the cache measures afresh, to the same lines.
+    TextLayout::ClearCache();
+    EXPECT_EQ(TextLayout::CachedCount(), 0);
+    const auto fresh = TextLayout::Layout(Sans(), 77, QStringLiteral("cached words here"));
+    EXPECT_NE(fresh, first);
+    EXPECT_EQ(fresh->Lines, first->Lines);
+    EXPECT_EQ(TextLayout::CachedCount(), 1);
+}
+
+// The texts of a 200-page report fit: a document's growing texts, measured
+// while its pages are laid out, are all still kept when its pages are drawn.
+TEST(TextLayoutTest, TenThousandTextsAreAllStillKept)
+{
+    TextLayout::ClearCache();
+    std::vector<std::shared_ptr<const TextLayout::Result>> first;
+    for (int i = 0; i < 10000; ++i)
+        first.push_back(TextLayout::Layout(Sans(), 60, QStringLiteral("entry %1 of a report").arg(i)));
+    for (int i = 0; i < 10000; ++i)
+        ASSERT_EQ(TextLayout::Layout(Sans(), 60, QStringLiteral("entry %1 of a report").arg(i)), first[size_t(i)])
+            << i;
 }
 
 }  // namespace
