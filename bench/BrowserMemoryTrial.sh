@@ -9,7 +9,10 @@
 # of its own, and through its status window (the stand-in for the tray under
 # Xvfb) opens the browser, presses Play, and closes the window with Ctrl+W.
 # Prints VmRSS before opening, the peak (VmHWM) and the range while playing,
-# and VmRSS after the window has gone. Needs ImageMagick and xdotool.
+# and VmRSS after the window has gone, each with its parts: RssAnon (the
+# process's own memory) and RssFile/RssShmem (library pages, which the kernel
+# also drops and maps again as the page cache comes under pressure on a busy
+# machine, so that part of a difference is noisy). Needs ImageMagick and xdotool.
 set -euo pipefail
 bin=$(realpath "${1:-build/tbDuzuzaririr}")
 playing=${2:-120}
@@ -57,10 +60,12 @@ runner=$!
 sleep 20  # start-up and the first capture, 5 s in
 app=$(pgrep -P "$runner" -f "^$bin" | head -1)
 rss() { awk -v f="$1" '$1 == f":" {print $2}' "/proc/$app/status"; }
+parts() { echo "RssAnon $(rss RssAnon), RssFile $(rss RssFile), RssShmem $(rss RssShmem)"; }
 x() { DISPLAY=":$display" xdotool "$@"; }
 
 before=$(rss VmRSS)
-echo "at rest before opening: VmRSS $before KiB (home $base)"
+anonBefore=$(rss RssAnon)
+echo "at rest before opening: VmRSS $before KiB ($(parts)) (home $base)"
 x mousemove 119 22 click 1      # "Show Screenshot Browser" in the status window
 sleep 10
 x mousemove 1540 142 click 1    # the Play segment of the browser's toolbar
@@ -80,7 +85,7 @@ x key ctrl+w
 sleep 10
 DISPLAY=":$display" import -window root "$base/closed.png"
 after=$(rss VmRSS)
-echo "after closing: VmRSS $after KiB ($((after - before)) KiB above the figure before opening); ps -o rss: $(ps -o rss= -p "$app")"
+echo "after closing: VmRSS $after KiB ($((after - before)) KiB above the figure before opening, RssAnon $(($(rss RssAnon) - anonBefore)) of it); $(parts); ps -o rss: $(ps -o rss= -p "$app")"
 echo "screenshots: $base/playing.png $base/closed.png"
 kill "$app"
 wait "$runner" || true

@@ -3,8 +3,9 @@
 //   per-row script copy) against making 20 bare items;
 // - loading 50 bands x 40 items from text (parsing included, no canvas; and
 //   onto a canvas, which checks every UID against every item) against parsing
-//   the same text alone, and against nlohmann::json parsing it; writing them
-//   against writing the parsed tree alone;
+//   the same text alone, against nlohmann::json parsing it and against the
+//   platform's previous reader; writing them against writing the parsed tree
+//   alone;
 // - painting 10 bands with 200 texts, 10 images and 30 shapes offscreen
 //   against drawing the same 200 strings with a bare QPainter.
 
@@ -23,6 +24,7 @@
 #include "reports/definition/items/PrintRect.h"
 #include "reports/definition/items/PrintText.h"
 #include "reports/model/PreferencesModule.h"
+#include "support/NlohmannJSONTree.h"
 
 #include <QApplication>
 #include <QDir>
@@ -30,7 +32,6 @@
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
-#include <nlohmann/json.hpp>
 
 using namespace DEZ_PrintKit;
 
@@ -152,6 +153,18 @@ void BM_Anchor_LibraryParse50Bands(benchmark::State &state)
     }
 }
 BENCHMARK(BM_Anchor_LibraryParse50Bands)->Unit(benchmark::kMillisecond);
+
+// Anchor: the same text read the way the platform read it before (UTF-8 copy,
+// nlohmann's document, then the item tree).
+void BM_Anchor_PreviousReaderParse50Bands(benchmark::State &state)
+{
+    const QString text = fiftyBandsText();
+    for (auto _ : state) {
+        auto json = NlohmannJSONTree::Parse(text);
+        benchmark::DoNotOptimize(json);
+    }
+}
+BENCHMARK(BM_Anchor_PreviousReaderParse50Bands)->Unit(benchmark::kMillisecond);
 
 void BM_Load50BandsOf40Items(benchmark::State &state)
 {

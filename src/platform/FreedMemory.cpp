@@ -5,6 +5,18 @@
 
 #include <malloc.h>
 
+#include <mutex>
+
+namespace {
+
+constexpr int kStartThreshold = 128 * 1024;
+constexpr int kWriterThreshold = 32 * 1024 * 1024;
+
+std::mutex g_scopeLock;
+int g_scopes = 0;
+
+} // namespace
+
 void FreedMemory::ReturnToSystem()
 {
     malloc_trim(0);
@@ -23,5 +35,31 @@ void FreedMemory::KeepLargeBlocksOutOfTheHeap()
 {
     // Setting the threshold also turns off its growth with the largest block
     // freed; 128 KiB is the library's own starting value.
-    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    mallopt(M_MMAP_THRESHOLD, kStartThreshold);
+}
+
+FreedMemory::LargeBlocksInHeap::LargeBlocksInHeap()
+{
+    const std::lock_guard<std::mutex> lock(g_scopeLock);
+    if (g_scopes++ == 0) {
+        mallopt(M_MMAP_THRESHOLD, kWriterThreshold);
+        mallopt(M_TRIM_THRESHOLD, 2 * kWriterThreshold);
+    }
+}
+
+FreedMemory::LargeBlocksInHeap::~LargeBlocksInHeap()
+{
+    const std::lock_guard<std::mutex> lock(g_scopeLock);
+    if (--g_scopes == 0) {
+        // The library's starting values, fixed: what start-up sets anyway.
+        mallopt(M_MMAP_THRESHOLD, kStartThreshold);
+        mallopt(M_TRIM_THRESHOLD, kStartThreshold);
+        malloc_trim(0);
+    }
+}
+
+bool FreedMemory::LargeBlocksInHeap::Active()
+{
+    const std::lock_guard<std::mutex> lock(g_scopeLock);
+    return g_scopes > 0;
 }

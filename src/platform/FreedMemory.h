@@ -21,4 +21,22 @@ public:
     // pages around those stay resident after the window that made them has
     // gone, trimmed or not.
     static void KeepLargeBlocksOutOfTheHeap();
+
+    // For the life of one (a PDF being written), blocks of up to 32 MB come
+    // from the heap and its top is not trimmed. A PDF writer reads and
+    // compresses every page through two 10 MB buffers: as mappings of their
+    // own, or at a top of the heap trimmed after each page, every page paid
+    // for mapping and faulting 20 MB again, which tripled the write. The last
+    // one to end puts the start-up policy back and returns what is free.
+    // Nests, and may be made on any thread.
+    class LargeBlocksInHeap {
+    public:
+        LargeBlocksInHeap();
+        ~LargeBlocksInHeap();
+        LargeBlocksInHeap(const LargeBlocksInHeap &) = delete;
+        LargeBlocksInHeap &operator=(const LargeBlocksInHeap &) = delete;
+
+        // Whether one exists now, on any thread.
+        static bool Active();
+    };
 };

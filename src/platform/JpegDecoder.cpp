@@ -17,6 +17,11 @@ namespace {
 // The size a header sits in, except behind unusually large metadata.
 constexpr std::size_t kHeaderBytes = 64 * 1024;
 
+// A damaged or hostile header can claim any size up to 65535x65535; what is
+// larger than this (Qt's own readers stop at the same) is refused before a
+// byte of it is allocated.
+constexpr qint64 kLargestPictureBytes = 256LL * 1024 * 1024;
+
 #if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
 // 0xffRRGGBB words lie in memory as B, G, R, 0xff; the decoder writes 0xff
 // into the fourth byte, as Format_RGB32 requires.
@@ -142,6 +147,10 @@ QImage JpegDecoder::Decode(const unsigned char *data, std::size_t size, const QS
         return QImage();
     const bool smaller = wanted.isValid() && wanted.width() < width && wanted.height() < height;
     const QSize decoded = smaller ? CoveringScale(width, height, wanted) : QSize(width, height);
+    if (qint64(decoded.width()) * decoded.height() * 4 > kLargestPictureBytes) {
+        Fail(QStringLiteral("a %1x%2 picture is too large to show").arg(decoded.width()).arg(decoded.height()));
+        return QImage();
+    }
     QImage image(decoded, QImage::Format_RGB32);
     if (image.isNull()) {
         Fail(QStringLiteral("no memory for a %1x%2 picture").arg(decoded.width()).arg(decoded.height()));

@@ -8,7 +8,8 @@
 // then give the freed pages back the asked way. The last two free a large
 // block, then fill and free sixteen 1 MiB blocks below a small one that stays,
 // as a window's pictures would, with the library's default or with large
-// blocks kept out of the heap. Prints the anonymous resident memory in KiB at
+// blocks kept out of the heap. "writer-scope" frees a PDF writer's page buffers
+// inside and after the scope that keeps them in the heap. Prints the anonymous resident memory in KiB at
 // each step, one "name value" pair a line.
 #include "platform/FreedMemory.h"
 
@@ -105,6 +106,38 @@ int main(int argc, char **argv)
         std::free(outliving);
         return 0;
     }
-    std::fprintf(stderr, "usage: FreedMemoryProbe now|soon|soon-without-app|large-default|large-kept-out\n");
+    if (mode == "writer-scope") {
+        // Start-up's policy, then a PDF writer's page buffers freed inside
+        // the scope (kept for the next page) and after it (given back).
+        FreedMemory::KeepLargeBlocksOutOfTheHeap();
+        constexpr std::size_t kBuffer = 10u << 20;
+        Print("start");
+        char *outer = nullptr;
+        {
+            const FreedMemory::LargeBlocksInHeap writing;
+            {
+                const FreedMemory::LargeBlocksInHeap nested;
+            }
+            std::printf("active-inside %d\n", FreedMemory::LargeBlocksInHeap::Active() ? 1 : 0);
+            for (int page = 0; page < 3; ++page) {
+                char *buffer = static_cast<char *>(std::malloc(kBuffer));
+                std::memset(buffer, page + 1, kBuffer);
+                if (page == 0)
+                    outer = buffer;
+                else if (buffer != outer)
+                    std::printf("moved 1\n");
+                std::free(buffer);
+            }
+            Print("freed-in-scope");
+        }
+        std::printf("active-after %d\n", FreedMemory::LargeBlocksInHeap::Active() ? 1 : 0);
+        Print("after-scope");
+        char *later = static_cast<char *>(std::malloc(kBuffer));
+        std::memset(later, 7, kBuffer);
+        std::free(later);
+        Print("after-later");
+        return 0;
+    }
+    std::fprintf(stderr, "usage: FreedMemoryProbe now|soon|soon-without-app|large-default|large-kept-out|writer-scope\n");
     return 2;
 }

@@ -83,3 +83,20 @@ TEST(FreedMemory, LargeBlocksKeptOutOfTheHeapGoBackWhenFreed)
         }
     }
 }
+
+// While a PDF is written its two 10 MB page buffers are reused from the heap
+// page after page (mapped afresh each time they tripled the write); once the
+// writing ends they go back, and later large blocks are mapped again.
+TEST(FreedMemory, APdfWritersBuffersStayInTheHeapOnlyWhileItWrites)
+{
+    constexpr long kBufferKiB = 10 * 1024;
+    const QMap<QString, long> kib = RunProbe(QStringLiteral("writer-scope"));
+    ASSERT_TRUE(kib.contains(QStringLiteral("start")) && kib.contains(QStringLiteral("after-later")));
+    const long start = kib.value(QStringLiteral("start"));
+    EXPECT_FALSE(kib.contains(QStringLiteral("moved")));
+    EXPECT_EQ(kib.value(QStringLiteral("active-inside"), -1), 1);  // a nested one ending leaves it on
+    EXPECT_EQ(kib.value(QStringLiteral("active-after"), -1), 0);
+    EXPECT_GT(kib.value(QStringLiteral("freed-in-scope")), start + kBufferKiB * 9 / 10);
+    EXPECT_LT(kib.value(QStringLiteral("after-scope")), start + kBufferKiB / 10);
+    EXPECT_LT(kib.value(QStringLiteral("after-later")), start + kBufferKiB / 10);
+}

@@ -1,13 +1,13 @@
 #include "platform/JSONItem.h"
 #include "platform/JSONReader.h"
 #include "platform/RuntimeException.h"
+#include "support/NlohmannJSONTree.h"
 #include "support/TestEnvironment.h"
 
 #include <QDirIterator>
 #include <QFile>
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include <cmath>
 #include <cstring>
@@ -15,65 +15,6 @@
 #include <random>
 
 namespace {
-
-// The oracle: nlohmann's parser (the platform read JSON through it before),
-// its document turned into a tree the way the platform turned it.
-using Json = nlohmann::ordered_json;
-
-Variant OracleValue(const Json &j, int depth);
-
-JSONItemRef OracleItem(const Json &j, int depth)
-{
-    if (depth > JSONReader::kMaxDepth)
-        throw JSONException(QStringLiteral("too deep"));
-    auto item = j.is_array() ? JSONItem::NewArray() : JSONItem::NewObject();
-    if (j.is_array()) {
-        for (const Json &e : j)
-            item->Append(OracleValue(e, depth + 1));
-    } else {
-        for (auto it = j.begin(); it != j.end(); ++it)
-            item->SetValue(QString::fromStdString(it.key()), OracleValue(it.value(), depth + 1));
-    }
-    return item;
-}
-
-Variant OracleValue(const Json &j, int depth)
-{
-    switch (j.type()) {
-    case Json::value_t::null: return Variant();
-    case Json::value_t::boolean: return Variant(j.get<bool>());
-    case Json::value_t::number_integer: {
-        const qint64 v = j.get<qint64>();
-        return v >= INT32_MIN && v <= INT32_MAX ? Variant(qint32(v)) : Variant(v);
-    }
-    case Json::value_t::number_unsigned: {
-        const quint64 v = j.get<quint64>();
-        if (v <= quint64(INT32_MAX))
-            return Variant(qint32(v));
-        if (v <= quint64(INT64_MAX))
-            return Variant(qint64(v));
-        return Variant(double(v));
-    }
-    case Json::value_t::number_float: return Variant(j.get<double>());
-    case Json::value_t::string: return Variant(QString::fromStdString(j.get<std::string>()));
-    default: return Variant(OracleItem(j, depth));
-    }
-}
-
-// The oracle's tree, or nothing when it refuses the text.
-std::optional<JSONItemRef> OracleParse(const QString &text)
-{
-    try {
-        const Json j = Json::parse(text.toStdString());
-        if (!j.is_object() && !j.is_array())
-            return std::nullopt;
-        return OracleItem(j, 0);
-    } catch (const nlohmann::json::exception &) {
-        return std::nullopt;
-    } catch (const JSONException &) {
-        return std::nullopt;
-    }
-}
 
 // Why two trees differ, empty when they are the same: same kinds, names in
 // the same order, values of the same type and the same bits (so 0 and -0
@@ -119,7 +60,7 @@ QString Difference(const JSONItemRef &a, const JSONItemRef &b, const QString &at
 // Both readers take the text and give the same tree, or both refuse it.
 void ExpectSameAsOracle(const QString &text)
 {
-    const std::optional<JSONItemRef> expected = OracleParse(text);
+    const std::optional<JSONItemRef> expected = NlohmannJSONTree::Parse(text);
     JSONItemRef actual;
     QString refusal;
     try {
@@ -353,7 +294,7 @@ TEST(JSONReaderTest, RandomTextsAndTheirMutationsReadAsTheOracleReadsThem)
                 if (at < damaged.size())
                     damaged[at] = QLatin1Char(inserts[cut() % 15][0]);
             }
-            const bool ok = OracleParse(damaged).has_value();
+            const bool ok = NlohmannJSONTree::Parse(damaged).has_value();
             (ok ? accepted : refused)++;
             ExpectSameAsOracle(damaged);
         }
@@ -380,7 +321,7 @@ TEST(JSONReaderTest, TheProjectsJSONFilesReadAsTheOracleReadsThemAndWriteBackThe
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         const QString text = QString::fromUtf8(f.readAll());
         SCOPED_TRACE(f.fileName().toStdString());
-        const auto expected = OracleParse(text);
+        const auto expected = NlohmannJSONTree::Parse(text);
         if (!expected)
             continue;  // a fixture of bad input
         ExpectSameAsOracle(text);

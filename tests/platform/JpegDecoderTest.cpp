@@ -217,6 +217,30 @@ INSTANTIATE_TEST_SUITE_P(Files, JpegBroken,
                                            BrokenCase{"cut just before its end marker", 1996, true, false},
                                            BrokenCase{"another format", -1, false, true}));
 
+// A header claiming 65,000 x 65,000 pixels (16 GB decoded) in front of a
+// small picture's data: refused with a reason before anything that size is
+// allocated; wanted small, it is decoded at an eighth (within bounds) and
+// fails on the missing data, clearly too.
+TEST(JpegDecoder, AHeaderClaimingAHugePictureFailsClearly)
+{
+    QByteArray jpeg = Encoded(Desktop(64, 48), 80);
+    const qsizetype frame = jpeg.indexOf(QByteArray("\xff\xc0", 2));
+    ASSERT_GT(frame, 0);
+    // Length (2 bytes) and precision (1) come first, then height and width.
+    const int side = 65000;
+    jpeg[frame + 5] = char(side >> 8);
+    jpeg[frame + 6] = char(side & 0xff);
+    jpeg[frame + 7] = char(side >> 8);
+    jpeg[frame + 8] = char(side & 0xff);
+    const QString path = Written(jpeg, QStringLiteral("huge.jpg"));
+    JpegDecoder decoder;
+    EXPECT_EQ(decoder.Size(path), QSize(side, side));
+    EXPECT_TRUE(decoder.Decode(path).isNull());
+    EXPECT_TRUE(decoder.LastError().contains(QStringLiteral("too large"))) << decoder.LastError().toStdString();
+    EXPECT_TRUE(decoder.Decode(path, QSize(757, 426)).isNull());
+    EXPECT_FALSE(decoder.LastError().isEmpty());
+}
+
 TEST(JpegDecoder, AMissingFileNamesItsPathInTheError)
 {
     JpegDecoder decoder;

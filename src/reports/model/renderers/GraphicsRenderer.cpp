@@ -313,7 +313,12 @@ void GraphicsRenderer::PlainText(TextItem &item, const View &view)
     QList<double> widths;
     bool block = false;
     double blockWidth = 0;
-    const double fullWidth = CachedAdvance(fm, qfont, text);
+    // A viewer measures the same texts at every paint; a document written
+    // once (the PDF) measures each text once, where a cache only churns.
+    const auto advance = [&](const QString &t) {
+        return m_cacheWidths ? CachedAdvance(fm, qfont, t) : fm.horizontalAdvance(t);
+    };
+    const double fullWidth = advance(text);
     const bool oneLine = !text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r'));
     if ((m_alwaysWrap || item.WrapLines()) && fullWidth > width) {
         const auto layout = TextLayout::Layout(font, width, text);
@@ -344,7 +349,7 @@ void GraphicsRenderer::PlainText(TextItem &item, const View &view)
     bool fits = double(shown) * lineHeight * scale <= boxH;
     // Each line's width: the block's, the layout's, or measured.
     const auto lineWidth = [&](qsizetype i) {
-        return block ? blockWidth : i < widths.size() ? widths[i] : CachedAdvance(fm, qfont, lines[i]);
+        return block ? blockWidth : i < widths.size() ? widths[i] : advance(lines[i]);
     };
     for (qsizetype i = 0; fits && i < shown; ++i)
         fits = lineWidth(i) * scale <= boxW;

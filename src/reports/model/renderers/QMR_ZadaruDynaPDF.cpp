@@ -35,6 +35,7 @@ Renderer::Renderer(const QString &file) : m_fOut(file)
 {
     m_alwaysWrap = true;
     m_exactPens = true;
+    m_cacheWidths = false;
 }
 
 Renderer::~Renderer()
@@ -75,6 +76,7 @@ void Renderer::BeginDocument(QMR_Zadaru::Document &document, const QMR_Zadaru::V
             Fail(m_file->errorString());
         device = m_file.get();
     }
+    m_heapForPages.emplace();
     m_writer = std::make_unique<QPdfWriter>(device);
     m_writer->setResolution(72);
     m_writer->setCreator(QStringLiteral("tbDuzuzaririr"));
@@ -116,6 +118,7 @@ void Renderer::EndDocument(QMR_Zadaru::Document &document, const QMR_Zadaru::Vie
     m_painter->end();
     m_painter.reset();
     m_writer.reset();
+    m_heapForPages.reset();
     if (m_file) {
         if (!m_file->commit())
             Fail(m_file->errorString());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/FreedMemory.h"
 #include "reports/model/renderers/GraphicsRenderer.h"
 
 #include <QBuffer>
@@ -9,6 +10,7 @@
 #include <QSaveFile>
 
 #include <memory>
+#include <optional>
 
 namespace QMR_ZadaruDynaPDF {
 
@@ -43,6 +45,9 @@ private:
     void Fail(const QString &reason) const;
 
     QString m_fOut;
+    // From the start of a document to its end: the writer's page buffers
+    // are reused instead of mapped afresh for every page.
+    std::optional<FreedMemory::LargeBlocksInHeap> m_heapForPages;
     // Destroyed in reverse: the painter ends before its writer and device go.
     std::unique_ptr<QSaveFile> m_file;
     std::unique_ptr<QBuffer> m_memory;
