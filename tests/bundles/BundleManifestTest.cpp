@@ -185,11 +185,12 @@ TEST_F(BundleRegistryTest, ChainedHooksHandEachResultToTheNextBundle)
     EXPECT_EQ(b->LastResult, QStringLiteral("from A\n"));
 }
 
-// Lets queued events run until the background runs are over (or the bound).
+// Lets queued events run until the background runs are over (or a minute).
+// Bounded by time, not by turns: with no event queued a turn returns at once,
+// and a count of turns ran out before a hook's thread had finished.
 void RunBackground(tbBundleManager &manager)
 {
-    for (int i = 0; i < 20000 && manager.BackgroundHooksRunning(); ++i)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    TestEnvironment::ProcessEventsUntil([&manager] { return !manager.BackgroundHooksRunning(); }, 60000);
 }
 
 TEST_F(BundleRegistryTest, StartupHooksRunInTheBackgroundOneBundleAfterTheOther)

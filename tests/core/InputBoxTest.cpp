@@ -2,6 +2,7 @@
 
 #include "core/modVisualBasic.h"
 #include "platform/DialogRecorder.h"
+#include "support/TestEnvironment.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -325,8 +326,9 @@ TEST_F(InputBoxTest, AskedFromAWorkerThreadRunsOnTheMainThread)
                                        nullptr, QStringLiteral("OK"));
         done = true;
     });
-    for (int i = 0; i < 100000 && !done; ++i)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    // Bounded by time: with nothing queued yet a turn returns at once.
+    ASSERT_TRUE(TestEnvironment::ProcessEventsUntil([&] { return done.load(); }, 60000))
+        << "the worker's dialog was never answered";
     worker.join();
     EXPECT_EQ(result, QStringLiteral("from worker"));
     EXPECT_EQ(answeredOn, mainThread);
