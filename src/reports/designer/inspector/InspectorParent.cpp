@@ -1,15 +1,17 @@
 #include "reports/designer/inspector/InspectorParent.h"
 
+#include "reports/designer/controller/DesignerCC.h"
+
 namespace DEZ_PropertyListKit {
 
-DID_UdadezodEro::DBWrapperRef InspectorParentConnection(DesignerCC &)
+DID_UdadezodEro::DBWrapperRef InspectorParentConnection(DesignerCC &host)
 {
-    return nullptr;
+    return host.oDBWrapper;
 }
 
-std::vector<DEZ_PrintKit::PrintBandRef> InspectorParentBands(DesignerCC &)
+std::vector<DEZ_PrintKit::PrintBandRef> InspectorParentBands(DesignerCC &host)
 {
-    return {};
+    return host.Bands();
 }
 
 }  // namespace DEZ_PropertyListKit
