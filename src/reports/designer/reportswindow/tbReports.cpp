@@ -420,6 +420,11 @@ void tbReports::Event_Open()
         relation->ManualEntry = true;
         relation->CreateName();
         wrapper->ForeignKeysAppend(relation);
+        // The join paths were worked out when the schema loaded: without
+        // working them out again no report could join the two tables until
+        // the next rescan.
+        if (wrapper->oDBInfo)
+            (void)wrapper->oDBInfo->BuildPathingCells();
     } else if (app) {
         app->Log(QStringLiteral("APP"),
                  QStringLiteral("Error: Cannot create entries.activityId = activities.id relation in report"), false);
