@@ -1,7 +1,7 @@
 #pragma once
 
 #include "reports/data/DID_UdadezodEro/QueryCondition.h"
-#include "reports/definition/items/PrintItem.h"
+#include "reports/definition/bands/PrintBand.h"
 
 #include <QString>
 
@@ -10,24 +10,32 @@
 
 namespace DEZ_PrintKit {
 
-// One snapshot of the whole design, taken before a change so that the
-// change can be undone: deep copies of the bands and the filter conditions,
-// and the page geometry.
+class ReportUndo;
+using ReportUndoRef = std::shared_ptr<ReportUndo>;
+
+// One step of the designer's undo and redo lists: the whole layout as it was
+// before a change (copies of every band with its items, of every filter
+// condition, the page size and margins) and the step's name for the Edit
+// menu. The copies are made when the snapshot is taken and are never shared
+// with the live layout, so later edits cannot reach into a stored step.
 class ReportUndo {
 public:
     ReportUndo() = default;
 
     QString Action;
     std::vector<PrintBandRef> Bands;
-    double BottomMargin = 0;
-    double LeftMargin = 0;
-    double PageHeight = 0;
-    double PageWidth = 0;
     std::vector<DID_UdadezodEro::QueryConditionRef> QueryConditions;
+    double PageWidth = 0;
+    double PageHeight = 0;
+    double LeftMargin = 0;
     double RightMargin = 0;
     double TopMargin = 0;
-};
+    double BottomMargin = 0;
 
-using ReportUndoRef = std::shared_ptr<ReportUndo>;
+    // Fresh copies of the stored bands and conditions, for putting the step
+    // back: the snapshot stays as it was, so it can be restored again.
+    std::vector<PrintBandRef> CopyBands() const;
+    std::vector<DID_UdadezodEro::QueryConditionRef> CopyQueryConditions() const;
+};
 
 }  // namespace DEZ_PrintKit

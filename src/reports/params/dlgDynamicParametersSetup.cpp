@@ -1,4 +1,4 @@
-#include "reports/designer/dlgDynamicParametersSetup.h"
+#include "reports/params/dlgDynamicParametersSetup.h"
 
 namespace {
 dlgDynamicParametersSetup::Factory &factory()

@@ -1,4 +1,4 @@
-#include "reports/designer/dlgParameterAskUser.h"
+#include "reports/params/dlgParameterAskUser.h"
 
 #include "reports/model/mStrings.h"
 
