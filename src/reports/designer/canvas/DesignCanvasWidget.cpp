@@ -17,6 +17,7 @@
 #include "reports/model/mDesignerStrings.h"
 #include "reports/model/mStrings.h"
 
+#include <QAction>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QDragEnterEvent>
@@ -536,8 +537,7 @@ void DesignCanvasWidget::DeleteSelection()
     update();
 }
 
-void DesignCanvasWidget::CopyCutPasteState(const MenuItemRef &copyItem, const MenuItemRef &cutItem,
-                                           const MenuItemRef &pasteItem)
+std::pair<bool, bool> DesignCanvasWidget::CopyCutPasteEnabled() const
 {
     const PrintItemList selection = SelectedItems();
     bool copyable = !selection.empty();
@@ -553,18 +553,35 @@ void DesignCanvasWidget::CopyCutPasteState(const MenuItemRef &copyItem, const Me
             copyable = false;
         }
     }
-    if (copyItem)
-        copyItem->Enabled = copyable;
-    if (cutItem)
-        cutItem->Enabled = copyable;
-
     const QMimeData *clipboard = QGuiApplication::clipboard()->mimeData();
     const bool hasData = clipboard && clipboard->hasFormat(kClipboardType);
     bool onlyBands = !selection.empty();
     for (const PrintItemRef &item : selection)
         onlyBands = onlyBands && isBand(item);
+    return {copyable, hasData && (copyable || onlyBands)};
+}
+
+void DesignCanvasWidget::CopyCutPasteState(const MenuItemRef &copyItem, const MenuItemRef &cutItem,
+                                           const MenuItemRef &pasteItem)
+{
+    const auto [copy, paste] = CopyCutPasteEnabled();
+    for (const MenuItemRef &item : {copyItem, cutItem}) {
+        if (item)
+            item->Enabled = copy;
+    }
     if (pasteItem)
-        pasteItem->Enabled = hasData && (copyable || onlyBands);
+        pasteItem->Enabled = paste;
+}
+
+void DesignCanvasWidget::CopyCutPasteState(QAction *copyItem, QAction *cutItem, QAction *pasteItem)
+{
+    const auto [copy, paste] = CopyCutPasteEnabled();
+    for (QAction *item : {copyItem, cutItem}) {
+        if (item)
+            item->setEnabled(copy);
+    }
+    if (pasteItem)
+        pasteItem->setEnabled(paste);
 }
 
 // ---- context menu ----

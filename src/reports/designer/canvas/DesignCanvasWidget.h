@@ -13,8 +13,10 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
+class QAction;
 class QTimer;
 
 namespace DEZ_PrintKit {
@@ -120,6 +122,10 @@ public:
     bool KeyDown(int virtualKey);
     void ClearSelections();
     void CopyCutPasteState(const MenuItemRef &copyItem, const MenuItemRef &cutItem, const MenuItemRef &pasteItem);
+    // The same for a window's menu commands.
+    void CopyCutPasteState(QAction *copyItem, QAction *cutItem, QAction *pasteItem);
+    // Whether the selection can be copied, and whether a paste can go in.
+    std::pair<bool, bool> CopyCutPasteEnabled() const;
     void DeleteSelection();
     void DeselectAllItems();
     void DeselectAnyBands();
