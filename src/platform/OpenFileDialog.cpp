@@ -5,7 +5,6 @@
 #include "platform/SystemLog.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QFileDialog>
 #include <QPointer>
 
@@ -27,13 +26,13 @@ QString OpenFileDialog::Ask(const QString &title, const QString &prompt, const Q
         }
         if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
             return;
-        // Qt's file dialog has no separate prompt line; the prompt becomes
-        // the label of its accept button's field.
-        QFileDialog dialog(guardedParent.data(), title, QDir::homePath(), fileType);
-        dialog.setFileMode(QFileDialog::ExistingFile);
+        QFileDialog dialog(guardedParent.data(), title);
         dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        dialog.setNameFilter(fileType);
         if (!prompt.isEmpty())
-            dialog.setLabelText(QFileDialog::FileName, prompt);
+            dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Open"));
+        dialog.setWindowTitle(prompt.isEmpty() ? title : title + QStringLiteral(" \u2014 ") + prompt);
         if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
             result = dialog.selectedFiles().first();
     });

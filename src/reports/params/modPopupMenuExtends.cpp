@@ -1,5 +1,6 @@
-#include "reports/designer/AddRowAndTag.h"
+#include "reports/params/modPopupMenuExtends.h"
 
+#include "core/ControlHelpers.h"
 #include "platform/RuntimeException.h"
 
 #include <QComboBox>
@@ -14,4 +15,11 @@ void AddRowAndTag(QComboBox *menu, const QString &text, const Variant &tag)
     menu->addItem(text, QVariant::fromValue(tag));
     if (menu->currentIndex() != selected)
         menu->setCurrentIndex(selected);
+}
+
+void SetFromTag(QComboBox *menu, const Variant &tag)
+{
+    if (!menu)
+        throw NilObjectException(QStringLiteral("SetFromTag: no pop-up menu"));
+    menu->setCurrentIndex(int(ControlHelpers::ListFindTag(menu, tag, true)));
 }

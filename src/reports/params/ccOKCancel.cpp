@@ -1,4 +1,4 @@
-#include "reports/designer/ccOKCancel.h"
+#include "reports/params/ccOKCancel.h"
 
 #include "reports/model/ReportStrings.h"
 

@@ -1,0 +1,211 @@
+#pragma once
+
+#include "platform/Dictionary.h"
+#include "platform/JSONItem.h"
+#include "reports/data/DID_UdadezodEro/DBWrapper.h"
+#include "reports/designer/controller/PrinterSetup.h"
+#include "reports/definition/bands/PrintBand.h"
+
+#include <QFileInfo>
+#include <QRect>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class ccDEZ_Scroller;
+class DEZ_PropertyListCC;
+class imSplitter;
+class winDBConnection;
+namespace DEZ_PrintKit {
+class DesignCanvasWidget;
+class ReportUndo;
+}
+
+// The report designer's document controller: the design workspace (canvas
+// and schema tree), a splitter and the property inspector side by side, the
+// report it edits (new, open, save, undo and redo), its data connection and
+// the editors it launches. The Reports window embeds one and talks to it only
+// through these operations and its events.
+//
+// The class is spread over several source files because it is large: the
+// container and its commands (DesignerCC.cpp), the report definition with
+// saving and opening (DesignerCCDefinition.cpp) and the data connection with
+// its schema (DesignerCCConnection.cpp).
+//
+// Everything runs on the main thread; events are raised synchronously and the
+// operation goes on after the host's handler returns. Nothing here catches the
+// host's or a neighbour's exceptions, apart from the save commands' file
+// errors.
+class DesignerCC : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit DesignerCC(QWidget *parent = nullptr);
+    ~DesignerCC() override;
+
+    // ---- controls ----
+    DEZ_PropertyListCC *PList() const { return m_PList; }
+    imSplitter *imSplitter1() const { return m_imSplitter1; }
+    // The design canvas: the one way the host reaches it.
+    DEZ_PrintKit::DesignCanvasWidget *GetDesigner() const;
+
+    // ---- data connection and page set-up ----
+    // The report's connection and schema; the canvas holds the same object.
+    DID_UdadezodEro::DBWrapperRef oDBWrapper;
+    PrinterSetupRef PrinterSetup() const { return mPrinterSetup; }
+    // Every assignment, of nothing too, sizes the design page again.
+    void SetPrinterSetup(PrinterSetupRef setup);
+
+    // Closes the present connection and starts a new report on `wrapper`
+    // (nothing happens for none).
+    void NewConnection(const DID_UdadezodEro::DBWrapperRef &wrapper);
+    // Asks the connection dialog for a connection from `connection` (empty:
+    // the dialog starts blank); a cancelled dialog changes nothing.
+    void NewConnection(const QString &connection);
+    // Reads the schema again; keepManual carries the relations entered by
+    // hand over without asking.
+    void RescanSchema(bool keepManual);
+
+    // What the schema loader asks while it reads on this designer's behalf:
+    // each raises its event. True keeps the column / table out.
+    bool FieldAddIsOkay(const QString &table, const QString &column);
+    bool TableViewAddIsOkay(const QString &name);
+    void UpdateLoadStatus(const QString &message);
+
+    // ---- display switches (setting one draws nothing) ----
+    bool ShowBoundaries() const;
+    void SetShowBoundaries(bool value);
+    bool ShowInvisibleItems() const;
+    void SetShowInvisibleItems(bool value);
+
+    // ---- the report ----
+    // The canvas's own band list (not a copy).
+    std::vector<DEZ_PrintKit::PrintBandRef> &Bands() const;
+    // A new report definition of the design; needs the connection.
+    JSONItemRef BuildReportJSON();
+    // The report's SELECT statement; needs the connection.
+    QString UpdateSQL();
+    // The report file's name, empty for a report without a file.
+    QString ReportName() const;
+
+    // ---- files ----
+    // Starts a new report, then reads the file; false when there is none or
+    // it cannot be read, or when its definition does not open.
+    bool OpenReport(const QFileInfo &file);
+    // Opens a report definition text; false when it is not a definition
+    // that opens.
+    bool OpenReportText(const QString &definition);
+    // Saves to the report's file, asking the host for one when it has none.
+    void SaveReport();
+    // Asks the host for a file and saves there.
+    void SaveReportAs();
+    // The definition as compact text, the report counted as saved; no file.
+    QString SaveReportToText();
+
+    // ---- undo and redo ----
+    void Undo();
+    void Redo();
+    // The index of the newest entry: -1 when the list is empty.
+    int UndoCount() const;
+    int RedoCount() const;
+    QString UndoText(int index) const;
+    QString RedoText(int index) const;
+
+    // ---- editors and view commands ----
+    void EditBands();
+    void EditConstants();
+    void EditDataFilter();
+    void EditRelations();
+    void AddHTMLLinks();
+    void UpdateStyles();
+    // The report's conditions as they stand, to be handed back after a run.
+    DictionaryRef RuntimeCache();
+    void SetRuntimeCache(const DictionaryRef &cache);
+
+    // ---- events that answer ----
+    // The file to write (an absolute path), or "" for none; unset: none.
+    std::function<QString(const QString &suggestedName)> AskSaveFileName;
+    // True keeps the column / table or view out of the schema; unset: False.
+    std::function<bool(const QString &table, const QString &column)> FieldAddCheck;
+    std::function<bool(const QString &name)> TableViewAddCheck;
+
+    // ---- seams ----
+    // Turns a connection string into a connection (the connection dialog);
+    // nullptr when cancelled. Unset: a new winDBConnection kept in wDBConnect.
+    std::function<DID_UdadezodEro::DBWrapperRef(const QString &connection)> ConnectionDialog;
+
+signals:
+    void BandCoordinates(const QString &bandType, int x, int y);
+    void LoadStatusUpdate(const QString &message);
+    void MouseCoordinates(int x, int y);
+    void PerformUpdateToolbar();
+    void TitleChange(const QString &title);
+    void UndoChanged();
+    void WindowSuggestion(const QRect &rect);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    class SchemaCallbacks;
+
+    // ---- handlers and relays ----
+    void PList_PropertyChanged(const QString &name);
+    void Scroller_UndoChanged();
+    void Scroller_MouseCoordinates(int x, int y);
+    void Scroller_BandCoordinates(const QString &bandType, int x, int y);
+    void Scroller_PerformUpdateToolbar();
+    void imSplitter1_Open();
+    void Event_Open();
+
+    ccDEZ_Scroller *Scroller() const { return m_Scroller; }
+
+    // ---- new report ----
+    void Init();
+    void Reset();
+    void ResizePage();
+
+    // ---- the definition file ----
+    JSONItemRef BuildReportLayout() const;
+    JSONItemRef BuildReportWindow() const;
+    JSONItemRef BuildReportStyles();
+    JSONItemRef BuildWhereConditions() const;
+    JSONItemRef BuildReportPrinterSetup() const;
+    JSONItemRef BuildReportBands() const;
+    void LoadReportPrinterSetup(const JSONItemRef &setup);
+    void LoadReportLayout(const JSONItemRef &layout);
+    void LoadReportWindow(const JSONItemRef &window);
+    void LoadReportStyles(const JSONItemRef &styles);
+    void LoadReportWhereConditions(const JSONItemRef &conditions);
+    void LoadReportBands(const JSONItemRef &bands, const DictionaryRef &details);
+    void ReportHeaderFix(const JSONItemRef &definition);
+    void LoadReport(const JSONItemRef &definition, bool flag);
+    // Writes the definition to `path` whole or not at all; false on failure.
+    bool WriteDefinition(const QString &path, const JSONItemRef &definition, bool compact);
+    void AfterSave(const QString &path);
+
+    // ---- connection and schema ----
+    JSONItemRef BuildReportConnection() const;
+    DictionaryRef BuildSchemaDict() const;
+    static void AddTableField(const DictionaryRef &selection, const QString &text);
+    void ConnectSQLite(const QString &file);
+    void ConnectSQLiteDatabase(const DID_UdadezodEro::DatabaseRef &database);
+    void AdoptConnection(const DID_UdadezodEro::DBWrapperRef &wrapper);
+
+    void UpdateWindowTitle(const QString &name);
+    // Restores one history entry's layout (undo and redo alike).
+    void RestoreSnapshot(const DEZ_PrintKit::ReportUndo &entry);
+    bool RequireConnection();
+
+    PrinterSetupRef mPrinterSetup;
+    std::shared_ptr<winDBConnection> wDBConnect;
+    std::shared_ptr<SchemaCallbacks> m_schemaCallbacks;
+
+    DEZ_PropertyListCC *m_PList = nullptr;
+    ccDEZ_Scroller *m_Scroller = nullptr;
+    imSplitter *m_imSplitter1 = nullptr;
+    bool m_opened = false;
+};
