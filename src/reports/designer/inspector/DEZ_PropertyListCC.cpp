@@ -140,10 +140,11 @@ void DEZ_PropertyListCC::Event_Open()
 void DEZ_PropertyListCC::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    if (!event->oldSize().isValid())
-        return;
-    const int dw = event->size().width() - event->oldSize().width();
-    const int dh = event->size().height() - event->oldSize().height();
+    // Measured from the size the controls were last placed for: a widget
+    // resized while hidden gets one event at showing, without an old size.
+    const int dw = event->size().width() - m_placedFor.width();
+    const int dh = event->size().height() - m_placedFor.height();
+    m_placedFor = event->size();
     m_propList->resize(m_propList->width() + dw, m_propList->height() + dh);
     m_sbVert->setGeometry(m_sbVert->x() + dw, m_sbVert->y(), m_sbVert->width(), m_sbVert->height() + dh);
 }
@@ -181,6 +182,9 @@ void DEZ_PropertyListCC::PropList_Paint(GraphicsSurface &g)
 {
     g.SetForeColor(QColor(0xFF, 0xFF, 0xFF));
     g.FillRect(0, 0, g.Width(), g.Height());
+    // Rows draw their texts in the current colour; every list begins with a
+    // section row that sets black, and this keeps any other list readable.
+    g.SetForeColor(QColor(0, 0, 0));
     if (m_items->empty()) {
         DrawHeader(g);
         DrawMessage(g, QStringLiteral("No Selection"));
@@ -260,6 +264,9 @@ void DEZ_PropertyListCC::sbVert_ValueChanged()
         return;
     miOffset = m_sbVert->value() - height();
     m_propList->move(m_propList->x(), -miOffset);
+    // A moved canvas keeps its old pixels and paints only what came into view;
+    // the header belongs at the new top, so all of it is drawn again.
+    m_propList->update();
     if (m_textEntry->isVisible()) {
         UpdateText();
         m_textEntry->hide();
@@ -297,12 +304,12 @@ bool DEZ_PropertyListCC::PropList_MouseDown(int x, int y, Qt::KeyboardModifiers 
     if (dynamic_cast<CheckboxProperty *>(row.get())) {
         UpdateListItem(row, !row->Value.BooleanValue());
     } else if (dynamic_cast<ColorProperty *>(row.get())) {
-        Color color = row->Value.ColorValue();
-        if (colorPicker())
-            colorPicker()(color, QStringLiteral("Select a Color"), this);
-        else
-            platformColorPicker(color, QStringLiteral("Select a Color"), this);
-        UpdateListItem(row, color);
+        // After Cancel the preset goes back, which the row takes as no change.
+        const Color preset = row->Value.ColorValue();
+        Color color = preset;
+        const bool confirmed = colorPicker() ? colorPicker()(color, QStringLiteral("Select a Color"), this)
+                                             : platformColorPicker(color, QStringLiteral("Select a Color"), this);
+        UpdateListItem(row, confirmed ? color : preset);
     } else if (auto *menu = dynamic_cast<MenuProperty *>(row.get())) {
         if (const MenuItemRef chosen = PopUp(menu->oMenu)) {
             if (!chosen->Name.isEmpty())

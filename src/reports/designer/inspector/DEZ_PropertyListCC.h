@@ -105,6 +105,7 @@ private:
     int miOffset = 0;
     MenuItemRef m_mnuDateFormats;
     bool m_opened = false;
+    QSize m_placedFor{200, 200};
 
     InspectorCanvas *m_propList = nullptr;
     QScrollBar *m_sbVert = nullptr;

@@ -10,6 +10,7 @@
 #include "reports/designer/inspector/EnumProperty.h"
 #include "reports/designer/inspector/MenuProperty.h"
 #include "reports/designer/inspector/SectionProperty.h"
+#include "reports/designer/inspector/PropertyRowMakers.h"
 #include "reports/designer/inspector/TextProperty.h"
 #include "reports/model/BarcodeItem.h"
 
@@ -17,20 +18,7 @@ namespace DEZ_PropertyListKit {
 
 namespace {
 
-ListItemRef section(const char *caption)
-{
-    return std::make_shared<SectionProperty>(QString::fromLatin1(caption));
-}
-
-ListItemRef check(const char *caption, bool value)
-{
-    return std::make_shared<CheckboxProperty>(QString::fromLatin1(caption), value);
-}
-
-ListItemRef color(const char *caption, const Color &value)
-{
-    return std::make_shared<ColorProperty>(QString::fromLatin1(caption), value);
-}
+using namespace RowMakers;
 
 std::shared_ptr<TextProperty> text(const char *caption, const Variant &value, bool readOnly = false)
 {
@@ -121,13 +109,7 @@ PropertyList PrintConstant(const DEZ_PrintKit::PrintConstant &item)
     rows.push_back(check("Bold", item.Bold));
     rows.push_back(check("Italic", item.Italic));
     rows.push_back(check("Underline", item.Underline));
-    if (!oAlignmentDict)
-        oAlignmentDict = std::make_shared<Dictionary>();
-    oAlignmentDict->SetValue(0, QStringLiteral("Default"));
-    oAlignmentDict->SetValue(1, QStringLiteral("Left"));
-    oAlignmentDict->SetValue(2, QStringLiteral("Center"));
-    oAlignmentDict->SetValue(3, QStringLiteral("Right"));
-    oAlignmentDict->SetValue(4, QStringLiteral("Justify"));
+    refreshedAlignments(oAlignmentDict);
     rows.push_back(std::make_shared<EnumProperty>(
         QStringLiteral("Alignment"), oAlignmentDict->Lookup(item.Alignment, QStringLiteral("Default")), oAlignmentDict));
     rows.push_back(section("Display Value"));

@@ -9,42 +9,12 @@
 #include "reports/designer/inspector/EnumProperty.h"
 #include "reports/designer/inspector/MenuProperty.h"
 #include "reports/designer/inspector/SectionProperty.h"
+#include "reports/designer/inspector/PropertyRowMakers.h"
 #include "reports/designer/inspector/TextProperty.h"
 
 namespace DEZ_PropertyListKit {
 
-namespace {
-
-// The names of the alignment codes, written again before every use: a
-// dictionary kept for the run and shared by every row one builder makes.
-DictionaryRef refreshedAlignments(DictionaryRef &dict)
-{
-    if (!dict)
-        dict = std::make_shared<Dictionary>();
-    dict->SetValue(0, QStringLiteral("Default"));
-    dict->SetValue(1, QStringLiteral("Left"));
-    dict->SetValue(2, QStringLiteral("Center"));
-    dict->SetValue(3, QStringLiteral("Right"));
-    dict->SetValue(4, QStringLiteral("Justify"));
-    return dict;
-}
-
-ListItemRef section(const char *caption)
-{
-    return std::make_shared<SectionProperty>(QString::fromLatin1(caption));
-}
-
-ListItemRef check(const char *caption, bool value)
-{
-    return std::make_shared<CheckboxProperty>(QString::fromLatin1(caption), value);
-}
-
-ListItemRef color(const char *caption, const Color &value)
-{
-    return std::make_shared<ColorProperty>(QString::fromLatin1(caption), value);
-}
-
-}  // namespace
+using namespace RowMakers;
 
 PropertyList PrintText(const DEZ_PrintKit::PrintText &item)
 {
