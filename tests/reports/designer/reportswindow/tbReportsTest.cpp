@@ -22,7 +22,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPointer>
-#include <QProgressBar>
+#include "reports/designer/reportswindow/ProgressWheel.h"
 #include <QPushButton>
 #include <QStackedWidget>
 
@@ -491,4 +491,38 @@ TEST_F(ReportsWindowTest, MenuItemsAreEnabledToSuitTheConnectionAndTheRun)
     }
     // Each window has a bar of its own.
     EXPECT_NE(bare.ReportMenuBar(), connected.ReportMenuBar());
+}
+
+TEST_F(ReportsWindowTest, TheGreyRuleLies28PointsAboveTheBottomAcrossTheWidth)
+{
+    tbReports window;
+    window.show();
+    for (const QSize size : {QSize(1200, 700), QSize(900, 500)}) {
+        window.Content()->resize(size);
+        const QImage shot = window.Content()->grab().toImage();
+        ASSERT_EQ(shot.size(), size);
+        for (int x : {0, size.width() / 2, size.width() - 1})
+            EXPECT_EQ(shot.pixelColor(x, size.height() - 28), QColor(198, 198, 198)) << x;
+        EXPECT_NE(shot.pixelColor(size.width() / 2, size.height() - 27), QColor(198, 198, 198));
+    }
+}
+
+TEST_F(ReportsWindowTest, ConnectWithoutEditsAsksNothingAndAnEmptyAnswerKeepsTheConnection)
+{
+    tbReports window;
+    const auto wrapper = window.ctlDesigner()->oDBWrapper;
+    QStringList asked;
+    window.ctlDesigner()->ConnectionDialog = [&](const QString &connection) {
+        asked << connection;
+        return DID_UdadezodEro::DBWrapperRef();
+    };
+    window.SwitchView(1);
+    DialogRecorder recorder;
+    window.HandleConnect();
+    EXPECT_EQ(recorder.Count(), 0);
+    EXPECT_EQ(asked, QStringList{QString()});
+    EXPECT_EQ(window.ctlDesigner()->oDBWrapper, wrapper);
+    // The design page, set directly: the mode switch keeps its segment.
+    EXPECT_EQ(window.ppView()->currentIndex(), 0);
+    EXPECT_EQ(window.tbModes()->SelectedSegment(), 1);
 }
