@@ -15,18 +15,13 @@
 #include "reports/definition/items/PrintText.h"
 #include "reports/designer/canvas/DesignCanvasWidget.h"
 
+#include <QTimer>
+
 #include <gtest/gtest.h>
 
 #include <memory>
 
-// The canvas with the Shift key under the test's control.
-class TestCanvas : public DEZ_PrintKit::DesignCanvasWidget {
-public:
-    bool shift = false;
-
-protected:
-    bool IsShiftDown() const override { return shift; }
-};
+using TestCanvas = DEZ_PrintKit::DesignCanvasWidget;
 
 // A letter page (612 x 792, margins 36/36/72/36) with three bands stacked as
 // a repaint leaves them: Header 50 high at 72, Body 80 at 122, Footer 40 at

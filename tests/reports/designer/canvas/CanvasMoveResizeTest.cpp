@@ -12,29 +12,6 @@ using CanvasResizeTest = CanvasEditsFixture;
 
 // ---- moving ----
 
-TEST_F(CanvasMoveTest, ShiftOnTheFirstStepLocksTheAxisForTheWholeDrag)
-{
-    struct Case {
-        int dx, dy;
-        const char *lock;
-        double left, top;  // after a second step of (2, 5) without Shift
-    };
-    const Case cases[] = {{3, 2, "width", 15, 10}, {0, 4, "height", 10, 19}};
-    for (const Case &c : cases) {
-        body->Items().clear();
-        auto a = add<PrintText>(body, QStringLiteral("A"), 10, 10, 20, 20);
-        a->Selected = true;
-        canvas->DragConstrain.clear();
-        canvas->shift = true;
-        canvas->DragItems(0, 0, c.dx, c.dy);
-        EXPECT_EQ(canvas->DragConstrain, QString::fromLatin1(c.lock));
-        canvas->shift = false;
-        canvas->DragItems(0, 0, 2, 5);
-        EXPECT_EQ(a->Left, c.left) << c.lock;
-        EXPECT_EQ(a->Top(), c.top) << c.lock;
-    }
-}
-
 TEST_F(CanvasMoveTest, WithoutShiftEveryStepMovesTheUnlockedItemsByThePointersStep)
 {
     auto a = add<PrintText>(body, QStringLiteral("A"), 10, 10, 20, 20);
@@ -401,18 +378,17 @@ TEST_F(CanvasResizeTest, TheWholeSelectionResizesEachAgainstItsOwnBand)
     EXPECT_EQ(QPointF(line->Left, line->Top()), QPointF(196, 6));
     EXPECT_EQ(QPointF(line->X2, line->Y2), QPointF(250, 40));
 
-    // Shift on the first step locks the axis until the release empties it.
-    canvas->shift = true;
-    canvas->ResizeItemRight(QStringLiteral("LowerRight"), 4, 3);
-    EXPECT_EQ(canvas->DragConstrain, QStringLiteral("width"));
-    canvas->shift = false;
+    // An axis lock taken on the first step (with Shift, see the gesture
+    // tests) holds for every later step.
+    canvas->DragConstrain = QStringLiteral("width");
     const double height = a->Height;
-    canvas->ResizeItemRight(QStringLiteral("LowerRight"), 0, -5);
+    canvas->ResizeItemRight(QStringLiteral("LowerRight"), 3, -5);
     EXPECT_EQ(a->Height, height);
-    canvas->DragConstrain.clear();
-    canvas->shift = true;
-    canvas->ResizeItemLeft(QStringLiteral("LowerLeft"), 0, 3);
-    EXPECT_EQ(canvas->DragConstrain, QStringLiteral("height"));
+    EXPECT_EQ(a->Width, 32);
+    canvas->DragConstrain = QStringLiteral("Height");  // letter case ignored
+    canvas->ResizeItemLeft(QStringLiteral("LowerLeft"), 4, -5);
+    EXPECT_EQ(a->Width, 32);
+    EXPECT_EQ(a->Height, height - 5);
 }
 
 TEST_F(CanvasResizeTest, LineHandlesMoveOneEndWithoutLimits)
@@ -420,7 +396,7 @@ TEST_F(CanvasResizeTest, LineHandlesMoveOneEndWithoutLimits)
     auto line = addLine(body, QStringLiteral("L"), 10, 10, 60, 30);
     auto r = add<PrintRect>(body, QStringLiteral("R"), 100, 10, 20, 20);
     line->Selected = r->Selected = true;
-    canvas->shift = true;  // no axis lock for lines
+    canvas->DragConstrain = QStringLiteral("width");  // lines take no axis lock
     canvas->ResizeLine(QStringLiteral("LineRight"), 15, -40);
     EXPECT_EQ(QPointF(line->X2, line->Y2), QPointF(75, -10));
     canvas->ResizeLine(QStringLiteral("LineLeft"), -20, 5);
@@ -428,7 +404,6 @@ TEST_F(CanvasResizeTest, LineHandlesMoveOneEndWithoutLimits)
     canvas->ResizeLine(QStringLiteral("UpperLeft"), 5, 5);
     EXPECT_EQ(QPointF(line->Left, line->Top()), QPointF(-10, 15));
     EXPECT_EQ(QRectF(r->Left, r->Top(), r->Width, r->Height), QRectF(100, 10, 20, 20));
-    EXPECT_TRUE(canvas->DragConstrain.isEmpty());
 }
 
 }  // namespace
