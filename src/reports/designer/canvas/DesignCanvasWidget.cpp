@@ -218,6 +218,15 @@ void DesignCanvasWidget::MouseMove(int x, int y)
         setCursor(Qt::ArrowCursor);
 }
 
+bool DesignCanvasWidget::IsInReport(const PrintItemRef &item) const
+{
+    const PrintBandRef band = item ? item->Band() : nullptr;
+    if (!band || std::find(aroBands.begin(), aroBands.end(), band) == aroBands.end())
+        return false;
+    const PrintItemList &items = band->Items();
+    return std::find(items.begin(), items.end(), item) != items.end();
+}
+
 void DesignCanvasWidget::MouseExit()
 {
     oMouseInBand = nullptr;
@@ -233,6 +242,16 @@ bool DesignCanvasWidget::MouseDown(int x, int y, bool contextual)
     LastY = DownY = py;
     if (contextual)
         return false;
+
+    // What the pointer was over at the last move may have left the report
+    // since (deleted, cut, or the whole design put back by Undo); a press must
+    // not pick up an item that is no longer there.
+    if (oHoverOverItem && !IsInReport(oHoverOverItem))
+        oHoverOverItem = nullptr;
+    if (oMouseInBand && std::find(aroBands.begin(), aroBands.end(), oMouseInBand) == aroBands.end())
+        oMouseInBand = nullptr;
+    if (DraggingBand >= int(aroBands.size()))
+        DraggingBand = -1;
 
     if (oHoverOverItem) {
         const PrintItemRef item = oHoverOverItem;
