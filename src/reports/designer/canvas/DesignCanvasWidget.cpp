@@ -2,6 +2,7 @@
 
 #include "platform/GraphicsSurface.h"
 #include "platform/MessageBox.h"
+#include "platform/RuntimeException.h"
 #include "platform/ScopeGuard.h"
 #include "platform/Text.h"
 #include "reports/definition/DictStyles.h"
@@ -931,7 +932,15 @@ void DesignCanvasWidget::DropObject(const DragItem &obj, int)
         const QImage picture = reader.read();
         if (picture.isNull())
             return;
-        const QString name = ImageLibrary::StoreImage(obj.FolderItem, picture);
+        QString name;
+        try {
+            name = ImageLibrary::StoreImage(obj.FolderItem, picture);
+        } catch (const IOException &failure) {
+            // A picture that could not be written is a failed drop the user
+            // is told about, not a fault of the program.
+            MessageBox(failure.Message());
+            return;
+        }
         if (!name.isEmpty())
             AddPicture(x, y, name);
     }
