@@ -14,17 +14,20 @@
 
 class DesignerCC;
 class PreviewCC;
+class ProgressWheel;
 class PrinterSetup;
 class QAction;
 class QLabel;
 class QPrinter;
-class QProgressBar;
 class QPushButton;
 class QStackedWidget;
 class ReportsToolbar;
 class SegmentedControl;
 class WindowLayout;
 class mbReportDesigner;
+namespace DEZ_PrintKit {
+class DesignCanvasWidget;
+}
 
 // The Reports window: designs a report over the time database and runs it.
 // A page panel holds the designer (view 0) and the preview (view 1); a row of
@@ -76,7 +79,7 @@ public:
     DesignerCC *ctlDesigner() const { return m_ctlDesigner; }
     QLabel *lblLoadStatus() const { return m_lblLoadStatus; }
     QLabel *lblBandCoordinates() const { return m_lblBandCoordinates; }
-    QProgressBar *pwStatus() const { return m_pwStatus; }
+    ProgressWheel *pwStatus() const { return m_pwStatus; }
     ReportsToolbar *ReportsToolbar1() const { return m_toolbar; }
     SegmentedControl *tbModes() const { return m_tbModes; }
     QPushButton *btnNewReport() const { return m_btnNewReport; }
@@ -203,6 +206,8 @@ private:
     QPushButton *MakeButton(const char *name, const QString &caption, int left, int width, bool anchorRight);
     // Applies the contents-changed rule after a page-layout change.
     void PageLayoutChanged();
+    // The designer's canvas; NilObjectException when it has none.
+    DEZ_PrintKit::DesignCanvasWidget *Canvas() const;
     void RefreshMenus();
 
     QWidget *m_content = nullptr;
@@ -212,7 +217,7 @@ private:
     DesignerCC *m_ctlDesigner = nullptr;
     QLabel *m_lblLoadStatus = nullptr;
     QLabel *m_lblBandCoordinates = nullptr;
-    QProgressBar *m_pwStatus = nullptr;
+    ProgressWheel *m_pwStatus = nullptr;
     ReportsToolbar *m_toolbar = nullptr;
     SegmentedControl *m_tbModes = nullptr;
     QPushButton *m_btnNewReport = nullptr;
