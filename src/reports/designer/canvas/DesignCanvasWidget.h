@@ -109,6 +109,8 @@ public:
     void MouseExit();
     void MouseMove(int x, int y);
     void MouseUp(int x, int y);
+    // Whether the item lies in one of the report's bands now.
+    bool IsInReport(const PrintItemRef &item) const;
 
     // ---- band stacking and resizing (DesignCanvasWidget.cpp) ----
     void AdjustBandMembers();
