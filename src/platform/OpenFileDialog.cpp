@@ -5,7 +5,6 @@
 #include "platform/SystemLog.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QFileDialog>
 #include <QPointer>
 
@@ -27,10 +26,15 @@ QString OpenFileDialog::Ask(const QString &title, const QString &prompt, const Q
         }
         if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
             return;
-        // The platform's dialog has one caption line; the prompt goes there
-        // after the title so that neither is lost.
-        const QString caption = prompt.isEmpty() ? title : title + QStringLiteral(": ") + prompt;
-        result = QFileDialog::getOpenFileName(guardedParent.data(), caption, QDir::homePath(), fileType);
+        QFileDialog dialog(guardedParent.data(), title);
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        dialog.setNameFilter(fileType);
+        if (!prompt.isEmpty())
+            dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Open"));
+        dialog.setWindowTitle(prompt.isEmpty() ? title : title + QStringLiteral(" \u2014 ") + prompt);
+        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+            result = dialog.selectedFiles().first();
     });
     if (!ran)
         SystemLog::Write(QStringLiteral("Open dialog not shown (the application is quitting): ") + title);
