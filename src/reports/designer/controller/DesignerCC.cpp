@@ -20,7 +20,6 @@
 #include <QApplication>
 #include <QPalette>
 #include <QPointer>
-#include <QShowEvent>
 
 using DEZ_PrintKit::PrintBand;
 using DEZ_PrintKit::PrintBandRef;
@@ -65,7 +64,7 @@ DesignerCC::DesignerCC(QWidget *parent)
     m_PList = new DEZ_PropertyListCC(this);
     m_PList->setObjectName(QStringLiteral("PList"));
     m_PList->setGeometry(632, 0, 228, 600);
-    m_PList->PropertyChanged = [this](const QString &name) { PList_PropertyChanged(name); };
+    connect(m_PList, &DEZ_PropertyListCC::PropertyChanged, this, &DesignerCC::PList_PropertyChanged);
 
     m_Scroller = new ccDEZ_Scroller(this);
     m_Scroller->setObjectName(QStringLiteral("Scroller"));
@@ -82,7 +81,14 @@ DesignerCC::DesignerCC(QWidget *parent)
     m_imSplitter1->DockAfterSize = 40;
     m_imSplitter1->DoubleClickAction = 0;
     m_imSplitter1->HasBackColor = false;
-    m_imSplitter1->Open = [this] { imSplitter1_Open(); };
+    m_imSplitter1->OpenEvent = [this] { imSplitter1_Open(); };
+    // A moved bar changes the panes' distances from the edges; resizing the
+    // container afterwards keeps the new ones.
+    m_imSplitter1->SplitterMoved = [this](int, int) {
+        for (QWidget *control : {static_cast<QWidget *>(m_Scroller), static_cast<QWidget *>(m_imSplitter1),
+                                 static_cast<QWidget *>(m_PList)})
+            m_layout->Remeasure(control);
+    };
 
     setTabOrder(m_PList, m_Scroller);
     setTabOrder(m_Scroller, m_imSplitter1);
@@ -90,18 +96,13 @@ DesignerCC::DesignerCC(QWidget *parent)
     m_layout->Lock(m_PList, false, true, true, true);
     m_layout->Lock(m_Scroller, true, true, true, true);
     m_layout->Lock(m_imSplitter1, false, true, true, true);
+
+    // The container opens with its host window, before it is shown, so that
+    // the host may connect or open a report right away.
+    Event_Open();
 }
 
 DesignerCC::~DesignerCC() = default;
-
-void DesignerCC::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    if (!m_opened) {
-        m_opened = true;
-        Event_Open();
-    }
-}
 
 void DesignerCC::Event_Open()
 {
@@ -257,6 +258,10 @@ void DesignerCC::Init()
         title->Height = 18;
         header->AppendItem(title);
 
+        // The measuring surface comes with the first canvas that is shown;
+        // a report made before that measures on one of its own.
+        if (!DEZ_PrintKit::ScratchGraphics())
+            DEZ_PrintKit::MakeScratchGraphics();
         GraphicsSurface *measure = DEZ_PrintKit::ScratchGraphics();
         auto printed = std::make_shared<PrintText>(canvas);
         printed->SetBand(footer);
@@ -412,6 +417,8 @@ void DesignerCC::EditDataFilter()
     if (!RequireConnection())
         return;
     auto *canvas = GetDesigner();
+    if (!canvas->oDBWrapper)
+        canvas->oDBWrapper = oDBWrapper;
     winDBFilter editor;
     editor.winParent = window();
     auto &conditions = canvas->oDBWrapper->oDBInfo->aroQueryConditions;
@@ -459,6 +466,9 @@ void DesignerCC::SetRuntimeCache(const DictionaryRef &cache)
         return;
     const Variant mark = cache->Lookup(QStringLiteral("RuntimeCache"), false);
     if (mark.GetType() != Variant::Type::Boolean || !mark.BooleanValue())
+        return;
+    // Without a connection there are no conditions to put back.
+    if (!GetDesigner()->oDBWrapper)
         return;
     const JSONItemRef conditions = cache->Lookup(QStringLiteral("WhereConditions"), Variant()).ObjectAs<JSONItem>();
     GetDesigner()->oDBWrapper->oDBInfo->aroQueryConditions.clear();

@@ -147,9 +147,6 @@ signals:
     void UndoChanged();
     void WindowSuggestion(const QRect &rect);
 
-protected:
-    void showEvent(QShowEvent *event) override;
-
 private:
     class SchemaCallbacks;
 
@@ -187,6 +184,8 @@ private:
     // Writes the definition to `path` whole or not at all; false on failure.
     bool WriteDefinition(const QString &path, const JSONItemRef &definition, bool compact);
     void reportWriteFailure(const QString &path);
+    // Building a definition needs the connection: a clear error without it.
+    void requireConnectionForBuild() const;
     // An opening that does not succeed leaves the report without a file.
     void forgetReportFile();
 
@@ -215,5 +214,4 @@ private:
     ccDEZ_Scroller *m_Scroller = nullptr;
     imSplitter *m_imSplitter1 = nullptr;
     WindowLayout *m_layout = nullptr;
-    bool m_opened = false;
 };

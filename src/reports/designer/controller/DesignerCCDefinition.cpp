@@ -33,6 +33,9 @@ const QString kFileVersion = QStringLiteral("FileVersion");
 const QString kZadaruVersion = QStringLiteral("ZadaruVersion");
 const QString kPageLayout = QStringLiteral("PageLayout");
 const QString kBands = QStringLiteral("Bands");
+// Far beyond any report a person designs; a larger file is not read into
+// memory at all.
+constexpr qint64 kMaxDefinitionBytes = 64 * 1024 * 1024;
 
 // The Base64 text of `bytes` broken into lines of 76 characters, as report
 // files keep it.
@@ -60,11 +63,19 @@ bool isReportHeader(const JSONItemRef &band)
 
 QString DesignerCC::UpdateSQL()
 {
+    requireConnectionForBuild();
     return GetDesigner()->UpdateSQL();
+}
+
+void DesignerCC::requireConnectionForBuild() const
+{
+    if (!oDBWrapper || !GetDesigner()->oDBWrapper)
+        throw NilObjectException(QStringLiteral("The report has no data connection to build its definition from."));
 }
 
 JSONItemRef DesignerCC::BuildReportJSON()
 {
+    requireConnectionForBuild();
     auto *canvas = GetDesigner();
     auto json = JSONItem::NewObject();
     json->SetValue(kFileVersion, qint64(2));
@@ -352,6 +363,11 @@ bool DesignerCC::OpenReport(const QFileInfo &file)
     QFile input(file.absoluteFilePath());
     if (!input.open(QIODevice::ReadOnly))
         return false;
+    if (input.size() > kMaxDefinitionBytes) {
+        modGlobals::MessageBox(QStringLiteral("Invalid File"),
+                               QStringLiteral("The file is too large to be a report definition."));
+        return false;
+    }
     const QByteArray bytes = input.readAll();
     input.close();
     auto *canvas = GetDesigner();
@@ -441,8 +457,10 @@ void DesignerCC::SaveReport()
         path = AskSaveFileName ? AskSaveFileName(QStringLiteral("MyReport")) : QString();
     } else {
         path = SaveInfo::Resolve(canvas->ReportPath);
-        if (path.isEmpty())
-            path = AskSaveFileName ? AskSaveFileName(oDBWrapper->DatabaseName()) : QString();
+        if (path.isEmpty()) {
+            const QString suggestion = oDBWrapper ? oDBWrapper->DatabaseName() : QStringLiteral("MyReport");
+            path = AskSaveFileName ? AskSaveFileName(suggestion) : QString();
+        }
     }
     if (path.isEmpty())
         return;

@@ -49,12 +49,13 @@ TEST_F(DesignerNewReportTest, WithoutAConnectionItIsFiveEmptyBandsOnTheDefaultPa
     EXPECT_EQ(designer->UndoCount(), 0);
     EXPECT_EQ(designer->UndoText(0), QStringLiteral("Initial State"));
     EXPECT_EQ(designer->RedoCount(), -1);
-    EXPECT_GE(toolbarUpdates, 1);
 }
 
 TEST_F(DesignerNewReportTest, WithTheTimeDatabaseItAddsTitlePrintDateAndPageNumber)
 {
     Connect();
+    EXPECT_GE(toolbarUpdates, 1);
+    EXPECT_GE(undoChanges, 1);
     ASSERT_EQ(BandTypes(), QStringList({"ReportHeader", "Header", "Body", "Footer", "ReportFooter"}));
     auto title = TextAt(Band("Header"), 0);
     ASSERT_TRUE(title);
