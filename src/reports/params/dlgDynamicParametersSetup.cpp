@@ -9,6 +9,7 @@
 #include "reports/params/ccOKCancel.h"
 #include "reports/params/modPopupMenuExtends.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -253,6 +254,9 @@ void dlgDynamicParametersSetup::Display(const QueryConditionRef &condition)
 {
     moQueryCondition = condition;
     Load();
+    // Centred over the window the author works in (the filter window).
+    if (!parentWidget() && QApplication::activeWindow() && QApplication::activeWindow() != this)
+        setParent(QApplication::activeWindow(), windowFlags());
     exec();
 }
 
