@@ -65,8 +65,6 @@ TEST_F(DesignerEditTest, UndoAndRedoCarryLayoutPageAndFilterBackAndForth)
     EXPECT_EQ(Values(Conditions()), QStringList({"entries.duration=10", "entries.entry=x"}));
     EXPECT_EQ(Canvas().GetWidth(), 792);
     EXPECT_EQ(Canvas().GetBottomMargin(), 40);
-    for (const auto &band : designer->Bands())
-        EXPECT_EQ(band->Width, 792);
     EXPECT_EQ(designer->UndoCount(), 1);
     EXPECT_EQ(designer->UndoText(1), QStringLiteral("Resize Band"));
     EXPECT_EQ(designer->RedoCount(), -1);

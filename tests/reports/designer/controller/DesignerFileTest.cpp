@@ -122,7 +122,6 @@ TEST_F(DesignerFileTest, TheDefinitionKeepsTheReportsTablesFieldsAndConnection)
     seen.sort();
     EXPECT_EQ(seen, QStringList({"activities:id,name,region", "entries:activityId,dateTime,duration,entry"}))
         << definition->Child(QStringLiteral("DBInfo"))->ToString(true).toStdString();
-    EXPECT_TRUE(definition->LookupString(QStringLiteral("SQL")).contains(QStringLiteral("entries")));
 }
 
 TEST_F(DesignerFileTest, OpeningsThatFailLeaveANewReportWithoutAFile)

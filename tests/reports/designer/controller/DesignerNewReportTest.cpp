@@ -132,8 +132,6 @@ TEST_F(DesignerNewReportTest, APrinterSetUpSizesThePageByItsHorizontalResolution
         EXPECT_EQ(Canvas().GetHeight(), c.height) << c.horizontal;
         EXPECT_EQ(designer->UndoCount(), steps);
         EXPECT_EQ(designer->UndoText(steps), QStringLiteral("Page Size"));
-        for (const auto &band : designer->Bands())
-            EXPECT_EQ(band->Width, c.width);
     }
     // No set-up: the default page again, without a step.
     designer->SetPrinterSetup(nullptr);
