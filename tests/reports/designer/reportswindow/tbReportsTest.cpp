@@ -16,6 +16,8 @@
 #include "support/TestEnvironment.h"
 
 #include <QAction>
+#include <QDialog>
+#include <QTimer>
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
@@ -333,7 +335,15 @@ TEST_F(ReportsWindowTest, EachButtonsFirstPressIsOneUsageEvent)
     window.btnOpenReport()->click();
     window.btnOpenReport()->click();
     other.btnOpenReport()->click();
-    window.btnRelations()->click();  // the relations editor asks nothing of a test
+    // The relations editor opens modally over the window; it is closed as soon as it shows.
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [] {
+        if (auto *editor = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
+            editor->reject();
+    });
+    closer.start(10);
+    window.btnRelations()->click();
+    closer.stop();
     EXPECT_EQ(analytics->Hits, (QStringList{QStringLiteral("event:Open Report|App|0|Reports-Button"),
                                             QStringLiteral("event:Relations|App|0|Reports-Button")}));
     EXPECT_EQ(recorder.Count() >= 3, true);
