@@ -447,12 +447,16 @@ TEST_F(ReportsWindowTest, PageSetupKeepsOneSetUpAndMarksTheReportChangedWhenConf
         answers.erase(answers.begin());
         return answer;
     };
-    window.HandlePrintSetup();  // cancelled: the set-up stays, nothing changed
+    window.HandlePrintSetup();  // cancelled: the set-up stays
     const PrinterSetupRef setup = window.ctlDesigner()->PrinterSetup();
     ASSERT_TRUE(setup);
     EXPECT_EQ(setup->MaxHorizontalResolution, 300);
     EXPECT_EQ(setup->MaxVerticalResolution, 300);
-    EXPECT_FALSE(window.ContentsChanged());
+    // Assigning the new set-up sized the page as an undoable step, and the
+    // mark of changes follows the undo list.
+    ASSERT_EQ(window.ctlDesigner()->UndoCount(), 1);
+    EXPECT_EQ(window.ctlDesigner()->UndoText(1), QStringLiteral("Page Size"));
+    EXPECT_TRUE(window.ContentsChanged());
     window.HandlePrintSetup();  // confirmed
     tbReports::PageSetupDialog = keep;
     EXPECT_TRUE(window.ContentsChanged());
