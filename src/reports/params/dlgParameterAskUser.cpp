@@ -70,7 +70,9 @@ bool dlgParameterAskUser::Display(const QueryConditionList &conditions, const DB
         return false;
     }
     if (parent) {
-        setParent(parent, windowFlags() | Qt::Sheet);
+        // Modal within the preview's window, as a sheet is (Qt's sheet type
+        // exists only on macOS; or'ed into a dialog's flags it makes a drawer).
+        setParent(parent, windowFlags());
         setWindowModality(Qt::WindowModal);
     } else {
         setWindowModality(Qt::ApplicationModal);

@@ -193,6 +193,8 @@ TEST(dlgParameterAskUserTest, EveryRowKindOnScreen)
         EXPECT_EQ(d.ccOKCancel1()->pbRight()->text(), "OK");
         EXPECT_EQ(d.ccOKCancel1()->pbLeft()->text(), "Cancel");
         EXPECT_EQ(d.parentWidget(), &parent);
+        EXPECT_EQ(d.windowType(), Qt::Dialog);
+        EXPECT_EQ(d.windowModality(), Qt::WindowModal);
         DesignerWindows::Screenshot(&d, QStringLiteral("params-prompt"));
         d.ccOKCancel1()->pbRight()->click();
     }, &parent);
