@@ -18,6 +18,7 @@
 class ccDEZ_Scroller;
 class DEZ_PropertyListCC;
 class imSplitter;
+class WindowLayout;
 class winDBConnection;
 namespace DEZ_PrintKit {
 class DesignCanvasWidget;
@@ -146,9 +147,6 @@ signals:
     void UndoChanged();
     void WindowSuggestion(const QRect &rect);
 
-protected:
-    void showEvent(QShowEvent *event) override;
-
 private:
     class SchemaCallbacks;
 
@@ -185,15 +183,23 @@ private:
     void LoadReport(const JSONItemRef &definition, bool flag);
     // Writes the definition to `path` whole or not at all; false on failure.
     bool WriteDefinition(const QString &path, const JSONItemRef &definition, bool compact);
-    void AfterSave(const QString &path);
+    void reportWriteFailure(const QString &path);
+    // Building a definition needs the connection: a clear error without it.
+    void requireConnectionForBuild() const;
+    // An opening that does not succeed leaves the report without a file.
+    void forgetReportFile();
 
     // ---- connection and schema ----
     JSONItemRef BuildReportConnection() const;
     DictionaryRef BuildSchemaDict() const;
     static void AddTableField(const DictionaryRef &selection, const QString &text);
+    // Opens an SQLite file for a report being opened ("" or a file that does
+    // not open: the user is asked for one).
     void ConnectSQLite(const QString &file);
     void ConnectSQLiteDatabase(const DID_UdadezodEro::DatabaseRef &database);
-    void AdoptConnection(const DID_UdadezodEro::DBWrapperRef &wrapper);
+    // The connection a report's "Connection" object names, in oDBWrapper.
+    void RestoreConnection(const JSONItemRef &connection);
+    DID_UdadezodEro::DBWrapperRef askConnection(const QString &connection);
 
     void UpdateWindowTitle(const QString &name);
     // Restores one history entry's layout (undo and redo alike).
@@ -202,10 +208,10 @@ private:
 
     PrinterSetupRef mPrinterSetup;
     std::shared_ptr<winDBConnection> wDBConnect;
-    std::shared_ptr<SchemaCallbacks> m_schemaCallbacks;
+    DID_UdadezodEro::SchemaDesignerRef m_schemaCallbacks;
 
     DEZ_PropertyListCC *m_PList = nullptr;
     ccDEZ_Scroller *m_Scroller = nullptr;
     imSplitter *m_imSplitter1 = nullptr;
-    bool m_opened = false;
+    WindowLayout *m_layout = nullptr;
 };

@@ -1,0 +1,518 @@
+// The report definition of DesignerCC: building it, reading it back, saving
+// it to a file and opening one (see DesignerCC.h for why the class spans
+// several files).
+
+#include "reports/designer/controller/DesignerCC.h"
+
+#include "platform/RuntimeException.h"
+#include "platform/Text.h"
+#include "reports/data/DID_UdadezodEro/QueryCondition.h"
+#include "reports/definition/DictStyles.h"
+#include "reports/definition/PrintKitStyles.h"
+#include "reports/definition/PrintStyle.h"
+#include "reports/definition/StyleExtraction.h"
+#include "reports/designer/canvas/DesignCanvasWidget.h"
+#include "reports/designer/controller/DefinitionReader.h"
+#include "reports/designer/controller/SaveInfo.h"
+#include "reports/designer/workspace/ccDEZ_Scroller.h"
+#include "reports/model/modGlobals.h"
+#include "reports/model/mDesignerStrings.h"
+#include "reports/model/mStrings.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+#include <cmath>
+
+using DEZ_PrintKit::PrintBand;
+using DEZ_PrintKit::PrintBandRef;
+
+namespace {
+
+const QString kFileVersion = QStringLiteral("FileVersion");
+const QString kZadaruVersion = QStringLiteral("ZadaruVersion");
+const QString kPageLayout = QStringLiteral("PageLayout");
+const QString kBands = QStringLiteral("Bands");
+// Far beyond any report a person designs; a larger file is not read into
+// memory at all.
+constexpr qint64 kMaxDefinitionBytes = 64 * 1024 * 1024;
+
+// The Base64 text of `bytes` broken into lines of 76 characters, as report
+// files keep it.
+QString base64Lines(const QByteArray &bytes)
+{
+    const QByteArray encoded = bytes.toBase64();
+    QString text;
+    for (qsizetype at = 0; at < encoded.size(); at += 76) {
+        if (at > 0)
+            text += QLatin1Char('\n');
+        text += QString::fromLatin1(encoded.mid(at, 76));
+    }
+    return text;
+}
+
+bool isReportHeader(const JSONItemRef &band)
+{
+    const Variant type = band->Lookup(QStringLiteral("type"), Variant());
+    return !type.IsNil() && TextEquals(type.StringValue(), QStringLiteral("ReportHeader"));
+}
+
+}  // namespace
+
+// ---- building ----
+
+QString DesignerCC::UpdateSQL()
+{
+    requireConnectionForBuild();
+    return GetDesigner()->UpdateSQL();
+}
+
+void DesignerCC::requireConnectionForBuild() const
+{
+    if (!oDBWrapper || !GetDesigner()->oDBWrapper)
+        throw NilObjectException(QStringLiteral("The report has no data connection to build its definition from."));
+}
+
+JSONItemRef DesignerCC::BuildReportJSON()
+{
+    requireConnectionForBuild();
+    auto *canvas = GetDesigner();
+    auto json = JSONItem::NewObject();
+    json->SetValue(kFileVersion, qint64(2));
+    json->SetValue(kZadaruVersion, QStringLiteral("2.0.9"));
+    json->SetValue(QStringLiteral("Name"), canvas->ReportName);
+    json->SetValue(QStringLiteral("SQL"), UpdateSQL());
+    json->SetValue(kPageLayout, BuildReportLayout());
+    json->SetValue(QStringLiteral("Window"), BuildReportWindow());
+    json->SetValue(QStringLiteral("Connection"), BuildReportConnection());
+    json->SetValue(QStringLiteral("Styles"), BuildReportStyles());
+    json->SetValue(kBands, BuildReportBands());
+    json->SetValue(QStringLiteral("WhereConditions"), BuildWhereConditions());
+    if (mPrinterSetup)
+        json->SetValue(QStringLiteral("Setup"), BuildReportPrinterSetup());
+    // A report without constants still writes an empty set of them, so that
+    // a definition reads back to the same text.
+    oDBWrapper->Constants();
+    json->SetValue(QStringLiteral("DBInfo"), oDBWrapper->oDBInfo->ToJSON(BuildSchemaDict(), false));
+    return json;
+}
+
+JSONItemRef DesignerCC::BuildReportLayout() const
+{
+    const auto *canvas = GetDesigner();
+    auto layout = JSONItem::NewObject();
+    layout->SetValue(QStringLiteral("PageWidth"), canvas->GetWidth());
+    layout->SetValue(QStringLiteral("PageHeight"), canvas->GetHeight());
+    layout->SetValue(QStringLiteral("PageLeftMargin"), canvas->GetLeftMargin());
+    layout->SetValue(QStringLiteral("PageRightMargin"), canvas->GetRightMargin());
+    layout->SetValue(QStringLiteral("PageTopMargin"), canvas->GetTopMargin());
+    layout->SetValue(QStringLiteral("PageBottomMargin"), canvas->GetBottomMargin());
+    return layout;
+}
+
+JSONItemRef DesignerCC::BuildReportWindow() const
+{
+    const QRect bounds = window()->geometry();
+    auto list = JSONItem::NewArray();
+    list->Append(qint64(bounds.left()));
+    list->Append(qint64(bounds.top()));
+    list->Append(qint64(bounds.width()));
+    list->Append(qint64(bounds.height()));
+    return list;
+}
+
+JSONItemRef DesignerCC::BuildReportStyles()
+{
+    const DictionaryRef styles = DEZ_PrintKit::ExtractReportStyles(&GetDesigner()->Bands);
+    auto list = JSONItem::NewArray();
+    for (int i = 0; i < styles->Count(); ++i)
+        list->Append(DEZ_PrintKit::PrintStyle::SerializeJSON(styles->ValueAt(i).ObjectAs<DEZ_PrintKit::PrintStyle>()));
+    return list;
+}
+
+JSONItemRef DesignerCC::BuildWhereConditions() const
+{
+    auto list = JSONItem::NewArray();
+    const auto &wrapper = GetDesigner()->oDBWrapper;
+    if (wrapper)
+        for (const auto &condition : wrapper->oDBInfo->aroQueryConditions)
+            list->Append(condition->SerializeJSON());
+    return list;
+}
+
+JSONItemRef DesignerCC::BuildReportPrinterSetup() const
+{
+    auto setup = JSONItem::NewObject();
+    if (!mPrinterSetup)
+        return setup;
+    setup->SetValue(QStringLiteral("PrinterSetupOS"), QStringLiteral("Mac"));
+    setup->SetValue(QStringLiteral("SetupString"), base64Lines(mPrinterSetup->SetupString()));
+    return setup;
+}
+
+JSONItemRef DesignerCC::BuildReportBands() const
+{
+    auto list = JSONItem::NewArray();
+    for (const PrintBandRef &band : GetDesigner()->Bands)
+        list->Append(band->SerializeJSON());
+    return list;
+}
+
+// ---- reading back ----
+
+void DesignerCC::LoadReportPrinterSetup(const JSONItemRef &setup)
+{
+    if (!setup)
+        return;
+    const QString system = DefinitionReader::Text(setup, QStringLiteral("PrinterSetupOS"));
+    if (system.isEmpty())
+        return;
+    if (!TextEquals(system, QStringLiteral("Mac"))) {
+        SetPrinterSetup(nullptr);
+        return;
+    }
+    QByteArray encoded = DefinitionReader::Text(setup, QStringLiteral("SetupString")).toUtf8();
+    encoded.replace('\r', QByteArray()).replace('\n', QByteArray());
+    auto fresh = std::make_shared<::PrinterSetup>();
+    // The page follows the new set-up before its settings are read, as the
+    // assignment always resizes; "PageLayout" decides the final page anyway.
+    SetPrinterSetup(fresh);
+    fresh->SetSetupString(QByteArray::fromBase64(encoded));
+}
+
+void DesignerCC::LoadReportLayout(const JSONItemRef &layout)
+{
+    if (!layout)
+        return;
+    auto number = [&](const char *key) { return DefinitionReader::PageNumber(layout, QLatin1String(key)); };
+    const double width = number("PageWidth");
+    const double height = number("PageHeight");
+    double left = number("PageLeftMargin");
+    double right = number("PageRightMargin");
+    double top = number("PageTopMargin");
+    double bottom = number("PageBottomMargin");
+    if (left == 0 && right == 0 && top == 0 && bottom == 0) {
+        left = right = number("PageLeftRightMargin") / 2;
+        top = bottom = number("PageTopBottomMargin") / 2;
+    }
+    auto *canvas = GetDesigner();
+    canvas->Reset(width, height, left, right, top, bottom);
+    canvas->Invalidate(false);
+}
+
+void DesignerCC::LoadReportWindow(const JSONItemRef &windowList)
+{
+    if (!windowList)
+        return;
+    const QList<qint32> values = DefinitionReader::Integers(windowList, QStringLiteral("Window"), 4);
+    emit WindowSuggestion(QRect(values[0], values[1], values[2], values[3]));
+}
+
+void DesignerCC::LoadReportStyles(const JSONItemRef &styles)
+{
+    if (styles) {
+        for (int i = 0; i < styles->Count(); ++i) {
+            const JSONItemRef element = DefinitionReader::ObjectAt(styles, QStringLiteral("Styles"), i);
+            auto style = std::make_shared<DEZ_PrintKit::PrintStyle>(element);
+            DEZ_PrintKit::DictStyles::StoreIfMissing(style->Name, style);
+        }
+    }
+    DEZ_PrintKit::DictStyles::StoreIfMissing(QStringLiteral("DefaultStyle"), DEZ_PrintKit::DefaultStyle());
+}
+
+void DesignerCC::LoadReportWhereConditions(const JSONItemRef &conditions)
+{
+    if (!conditions)
+        return;
+    auto &list = GetDesigner()->oDBWrapper->oDBInfo->aroQueryConditions;
+    const int count = conditions->Count();
+    for (int i = 0; i < count; ++i)
+        list.push_back(std::make_shared<DID_UdadezodEro::QueryCondition>(
+            DefinitionReader::ObjectAt(conditions, QStringLiteral("WhereConditions"), i)));
+}
+
+void DesignerCC::LoadReportBands(const JSONItemRef &bands, const DictionaryRef &details)
+{
+    if (!bands)
+        return;
+    auto *canvas = GetDesigner();
+    const double printable = canvas->GetWidth() - canvas->dLeftMargin - canvas->dRightMargin;
+    {
+        DEZ_PrintKit::DesignCanvas::UIDBatch batch(*canvas);
+        for (int i = 0; i < bands->Count(); ++i) {
+            const JSONItemRef element = DefinitionReader::ObjectAt(bands, kBands, i);
+            element->SetValue(QStringLiteral("width"), printable);
+            PrintBandRef band = PrintBand::FromJSON(element, canvas, details);
+            canvas->Bands.push_back(band);
+            batch.AddedBand(*band);
+        }
+    }
+
+    bool haveHeader = false, haveFooter = false;
+    for (const PrintBandRef &band : canvas->Bands) {
+        if (TextEquals(band->BandType, QStringLiteral("ReportHeader"))) {
+            haveHeader = true;
+        } else if (TextEquals(band->BandType, QStringLiteral("ReportFooter"))
+                   || TextEquals(band->BandType, QStringLiteral("Grand Summary Trailing"))) {
+            haveFooter = true;
+            band->BandType = QStringLiteral("ReportFooter");
+        }
+    }
+
+    if (!haveHeader) {
+        auto header = std::make_shared<PrintBand>(canvas);
+        header->BandType = QStringLiteral("ReportHeader");
+        header->SetTop(18);
+        header->Left = 0;
+        header->Width = 540;
+        header->Height = 60;
+        header->BorderBottom = false;
+        header->Visible = false;
+        canvas->Bands.insert(canvas->Bands.begin(), header);
+        for (size_t i = 1; i < canvas->Bands.size(); ++i)
+            canvas->Bands[i]->SetTop(canvas->Bands[i]->Top() + 60);
+    }
+
+    // The first band never counts: it is the report header in every report
+    // this designer writes.
+    double lowest = 0;
+    for (size_t i = 1; i < canvas->Bands.size(); ++i)
+        lowest = std::max(lowest, std::trunc(canvas->Bands[i]->Top() + canvas->Bands[i]->Height));
+
+    if (!haveFooter) {
+        auto footer = std::make_shared<PrintBand>(canvas);
+        footer->BandType = QStringLiteral("ReportFooter");
+        footer->SetTop(lowest);
+        footer->Left = 0;
+        footer->Width = 540;
+        footer->Height = 27;
+        footer->BorderTop = false;
+        footer->Visible = false;
+        canvas->Bands.push_back(footer);
+    }
+}
+
+void DesignerCC::ReportHeaderFix(const JSONItemRef &definition)
+{
+    if (!definition->HasName(kBands))
+        return;
+    const JSONItemRef bands = DefinitionReader::Array(definition, kBands);
+    if (!bands)
+        return;
+    int headers = 0;
+    for (int i = 0; i < bands->Count(); ++i)
+        if (isReportHeader(DefinitionReader::ObjectAt(bands, kBands, i)))
+            ++headers;
+    if (headers < 2)
+        return;
+    const int answer = modGlobals::Alert(
+        modGlobals::Question, QStringLiteral("Multiple ReportHeader Bands Found"),
+        QStringLiteral("Multiple ReportHeader bands were found on this report template. Would you like to fix this "
+                       "automatically? ")
+            + EndOfLine() + QStringLiteral("Do not save if the results are not as desired!"),
+        QStringLiteral("Fix Template"), QStringLiteral("Don't Fix"), QString(), window());
+    if (answer != 1)
+        return;
+    double top = 0.0;
+    auto repaired = JSONItem::NewArray();
+    for (int i = 0; i < bands->Count(); ++i) {
+        const JSONItemRef band = DefinitionReader::ObjectAt(bands, kBands, i);
+        if (isReportHeader(band) && DefinitionReader::Integer(band, QStringLiteral("index"), 0) != 0)
+            continue;
+        band->SetValue(QStringLiteral("top"), top);
+        repaired->Append(band);
+        top += DefinitionReader::Number(band, QStringLiteral("height"), 0);
+    }
+    definition->SetValue(kBands, repaired);
+}
+
+void DesignerCC::LoadReport(const JSONItemRef &definition, bool)
+{
+    Reset();
+    auto *canvas = GetDesigner();
+    oDBWrapper->LoadFromJSON(definition);
+
+    LoadReportPrinterSetup(DefinitionReader::Object(definition, QStringLiteral("Setup")));
+    LoadReportLayout(DefinitionReader::Object(definition, kPageLayout));
+    LoadReportWindow(DefinitionReader::Array(definition, QStringLiteral("Window")));
+    LoadReportStyles(DefinitionReader::Array(definition, QStringLiteral("Styles")));
+
+    auto details = std::make_shared<Dictionary>();
+    details->SetValue(kZadaruVersion, DefinitionReader::VersionNumber(definition, kZadaruVersion));
+    details->SetValue(QStringLiteral("OldLeftMargin"), canvas->dLeftMargin);
+    LoadReportBands(DefinitionReader::Array(definition, kBands), details);
+    LoadReportWhereConditions(DefinitionReader::Array(definition, QStringLiteral("WhereConditions")));
+
+    oDBWrapper->LoadSchema(m_schemaCallbacks, true);
+    QString missing;
+    if (oDBWrapper->CheckForMissingFields(canvas->Bands, missing))
+        modGlobals::MessageBox(mStrings::Error_Missing_Schema(QString()), missing);
+    m_Scroller->LoadObjectList();
+    canvas->Invalidate(false);
+    canvas->UndoAdd(QStringLiteral("Initial State"));
+    UpdateWindowTitle(canvas->ReportName);
+}
+
+// ---- opening ----
+
+bool DesignerCC::OpenReport(const QFileInfo &file)
+{
+    Init();
+    if (file.filePath().isEmpty() || !file.isFile())
+        return false;
+    QFile input(file.absoluteFilePath());
+    if (!input.open(QIODevice::ReadOnly))
+        return false;
+    if (input.size() > kMaxDefinitionBytes) {
+        modGlobals::MessageBox(QStringLiteral("Invalid File"),
+                               QStringLiteral("The file is too large to be a report definition."));
+        return false;
+    }
+    const QByteArray bytes = input.readAll();
+    input.close();
+    auto *canvas = GetDesigner();
+    canvas->ReportPath = SaveInfo::Of(file.absoluteFilePath());
+    canvas->ReportName = file.fileName();
+    const bool opened = OpenReportText(QString::fromUtf8(bytes));
+    emit PerformUpdateToolbar();
+    return opened;
+}
+
+bool DesignerCC::OpenReportText(const QString &definitionText)
+{
+    JSONItemRef definition;
+    try {
+        definition = JSONItem::Parse(definitionText);
+    } catch (const RuntimeException &) {
+        modGlobals::MessageBox(QStringLiteral("Invalid File"),
+                               QStringLiteral("The data passed in is not a valid JSON string."));
+        forgetReportFile();
+        return false;
+    }
+
+    try {
+        Init();
+        if (definition->IsArray()) {
+            forgetReportFile();
+            return false;
+        }
+        const JSONItemRef connection = DefinitionReader::Object(definition, QStringLiteral("Connection"));
+        if (!connection) {
+            forgetReportFile();
+            return false;
+        }
+        RestoreConnection(connection);
+        ReportHeaderFix(definition);
+        if (!oDBWrapper) {
+            forgetReportFile();
+            modGlobals::Alert(modGlobals::Caution, mStrings::connection_error(QString()),
+                              mDesignerStrings::Couldnt_connect_to_db(QString()), mStrings::OK(QString()), QString(),
+                              QString());
+            return false;
+        }
+        oDBWrapper->LoadSchema(m_schemaCallbacks, false);
+        GetDesigner()->oDBWrapper = oDBWrapper;
+        m_Scroller->LoadObjectList();
+        LoadReport(definition, false);
+        return true;
+    } catch (const RuntimeException &error) {
+        // A definition that does not read (a value of the wrong kind, a
+        // malformed band, a key its connection needs) is refused as a whole:
+        // the designer goes back to a new report and says what was wrong.
+        forgetReportFile();
+        Init();
+        modGlobals::MessageBox(QStringLiteral("Invalid File"),
+                               QStringLiteral("The report could not be read: ") + error.Message());
+        return false;
+    }
+}
+
+void DesignerCC::forgetReportFile()
+{
+    auto *canvas = GetDesigner();
+    canvas->ReportName.clear();
+    canvas->ReportPath.clear();
+}
+
+// ---- saving ----
+
+bool DesignerCC::WriteDefinition(const QString &path, const JSONItemRef &definition, bool compact)
+{
+    QSaveFile output(path);
+    if (!output.open(QIODevice::WriteOnly))
+        return false;
+    const QByteArray bytes = definition->ToString(!compact).toUtf8();
+    if (output.write(bytes) != bytes.size()) {
+        output.cancelWriting();
+        return false;
+    }
+    return output.commit();
+}
+
+void DesignerCC::SaveReport()
+{
+    auto *canvas = GetDesigner();
+    QString path;
+    if (canvas->ReportPath.isEmpty()) {
+        path = AskSaveFileName ? AskSaveFileName(QStringLiteral("MyReport")) : QString();
+    } else {
+        path = SaveInfo::Resolve(canvas->ReportPath);
+        if (path.isEmpty()) {
+            const QString suggestion = oDBWrapper ? oDBWrapper->DatabaseName() : QStringLiteral("MyReport");
+            path = AskSaveFileName ? AskSaveFileName(suggestion) : QString();
+        }
+    }
+    if (path.isEmpty())
+        return;
+    const JSONItemRef definition = BuildReportJSON();
+    if (!WriteDefinition(path, definition, false)) {
+        reportWriteFailure(path);
+        return;
+    }
+    canvas->ReportPath = SaveInfo::Of(path);
+    canvas->ReportName = QFileInfo(path).fileName();
+    canvas->aroUndo.clear();
+    canvas->aroRedo.clear();
+    emit PerformUpdateToolbar();
+    UpdateWindowTitle(canvas->ReportName);
+}
+
+void DesignerCC::SaveReportAs()
+{
+    const QString path = AskSaveFileName ? AskSaveFileName(QStringLiteral("MyReport")) : QString();
+    if (path.isEmpty())
+        return;
+    auto *canvas = GetDesigner();
+    const QString oldPath = canvas->ReportPath;
+    const QString oldName = canvas->ReportName;
+    canvas->ReportPath = SaveInfo::Of(path);
+    canvas->ReportName = QFileInfo(path).fileName();
+    const JSONItemRef definition = BuildReportJSON();
+    if (!WriteDefinition(path, definition, true)) {
+        // The report stays what it was: its old file and its unsaved changes.
+        canvas->ReportPath = oldPath;
+        canvas->ReportName = oldName;
+        reportWriteFailure(path);
+        return;
+    }
+    UpdateWindowTitle(canvas->ReportName);
+    canvas->aroUndo.clear();
+    canvas->aroRedo.clear();
+    emit PerformUpdateToolbar();
+}
+
+QString DesignerCC::SaveReportToText()
+{
+    const QString text = BuildReportJSON()->ToString(false);
+    auto *canvas = GetDesigner();
+    canvas->aroUndo.clear();
+    canvas->aroRedo.clear();
+    emit PerformUpdateToolbar();
+    return text;
+}
+
+void DesignerCC::reportWriteFailure(const QString &path)
+{
+    modGlobals::MessageBox(QStringLiteral("The report was not saved."),
+                           QStringLiteral("It could not be written to ") + path + QStringLiteral("."));
+}

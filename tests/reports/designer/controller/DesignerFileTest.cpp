@@ -1,0 +1,374 @@
+#include "DesignerFixture.h"
+
+#include "reports/designer/controller/SaveInfo.h"
+
+#include "reports/designer/winInput.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QFileInfo>
+
+namespace {
+
+// A report over the time database: a group band on the activity's region,
+// fields of both tables, a sort order and one condition.
+QString GroupedDefinition(const QString &dbPath, const QString &extra = QString())
+{
+    const QString dbFile = QString::fromLatin1(SaveInfo::Of(dbPath).toUtf8().toBase64());
+    return QStringLiteral(R"({"FileVersion": 2, "ZadaruVersion": "2.0.9",
+ "PageLayout": {"PageWidth": 612, "PageHeight": 792, "PageLeftMargin": 30, "PageRightMargin": 42,
+                "PageTopMargin": 50, "PageBottomMargin": 40},
+ "Window": [40, 60, 1100, 700],
+ "Connection": {"db": "SQLite", "dbFile": "%1"},
+ "Styles": [{"Name": "Bold Title", "Type": "Text", "TextFont": "Arial", "TextSize": "14", "Bold": "True"}],
+ "Bands": [
+  {"type": "ReportHeader", "index": 0, "top": 0, "height": 40, "visible": false},
+  {"type": "Header", "index": 1, "top": 40, "height": 30,
+   "Items": [{"type": "text", "uid": "Title", "data": "Hours", "style": "Bold Title", "position": [0, 0, 200, 20]}]},
+  {"type": "Break", "index": 2, "top": 70, "height": 20, "groupBy": "activities.region",
+   "Items": [{"type": "field", "uid": "Region", "FieldName": "activities.region", "position": [0, 0, 120, 14]}]},
+  {"type": "Body", "index": 3, "top": 90, "height": 20, "orderBy": "entries.dateTime DESC",
+   "Items": [{"type": "field", "uid": "What", "FieldName": "entries.entry", "position": [0, 0, 200, 14]},
+             {"type": "field", "uid": "Amount", "FieldName": "activities.name", "position": [210, 0, 80, 14]}]},
+  {"type": "ReportFooter", "index": 4, "top": 110, "height": 20, "visible": false}],
+ "WhereConditions": [{"field": "entries.duration", "operator": ">", "value": "10"}]%2})")
+        .arg(dbFile, extra);
+}
+
+}  // namespace
+
+class DesignerFileTest : public DesignerFixture {};
+
+TEST_F(DesignerFileTest, SavedReportsOpenAsTheyWereSaved)
+{
+    ASSERT_TRUE(designer->OpenReportText(GroupedDefinition(dbPath)));
+    EXPECT_EQ(BandTypes(), QStringList({"ReportHeader", "Header", "Break", "Body", "ReportFooter"}));
+    EXPECT_EQ(Band("Body")->Width, 612 - 30 - 42);
+    EXPECT_EQ(designer->UndoCount(), 0);
+    ASSERT_EQ(suggestions.size(), 1);
+    EXPECT_EQ(suggestions[0], QRect(40, 60, 1100, 700));
+
+    // The first save asks for a file and writes no name; the second writes
+    // to the same file without asking, with its name.
+    const QString path = folder + QStringLiteral("/Hours.zadaru_report");
+    AnswerSaveWith(path);
+    designer->SaveReport();
+    EXPECT_EQ(suggestedNames, QStringList({"MyReport"}));
+    EXPECT_EQ(JSONItem::Parse(ReadFile(path))->LookupString(QStringLiteral("Name")), QString());
+    EXPECT_EQ(designer->UndoCount(), -1);
+    Canvas().UndoAdd(QStringLiteral("Edit"));
+    designer->SaveReport();
+    EXPECT_EQ(suggestedNames.size(), 1);
+    const QString saved = ReadFile(path);
+    EXPECT_EQ(JSONItem::Parse(saved)->LookupString(QStringLiteral("Name")), QStringLiteral("Hours.zadaru_report"));
+    EXPECT_TRUE(saved.contains(QLatin1Char('\n'))) << "Save writes the indented form";
+    EXPECT_EQ(titles.last(), QStringLiteral("Zadaru Designer (sqlite: time.db) - Hours.zadaru_report"));
+
+    // Opened in another designer and saved again, the file comes out the same.
+    DesignerCC other(window.get());
+    other.show();
+    DesignerWindows::Settle();
+    ASSERT_TRUE(other.OpenReport(QFileInfo(path)));
+    EXPECT_EQ(other.ReportName(), QStringLiteral("Hours.zadaru_report"));
+    other.GetDesigner()->UndoAdd(QStringLiteral("Edit"));
+    other.SaveReport();
+    EXPECT_EQ(ReadFile(path), saved);
+
+    // Save As writes the compact form of the same definition.
+    const QString copy = folder + QStringLiteral("/Copy.zadaru_report");
+    other.AskSaveFileName = [&](const QString &suggested) {
+        EXPECT_EQ(suggested, QStringLiteral("MyReport"));
+        return copy;
+    };
+    other.SaveReportAs();
+    const QString compact = ReadFile(copy);
+    EXPECT_FALSE(compact.contains(QLatin1Char('\n')));
+    auto reread = JSONItem::Parse(compact);
+    EXPECT_EQ(reread->LookupString(QStringLiteral("Name")), QStringLiteral("Copy.zadaru_report"));
+    reread->SetValue(QStringLiteral("Name"), QStringLiteral("Hours.zadaru_report"));
+    EXPECT_EQ(reread->ToString(true), saved);
+}
+
+TEST_F(DesignerFileTest, TheDefinitionKeepsTheReportsTablesFieldsAndConnection)
+{
+    ASSERT_TRUE(designer->OpenReportText(GroupedDefinition(dbPath)));
+    const JSONItemRef definition = designer->BuildReportJSON();
+    EXPECT_EQ(definition->Names(),
+              QStringList({"FileVersion", "ZadaruVersion", "Name", "SQL", "PageLayout", "Window", "Connection", "Styles",
+                           "Bands", "WhereConditions", "DBInfo"}));
+    const JSONItemRef connection = definition->Child(QStringLiteral("Connection"));
+    EXPECT_EQ(connection->Names(), QStringList({"db", "dbFile"}));
+    QByteArray encoded = connection->LookupString(QStringLiteral("dbFile")).toLatin1();
+    EXPECT_TRUE(encoded.split('\n').first().size() <= 76);
+    EXPECT_EQ(SaveInfo::Resolve(QString::fromUtf8(QByteArray::fromBase64(encoded.replace('\n', "")))),
+              QFileInfo(dbPath).absoluteFilePath());
+
+    // Only the tables and fields the report uses, in the order first used:
+    // group, sort, fields, then condition and relation ends.
+    const JSONItemRef tables = definition->Child(QStringLiteral("DBInfo"))->Child(QStringLiteral("aroTablesViews"));
+    QStringList seen;
+    for (int i = 0; i < tables->Count(); ++i) {
+        const JSONItemRef table = tables->ChildAt(i);
+        QStringList names;
+        const JSONItemRef fields = table->Child(QStringLiteral("aroFields"));
+        for (int f = 0; fields && f < fields->Count(); ++f)
+            names << fields->ChildAt(f)->LookupString(QStringLiteral("FieldName"));
+        names.sort(Qt::CaseInsensitive);
+        seen << table->LookupString(QStringLiteral("Name")) + QLatin1Char(':') + names.join(QLatin1Char(','));
+    }
+    seen.sort();
+    EXPECT_EQ(seen, QStringList({"activities:id,name,region", "entries:activityId,dateTime,duration,entry"}))
+        << definition->Child(QStringLiteral("DBInfo"))->ToString(true).toStdString();
+}
+
+TEST_F(DesignerFileTest, OpeningsThatFailLeaveANewReportWithoutAFile)
+{
+    Connect();
+    struct Case {
+        const char *name;
+        QByteArray text;
+        const char *message;  // the box shown, "" for none
+    };
+    const Case cases[] = {
+        {"not JSON", "{\"Bands\": [", "Invalid File"},
+        {"empty object", "{}", ""},
+        {"a list", "[1, 2]", ""},
+        {"null connection", R"({"Connection": null})", ""},
+        {"connection not an object", R"({"Connection": "SQLite"})", "Invalid File"},
+        {"server kind without its host", R"({"Connection": {"db": "MySQL", "port": 3306, "name": "x", "user": "u"}})",
+         "Invalid File"},
+        {"a band that is no object", R"({"Connection": {"db": ""}, "Bands": [7]})", "Invalid File"},
+        {"bands not a list", R"({"Connection": {"db": ""}, "Bands": "Body"})", "Invalid File"},
+        {"a window of two numbers", R"({"Connection": {"db": ""}, "Window": [1, 2]})", "Invalid File"},
+        {"a page a kilometre wide", R"({"Connection": {"db": ""}, "PageLayout": {"PageWidth": 1e300}})",
+         "Invalid File"},
+        {"a style of the wrong kind", R"({"Connection": {"db": ""}, "Styles": [{"Name": "S", "TextSize": [1]}]})",
+         "Invalid File"},
+        {"a condition that is no object", R"({"Connection": {"db": ""}, "WhereConditions": ["x"]})", "Invalid File"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = folder + QStringLiteral("/broken.zadaru_report");
+        ASSERT_TRUE(WriteFile(path, c.text));
+        DialogRecorder recorder;
+        EXPECT_FALSE(designer->OpenReport(QFileInfo(path)));
+        const QString shown = recorder.Count() ? recorder.Records().first().message : QString();
+        EXPECT_EQ(shown, QLatin1String(c.message));
+        EXPECT_EQ(designer->ReportName(), QString());
+        EXPECT_EQ(BandTypes(), QStringList({"ReportHeader", "Header", "Body", "Footer", "ReportFooter"}));
+        EXPECT_EQ(designer->UndoCount(), 0);
+    }
+    EXPECT_FALSE(designer->OpenReport(QFileInfo(folder + QStringLiteral("/missing.zadaru_report"))));
+    EXPECT_FALSE(designer->OpenReport(QFileInfo(folder)));
+}
+
+TEST_F(DesignerFileTest, AReportOnAFilelessOrUnknownConnectionOpensOnAnEmptyDatabase)
+{
+    DialogRecorder recorder;
+    ASSERT_TRUE(designer->OpenReportText(GroupedDefinition(dbPath).replace(
+        QRegularExpression(QStringLiteral(R"("Connection": \{[^}]*\})")), QStringLiteral(R"("Connection": {})"))));
+    ASSERT_TRUE(designer->oDBWrapper);
+    EXPECT_EQ(designer->oDBWrapper->DatabaseName(), QStringLiteral("*** NO DATABASE FILE SELECTED ***"));
+    // The bands name fields the empty database lacks.
+    ASSERT_EQ(recorder.Count(), 1);
+    EXPECT_EQ(recorder.Last().message, QStringLiteral("Error:  Missing Schema"));
+    EXPECT_TRUE(recorder.Last().explanation.contains(QStringLiteral("activities"))) << recorder.Last().explanation.toStdString();
+    // Such a report writes an empty connection back.
+    EXPECT_EQ(designer->BuildReportJSON()->Child(QStringLiteral("Connection"))->Count(), 0);
+}
+
+TEST_F(DesignerFileTest, AStoredDatabaseThatIsGoneIsAskedFor)
+{
+    QFile::copy(dbPath, folder + QStringLiteral("/moved.db"));
+    const QString definition = GroupedDefinition(folder + QStringLiteral("/gone.db"));
+    {
+        DialogRecorder recorder;
+        recorder.PushTextAnswer(folder + QStringLiteral("/moved.db"));
+        ASSERT_TRUE(designer->OpenReportText(definition));
+        ASSERT_GE(recorder.Count(), 1);
+        EXPECT_EQ(recorder.Records().first().kind, QStringLiteral("OpenFileDialog"));
+        EXPECT_EQ(recorder.Records().first().title, QStringLiteral("Open Database"));
+        EXPECT_EQ(designer->oDBWrapper->DatabaseName(), QStringLiteral("moved.db"));
+        EXPECT_EQ(recorder.Count(), 1) << recorder.Last().message.toStdString();
+    }
+    {
+        // A file that is no database asks for a key, again after a wrong one,
+        // until the user gives up.
+        const QString notADatabase = folder + QStringLiteral("/notes.txt");
+        ASSERT_TRUE(WriteFile(notADatabase, QByteArray(4096, 'x')));
+        DialogRecorder recorder;
+        recorder.PushTextAnswer(notADatabase);
+        QStringList prompts;
+        std::function<void(QWidget *)> answer = [&](QWidget *window) {
+            auto *prompt = qobject_cast<winInput *>(window);
+            ASSERT_TRUE(prompt);
+            prompts << prompt->lblPrompt()->text();
+            EXPECT_EQ(prompt->txtInput()->echoMode(), QLineEdit::Password);
+            if (prompts.size() == 1) {
+                WhenModalOpens(answer);
+                prompt->txtInput()->setText(QStringLiteral("wrong key"));
+                prompt->btnOK()->click();
+            } else {
+                prompt->btnCancel()->click();
+            }
+        };
+        WhenModalOpens(answer);
+        EXPECT_TRUE(designer->OpenReportText(definition));
+        ASSERT_EQ(prompts.size(), 2);
+        EXPECT_EQ(prompts[0], QStringLiteral("The database appears to be encrypted.\nPlease enter the key."));
+        EXPECT_EQ(designer->oDBWrapper->Type, QStringLiteral("sqlite"));
+        // The unread file stays untouched.
+        EXPECT_EQ(ReadFile(notADatabase), QString(4096, QLatin1Char('x')));
+    }
+}
+
+TEST_F(DesignerFileTest, DuplicateReportHeadersAreRepairedOnlyWhenAsked)
+{
+    const QString bands = QStringLiteral(R"({"Connection": {"db": ""}, "Bands": [
+      {"type": "ReportHeader", "index": 0, "top": 0, "height": 60},
+      {"type": "reportheader", "index": 1, "top": 60, "height": 60},
+      {"type": "Body", "index": 2, "top": 120, "height": 50}]})");
+    for (const int answer : {0, 2}) {
+        DialogRecorder recorder;
+        recorder.PushAnswer(answer);
+        ASSERT_TRUE(designer->OpenReportText(bands));
+        ASSERT_GE(recorder.Count(), 1);
+        const DialogRecord question = recorder.Records().first();
+        EXPECT_EQ(question.message, QStringLiteral("Multiple ReportHeader Bands Found"));
+        EXPECT_EQ(question.buttons, QStringList({"Fix Template", "Don't Fix"}));
+        if (answer == 0) {
+            EXPECT_EQ(BandTypes(), QStringList({"ReportHeader", "Body", "ReportFooter"}));
+            EXPECT_EQ(Band("Body")->Top(), 60);
+        } else {
+            EXPECT_EQ(BandTypes(), QStringList({"ReportHeader", "reportheader", "Body", "ReportFooter"}));
+        }
+    }
+}
+
+TEST_F(DesignerFileTest, BandsReadBackGainAHiddenReportHeaderAndFooter)
+{
+    struct Case {
+        const char *bands;
+        QStringList types;
+        QList<double> tops;
+        bool addedHeader, addedFooter;
+    };
+    const Case cases[] = {
+        {"[]", {"ReportHeader", "ReportFooter"}, {18, 0}, true, true},
+        {R"([{"type": "Body", "top": 10, "height": 50}, {"type": "Footer", "top": 70, "height": 25}])",
+         {"ReportHeader", "Body", "Footer", "ReportFooter"},
+         {18, 70, 130, 155},
+         true,
+         true},
+        {R"([{"type": "Body", "top": 0, "height": 50}, {"type": "grand summary trailing", "top": 50, "height": 20}])",
+         {"ReportHeader", "Body", "ReportFooter"},
+         {18, 60, 110},
+         true,
+         false},
+        {R"([{"type": "ReportHeader", "top": 0, "height": 20}, {"type": "Body", "top": -100, "height": 40}])",
+         {"ReportHeader", "Body", "ReportFooter"},
+         {0, -100, 0},
+         false,
+         true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.bands);
+        ASSERT_TRUE(designer->OpenReportText(
+            QStringLiteral(R"({"Connection": {"db": ""}, "PageLayout": {"PageWidth": 612, "PageHeight": 792,
+            "PageLeftMargin": 36, "PageRightMargin": 36, "PageTopMargin": 72, "PageBottomMargin": 36},
+            "ZadaruVersion": "2.0.9", "Bands": %1})")
+                .arg(QLatin1String(c.bands))));
+        // Positions as the file gave them, before any drawing restacks them.
+        EXPECT_EQ(BandTypes(), c.types);
+        for (qsizetype i = 0; i < c.tops.size() && i < qsizetype(designer->Bands().size()); ++i)
+            EXPECT_EQ(designer->Bands()[size_t(i)]->Top(), c.tops[i]) << i;
+        EXPECT_FALSE(designer->Bands().front()->Visible && c.addedHeader);
+        EXPECT_FALSE(designer->Bands().back()->Visible && c.addedFooter);
+        for (const auto &band : designer->Bands())
+            EXPECT_EQ(band->Width, 540);
+    }
+}
+
+TEST_F(DesignerFileTest, APageLayoutWithOnlyCombinedMarginsSplitsThem)
+{
+    struct Case {
+        const char *layout;
+        double left, right, top, bottom;
+    };
+    const Case cases[] = {
+        {R"({"PageWidth": 612, "PageHeight": 792, "PageLeftRightMargin": 40, "PageTopBottomMargin": 60})", 20, 20, 30,
+         30},
+        {R"({"PageWidth": 612, "PageHeight": 792})", 0, 0, 0, 0},
+        {R"({"PageWidth": 612, "PageHeight": 792, "PageLeftMargin": 0, "PageTopMargin": 5, "PageLeftRightMargin": 40})",
+         0, 0, 5, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.layout);
+        ASSERT_TRUE(designer->OpenReportText(
+            QStringLiteral(R"({"Connection": {"db": ""}, "PageLayout": %1})").arg(QLatin1String(c.layout))));
+        EXPECT_EQ(Canvas().GetLeftMargin(), c.left);
+        EXPECT_EQ(Canvas().GetRightMargin(), c.right);
+        EXPECT_EQ(Canvas().GetTopMargin(), c.top);
+        EXPECT_EQ(Canvas().GetBottomMargin(), c.bottom);
+    }
+}
+
+TEST_F(DesignerFileTest, ThePrinterSetUpTravelsWithTheReport)
+{
+    Connect();
+    auto setup = std::make_shared<PrinterSetup>();
+    setup->SetPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape, QMarginsF(5, 6, 7, 8)));
+    setup->SetResolution(300, 300);
+    designer->SetPrinterSetup(setup);
+    const JSONItemRef definition = designer->BuildReportJSON();
+    const JSONItemRef stored = definition->Child(QStringLiteral("Setup"));
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->LookupString(QStringLiteral("PrinterSetupOS")), QStringLiteral("Mac"));
+    for (const QString &line : stored->LookupString(QStringLiteral("SetupString")).split(QLatin1Char('\n')))
+        EXPECT_LE(line.size(), 76);
+
+    designer->SetPrinterSetup(nullptr);
+    ASSERT_TRUE(designer->OpenReportText(definition->ToString()));
+    ASSERT_TRUE(designer->PrinterSetup());
+    EXPECT_EQ(designer->PrinterSetup()->SetupString(), setup->SetupString());
+    // The set-up's page step lies below the report's initial state.
+    EXPECT_EQ(designer->UndoCount(), 1);
+    EXPECT_EQ(designer->UndoText(0), QStringLiteral("Page Size"));
+    EXPECT_EQ(designer->UndoText(1), QStringLiteral("Initial State"));
+
+    // Another system's set-up is dropped; an empty one leaves ours.
+    definition->Child(QStringLiteral("Setup"))->SetValue(QStringLiteral("PrinterSetupOS"), QString());
+    ASSERT_TRUE(designer->OpenReportText(definition->ToString()));
+    EXPECT_TRUE(designer->PrinterSetup());
+    definition->Child(QStringLiteral("Setup"))->SetValue(QStringLiteral("PrinterSetupOS"), QStringLiteral("Linux"));
+    ASSERT_TRUE(designer->OpenReportText(definition->ToString()));
+    EXPECT_FALSE(designer->PrinterSetup());
+    EXPECT_FALSE(designer->BuildReportJSON()->HasName(QStringLiteral("Setup")));
+}
+
+TEST_F(DesignerFileTest, ASaveThatCannotWriteSaysSoAndKeepsTheChanges)
+{
+    Connect();
+    Canvas().UndoAdd(QStringLiteral("Edit"));
+    const QString unwritable = folder + QStringLiteral("/no such folder/Report.zadaru_report");
+    AnswerSaveWith(unwritable);
+    DialogRecorder recorder;
+    designer->SaveReport();
+    ASSERT_EQ(recorder.Count(), 1);
+    EXPECT_EQ(recorder.Last().message, QStringLiteral("The report was not saved."));
+    EXPECT_EQ(designer->UndoCount(), 1);
+    EXPECT_EQ(designer->ReportName(), QString());
+    designer->SaveReportAs();
+    EXPECT_EQ(recorder.Count(), 2);
+    EXPECT_EQ(designer->UndoCount(), 1);
+    EXPECT_EQ(designer->ReportName(), QString());
+
+    // A cancelled dialog changes nothing and says nothing.
+    designer->AskSaveFileName = nullptr;
+    designer->SaveReport();
+    EXPECT_EQ(recorder.Count(), 2);
+    EXPECT_EQ(designer->UndoCount(), 1);
+}
