@@ -5,7 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
   build-essential g++ cmake ninja-build pkg-config ccache git
-  qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6opengl6-dev
+  qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6opengl6-dev libqt6printsupport6
   libgl-dev libxkbcommon-dev
   libsqlite3-dev libcurl4-openssl-dev libssl-dev libzint-dev libicu-dev
   libplist-dev qtkeychain-qt6-dev nlohmann-json3-dev

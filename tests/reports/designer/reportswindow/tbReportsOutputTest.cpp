@@ -11,6 +11,7 @@
 #include "reports/designer/controller/PrinterSetup.h"
 #include "reports/designer/preview/PreviewCC.h"
 #include "reports/designer/reportswindow/ReportsToolbar.h"
+#include "reports/designer/reportswindow/SegmentedControl.h"
 #include "reports/designer/reportswindow/tbReports.h"
 #include "reports/designer/viewer/QMR_ZadaruViewer.h"
 #include "reports/model/Document.h"

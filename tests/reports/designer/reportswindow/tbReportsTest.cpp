@@ -5,6 +5,7 @@
 #include "reports/data/DID_UdadezodEro/DBInfo.h"
 #include "reports/data/DID_UdadezodEro/ForeignKey.h"
 #include "reports/data/DID_UdadezodEro/ForeignKeyList.h"
+#include "reports/designer/canvas/DesignCanvasWidget.h"
 #include "reports/designer/controller/DesignerCC.h"
 #include "reports/designer/controller/PrinterSetup.h"
 #include "reports/designer/preview/PreviewCC.h"
@@ -539,4 +540,54 @@ TEST_F(ReportsWindowTest, ConnectWithoutEditsAsksNothingAndAnEmptyAnswerKeepsThe
     // The design page, set directly: the mode switch keeps its segment.
     EXPECT_EQ(window.ppView()->currentIndex(), 0);
     EXPECT_EQ(window.tbModes()->SelectedSegment(), 1);
+}
+
+TEST_F(ReportsWindowTest, PageLayoutCommandsRecordAStepAndMarkAConnectedReportChanged)
+{
+    tbReports window;
+    DEZ_PrintKit::DesignCanvasWidget *canvas = window.ctlDesigner()->GetDesigner();
+    if (!canvas)
+        GTEST_SKIP() << "the designer has no canvas in this build";
+    canvas->Reset(612, 792, 36, 36, 72, 36);
+    const int steps = window.ctlDesigner()->UndoCount();
+    struct Step {
+        std::function<void()> command;
+        double width, height;
+    };
+    const QList<Step> steps_ = {
+        {[&] { window.HandleChangeToLandscape(); }, 792, 612},
+        {[&] { window.HandleChangeToLandscape(); }, 792, 612},
+        {[&] { window.HandleChangeToPortrait(); }, 612, 792},
+        {[&] { window.HandleChangePaperSize(595, 842); }, 595, 842},
+    };
+    int expected = steps;
+    for (const Step &step : steps_) {
+        step.command();
+        ++expected;
+        EXPECT_EQ(canvas->GetWidth(), step.width);
+        EXPECT_EQ(canvas->GetHeight(), step.height);
+        EXPECT_EQ(window.ctlDesigner()->UndoCount(), expected);
+        EXPECT_EQ(window.ctlDesigner()->UndoText(expected), QStringLiteral("Page Size"));
+        // Margins keep their sides.
+        EXPECT_EQ(canvas->GetTopMargin(), 72);
+        EXPECT_EQ(canvas->GetLeftMargin(), 36);
+        EXPECT_TRUE(window.ContentsChanged());
+    }
+    // The margins dialog's answer becomes the margins, with the step "Margins".
+    const auto keep = tbReports::MarginsDialog;
+    tbReports::MarginsDialog = [](double &left, double &right, double &top, double &bottom) {
+        EXPECT_EQ(top, 72);
+        left = 10, right = 20, top = 30, bottom = 40;
+        return true;
+    };
+    window.HandleChangeMargins();
+    tbReports::MarginsDialog = keep;
+    EXPECT_EQ(canvas->GetLeftMargin(), 10);
+    EXPECT_EQ(canvas->GetBottomMargin(), 40);
+    EXPECT_EQ(window.ctlDesigner()->UndoText(window.ctlDesigner()->UndoCount()), QStringLiteral("Margins"));
+    // Without a connection the flag stays down.
+    window.ctlDesigner()->oDBWrapper.reset();
+    window.SetContentsChanged(true);
+    window.HandleChangeToPortrait();
+    EXPECT_FALSE(window.ContentsChanged());
 }
