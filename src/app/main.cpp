@@ -15,6 +15,8 @@
 #include "platform/Localization.h"
 #include "platform/SingleInstance.h"
 #include "platform/SystemLog.h"
+#include "reports/designer/reportswindow/ProjectFileTypes.h"
+#include "reports/designer/reportswindow/tbReports.h"
 #include "reports/model/PreferencesModule.h"
 #include "services/BugReporter.h"
 #include "services/LogToAnalytics.h"
@@ -59,8 +61,8 @@ static void RegisterWindows(WindowAccessors &windows)
         if (tbPreferences *window = tbPreferences::Existing())
             window->AppearanceChanged();
     };
-    // Reports:            windows.NewReportsWindow = [] { (new tbReports())->Show(); };
-    (void)windows;
+    // Every use of the status menu's Reports command opens one more window.
+    windows.NewReportsWindow = [] { (new tbReports())->show(); };
 }
 
 int main(int argc, char **argv)
@@ -94,6 +96,9 @@ int main(int argc, char **argv)
             SystemLog::Write(QStringLiteral("Could not listen on ") + instance.ServerPath());
         break;
     }
+
+    // The report file types exist before any window opens a dialog.
+    ProjectFileTypes::Register();
 
     CoreServices &services = CoreServices::Instance();
     RegisterServices(services);

@@ -34,6 +34,10 @@ public:
     QString Name;
     Variant Tag;
     QImage Icon;  // null: none
+    bool Enabled = true;
+    // Shown as a submenu even while it holds no rows (an empty list of
+    // choices is still a list).
+    bool Submenu = false;
 
 private:
     std::vector<MenuItemRef> m_children;

@@ -1,7 +1,9 @@
 #include "reports/designer/PopUpMenu.h"
 
 #include <QHash>
+#include <QIcon>
 #include <QMenu>
+#include <QPixmap>
 
 namespace {
 
@@ -12,10 +14,16 @@ void fill(QMenu *menu, const MenuItemRef &row, int submenuLevels, QHash<QAction 
             continue;
         if (child->IsSeparator()) {
             menu->addSeparator();
-        } else if (submenuLevels > 0 || child->Count() > 0) {
-            fill(menu->addMenu(child->Text), child, submenuLevels - 1, rows);
+        } else if (submenuLevels > 0 || child->Count() > 0 || child->Submenu) {
+            QMenu *submenu = menu->addMenu(child->Text);
+            submenu->setEnabled(child->Enabled);
+            fill(submenu, child, submenuLevels - 1, rows);
         } else {
-            rows.insert(menu->addAction(child->Text), child);
+            QAction *action = menu->addAction(child->Text);
+            if (!child->Icon.isNull())
+                action->setIcon(QIcon(QPixmap::fromImage(child->Icon)));
+            action->setEnabled(child->Enabled);
+            rows.insert(action, child);
         }
     }
 }

@@ -20,6 +20,11 @@ void addItems(QMenu *menu, std::initializer_list<Item> items)
     for (const Item &item : items) {
         QAction *action = item.caption == QStringLiteral("-") ? menu->addSeparator() : menu->addAction(item.caption);
         action->setObjectName(QString::fromLatin1(item.name));
+        // Cut, Copy and Paste are enabled only when the window's enabling
+        // says so; every other item is enabled while a command is bound to it.
+        const QString name = action->objectName();
+        action->setProperty("autoEnable", name != QLatin1String("EditCut") && name != QLatin1String("EditCopy")
+                                              && name != QLatin1String("EditPaste"));
         if (*item.shortcut)
             action->setShortcut(QKeySequence(QString::fromLatin1(item.shortcut)));
     }
@@ -36,6 +41,14 @@ QMenu *addMenu(QMenuBar *bar, const char *name, const QString &caption)
 }  // namespace
 
 void ReportMenuDefinition::Build(QMenuBar *bar)
+{
+    BuildFileMenu(bar);
+    BuildEditMenu(bar);
+    BuildViewMenu(bar);
+    BuildReportMenu(bar);
+}
+
+void ReportMenuDefinition::BuildFileMenu(QMenuBar *bar)
 {
     const QString sep = QStringLiteral("-");
     QMenu *file = addMenu(bar, "FileMenu", mStrings::File());
@@ -58,7 +71,11 @@ void ReportMenuDefinition::Build(QMenuBar *bar)
                     {"FilePageSetup", mStrings::Page_Setup(), "Ctrl+Shift+P"},
                     {"UntitledSeparator1", sep, ""},
                     {"FileClose", QStringLiteral("Close Window"), "Ctrl+W"}});
+}
 
+void ReportMenuDefinition::BuildEditMenu(QMenuBar *bar)
+{
+    const QString sep = QStringLiteral("-");
     addItems(addMenu(bar, "EditMenu", mStrings::Edit()), {{"EditUndo", mStrings::Undo(), "Ctrl+Z"},
                                                           {"EditRedo", mStrings::Redo(), "Ctrl+Shift+Z"},
                                                           {"UntitledMenu1", sep, ""},
@@ -68,10 +85,17 @@ void ReportMenuDefinition::Build(QMenuBar *bar)
                                                           {"EditClear", QStringLiteral("&Delete"), ""},
                                                           {"UntitledMenu0", sep, ""},
                                                           {"EditSelectAll", mStrings::Select_All(), "Ctrl+A"}});
+}
 
+void ReportMenuDefinition::BuildViewMenu(QMenuBar *bar)
+{
     addItems(addMenu(bar, "ViewMenu", mStrings::View()), {{"ViewTextBorders", mStrings::Text_Borders(), ""},
                                                           {"ViewInvisibleItems", mStrings::Invisible_Items(), ""}});
+}
 
+void ReportMenuDefinition::BuildReportMenu(QMenuBar *bar)
+{
+    const QString sep = QStringLiteral("-");
     addItems(addMenu(bar, "ReportMenu", mDesignerStrings::Report_menu()),
              {{"ReportDesign", mStrings::Design(), "Ctrl+Shift+D"},
               {"ReportRun", mStrings::Run(), "Ctrl+R"},

@@ -9,6 +9,12 @@ class QMenuBar;
 class ReportMenuDefinition {
 public:
     static void Build(QMenuBar *bar);
+    // The four menus one by one, in the order Build adds them. Items carry
+    // the property "autoEnable" (false for Cut, Copy and Paste).
+    static void BuildFileMenu(QMenuBar *bar);
+    static void BuildEditMenu(QMenuBar *bar);
+    static void BuildViewMenu(QMenuBar *bar);
+    static void BuildReportMenu(QMenuBar *bar);
     // Disables every item (the menus themselves stay usable).
     static void DisableItems(QMenuBar *bar);
 };

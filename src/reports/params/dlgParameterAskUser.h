@@ -5,27 +5,51 @@
 
 #include <QDialog>
 
-#include <vector>
-
-class QLineEdit;
+class QLabel;
+class ccDynamicList;
+class ccOKCancel;
+class itrDynamicRows;
 
 // Asks for the run-time values of a report's conditions before it runs: one
-// text row per run-time condition, labelled with its user label (else its
-// field). OK stores each text as the condition's Tag and TagHumanReadable.
-// The typed entry kinds (dates, lists, queries) are not offered yet: every
-// value is typed as text.
+// row per run-time condition that has a row kind, chosen by how the
+// condition asks (its interface type) and, for the default way, by its
+// column's data type. OK writes every row's entry into its condition's Tag
+// and TagHumanReadable, but only once every row has accepted its entry.
 class dlgParameterAskUser : public QDialog {
     Q_OBJECT
 public:
     dlgParameterAskUser();
 
-    // Modal within `parent`; true on OK.
+    // Builds the rows, fits the height to them (600 at most) and shows the
+    // dialog modally within `parent`. True when OK saved every row; the
+    // conditions are the caller's own objects.
     bool Display(const DID_UdadezodEro::QueryConditionList &conditions,
-        const DID_UdadezodEro::DBWrapperRef &wrapper, QWidget *parent);
+                 const DID_UdadezodEro::DBWrapperRef &wrapper, QWidget *parent);
 
-    // The rows shown by the last Display, in condition order (tests).
-    const std::vector<QLineEdit *> &Fields() const { return m_fields; }
+    // The row a run-time condition gets, or nullptr when it gets none.
+    static itrDynamicRows *RowFor(const DID_UdadezodEro::QueryCondition &condition);
+
+    ccOKCancel *ccOKCancel1() const { return m_okCancel; }
+    ccDynamicList *ccDynamicList1() const { return m_list; }
+    QLabel *Label1() const { return m_label; }
+
+    bool bSave = false;
+
+    // The rows built by the last Display, top first (tests).
+    std::vector<itrDynamicRows *> Rows() const;
 
 private:
-    std::vector<QLineEdit *> m_fields;
+    void ccOKCancel1_CancelClicked();
+    void ccOKCancel1_OKClicked();
+    void ccDynamicList1_ListResized() {}
+    void Load();
+    void Save();
+    void SizeWindow();
+    bool Validate();
+
+    DID_UdadezodEro::QueryConditionList maroConditions;
+    DID_UdadezodEro::DBWrapperRef moDBWrapper;
+    ccOKCancel *m_okCancel;
+    ccDynamicList *m_list;
+    QLabel *m_label;
 };

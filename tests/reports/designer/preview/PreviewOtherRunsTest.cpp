@@ -3,7 +3,6 @@
 #include "core/EngineTestHelper.h"
 #include "core/tbLog.h"
 #include "reports/data/DID_UdadezodEro/DBInfo.h"
-#include "reports/designer/dlgParameterAskUser.h"
 #include "reports/designer/winInput.h"
 #include "reports/engine/DataArrayQMR.h"
 
@@ -214,34 +213,5 @@ TEST(winInputTest, BlankOKWarnsAndStaysOpenCancelAndOK)
             EXPECT_EQ(recorder.Last().message,
                 "Validation Error\n\nAn email address is required to send the message.");
         }
-    }
-}
-
-TEST(dlgParameterAskUserTest, OneRowPerRunTimeConditionAndOKStoresTheTexts)
-{
-    auto condition = [](const QString &field, const QString &label, bool runtime) {
-        auto c = std::make_shared<DID_UdadezodEro::QueryCondition>();
-        c->Field = field;
-        c->sUserLabel = label;
-        c->bIsRuntime = runtime;
-        return c;
-    };
-    DID_UdadezodEro::QueryConditionList conditions { condition("entries.note", "Note", true),
-        condition("entries.id", "", false), condition("activities.name", "", true) };
-    conditions[0]->TagHumanReadable = QStringLiteral("earlier");
-    for (const bool ok : { false, true }) {
-        SCOPED_TRACE(ok ? "OK" : "Cancel");
-        dlgParameterAskUser dialog;
-        QTimer::singleShot(0, &dialog, [&] {
-            ASSERT_EQ(dialog.Fields().size(), 2u);
-            EXPECT_EQ(dialog.Fields()[0]->text(), "earlier");
-            dialog.Fields()[0]->setText("typed");
-            dialog.Fields()[1]->setText("Code");
-            ok ? dialog.accept() : dialog.reject();
-        });
-        EXPECT_EQ(dialog.Display(conditions, nullptr, nullptr), ok);
-        EXPECT_EQ(conditions[0]->Tag.StringValue(), ok ? "typed" : "");
-        EXPECT_EQ(conditions[2]->TagHumanReadable.StringValue(), ok ? "Code" : "");
-        EXPECT_TRUE(conditions[1]->Tag.IsNil());
     }
 }

@@ -1,0 +1,147 @@
+#include "reports/designer/inspector/ListItem.h"
+
+#include "platform/GraphicsSurface.h"
+#include "platform/Text.h"
+#include "reports/definition/items/PrintField.h"
+#include "reports/designer/inspector/DEZ_PropertyListCC.h"
+#include "reports/designer/inspector/EnumProperty.h"
+#include "reports/designer/inspector/InspectorUndo.h"
+#include "reports/designer/inspector/TextProperty.h"
+
+#include <QColor>
+#include <QVector>
+
+#include <cmath>
+
+namespace DEZ_PropertyListKit {
+
+ListItem::~ListItem() = default;
+
+void ListItem::Draw(GraphicsSurface &, int) {}
+
+double ListItem::Divider(const GraphicsSurface &g)
+{
+    return g.Width() / 2.0;
+}
+
+double ListItem::Baseline(const GraphicsSurface &g, int y)
+{
+    return y + g.TextAscent();
+}
+
+void ListItem::DrawLabel(GraphicsSurface &g, int y)
+{
+    QFont font = g.Font();
+    font.setBold(false);
+    g.SetFont(font);
+    const QString label = Caption + QLatin1Char(':');
+    g.DrawString(label, Divider(g) - g.TextWidth(label) - 4, Baseline(g, y));
+}
+
+void ListItem::DrawTriangle(GraphicsSurface &g, int y)
+{
+    const QColor remembered = g.ForeColor();
+    const double w = g.Width();
+    g.SetForeColor(QColor(0xFF, 0xFF, 0xFF));
+    g.FillRect(w - 19, y - 1, 20, 17);
+    g.SetForeColor(QColor(0x8C, 0x8C, 0x8C));
+    g.FillPolygon({QPointF(w - 16, y + 3), QPointF(w - 6, y + 3), QPointF(w - 11, y + 11)});
+    g.SetForeColor(remembered);
+}
+
+void ListItem::DrawCutValue(GraphicsSurface &g, int y, bool &cut)
+{
+    const double x = Divider(g) + 4;
+    const int w = int(std::trunc(g.Width() / 2.0 - 8));
+    if (Value.IsNil())
+        return;
+    const bool numeric = Value.IsNumber() || (Value.IsText() && IsNumeric(Value.StringValue()));
+    if (numeric) {
+        const QString text = Format(Value.DoubleValue(), QStringLiteral("#####"));
+        if (g.TextWidth(text) <= w) {
+            g.DrawString(text, x, Baseline(g, y));
+            return;
+        }
+        cut = true;
+        QString prefix;
+        for (qsizetype i = 0; i < text.size() && g.TextWidth(prefix) < w - 14; ++i)
+            prefix += text.at(i);
+        g.DrawString(prefix.isEmpty() ? text : prefix, x, Baseline(g, y), w);
+        return;
+    }
+    // The longest start of the text that lays out as one line at width w: what
+    // dropping the last character until it fits leaves. Searched by halving,
+    // since a band script of some thousand characters would otherwise be laid
+    // out a thousand times on every paint.
+    const QString text = Value.StringValue();
+    const double oneLine = g.TextHeight(QString(), w);
+    const auto fits = [&](qsizetype n) { return g.TextHeight(text.left(n), w) <= oneLine; };
+    qsizetype keep = text.size();
+    if (!fits(keep)) {
+        cut = true;
+        qsizetype low = 0, high = keep - 1;  // fits(low) holds, the answer is at most high
+        while (low < high) {
+            const qsizetype mid = low + (high - low + 1) / 2;
+            if (fits(mid))
+                low = mid;
+            else
+                high = mid - 1;
+        }
+        keep = low;
+    }
+    g.DrawString(text.left(keep), x, Baseline(g, y));
+}
+
+void ListItem::Update(const Variant &value)
+{
+    auto *text = dynamic_cast<TextProperty *>(this);
+    // Two texts that differ only in letter case are a change on a text row:
+    // the framework's equality would refuse renaming "total" to "Total".
+    const bool bothTexts = value.IsText() && Value.IsText();
+    if (!(text && bothTexts) && value == Value)
+        return;
+    if (text) {
+        const QString newText = value.StringValue();
+        if (newText == Value.StringValue())
+            return;
+        if (newText.isEmpty() && !text->BlankAllowed)
+            return;
+    }
+    Value = value;
+    UpdatePropertyObject();
+    if (auto *choices = dynamic_cast<EnumProperty *>(this))
+        Value = choices->ItemsDict->Value(value);
+}
+
+void ListItem::UpdatePropertyObject()
+{
+    bool undoRecorded = false;
+    for (const DEZ_PrintKit::PrintItemRef &object : PropertyObjects) {
+        if (!object)
+            continue;
+        QString name;
+        for (const QString &candidate : object->PropertyNames()) {
+            if (TextEquals(candidate, Caption)) {
+                name = candidate;
+                break;
+            }
+        }
+        if (name.isEmpty())
+            continue;
+        if (!undoRecorded && RecordUndoStep(*object, Caption))
+            undoRecorded = true;
+        const Variant old = object->GetProperty(name);
+        object->SetProperty(name, Value);
+        if (TextEquals(Caption, QStringLiteral("FieldName"))) {
+            if (auto *field = dynamic_cast<DEZ_PrintKit::PrintField *>(object.get())) {
+                field->Alias = Value.StringValue();
+                if (TextEquals(field->Data, old.StringValue()))
+                    field->Data = Value.StringValue();
+            }
+        }
+    }
+    if (Parent)
+        Parent->TriggerPropertyChanged(Caption);
+}
+
+}  // namespace DEZ_PropertyListKit

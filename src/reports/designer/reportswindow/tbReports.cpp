@@ -1,0 +1,1254 @@
+#include "reports/designer/reportswindow/tbReports.h"
+
+#include "core/AnalyticsService.h"
+#include "core/Engine.h"
+#include "core/tbDuzuzaririr.h"
+#include "platform/JSONItem.h"
+#include "platform/OpenFileDialog.h"
+#include "platform/RuntimeException.h"
+#include "platform/SQLiteDatabase.h"
+#include "platform/SaveFileDialog.h"
+#include "platform/ScopeGuard.h"
+#include "platform/SelectFolderDialog.h"
+#include "platform/WindowLayout.h"
+#include "reports/data/DID_UdadezodEro/DBInfo.h"
+#include "reports/data/DID_UdadezodEro/FieldInfo.h"
+#include "reports/data/DID_UdadezodEro/ForeignKey.h"
+#include "reports/data/DID_UdadezodEro/TableViewInfo.h"
+#include "reports/definition/PrintKitStyles.h"
+#include "reports/definition/StyleExtraction.h"
+#include "reports/designer/controller/DesignerCC.h"
+#include "reports/designer/controller/PrinterSetup.h"
+// The canvas widget lands separately; until it does, the commands that go to
+// the canvas directly have nothing to act on.
+#if __has_include("reports/designer/canvas/DesignCanvasWidget.h")
+#include "reports/designer/canvas/DesignCanvasWidget.h"
+#define TB_REPORTS_CANVAS 1
+#endif
+#include "reports/designer/preview/PreviewCC.h"
+#include "reports/designer/reportswindow/ProjectFileTypes.h"
+#include "reports/designer/reportswindow/ReportsToolbar.h"
+#include "reports/designer/reportswindow/SegmentedControl.h"
+#include "reports/designer/reportswindow/mbReportDesigner.h"
+#include "reports/designer/styles/winStyleEditor.h"
+#include "reports/designer/viewer/QMR_ZadaruViewer.h"
+#include "reports/designer/winImageViewer.h"
+#include "reports/designer/winPreferences.h"
+#include "reports/model/Document.h"
+#include "reports/model/Page.h"
+#include "reports/model/PreferencesModule.h"
+#include "reports/model/View.h"
+#include "reports/model/mDesignerStrings.h"
+#include "reports/model/mStrings.h"
+#include "reports/model/modGlobals.h"
+#include "reports/model/renderers/GraphicsRenderer.h"
+#include "reports/model/renderers/HTMLRenderer.h"
+#include "platform/GraphicsSurface.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMenu>
+#include <QPageSetupDialog>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QScreen>
+#include <QStackedWidget>
+#include <QUrl>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+qint64 g_lastReportWindowID = 0;
+bool g_openingDoc = false;
+
+// The report designer's help page (no item of the menu bar reaches it).
+const char *const kReportDesignerHelpURL = "https://tbduzuzaririr.github.io/help/report-designer.html";
+
+Engine *engine()
+{
+    return App().Engine.get();
+}
+
+void openWithPlatform(const QString &target)
+{
+    const QUrl url = target.contains(QStringLiteral("://")) ? QUrl(target) : QUrl::fromLocalFile(target);
+    QDesktopServices::openUrl(url);
+}
+
+// A printer for the set-up, at no more than its resolution limit.
+std::unique_ptr<QPrinter> printerFor(const PrinterSetup &setup)
+{
+    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    if (setup.MaxHorizontalResolution > 0)
+        printer->setResolution(std::min(printer->resolution(), setup.MaxHorizontalResolution));
+    setup.ApplyTo(*printer);
+    return printer;
+}
+
+bool platformPageSetupDialog(PrinterSetup &setup, QWidget *parent)
+{
+    std::unique_ptr<QPrinter> printer = printerFor(setup);
+    QPageSetupDialog dialog(printer.get(), parent);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    setup.TakeFrom(*printer);
+    return true;
+}
+
+std::unique_ptr<QPrinter> platformPrintDialog(PrinterSetup &setup, QWidget *parent)
+{
+    std::unique_ptr<QPrinter> printer = printerFor(setup);
+    QPrintDialog dialog(printer.get(), parent);
+    dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
+    if (dialog.exec() != QDialog::Accepted)
+        return nullptr;
+    return printer;
+}
+
+// The document of the last run that the preview shows.
+std::shared_ptr<QMR_Zadaru::Document> shownDocument(PreviewCC *preview)
+{
+    return preview && preview->ctlViewer() ? preview->ctlViewer()->Document() : nullptr;
+}
+
+}  // namespace
+
+std::function<std::unique_ptr<QPrinter>(PrinterSetup &, QWidget *)> tbReports::PrintDialog = platformPrintDialog;
+std::function<bool(PrinterSetup &, QWidget *)> tbReports::PageSetupDialog = platformPageSetupDialog;
+std::function<void(const QString &)> tbReports::Opener = openWithPlatform;
+std::function<void()> tbReports::ShowPreferences = [] {
+    winPreferences window;
+    window.exec();
+};
+std::function<bool(double &, double &, double &, double &)> tbReports::MarginsDialog;
+std::function<void()> tbReports::ShowStoredImages = [] {
+    auto *window = new winImageViewer();
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->show();
+};
+
+// ======================================================================
+// The window object
+// ======================================================================
+
+tbReports::tbReports() : QMainWindow(nullptr)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    Layout();
+    CreateControls();
+    AddMenuHandlers();
+    Event_Open();
+    Event_EnableMenuItems();
+}
+
+tbReports::~tbReports()
+{
+    qApp->removeEventFilter(this);
+    if (!m_closed && engine() && WindowID > 0)
+        engine()->MakeForeground(false, RegistrationName());
+}
+
+qint64 tbReports::LastReportWindowID()
+{
+    return g_lastReportWindowID;
+}
+
+void tbReports::SetLastReportWindowID(qint64 value)
+{
+    g_lastReportWindowID = value;
+}
+
+bool tbReports::OpeningDoc()
+{
+    return g_openingDoc;
+}
+
+void tbReports::SetOpeningDoc(bool value)
+{
+    g_openingDoc = value;
+}
+
+bool tbReports::ContentsChanged() const
+{
+    return m_contentsChanged;
+}
+
+void tbReports::SetContentsChanged(bool changed)
+{
+    m_contentsChanged = changed;
+}
+
+QString tbReports::RegistrationName() const
+{
+    return QStringLiteral("tbReports") + QString::number(WindowID);
+}
+
+void tbReports::Layout()
+{
+    setWindowTitle(mStrings::Zadaru_Report_Designer());
+    m_menuBar = new mbReportDesigner(this);
+    setMenuBar(m_menuBar);
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
+                   | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint);
+    m_content = new QWidget(this);
+    m_content->setObjectName(QStringLiteral("tbReportsContent"));
+    m_content->setMinimumSize(500, 400);
+    m_content->setMaximumSize(32000, 32000);
+    setCentralWidget(m_content);
+    m_content->resize(1200, 700);
+    resize(1200, 700 + m_menuBar->sizeHint().height());
+    if (QScreen *screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->geometry();
+        move(area.center() - QPoint(width() / 2, height() / 2));
+    }
+}
+
+QPushButton *tbReports::MakeButton(const char *name, const QString &caption, int left, int width, bool anchorRight)
+{
+    auto *button = new QPushButton(caption, m_content);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setGeometry(left, 8, width, 20);
+    button->setAutoDefault(false);
+    button->setDefault(false);
+    m_layout->Lock(button, !anchorRight, true, anchorRight, false);
+    return button;
+}
+
+void tbReports::CreateControls()
+{
+    m_layout = new WindowLayout(this);
+
+    m_ppView = new QStackedWidget(m_content);
+    m_ppView->setObjectName(QStringLiteral("ppView"));
+    m_ppView->setGeometry(20, 43, 1160, 620);
+    m_layout->Lock(m_ppView, true, true, true, true);
+
+    m_ctlDesigner = new DesignerCC();
+    m_ctlDesigner->setObjectName(QStringLiteral("ctlDesigner"));
+    m_ctlDesigner->setFocusPolicy(Qt::NoFocus);
+    m_ctlPreview = new PreviewCC();
+    m_ctlPreview->setObjectName(QStringLiteral("ctlPreview"));
+    m_ctlPreview->setFocusPolicy(Qt::NoFocus);
+    m_ctlPreview->bMailSent = false;
+    m_ppView->addWidget(m_ctlDesigner);
+    m_ppView->addWidget(m_ctlPreview);
+    m_ppView->setCurrentIndex(0);
+
+    connect(m_ctlPreview, &PreviewCC::ReportFinished, this, [this] { ctlPreview_ReportFinished(); });
+    connect(m_ctlPreview, &PreviewCC::ReportCancelled, this, [this] { ctlPreview_ReportCancelled(); });
+    connect(m_ctlPreview, &PreviewCC::ReportError, this, [this](const QString &m) { ctlPreview_ReportError(m); });
+
+    connect(m_ctlDesigner, &DesignerCC::LoadStatusUpdate, this,
+            [this](const QString &text) { ctlDesigner_LoadStatusUpdate(text); });
+    connect(m_ctlDesigner, &DesignerCC::UndoChanged, this, [this] { ctlDesigner_UndoChanged(); });
+    connect(m_ctlDesigner, &DesignerCC::MouseCoordinates, this,
+            [this](int x, int y) { ctlDesigner_MouseCoordinates(x, y); });
+    connect(m_ctlDesigner, &DesignerCC::BandCoordinates, this,
+            [this](const QString &band, int x, int y) { ctlDesigner_BandCoordinates(band, x, y); });
+    connect(m_ctlDesigner, &DesignerCC::PerformUpdateToolbar, this, [this] { ctlDesigner_PerformUpdateToolbar(); });
+    connect(m_ctlDesigner, &DesignerCC::TitleChange, this, [this](const QString &t) { ctlDesigner_TitleChange(t); });
+    connect(m_ctlDesigner, &DesignerCC::WindowSuggestion, this,
+            [this](const QRect &rect) { ctlDesigner_WindowSuggestion(rect); });
+    m_ctlDesigner->AskSaveFileName = [this](const QString &name) { return ctlDesigner_AskSaveFileName(name); };
+    m_ctlDesigner->TableViewAddCheck = [this](const QString &name) { return ctlDesigner_TableViewAddCheck(name); };
+    m_ctlDesigner->FieldAddCheck = [this](const QString &table, const QString &field) {
+        return ctlDesigner_FieldAddCheck(table, field);
+    };
+
+    m_lblLoadStatus = new QLabel(m_content);
+    m_lblLoadStatus->setObjectName(QStringLiteral("lblLoadStatus"));
+    m_lblLoadStatus->setGeometry(20, 676, 658, 17);
+    m_lblLoadStatus->setTextFormat(Qt::PlainText);
+    m_layout->Lock(m_lblLoadStatus, true, false, false, true);
+
+    m_lblBandCoordinates = new QLabel(m_content);
+    m_lblBandCoordinates->setObjectName(QStringLiteral("lblBandCoordinates"));
+    m_lblBandCoordinates->setGeometry(950, 676, 230, 17);
+    m_lblBandCoordinates->setTextFormat(Qt::PlainText);
+    m_layout->Lock(m_lblBandCoordinates, false, false, true, true);
+
+    m_pwStatus = new QProgressBar(m_content);
+    m_pwStatus->setObjectName(QStringLiteral("pwStatus"));
+    m_pwStatus->setRange(0, 0);  // turning: a run has no known length
+    m_pwStatus->setTextVisible(false);
+    m_pwStatus->setGeometry(2, 677, 16, 16);
+    m_pwStatus->hide();
+    m_layout->Lock(m_pwStatus, true, false, false, true);
+
+    m_toolbar = new ReportsToolbar(this);
+    addToolBar(m_toolbar);
+    m_toolbar->hide();
+    m_toolbar->setEnabled(false);
+    connect(m_toolbar, &QToolBar::actionTriggered, this, [this](QAction *item) { ReportsToolbar1_Action(item); });
+    connect(m_toolbar, &ReportsToolbar::DropDownMenuAction, this,
+            [this](QAction *item, QAction *menuItem) { ReportsToolbar1_DropDownMenuAction(item, menuItem); });
+    ReportsToolbar1_Open();
+
+    m_tbModes = new SegmentedControl(m_content);
+    m_tbModes->setObjectName(QStringLiteral("tbModes"));
+    m_tbModes->move(979, 7);
+    m_tbModes->AddSegment(QStringLiteral("Edit Report"), 96, true);
+    m_tbModes->AddSegment(QStringLiteral("Run Report"), 96, false);
+    m_tbModes->SizeToFit();
+    m_layout->Lock(m_tbModes, false, true, true, false);
+    connect(m_tbModes, &SegmentedControl::Action, this, [this](int segment) { tbModes_Action(segment); });
+
+    m_btnNewReport = MakeButton("btnNewReport", QStringLiteral("New Report"), 20, 98, false);
+    m_btnOpenReport = MakeButton("btnOpenReport", QStringLiteral("Open Report"), 130, 109, false);
+    m_btnSaveReport = MakeButton("btnSaveReport", QStringLiteral("Save Report"), 251, 102, false);
+    m_btnPageSetup = MakeButton("btnPageSetup", QStringLiteral("Page Setup"), 379, 92, false);
+    m_btnPrint = MakeButton("btnPrint", QStringLiteral("Print"), 483, 64, false);
+    m_btnBands = MakeButton("btnBands", QStringLiteral("Bands"), 795, 74, true);
+    m_btnRelations = MakeButton("btnRelations", QStringLiteral("Relations"), 881, 86, true);
+    m_btnStyles = MakeButton("btnStyles", QStringLiteral("Styles"), 812, 72, true);
+    m_btnStyles->move(812, -93);
+    m_layout->Remeasure(m_btnStyles);
+    m_btnStyles->hide();
+    m_btnStyles->setEnabled(false);
+    m_btnFilterData = MakeButton("btnFilterData", QStringLiteral("Filter Data"), 690, 93, true);
+
+    connect(m_btnNewReport, &QPushButton::clicked, this, [this] { btnNewReport_Action(); });
+    connect(m_btnOpenReport, &QPushButton::clicked, this, [this] { btnOpenReport_Action(); });
+    connect(m_btnSaveReport, &QPushButton::clicked, this, [this] { btnSaveReport_Action(); });
+    connect(m_btnPageSetup, &QPushButton::clicked, this, [this] { btnPageSetup_Action(); });
+    connect(m_btnPrint, &QPushButton::clicked, this, [this] { btnPrint_Action(); });
+    connect(m_btnBands, &QPushButton::clicked, this, [this] { btnBands_Action(); });
+    connect(m_btnRelations, &QPushButton::clicked, this, [this] { btnRelations_Action(); });
+    connect(m_btnStyles, &QPushButton::clicked, this, [this] { btnStyles_Action(); });
+    connect(m_btnFilterData, &QPushButton::clicked, this, [this] { btnFilterData_Action(); });
+
+    QWidget *chain[] = {m_ppView, m_tbModes, m_btnNewReport, m_btnOpenReport, m_btnSaveReport, m_btnPageSetup,
+                        m_btnPrint, m_btnBands, m_btnRelations, m_btnStyles, m_btnFilterData};
+    for (size_t i = 1; i < std::size(chain); ++i)
+        setTabOrder(chain[i - 1], chain[i]);
+
+    m_content->installEventFilter(this);
+    m_layout->Apply();
+}
+
+bool tbReports::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_content && event->type() == QEvent::Paint) {
+        Event_Paint(m_content);
+        return false;
+    }
+    // A shortcut is matched against the enabled items: bring them up to date
+    // first, as the menus are when they open.
+    if (event->type() == QEvent::ShortcutOverride) {
+        if (auto *widget = qobject_cast<QWidget *>(watched); widget && widget->window() == this)
+            Event_EnableMenuItems();
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void tbReports::Event_Paint(QWidget *content)
+{
+    QPainter painter(content);
+    painter.setPen(QColor(198, 198, 198));
+    const int y = content->height() - 28;
+    painter.drawLine(0, y, content->width(), y);
+}
+
+void tbReports::Event_Open()
+{
+    SetLastReportWindowID(LastReportWindowID() + 1);
+    WindowID = LastReportWindowID();
+    Engine *app = engine();
+    if (app && app->GA)
+        app->GA->AddPageView(QStringLiteral("Report Browser"));
+    if (app)
+        app->MakeForeground(true, RegistrationName());
+    const DEZ_PrintKit::StylesLoadResult styles = DEZ_PrintKit::StylesLoad();
+    if (!styles.ok) {
+        // An unreadable style library is told once per process, not at every window.
+        static bool told = false;
+        if (!told) {
+            told = true;
+            if (app)
+                app->Log(QStringLiteral("APP"), styles.Message(), false);
+            modGlobals::MessageBox(styles.Message(), QString(), this);
+        }
+    }
+    if (OpeningDoc())
+        return;
+
+    auto wrapper = std::make_shared<DID_UdadezodEro::DBWrapper>(QStringLiteral("SQLite"));
+    if (app && app->TimeDB)
+        wrapper->SetSQLiteDatabaseFile(app->TimeDB->DatabaseFile());
+    m_ctlDesigner->NewConnection(wrapper);
+    setWindowTitle(QStringLiteral("Tarrowby Zizazoduvud - Reports"));
+
+    // The time database declares no foreign key from entries to activities:
+    // the report designer gets it as a relation entered by hand.
+    QString entriesTable, activityIdField, activitiesTable, idField;
+    for (const auto &table : wrapper->ListTablesAndViews()) {
+        if (!table)
+            continue;
+        const bool entries = table->Name.compare(QLatin1String("entries"), Qt::CaseInsensitive) == 0;
+        const bool activities = table->Name.compare(QLatin1String("activities"), Qt::CaseInsensitive) == 0;
+        if (entries)
+            entriesTable = table->Name;
+        if (activities)
+            activitiesTable = table->Name;
+        for (const auto &field : table->ListFields()) {
+            if (!field)
+                continue;
+            if (entries && field->FieldName.compare(QLatin1String("activityId"), Qt::CaseInsensitive) == 0)
+                activityIdField = field->FieldName;
+            if (activities && field->FieldName.compare(QLatin1String("id"), Qt::CaseInsensitive) == 0)
+                idField = field->FieldName;
+        }
+    }
+    if (!entriesTable.isEmpty() && !activityIdField.isEmpty() && !activitiesTable.isEmpty() && !idField.isEmpty()) {
+        auto relation = std::make_shared<DID_UdadezodEro::ForeignKey>();
+        relation->Table = entriesTable;
+        relation->Column = activityIdField;
+        relation->ForeignTable = activitiesTable;
+        relation->ForeignColumn = idField;
+        relation->ManualEntry = true;
+        relation->CreateName();
+        wrapper->ForeignKeysAppend(relation);
+    } else if (app) {
+        app->Log(QStringLiteral("APP"),
+                 QStringLiteral("Error: Cannot create entries.activityId = activities.id relation in report"), false);
+    }
+    // The designer keeps no changed flag of its own: its undo list is the
+    // record of changes, which a new report starts afresh.
+}
+
+void tbReports::closeEvent(QCloseEvent *event)
+{
+    if (m_closed) {
+        event->accept();
+        return;
+    }
+    if (Event_CancelClose()) {
+        event->ignore();
+        return;
+    }
+    Event_Close();
+    event->accept();
+}
+
+bool tbReports::Event_CancelClose()
+{
+    if (ContentsChanged()) {
+        QString message = mStrings::Do_you_want_to_save_changes_Before_Closing();
+        message.replace(QStringLiteral("%1"), m_ctlDesigner->ReportName());
+        const int answer = modGlobals::Alert(modGlobals::Caution, message, mStrings::Do_you_want_to_save_chan_2(),
+                                             mStrings::Save(), mStrings::Cancel(), mStrings::Dont_Save(), this);
+        if (answer == 1) {
+            m_ctlDesigner->SaveReport();
+            if (m_ctlDesigner->UndoCount() > -1)
+                return true;
+        } else if (answer == 2) {
+            return true;
+        }
+    }
+    const auto bands = m_ctlDesigner->Bands();
+    DEZ_PrintKit::BuildStyles(&bands, false);
+    return false;
+}
+
+void tbReports::Event_Close()
+{
+    m_closed = true;
+    if (Engine *app = engine())
+        app->MakeForeground(false, RegistrationName());
+}
+
+void tbReports::NewConnection(const QString &connection)
+{
+    m_ctlDesigner->NewConnection(connection);
+}
+
+void tbReports::HandleConnect()
+{
+    if (m_ctlDesigner->UndoCount() > 0) {
+        const QString name = m_ctlDesigner->ReportName();
+        const QString message = name.isEmpty() ? mStrings::Do_you_want_to_save_chan_4()
+                                               : mStrings::Do_you_want_to_save_chan_3() + QLatin1Char(' ') + name
+                                                     + QLatin1Char(' ') + mStrings::before_closing();
+        const int answer = modGlobals::Alert(modGlobals::Caution, message,
+                                             mStrings::If_you_dont_save_your() + QLatin1Char(' '), mStrings::Save(),
+                                             QStringLiteral("Cancel"), mStrings::Dont_Save(), nullptr);
+        if (answer == 1)
+            m_ctlDesigner->SaveReport();
+        else if (answer != 3)
+            return;
+    }
+    m_ctlPreview->KillThread();
+    NewConnection(QString());
+    m_ppView->setCurrentIndex(0);
+}
+
+void tbReports::SwitchView(int view)
+{
+    if (m_ppView->currentIndex() == view)
+        return;
+    SettingViewMode = true;
+    // A failure on the way back to design must not leave the mode switch deaf.
+    ScopeGuard reset([this] { SettingViewMode = false; });
+    m_ppView->setCurrentIndex(view);
+    m_tbModes->SetSelectedSegment(view);
+    if (m_ppView->currentIndex() != 0)
+        return;
+    m_ctlPreview->KillThread();
+    m_ctlDesigner->RescanSchema(true);
+    if (mdictWheres)
+        m_ctlDesigner->SetRuntimeCache(mdictWheres);
+}
+
+// ======================================================================
+// Running and previewing
+// ======================================================================
+
+QString tbReports::LastReportRunFile()
+{
+    return QDir(PreferencesModule::AppDataDirectory()).filePath(QStringLiteral("LastReportRun.txt"));
+}
+
+void tbReports::HandleRun()
+{
+    m_ctlPreview->ctlViewer()->SetDocument(nullptr);
+    m_lblBandCoordinates->setText(QString());
+    m_lblLoadStatus->setText(QStringLiteral("Running report..."));
+    m_pwStatus->show();
+    SwitchView(1);
+    mdictWheres = m_ctlDesigner->RuntimeCache();
+    const JSONItemRef definition = m_ctlDesigner->BuildReportJSON();
+    // The copy of the last run's definition is a courtesy: a run never fails
+    // because it cannot be written.
+    try {
+        const QString folder = PreferencesModule::AppDataDirectory();
+        if (!folder.isEmpty() && definition) {
+            QSaveFile file(LastReportRunFile());
+            if (file.open(QIODevice::WriteOnly)) {
+                file.write(definition->ToString().toUtf8());
+                file.commit();
+            }
+        }
+    } catch (const RuntimeException &) {
+    } catch (const std::exception &) {
+    }
+    m_ctlPreview->LoadReportJSON(m_ctlDesigner->oDBWrapper, definition, nullptr);
+}
+
+void tbReports::HandlePreview()
+{
+    (void)m_ctlDesigner->UpdateSQL();
+    SwitchView(1);
+}
+
+void tbReports::HandleDesign()
+{
+    SwitchView(0);
+}
+
+void tbReports::HandleExportCSV()
+{
+    m_ctlPreview->SaveAsCSV();
+}
+
+void tbReports::HandleExportPDF()
+{
+    m_ctlPreview->SaveAsPDF();
+}
+
+void tbReports::HandleExportEMailPDF()
+{
+    m_ctlPreview->EMailPDF();
+}
+
+void tbReports::tbModes_Action(int segment)
+{
+    if (SettingViewMode)
+        return;
+    if (segment == 0)
+        HandleDesign();
+    else if (segment == 1)
+        HandleRun();
+}
+
+void tbReports::ctlPreview_ReportFinished()
+{
+    SetToolbarItem(QStringLiteral("Print"), m_ctlDesigner->oDBWrapper && shownDocument(m_ctlPreview));
+    m_pwStatus->hide();
+    m_lblLoadStatus->setText(QString());
+    Event_EnableMenuItems();
+}
+
+void tbReports::ctlPreview_ReportCancelled()
+{
+    HandleDesign();
+    m_pwStatus->hide();
+    m_lblLoadStatus->setText(QString());
+}
+
+void tbReports::ctlPreview_ReportError(const QString &message)
+{
+    modGlobals::MessageBox(QStringLiteral("Report Error"), message, this);
+    m_pwStatus->hide();
+    m_lblLoadStatus->setText(QString());
+}
+
+// ======================================================================
+// Report files
+// ======================================================================
+
+void tbReports::HandleNewWindow()
+{
+    auto *window = new tbReports();
+    window->show();
+    window->move(pos() + QPoint(10, 10));
+}
+
+void tbReports::HandleOpen()
+{
+    const QString file = OpenFileDialog::Ask(mStrings::Load_Report(), mStrings::Select_Report_to_Load(),
+                                             ProjectFileTypes::ZadaruDesigner().NameFilter(), this);
+    if (file.isEmpty())
+        return;
+    SetOpeningDoc(true);
+    ScopeGuard clear([] { SetOpeningDoc(false); });
+    if (ContentsChanged()) {
+        auto *window = new tbReports();
+        window->OpenDocument(file);
+        window->show();
+    } else {
+        OpenDocument(file);
+    }
+}
+
+void tbReports::OpenDocument(const QString &file)
+{
+    QString chosen = file;
+    if (chosen.isEmpty() || !QFileInfo::exists(chosen)) {
+        chosen = OpenFileDialog::Ask(mStrings::Load_Report(), mStrings::Select_Report_to_Load(),
+                                     ProjectFileTypes::ZadaruDesigner().NameFilter(), this);
+        if (chosen.isEmpty())
+            return;
+    }
+    SetOpeningDoc(true);
+    ScopeGuard clear([] { SetOpeningDoc(false); });
+    {
+        // Whatever the load made of the file, the window shows the design of
+        // what it now holds and counts it as unchanged.
+        ScopeGuard after([this] {
+            SwitchView(0);
+            SetContentsChanged(false);
+        });
+        (void)m_ctlDesigner->OpenReport(QFileInfo(chosen));
+    }
+}
+
+void tbReports::HandleSave()
+{
+    if (!m_ctlDesigner->oDBWrapper)
+        return;
+    SwitchView(0);
+    m_ctlDesigner->SaveReport();
+}
+
+void tbReports::HandleSaveAs()
+{
+    SwitchView(0);
+    m_ctlDesigner->SaveReportAs();
+}
+
+QString tbReports::ctlDesigner_AskSaveFileName(const QString &suggestedName)
+{
+    return SaveFileDialog::Ask(mStrings::Save_Report(), suggestedName, ProjectFileTypes::ZadaruDesigner().NameFilter(),
+                               this);
+}
+
+void tbReports::ctlDesigner_TitleChange(const QString &title)
+{
+    setWindowTitle(title);
+}
+
+void tbReports::ctlDesigner_WindowSuggestion(const QRect &rect)
+{
+    const QPoint corner = geometry().topLeft();
+    for (QScreen *screen : QGuiApplication::screens()) {
+        const QRect area = screen->geometry();
+        const bool holds = area.left() <= corner.x() && corner.x() <= area.left() + area.width()
+                           && area.top() <= corner.y() && corner.y() <= area.top() + area.height();
+        if (!holds)
+            continue;
+        const bool inside = rect.left() >= area.left() && rect.top() >= area.top()
+                            && rect.left() + rect.width() <= area.left() + area.width()
+                            && rect.top() + rect.height() <= area.top() + area.height();
+        if (inside)
+            setGeometry(rect);
+        return;
+    }
+}
+
+// ======================================================================
+// Page setup and printing
+// ======================================================================
+
+void tbReports::HandlePrintSetup()
+{
+    if (!m_ctlDesigner->PrinterSetup()) {
+        auto setup = std::make_shared<PrinterSetup>();
+        m_ctlDesigner->SetPrinterSetup(setup);
+        setup->MaxHorizontalResolution = 300;
+        setup->MaxVerticalResolution = 300;
+    }
+    if (PageSetupDialog(*m_ctlDesigner->PrinterSetup(), nullptr))
+        SetContentsChanged(true);
+}
+
+void tbReports::HandlePrint()
+{
+    const std::shared_ptr<QMR_Zadaru::Document> document = shownDocument(m_ctlPreview);
+    if (!document || document->PageCount() == 0)
+        return;
+    std::shared_ptr<PrinterSetup> setup = m_ctlDesigner->PrinterSetup();
+    if (!setup) {
+        // A set-up for this print only: the report keeps none.
+        setup = std::make_shared<PrinterSetup>();
+        setup->MaxHorizontalResolution = 300;
+        setup->MaxVerticalResolution = 300;
+        if (!PageSetupDialog(*setup, nullptr))
+            return;
+    }
+    std::unique_ptr<QPrinter> printer = PrintDialog(*setup, nullptr);
+    if (!printer)
+        return;
+    // The dialog may have changed the sheet; the set-up keeps what it chose.
+    setup->TakeFrom(*printer);
+    const int pw = setup->PageWidth();
+    const int ph = setup->PageHeight();
+
+    const qint64 firstIndex = (printer->fromPage() > 0 ? printer->fromPage() : 1) - 1;
+    const qint64 lastPage = printer->toPage() > 0 ? printer->toPage() : document->PageCount();
+    const qint64 lastIndex = std::min(lastPage, document->PageCount()) - 1;
+    const int copies = std::max(1, printer->copyCount());
+    if (firstIndex > lastIndex)
+        return;
+    // Copies are laid out here, collated; the printer must not repeat them.
+    printer->setCopyCount(1);
+
+    QPainter painter;
+    if (!painter.begin(printer.get()))
+        throw IOException(QStringLiteral("The printer could not be started."));
+    GraphicsSurface surface(&painter, pw, ph);
+    for (int copy = 1; copy <= copies; ++copy) {
+        for (qint64 index = firstIndex; index <= lastIndex; ++index) {
+            const QMR_Zadaru::PageRef page = document->Page(index);
+            QMR_Zadaru::View view;
+            view.Scale = std::min(double(pw) / page->Width(), double(ph) / page->Height());
+            view.ViewLeft = setup->PageLeft();
+            view.ViewTop = setup->PageTop();
+            view.ViewWidth = qint64(std::trunc(page->Width()));
+            view.ViewHeight = qint64(std::trunc(page->Height()));
+            QMR_Zadaru::GraphicsRenderer renderer(&surface);
+            page->Render(&renderer, view);
+            if (!(copy == copies && index == lastIndex))
+                printer->newPage();
+        }
+    }
+    painter.end();
+}
+
+void tbReports::PageLayoutChanged()
+{
+    SetContentsChanged(m_ctlDesigner->oDBWrapper && m_ctlDesigner->UndoCount() > -1);
+}
+
+void tbReports::HandleChangeMargins()
+{
+#ifdef TB_REPORTS_CANVAS
+    DEZ_PrintKit::DesignCanvasWidget *canvas = m_ctlDesigner->GetDesigner();
+    double left = canvas->GetLeftMargin(), right = canvas->GetRightMargin();
+    double top = canvas->GetTopMargin(), bottom = canvas->GetBottomMargin();
+    if (!MarginsDialog || !MarginsDialog(left, right, top, bottom))
+        return;
+    canvas->SetMargins(left, right, top, bottom, false);
+    PageLayoutChanged();
+#endif
+}
+
+void tbReports::HandleChangePaperSize(double width, double height)
+{
+#ifdef TB_REPORTS_CANVAS
+    DEZ_PrintKit::DesignCanvasWidget *canvas = m_ctlDesigner->GetDesigner();
+    const double left = canvas->GetLeftMargin(), right = canvas->GetRightMargin();
+    const double top = canvas->GetTopMargin(), bottom = canvas->GetBottomMargin();
+    canvas->UndoAdd(mStrings::Page_Size());
+    canvas->Reset(width, height, left, right, top, bottom);
+    PageLayoutChanged();
+#else
+    (void)width;
+    (void)height;
+#endif
+}
+
+void tbReports::HandleChangeToLandscape()
+{
+#ifdef TB_REPORTS_CANVAS
+    DEZ_PrintKit::DesignCanvasWidget *canvas = m_ctlDesigner->GetDesigner();
+    const double w = canvas->GetWidth(), h = canvas->GetHeight();
+    canvas->SetNewPageSize(std::max(w, h), std::min(w, h), false);
+    PageLayoutChanged();
+    UpdateToolbarMenuItems();
+#endif
+}
+
+void tbReports::HandleChangeToPortrait()
+{
+#ifdef TB_REPORTS_CANVAS
+    DEZ_PrintKit::DesignCanvasWidget *canvas = m_ctlDesigner->GetDesigner();
+    const double w = canvas->GetWidth(), h = canvas->GetHeight();
+    canvas->SetNewPageSize(std::min(w, h), std::max(w, h), false);
+    PageLayoutChanged();
+    UpdateToolbarMenuItems();
+#endif
+}
+
+// ======================================================================
+// HTML export
+// ======================================================================
+
+QString tbReports::HTMLPageFileName(qint64 pageNumber, qint64 pageCount)
+{
+    const int digits = int(QString::number(pageCount).size());
+    return QStringLiteral("page_") + QStringLiteral("%1").arg(pageNumber, digits, 10, QLatin1Char('0'))
+           + QStringLiteral(".html");
+}
+
+void tbReports::HandleExportHTML()
+{
+    const std::shared_ptr<QMR_Zadaru::Document> document = shownDocument(m_ctlPreview);
+    if (!document)
+        return;
+    const QString folder = SelectFolderDialog::Ask(QStringLiteral("Select a folder to export the HTML report"), this);
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        return;
+    const qint64 count = document->PageCount();
+    if (count == 0)
+        return;
+    const QDir dir(folder);
+    for (qint64 index = 0; index < count; ++index) {
+        const QMR_Zadaru::PageRef page = document->Page(index);
+        QMR_Zadaru::View view;
+        view.Scale = 1.0;
+        view.ViewWidth = qint64(std::trunc(page->Width()));
+        view.ViewHeight = qint64(std::trunc(page->Height()));
+        const QString path = dir.filePath(HTMLPageFileName(index + 1, count));
+        if (QFileInfo(path).isFile() && !QFile::remove(path))
+            throw IOException(QStringLiteral("Could not replace ") + path);
+        QMR_Zadaru::HTMLRenderer renderer(path);
+        page->Render(&renderer, view);
+    }
+    Opener(folder);
+}
+
+void tbReports::HandleHTMLLinks()
+{
+    m_ctlDesigner->AddHTMLLinks();
+}
+
+// ======================================================================
+// Designer commands and status
+// ======================================================================
+
+void tbReports::HandleBands()
+{
+    m_ctlDesigner->EditBands();
+}
+
+void tbReports::HandleConstants()
+{
+    m_ctlDesigner->EditConstants();
+}
+
+void tbReports::HandleDataFilter()
+{
+    HandleDesign();
+    m_ctlDesigner->EditDataFilter();
+}
+
+void tbReports::HandleRelations()
+{
+    m_ctlDesigner->EditRelations();
+}
+
+void tbReports::HandleStyles()
+{
+    SwitchView(0);
+    const auto bands = m_ctlDesigner->Bands();
+    DEZ_PrintKit::BuildStyles(&bands, false);
+    winStyleEditor editor(this);
+    editor.Display();
+}
+
+void tbReports::HandleRescanSchema()
+{
+    m_ctlDesigner->RescanSchema(false);
+}
+
+void tbReports::ZapSchema(const QString &path)
+{
+    // Reports come from anywhere: whatever is wrong with the file, the
+    // command ends quietly and writes nothing.
+    try {
+        QFile in(path);
+        if (!in.open(QIODevice::ReadOnly))
+            return;
+        const QString text = QString::fromUtf8(in.readAll());
+        in.close();
+        const JSONItemRef report = JSONItem::Parse(text);
+        if (!report || !report->IsObject() || !report->HasName(QStringLiteral("DBInfo")))
+            return;
+        report->SetValue(QStringLiteral("DBInfo"), JSONItem::NewObject());
+        const QByteArray written = report->ToString(true).toUtf8();
+        QSaveFile out(path);
+        if (!out.open(QIODevice::WriteOnly))
+            return;
+        if (out.write(written) != written.size())
+            return;
+        out.commit();
+    } catch (const RuntimeException &) {
+    } catch (const std::exception &) {
+    }
+}
+
+void tbReports::HandleSchemaZapper()
+{
+    const QString file = OpenFileDialog::Ask(mDesignerStrings::Schema_Zapper(), QString(),
+                                             ProjectFileTypes::ZadaruDesigner().NameFilter(), this);
+    if (file.isEmpty())
+        return;
+    ZapSchema(file);
+}
+
+void tbReports::HandleUndo()
+{
+    m_ctlDesigner->Undo();
+#ifdef TB_REPORTS_CANVAS
+    if (auto *canvas = m_ctlDesigner->GetDesigner())
+        canvas->RefreshPList();
+#endif
+}
+
+void tbReports::HandleRedo()
+{
+    m_ctlDesigner->Redo();
+#ifdef TB_REPORTS_CANVAS
+    if (auto *canvas = m_ctlDesigner->GetDesigner())
+        canvas->RefreshPList();
+#endif
+}
+
+void tbReports::HandleTextBorders()
+{
+    m_ctlDesigner->SetShowBoundaries(MenuItem(QStringLiteral("ViewTextBorders"))->isChecked());
+    m_ctlDesigner->update();
+#ifdef TB_REPORTS_CANVAS
+    if (auto *canvas = m_ctlDesigner->GetDesigner())
+        canvas->update();
+#endif
+}
+
+void tbReports::HandleInvisibleItems()
+{
+    m_ctlDesigner->SetShowInvisibleItems(MenuItem(QStringLiteral("ViewInvisibleItems"))->isChecked());
+    m_ctlDesigner->update();
+#ifdef TB_REPORTS_CANVAS
+    if (auto *canvas = m_ctlDesigner->GetDesigner())
+        canvas->update();
+#endif
+}
+
+void tbReports::ctlDesigner_LoadStatusUpdate(const QString &text)
+{
+    m_lblLoadStatus->setText(text);
+}
+
+void tbReports::ctlDesigner_MouseCoordinates(int x, int y)
+{
+    m_lblLoadStatus->setText(QStringLiteral("(") + QString::number(x) + QStringLiteral(", ") + QString::number(y)
+                             + QStringLiteral(")"));
+}
+
+void tbReports::ctlDesigner_BandCoordinates(const QString &bandType, int x, int y)
+{
+    m_lblBandCoordinates->setText(QStringLiteral(" Band: ") + bandType + QStringLiteral("  (") + QString::number(x)
+                                  + QStringLiteral(", ") + QString::number(y) + QStringLiteral(")"));
+}
+
+void tbReports::ctlDesigner_UndoChanged()
+{
+    UpdateToolbar();
+}
+
+bool tbReports::ctlDesigner_TableViewAddCheck(const QString &)
+{
+    return false;
+}
+
+bool tbReports::ctlDesigner_FieldAddCheck(const QString &, const QString &)
+{
+    return false;
+}
+
+// ======================================================================
+// Toolbar
+// ======================================================================
+
+void tbReports::SetToolbarItem(const QStringList &names, bool enabled)
+{
+    const QList<QAction *> items = m_toolbar->Items();
+    for (const QString &name : names) {
+        for (QAction *item : items) {
+            if (item->objectName() == name) {
+                item->setEnabled(enabled);
+                break;
+            }
+        }
+    }
+}
+
+void tbReports::SetToolbarItem(const QString &name, bool enabled)
+{
+    SetToolbarItem(QStringList{name}, enabled);
+}
+
+void tbReports::UpdateToolbar()
+{
+    const bool connected = bool(m_ctlDesigner->oDBWrapper);
+    SetToolbarItem(QStringList{QStringLiteral("NewReport"), QStringLiteral("Relations"), QStringLiteral("Bands"),
+                               QStringLiteral("PageSetup")},
+                   connected);
+    SetToolbarItem(QStringLiteral("SaveReport"), connected && m_ctlDesigner->UndoCount() >= 0);
+    SetContentsChanged(m_ctlDesigner->UndoCount() > 0);
+}
+
+void tbReports::UpdateToolbarMenuItems() {}
+
+void tbReports::ctlDesigner_PerformUpdateToolbar()
+{
+    UpdateToolbar();
+}
+
+void tbReports::ReportsToolbar1_Action(QAction *) {}
+
+void tbReports::ReportsToolbar1_DropDownMenuAction(QAction *, QAction *) {}
+
+void tbReports::ReportsToolbar1_Open() {}
+
+// ======================================================================
+// Menu bar: enabling, items by name, binding
+// ======================================================================
+
+QAction *tbReports::MenuItem(const QString &name) const
+{
+    return m_menuBar ? m_menuBar->Item(name) : nullptr;
+}
+
+void tbReports::Event_EnableMenuItems()
+{
+    if (!m_menuBar || !m_ctlDesigner)
+        return;
+    // As the framework does before the window's enabling: an item is enabled
+    // when a command is bound to it, unless it waits to be told.
+    for (QAction *item : m_menuBar->NamedItems()) {
+        if (item->menu() || item->isSeparator())
+            continue;
+        item->setEnabled(mbReportDesigner::AutoEnable(item) && m_menuHandlers.contains(item->objectName()));
+    }
+    const auto set = [this](const char *name, bool enabled) {
+        if (QAction *item = MenuItem(QString::fromLatin1(name)))
+            item->setEnabled(enabled);
+    };
+    const DID_UdadezodEro::DBWrapperRef wrapper = m_ctlDesigner->oDBWrapper;
+    const bool schemaReady = wrapper && wrapper->oDBInfo && wrapper->oDBInfo->IsSchemaLoaded();
+    const auto runShown = [this, schemaReady] { return schemaReady && shownDocument(m_ctlPreview) != nullptr; };
+    const int undoCount = m_ctlDesigner->UndoCount();
+    const int redoCount = m_ctlDesigner->RedoCount();
+
+    set("FileNewWindow", true);
+    set("FileNew", schemaReady);
+    set("FileOpen", true);
+    const bool saveEnabled = wrapper && undoCount >= 0;
+    set("FileSave", saveEnabled);
+    set("FileSaveAs", schemaReady || saveEnabled);
+    set("FilePageSetup", schemaReady);
+    set("FilePrint", runShown());
+    set("FileExport", runShown());
+    set("ReportDesign", true);
+    set("ReportRun", schemaReady);
+    set("ReportBands", schemaReady);
+    set("ReportFilterData", schemaReady);
+    set("ReportConstants_Editor", schemaReady);
+    set("ToolsHTMLPageLinks", schemaReady);
+    set("ViewTextBorders", true);
+    if (QAction *item = MenuItem(QStringLiteral("ViewTextBorders")))
+        item->setChecked(m_ctlDesigner->ShowBoundaries());
+    if (QAction *item = MenuItem(QStringLiteral("ViewInvisibleItems")))
+        item->setChecked(m_ctlDesigner->ShowInvisibleItems());
+#ifdef TB_REPORTS_CANVAS
+    if (auto *canvas = m_ctlDesigner->GetDesigner())
+        canvas->CopyCutPasteState(MenuItem(QStringLiteral("EditCopy")), MenuItem(QStringLiteral("EditCut")),
+                                  MenuItem(QStringLiteral("EditPaste")));
+#else
+    for (const char *name : {"EditCopy", "EditCut", "EditPaste"})
+        set(name, false);
+#endif
+    if (QAction *undo = MenuItem(QStringLiteral("EditUndo"))) {
+        const bool enabled = undoCount > 0;
+        undo->setText(enabled ? mStrings::Undo() + QLatin1Char(' ') + m_ctlDesigner->UndoText(undoCount)
+                              : mStrings::Undo());
+        undo->setEnabled(enabled);
+    }
+    if (QAction *redo = MenuItem(QStringLiteral("EditRedo"))) {
+        const bool enabled = redoCount >= 0;
+        redo->setText(enabled ? mStrings::Redo() + QLatin1Char(' ') + m_ctlDesigner->RedoText(redoCount)
+                              : mStrings::Redo());
+        redo->setEnabled(enabled);
+    }
+}
+
+void tbReports::RefreshMenus()
+{
+    Event_EnableMenuItems();
+}
+
+bool tbReports::DispatchMenu(const QString &name)
+{
+    const auto handler = m_menuHandlers.constFind(name);
+    if (handler == m_menuHandlers.constEnd())
+        return false;
+    return (*handler)();
+}
+
+void tbReports::AddMenuHandlers()
+{
+    const auto bind = [this](const char *name, std::function<void()> command) {
+        const QString key = QString::fromLatin1(name);
+        m_menuOrder << key;
+        m_menuHandlers.insert(key, [command = std::move(command)] {
+            command();
+            return true;
+        });
+    };
+#ifdef TB_REPORTS_CANVAS
+    bind("EditCopy", [this] { m_ctlDesigner->GetDesigner()->HandleEditCopy(); });
+    bind("EditCut", [this] { m_ctlDesigner->GetDesigner()->HandleEditCut(); });
+    bind("EditPaste", [this] { m_ctlDesigner->GetDesigner()->HandleEditPaste(); });
+#else
+    bind("EditCopy", [] {});
+    bind("EditCut", [] {});
+    bind("EditPaste", [] {});
+#endif
+    bind("EditRedo", [this] { HandleRedo(); });
+    bind("EditUndo", [this] { HandleUndo(); });
+    bind("ExportCSV", [this] { HandleExportCSV(); });
+    bind("ExportHTML", [this] { HandleExportHTML(); });
+    bind("ExportPDF", [this] { HandleExportPDF(); });
+    bind("ExportPDFinEMail", [this] { HandleExportEMailPDF(); });
+    // Through the close box's path, so the save question is asked; the
+    // window may be gone when close() returns.
+    bind("FileClose", [this] { close(); });
+    bind("FileConnect", [this] { HandleConnect(); });
+    bind("FileNew", [this] { HandleNewWindow(); });
+    bind("FileNewWindow", [this] { HandleNewWindow(); });
+    bind("FileOpen", [this] { HandleOpen(); });
+    bind("FilePageSetup", [this] { HandlePrintSetup(); });
+    bind("FilePrint", [this] { HandlePrint(); });
+    bind("FileSave", [this] { HandleSave(); });
+    bind("FileSaveAs", [this] { HandleSaveAs(); });
+    bind("FileSchemaZapper", [this] { HandleSchemaZapper(); });
+    bind("HelpReportDesignerHelp", [] { Opener(QString::fromLatin1(kReportDesignerHelpURL)); });
+    bind("ReportBands", [this] { HandleBands(); });
+    bind("ReportConstants_Editor", [this] { HandleConstants(); });
+    bind("ReportDesign", [this] { HandleDesign(); });
+    bind("ReportFilterData", [this] { HandleDataFilter(); });
+    bind("ReportPreview", [this] { HandlePreview(); });
+    bind("ReportRelations", [this] { HandleRelations(); });
+    bind("ReportRun", [this] { HandleRun(); });
+    bind("ToolsHTMLPageLinks", [this] { HandleHTMLLinks(); });
+    bind("ToolsPreferences", [] { ShowPreferences(); });
+    bind("ToolsRescanSchema", [this] { HandleRescanSchema(); });
+    bind("ToolsSchema", [this] { HandleRelations(); });
+    bind("ToolsStoredImages", [] { ShowStoredImages(); });
+    bind("ViewInvisibleItems", [this] {
+        QAction *item = MenuItem(QStringLiteral("ViewInvisibleItems"));
+        item->setChecked(!item->isChecked());
+        HandleInvisibleItems();
+    });
+    bind("ViewTextBorders", [this] {
+        QAction *item = MenuItem(QStringLiteral("ViewTextBorders"));
+        item->setChecked(!item->isChecked());
+        HandleTextBorders();
+    });
+
+    for (QAction *item : m_menuBar->NamedItems()) {
+        if (item->menu() || item->isSeparator())
+            continue;
+        const QString name = item->objectName();
+        connect(item, &QAction::triggered, this, [this, item, name] {
+            // Qt has already turned a checkable item over; the handler does
+            // that itself, from the state the user saw.
+            if (item->isCheckable()) {
+                const QSignalBlocker blocker(item);
+                item->setChecked(!item->isChecked());
+            }
+            DispatchMenu(name);
+        });
+    }
+    for (QAction *item : m_menuBar->actions())
+        if (QMenu *menu = item->menu())
+            connect(menu, &QMenu::aboutToShow, this, [this] { Event_EnableMenuItems(); });
+    qApp->installEventFilter(this);
+}
+
+// ======================================================================
+// Command buttons
+// ======================================================================
+
+void tbReports::ButtonPressed(QPushButton *button, bool &logged, void (tbReports::*command)())
+{
+    if (!logged) {
+        logged = true;
+        if (Engine *app = engine(); app && app->GA)
+            app->GA->AddEvent(button->text(), QStringLiteral("App"), QStringLiteral("0"),
+                              QStringLiteral("Reports-Button"));
+    }
+    (this->*command)();
+}
+
+#define TB_REPORTS_BUTTON(button, command)                                                                             \
+    void tbReports::button##_Action()                                                                                  \
+    {                                                                                                                  \
+        static bool logged = false;                                                                                    \
+        ButtonPressed(m_##button, logged, &tbReports::command);                                                        \
+    }
+
+TB_REPORTS_BUTTON(btnNewReport, HandleNewWindow)
+TB_REPORTS_BUTTON(btnOpenReport, HandleOpen)
+TB_REPORTS_BUTTON(btnSaveReport, HandleSave)
+TB_REPORTS_BUTTON(btnPageSetup, HandlePrintSetup)
+TB_REPORTS_BUTTON(btnPrint, HandlePrint)
+TB_REPORTS_BUTTON(btnBands, HandleBands)
+TB_REPORTS_BUTTON(btnRelations, HandleRelations)
+TB_REPORTS_BUTTON(btnStyles, HandleStyles)
+TB_REPORTS_BUTTON(btnFilterData, HandleDataFilter)
+
+#undef TB_REPORTS_BUTTON

@@ -1,0 +1,232 @@
+#pragma once
+
+#include "platform/Dictionary.h"
+#include "reports/data/DID_UdadezodEro/DBWrapper.h"
+
+#include <QHash>
+#include <QMainWindow>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class DesignerCC;
+class PreviewCC;
+class PrinterSetup;
+class QAction;
+class QLabel;
+class QPrinter;
+class QProgressBar;
+class QPushButton;
+class QStackedWidget;
+class ReportsToolbar;
+class SegmentedControl;
+class WindowLayout;
+class mbReportDesigner;
+
+// The Reports window: designs a report over the time database and runs it.
+// A page panel holds the designer (view 0) and the preview (view 1); a row of
+// buttons, the mode switch and the designer menu bar carry the commands.
+// Any number of these windows may be open; each has its own report, its own
+// connection to "time.db" and its own menu bar built from the one definition.
+class tbReports : public QMainWindow {
+    Q_OBJECT
+
+public:
+    tbReports();
+    ~tbReports() override;
+
+    // ---- shared by every Reports window ----
+    static qint64 LastReportWindowID();
+    static void SetLastReportWindowID(qint64 value);
+    static bool OpeningDoc();
+    static void SetOpeningDoc(bool value);
+
+    // ---- seams (tests replace them; the defaults use the platform) ----
+    // Shows the print dialog for the set-up and returns the printer to draw on
+    // (its page range and copies as chosen), or nullptr when cancelled.
+    static std::function<std::unique_ptr<QPrinter>(PrinterSetup &setup, QWidget *parent)> PrintDialog;
+    // Shows the page-setup dialog for the set-up; true when confirmed (the
+    // set-up then holds the choices).
+    static std::function<bool(PrinterSetup &setup, QWidget *parent)> PageSetupDialog;
+    // Opens a folder in the file browser or a web address in the browser.
+    static std::function<void(const QString &target)> Opener;
+    // The designer preferences window, shown modally.
+    static std::function<void()> ShowPreferences;
+    // The margins dialog: shows the four margins in points, true on OK with
+    // the new values in the arguments.
+    static std::function<bool(double &left, double &right, double &top, double &bottom)> MarginsDialog;
+    // The stored images window, shown modelessly.
+    static std::function<void()> ShowStoredImages;
+
+    // ---- properties ----
+    qint64 WindowID = 0;
+    DictionaryRef mdictWheres;
+    bool SettingViewMode = false;
+    // The window's changed flag (the framework's contents-changed flag).
+    bool ContentsChanged() const;
+    void SetContentsChanged(bool changed);
+    QString RegistrationName() const;
+
+    // ---- controls ----
+    QStackedWidget *ppView() const { return m_ppView; }
+    PreviewCC *ctlPreview() const { return m_ctlPreview; }
+    DesignerCC *ctlDesigner() const { return m_ctlDesigner; }
+    QLabel *lblLoadStatus() const { return m_lblLoadStatus; }
+    QLabel *lblBandCoordinates() const { return m_lblBandCoordinates; }
+    QProgressBar *pwStatus() const { return m_pwStatus; }
+    ReportsToolbar *ReportsToolbar1() const { return m_toolbar; }
+    SegmentedControl *tbModes() const { return m_tbModes; }
+    QPushButton *btnNewReport() const { return m_btnNewReport; }
+    QPushButton *btnOpenReport() const { return m_btnOpenReport; }
+    QPushButton *btnSaveReport() const { return m_btnSaveReport; }
+    QPushButton *btnPageSetup() const { return m_btnPageSetup; }
+    QPushButton *btnPrint() const { return m_btnPrint; }
+    QPushButton *btnBands() const { return m_btnBands; }
+    QPushButton *btnRelations() const { return m_btnRelations; }
+    QPushButton *btnStyles() const { return m_btnStyles; }
+    QPushButton *btnFilterData() const { return m_btnFilterData; }
+    // The content area, where the controls are placed in window coordinates.
+    QWidget *Content() const { return m_content; }
+
+    // ---- menu items, by name, in this window's menu bar ----
+    QAction *MenuItem(const QString &name) const;
+    mbReportDesigner *ReportMenuBar() const { return m_menuBar; }
+    // Runs the handler bound to the item name; false when none is bound.
+    bool DispatchMenu(const QString &name);
+    QStringList BoundMenuNames() const { return m_menuOrder; }
+
+    // ---- window events ----
+    void Event_Open();
+    bool Event_CancelClose();
+    void Event_Close();
+    void Event_EnableMenuItems();
+
+    // ---- lifecycle, connection, views ----
+    void NewConnection(const QString &connection);
+    void HandleConnect();
+    void SwitchView(int view);
+
+    // ---- running and previewing ----
+    void HandleRun();
+    void HandlePreview();
+    void HandleDesign();
+    void HandleExportCSV();
+    void HandleExportPDF();
+    void HandleExportEMailPDF();
+    void tbModes_Action(int segment);
+    void ctlPreview_ReportFinished();
+    void ctlPreview_ReportCancelled();
+    void ctlPreview_ReportError(const QString &message);
+    // Where "LastReportRun.txt" goes.
+    static QString LastReportRunFile();
+
+    // ---- report files ----
+    void HandleNewWindow();
+    void HandleOpen();
+    void OpenDocument(const QString &file);
+    void HandleSave();
+    void HandleSaveAs();
+    QString ctlDesigner_AskSaveFileName(const QString &suggestedName);
+    void ctlDesigner_TitleChange(const QString &title);
+    void ctlDesigner_WindowSuggestion(const QRect &rect);
+
+    // ---- page setup and printing ----
+    void HandlePrintSetup();
+    void HandlePrint();
+    void HandleChangeMargins();
+    void HandleChangePaperSize(double width, double height);
+    void HandleChangeToLandscape();
+    void HandleChangeToPortrait();
+
+    // ---- HTML export ----
+    void HandleExportHTML();
+    void HandleHTMLLinks();
+    // "page_" + the number padded to the digits of the page count + ".html".
+    static QString HTMLPageFileName(qint64 pageNumber, qint64 pageCount);
+
+    // ---- designer commands and status ----
+    void HandleBands();
+    void HandleConstants();
+    void HandleDataFilter();
+    void HandleRelations();
+    void HandleStyles();
+    void HandleRescanSchema();
+    void HandleSchemaZapper();
+    void HandleUndo();
+    void HandleRedo();
+    void HandleTextBorders();
+    void HandleInvisibleItems();
+    void ctlDesigner_LoadStatusUpdate(const QString &text);
+    void ctlDesigner_MouseCoordinates(int x, int y);
+    void ctlDesigner_BandCoordinates(const QString &bandType, int x, int y);
+    void ctlDesigner_UndoChanged();
+    bool ctlDesigner_TableViewAddCheck(const QString &name);
+    bool ctlDesigner_FieldAddCheck(const QString &table, const QString &field);
+    // Removes the stored database description from a report file on disk.
+    static void ZapSchema(const QString &file);
+
+    // ---- toolbar ----
+    void SetToolbarItem(const QStringList &names, bool enabled);
+    void SetToolbarItem(const QString &name, bool enabled);
+    void UpdateToolbar();
+    void UpdateToolbarMenuItems();
+    void ctlDesigner_PerformUpdateToolbar();
+    void ReportsToolbar1_Action(QAction *item);
+    void ReportsToolbar1_DropDownMenuAction(QAction *item, QAction *menuItem);
+    void ReportsToolbar1_Open();
+
+    // ---- command buttons ----
+    void btnNewReport_Action();
+    void btnOpenReport_Action();
+    void btnSaveReport_Action();
+    void btnPageSetup_Action();
+    void btnPrint_Action();
+    void btnBands_Action();
+    void btnRelations_Action();
+    void btnStyles_Action();
+    void btnFilterData_Action();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void Layout();
+    void CreateControls();
+    void AddMenuHandlers();
+    void Event_Paint(QWidget *content);
+    // The first press of each button in the process is a usage event.
+    void ButtonPressed(QPushButton *button, bool &logged, void (tbReports::*command)());
+    QPushButton *MakeButton(const char *name, const QString &caption, int left, int width, bool anchorRight);
+    // Applies the contents-changed rule after a page-layout change.
+    void PageLayoutChanged();
+    void RefreshMenus();
+
+    QWidget *m_content = nullptr;
+    WindowLayout *m_layout = nullptr;
+    QStackedWidget *m_ppView = nullptr;
+    PreviewCC *m_ctlPreview = nullptr;
+    DesignerCC *m_ctlDesigner = nullptr;
+    QLabel *m_lblLoadStatus = nullptr;
+    QLabel *m_lblBandCoordinates = nullptr;
+    QProgressBar *m_pwStatus = nullptr;
+    ReportsToolbar *m_toolbar = nullptr;
+    SegmentedControl *m_tbModes = nullptr;
+    QPushButton *m_btnNewReport = nullptr;
+    QPushButton *m_btnOpenReport = nullptr;
+    QPushButton *m_btnSaveReport = nullptr;
+    QPushButton *m_btnPageSetup = nullptr;
+    QPushButton *m_btnPrint = nullptr;
+    QPushButton *m_btnBands = nullptr;
+    QPushButton *m_btnRelations = nullptr;
+    QPushButton *m_btnStyles = nullptr;
+    QPushButton *m_btnFilterData = nullptr;
+    mbReportDesigner *m_menuBar = nullptr;
+    QHash<QString, std::function<bool()>> m_menuHandlers;
+    QStringList m_menuOrder;
+    bool m_closed = false;
+    bool m_contentsChanged = false;
+};

@@ -1,0 +1,90 @@
+#include "reports/params/ccDynamicList.h"
+
+#include "reports/params/ccScroller.h"
+
+#include <QScrollBar>
+#include <QWheelEvent>
+
+ccDynamicList::ccDynamicList(QWidget *parent)
+    : QWidget(parent)
+{
+    resize(500, 100);
+    setFocusPolicy(Qt::NoFocus);
+    m_vScroll = new QScrollBar(Qt::Vertical, this);
+    m_vScroll->setObjectName(QStringLiteral("vScroll"));
+    m_vScroll->setGeometry(485, 0, 15, 100);
+    m_vScroll->setRange(0, 100);
+    m_vScroll->setValue(0);
+    m_vScroll->setSingleStep(1);
+    m_vScroll->setPageStep(20);
+    m_vScroll->setTracking(true);
+    m_vScroll->hide();
+    m_scroller = new ccScroller(this);
+    m_scroller->setObjectName(QStringLiteral("ccScroller1"));
+    m_scroller->setGeometry(0, 0, 484, 100);
+    connect(m_vScroll, &QScrollBar::valueChanged, this, &ccDynamicList::vScroll_ValueChanged);
+    connect(m_scroller, &ccScroller::ListResized, this, &ccDynamicList::ccScroller1_ListResized);
+}
+
+void ccDynamicList::AppendRow(itrDynamicRows *row)
+{
+    m_scroller->AppendRow(row);
+}
+
+void ccDynamicList::Save()
+{
+    m_scroller->Save();
+}
+
+bool ccDynamicList::Validate()
+{
+    return m_scroller->Validate();
+}
+
+void ccDynamicList::vScroll_ValueChanged()
+{
+    m_scroller->move(m_scroller->x(), -m_vScroll->value());
+}
+
+void ccDynamicList::ccScroller1_ListResized()
+{
+    Handle_ListResize();
+}
+
+void ccDynamicList::Handle_ListResize()
+{
+    if (m_scroller->height() > height()) {
+        m_vScroll->show();
+        m_vScroll->setMaximum(m_scroller->height() - height());
+    } else {
+        m_vScroll->hide();
+        m_scroller->move(m_scroller->x(), 0);
+        m_vScroll->setValue(0);
+    }
+    emit ListResized();
+}
+
+bool ccDynamicList::MouseWheel(int, int, int, int deltaY)
+{
+    if (!m_vScroll->isHidden())
+        m_vScroll->setValue(m_vScroll->value() + 3 * deltaY);
+    return false;
+}
+
+void ccDynamicList::resizeEvent(QResizeEvent *)
+{
+    // The bar keeps to the right edge over the full height; the pane follows
+    // the width only (its height is the rows').
+    m_vScroll->setGeometry(width() - 15, 0, 15, height());
+    m_scroller->resize(width() - 16, m_scroller->height());
+    Handle_ListResize();
+}
+
+void ccDynamicList::wheelEvent(QWheelEvent *event)
+{
+    const QPoint at = event->position().toPoint();
+    const int lines = -event->angleDelta().y() / 120;
+    const int columns = -event->angleDelta().x() / 120;
+    if (!MouseWheel(at.x(), at.y(), columns, lines))
+        event->ignore();
+}

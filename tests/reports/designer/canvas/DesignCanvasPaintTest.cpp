@@ -1,0 +1,143 @@
+// The design canvas's page: where it lies on the control, its border and
+// margin frame, the bands with their strips, hidden bands, the rubber band,
+// and the opening and deferred-selection life cycle.
+
+#include "CanvasFixture.h"
+
+#include "reports/definition/items/PrintKitFunctions.h"
+
+#include "support/TestEnvironment.h"
+
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace DEZ_PrintKit;
+
+class DesignCanvasPaintTest : public CanvasFixture {};
+
+QRgb rgb(int r, int g, int b)
+{
+    return qRgb(r, g, b);
+}
+
+TEST_F(DesignCanvasPaintTest, ThePageIsCentredBelowA20PixelGapWhenItFits)
+{
+    struct Case {
+        int controlWidth;
+        double pageWidth;
+        int wantOffset;
+    };
+    const Case cases[] = {{801, 612, 94}, {612, 612, 0}, {500, 612, 0}, {700, 100.5, 299}};
+    for (const Case &c : cases) {
+        canvas->resize(c.controlWidth, 400);
+        canvas->Reset(c.pageWidth, 300, 10, 10, 10, 10);
+        const QImage image = paint();
+        EXPECT_EQ(canvas->iPageXOffset, c.wantOffset) << c.controlWidth;
+        EXPECT_EQ(canvas->iPageYOffset, 20);
+        // The page border's top-left corner, and the backdrop just outside it.
+        EXPECT_EQ(image.pixel(c.wantOffset, 20), rgb(0, 0, 0)) << c.controlWidth;
+        EXPECT_EQ(image.pixel(c.wantOffset, 19), rgb(0xA0, 0xAD, 0xCD));
+        if (c.wantOffset > 0) {
+            EXPECT_EQ(image.pixel(c.wantOffset - 1, 25), rgb(0xA0, 0xAD, 0xCD));
+        }
+    }
+}
+
+TEST_F(DesignCanvasPaintTest, TheMarginFrameUsesWholeUnits)
+{
+    canvas->Reset(612, 792, 36.6, 38.2, 18.2, 18.2);
+    canvas->resize(801, 900);
+    const QImage image = paint();
+    // Framed at (36, 18), 537 x 755: its corners in light blue.
+    const QRgb blue = rgb(0x66, 0xCC, 0xFF);
+    const QPoint topLeft = pixel(36, 18);
+    EXPECT_EQ(image.pixel(topLeft), blue);
+    EXPECT_EQ(image.pixel(topLeft + QPoint(536, 0)), blue);
+    EXPECT_EQ(image.pixel(topLeft + QPoint(537, 0)), rgb(255, 255, 255));
+    EXPECT_EQ(image.pixel(topLeft + QPoint(0, 754)), blue);
+    EXPECT_EQ(image.pixel(topLeft + QPoint(-1, 10)), rgb(255, 255, 255));
+}
+
+TEST_F(DesignCanvasPaintTest, BandsStackWithTheirTitleStripsAndHiddenOnesFollowTheSwitch)
+{
+    canvas->resize(801, 900);
+    const PrintBandRef header = band(QStringLiteral("Header"), 30);
+    const PrintBandRef body = band(QStringLiteral("Body"), 80);
+    const PrintBandRef footer = band(QStringLiteral("Footer"), 30);
+    body->Visible = false;
+
+    const QRgb tan = rgb(0xD2, 0xB4, 0x8C);
+    QImage image = paint();
+    // Strips under each band: header 18+30, body 48+80 pushed down by one
+    // strip, footer by two.
+    EXPECT_EQ(image.pixel(pixel(300, 48 + 5)), tan);
+    EXPECT_EQ(image.pixel(pixel(300, 128 + 10 + 5)), tan);
+    EXPECT_EQ(image.pixel(pixel(300, 158 + 20 + 5)), tan);
+    EXPECT_EQ(footer->Index, 2);
+    // The hidden body is cross-hatched: some pixel of its body is lavender blue.
+    bool hatched = false;
+    for (int x = 40; x < 100 && !hatched; ++x)
+        hatched = image.pixel(pixel(x, 70)) == rgb(0xD0, 0xD7, 0xFF);
+    EXPECT_TRUE(hatched);
+
+    canvas->ShowInvisibleItems = false;
+    image = paint();
+    // The footer moves up by the body's height and one strip.
+    EXPECT_EQ(footer->Top(), 48);
+    EXPECT_EQ(footer->Index, 1);
+    EXPECT_EQ(image.pixel(pixel(300, 78 + 10 + 5)), tan);
+    EXPECT_NE(image.pixel(pixel(300, 158 + 20 + 5)), tan);
+}
+
+TEST_F(DesignCanvasPaintTest, ScrollingMovesThePageUnderTheView)
+{
+    canvas->resize(300, 200);
+    canvas->Reset(612, 792, 36, 36, 18, 18);
+    EXPECT_EQ(canvas->extentWidth, 612);
+    EXPECT_EQ(canvas->extentHeight, 792);
+    canvas->ScrollTo(100, 50);
+    const QImage image = paint();
+    EXPECT_EQ(canvas->iPageXOffset, 0);
+    // The margin frame's left edge (page x 36) is off the view; its top edge
+    // (page y 18) lies at 18 + 20 - 50 = -12: also off. Page x 150 at row 0
+    // is white page.
+    EXPECT_EQ(image.pixel(50, 0), rgb(255, 255, 255));
+    EXPECT_EQ(canvas->VisibleBounds(), QRectF(100, 50, 300, 200));
+}
+
+TEST_F(DesignCanvasPaintTest, OpeningMakesTheScratchSurfaceAndRaisesOpenBeforeInitialized)
+{
+    auto other = new DesignCanvasWidget(window.get());
+    bool initializedAtOpen = true;
+    other->OpenEvent = [&] { initializedAtOpen = other->Initialized; };
+    const QImage *before = ScratchPicture();
+    other->OpenControl();
+    EXPECT_FALSE(initializedAtOpen);
+    EXPECT_TRUE(other->Initialized);
+    ASSERT_NE(ScratchPicture(), nullptr);
+    EXPECT_NE(ScratchPicture(), before);
+    EXPECT_EQ(ScratchPicture()->size(), QSize(1, 1));
+    EXPECT_TRUE(other->acceptDrops());
+}
+
+TEST_F(DesignCanvasPaintTest, TheDeferredNotificationFiresOnceAndOnlyWithASelection)
+{
+    const PrintBandRef body = band(QStringLiteral("Body"), 80);
+    canvas->PListChanged();
+    EXPECT_TRUE(canvas->mTimerSelectionChanged->isActive());
+    EXPECT_TRUE(TestEnvironment::ProcessEventsUntil([&] { return !canvas->mTimerSelectionChanged->isActive(); }));
+    EXPECT_EQ(selectionChanges, 0);
+
+    body->Selected = true;
+    canvas->PListChanged();
+    canvas->PListChanged();
+    EXPECT_TRUE(TestEnvironment::ProcessEventsUntil([&] { return !canvas->mTimerSelectionChanged->isActive(); }));
+    EXPECT_EQ(selectionChanges, 1);
+    ASSERT_EQ(lastSelection.size(), 1u);
+    EXPECT_EQ(lastSelection.front(), body);
+}
+
+}  // namespace

@@ -1,0 +1,268 @@
+#include "InspectorFixture.h"
+
+#include "platform/RecordingSurface.h"
+#include "platform/RuntimeException.h"
+#include "reports/designer/inspector/CheckboxProperty.h"
+#include "reports/designer/inspector/ColorProperty.h"
+#include "reports/designer/inspector/DEZ_PropertyListCC.h"
+#include "reports/designer/inspector/DateProperty.h"
+#include "reports/designer/inspector/EnumProperty.h"
+#include "reports/designer/inspector/MenuProperty.h"
+#include "reports/designer/inspector/SectionProperty.h"
+#include "reports/designer/inspector/TextProperty.h"
+
+#include <gtest/gtest.h>
+
+using namespace DEZ_PrintKit;
+using DEZ_PropertyListKit::CheckboxProperty;
+using DEZ_PropertyListKit::ColorProperty;
+using DEZ_PropertyListKit::DateProperty;
+using DEZ_PropertyListKit::EnumProperty;
+using DEZ_PropertyListKit::ListItem;
+using DEZ_PropertyListKit::MenuProperty;
+using DEZ_PropertyListKit::SectionProperty;
+using DEZ_PropertyListKit::TextProperty;
+
+namespace {
+
+// Rows drawn on a 200-pixel-wide surface whose characters are 10 wide with an
+// ascent of 8: the divider lies at 100, values start at 104, the value column
+// is 92 wide, and a row whose top is 17 has its baseline at 25.
+class PropertyRowsTest : public InspectorFixture {
+protected:
+    QStringList drawn(ListItem &row, int width = 200)
+    {
+        RecordingSurface g(width, 60);
+        g.SetFixedMetrics(true);
+        row.Draw(g, 17);
+        return g.Calls();
+    }
+
+    static DictionaryRef alignments()
+    {
+        auto d = std::make_shared<Dictionary>();
+        const char *names[] = {"Default", "Left", "Center", "Right", "Justify"};
+        for (int i = 0; i < 5; ++i)
+            d->SetValue(i, QString::fromLatin1(names[i]));
+        return d;
+    }
+
+    int changes = 0;
+    QStringList changedNames;
+    std::unique_ptr<DEZ_PropertyListCC> grid;
+
+    // A row with objects, painted into a grid so that it can be edited.
+    template <class Row>
+    std::shared_ptr<Row> editable(std::shared_ptr<Row> row, const PrintItemList &objects)
+    {
+        if (!grid) {
+            grid = std::make_unique<DEZ_PropertyListCC>();
+            QObject::connect(grid.get(), &DEZ_PropertyListCC::PropertyChanged, [this](const QString &name) {
+                ++changes;
+                changedNames << name;
+            });
+        }
+        row->PropertyObjects = objects;
+        row->Parent = grid.get();
+        return row;
+    }
+};
+
+TEST_F(PropertyRowsTest, TextRowsShowNumbersWholeAndCutLongTextsToOneLine)
+{
+    const struct {
+        const char *name;
+        Variant value;
+        bool readOnly;
+        QStringList valueCalls;
+        bool textArea;
+    } cases[] = {
+        {"a number", 1234.75, false, {"DrawString 104 25 1235"}, false},
+        {"a number as text", QStringLiteral("1234.75"), false, {"DrawString 104 25 1235"}, false},
+        {"nil", Variant(), false, {}, false},
+        {"a short text", QStringLiteral("abc"), false, {"DrawString 104 25 abc"}, false},
+        {"a wide text", QStringLiteral("alpha beta gamma delta"), false,
+         {"DrawString 104 25 alpha bet", "FillRect 184 17 13 16 #ffffff", "FillOval 186 20 10 10 #a4a4a4",
+          "DrawString 186 26 ..."},
+         true},
+        {"a wide read-only text", QStringLiteral("alpha beta gamma delta"), true, {"DrawString 104 25 alpha bet"}, true},
+        {"a text with a line break", QStringLiteral("first\nsecond"), false,
+         {"DrawString 104 25 first", "FillRect 184 17 13 16 #ffffff", "FillOval 186 20 10 10 #a4a4a4",
+          "DrawString 186 26 ..."},
+         true},
+        {"a wide number", 1e12, false,
+         {"DrawString 104 25 10000000", "FillRect 184 17 13 16 #ffffff", "FillOval 186 20 10 10 #a4a4a4",
+          "DrawString 186 26 ..."},
+         true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TextProperty row(QStringLiteral("Total"), c.value, c.readOnly);
+        const QStringList calls = drawn(row);
+        ASSERT_FALSE(calls.isEmpty());
+        EXPECT_EQ(calls.first(), QStringLiteral("DrawString 36 25 Total:"));
+        EXPECT_EQ(calls.mid(1), c.valueCalls);
+        EXPECT_EQ(row.IsTextArea, c.textArea);
+    }
+}
+
+TEST_F(PropertyRowsTest, EveryOtherKindDrawsItsValueAtTheColumnDivider)
+{
+    const MenuItemRef emptyMenu = MenuItem::New(QString());
+    const MenuItemRef fonts = MenuItem::New(QString());
+    fonts->Append(MenuItem::New(QStringLiteral("Arial")));
+    const QString mark = QStringLiteral("FillRect 181 16 20 17 #ffffff");
+    const QString triangle = QStringLiteral("FillPolygon 184,20 194,20 189,28 #8c8c8c");
+    const struct {
+        const char *name;
+        std::shared_ptr<ListItem> row;
+        QStringList calls;
+    } cases[] = {
+        {"colour", std::make_shared<ColorProperty>(QStringLiteral("Fill"), Color(0x12, 0x34, 0x56, 0)),
+         {"DrawString 46 25 Fill:", "FillRect 104 17 92 12 #123456"}},
+        {"menu without entries", std::make_shared<MenuProperty>(QStringLiteral("Font"), QStringLiteral("Arial"), emptyMenu),
+         {"DrawString 46 25 Font:", "DrawString 104 25 Arial"}},
+        {"menu with entries", std::make_shared<MenuProperty>(QStringLiteral("Font"), QStringLiteral("Arial"), fonts),
+         {"DrawString 46 25 Font:", "DrawString 104 25 Arial", mark, triangle}},
+        {"code with a name", std::make_shared<EnumProperty>(QStringLiteral("Align"), 2, alignments()),
+         {"DrawString 36 25 Align:", "DrawString 104 25 Center", mark, triangle}},
+        {"name", std::make_shared<EnumProperty>(QStringLiteral("Align"), QStringLiteral("Center"), alignments()),
+         {"DrawString 36 25 Align:", "DrawString 104 25 Center", mark, triangle}},
+        {"code without a name", std::make_shared<EnumProperty>(QStringLiteral("Align"), 7, alignments()),
+         {"DrawString 36 25 Align:", "DrawString 104 25 7", mark, triangle}},
+        {"long date format", std::make_shared<DateProperty>(QStringLiteral("Format"), QStringLiteral("alpha beta gamma"), false),
+         {"DrawString 26 25 Format:", "DrawString 104 25 alpha bet", mark, triangle}},
+        {"check box", std::make_shared<CheckboxProperty>(QStringLiteral("Bold"), true), {"DrawString 46 25 Bold:", "DrawPicture 104 18 12 12"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(drawn(*c.row), c.calls);
+    }
+    DateProperty date(QStringLiteral("Format"), QStringLiteral("alpha beta gamma"), false);
+    drawn(date);
+    EXPECT_TRUE(date.IsTextArea);
+}
+
+TEST_F(PropertyRowsTest, CheckBoxesShowTheirStateAndASectionLeavesBoldOnForTheNextRowToTurnOff)
+{
+    // The ticked and the empty box differ in their pixels.
+    RecordingSurface on(40, 40), off(40, 40), other(40, 40);
+    CheckboxProperty(QStringLiteral("B"), true).Draw(on, 0);
+    CheckboxProperty(QStringLiteral("B"), Variant()).Draw(off, 0);
+    CheckboxProperty(QStringLiteral("B"), Variant(std::make_shared<Dictionary>())).Draw(other, 0);
+    EXPECT_NE(on.Image().copy(24, 1, 12, 12), off.Image().copy(24, 1, 12, 12));
+    EXPECT_NE(other.Image().copy(24, 1, 12, 12), off.Image().copy(24, 1, 12, 12));
+    EXPECT_NE(other.Image().copy(24, 1, 12, 12), on.Image().copy(24, 1, 12, 12));
+
+    RecordingSurface g(200, 60);
+    g.SetFixedMetrics(true);
+    SectionProperty(QStringLiteral("Font")).Draw(g, 17);
+    EXPECT_EQ(g.Calls(), (QStringList{"FillRect 0 17 200 14 #dbdfff", "DrawString 4 25 Font"}));
+    EXPECT_TRUE(g.Font().bold());
+    EXPECT_EQ(g.ForeColor(), QColor(Qt::black));
+    TextProperty(QStringLiteral("Size"), QStringLiteral("12"), false).Draw(g, 34);
+    EXPECT_FALSE(g.Font().bold());
+}
+
+TEST_F(PropertyRowsTest, UpdateRefusesWhatChangesNothingAndWritesEveryObjectOnce)
+{
+    PrintBandRef body = addBand(QStringLiteral("Body"));
+    auto a = addItem<PrintText>(body, QStringLiteral("A"));
+    auto b = addItem<PrintRect>(body, QStringLiteral("B"));
+    auto c = addItem<PrintText>(body, QStringLiteral("C"));
+    a->Data = QStringLiteral("old");
+    c->Data = QStringLiteral("old");
+
+    // The same value, and an unchanged text, change nothing.
+    auto data = editable(std::make_shared<TextProperty>(QStringLiteral("Data"), QStringLiteral("old"), false),
+                         PrintItemList{a, b, c});
+    data->Update(QStringLiteral("old"));
+    auto size = editable(std::make_shared<TextProperty>(QStringLiteral("TextSize"), 12, false), PrintItemList{a});
+    size->Update(QStringLiteral("12"));
+    EXPECT_EQ(changes, 0);
+
+    // An empty text where blanks are refused: silently kept.
+    auto left = editable(std::make_shared<TextProperty>(QStringLiteral("Left"), QStringLiteral("5"), false),
+                         PrintItemList{a});
+    left->BlankAllowed = false;
+    a->Left = 5;
+    left->Update(QString());
+    EXPECT_EQ(a->Left, 5);
+    EXPECT_EQ(left->Value, Variant(QStringLiteral("5")));
+    EXPECT_EQ(changes, 0);
+
+    // A date row takes the empty text.
+    auto format = editable(std::make_shared<DateProperty>(QStringLiteral("Format"), QStringLiteral("SQL_Date"), false),
+                           PrintItemList{a});
+    a->Format = QStringLiteral("SQL_Date");
+    format->BlankAllowed = false;
+    format->Update(QString());
+    EXPECT_EQ(a->Format, QString());
+    EXPECT_EQ(changes, 1);
+
+    // Objects without the property are passed over; the change is told once.
+    data->Update(QStringLiteral("new"));
+    EXPECT_EQ(a->Data, QStringLiteral("new"));
+    EXPECT_EQ(c->Data, QStringLiteral("new"));
+    EXPECT_EQ(changes, 2);
+    EXPECT_EQ(changedNames.last(), QStringLiteral("Data"));
+
+    // A change of letter case alone is a change of a text.
+    data->Update(QStringLiteral("NEW"));
+    EXPECT_EQ(a->Data, QStringLiteral("NEW"));
+    EXPECT_EQ(changes, 3);
+
+    // A row without objects writes nothing and still tells.
+    auto lonely = editable(std::make_shared<CheckboxProperty>(QStringLiteral("Bold"), false), PrintItemList{});
+    lonely->Update(true);
+    EXPECT_EQ(changes, 4);
+    EXPECT_EQ(lonely->Value, Variant(true));
+}
+
+TEST_F(PropertyRowsTest, AnEnumerationWritesTheCodeAndShowsItsName)
+{
+    PrintBandRef body = addBand(QStringLiteral("Body"));
+    auto a = addItem<PrintText>(body, QStringLiteral("A"));
+    auto align = editable(std::make_shared<EnumProperty>(QStringLiteral("Alignment"), QStringLiteral("Default"), alignments()),
+                          PrintItemList{a});
+    align->Update(2);
+    EXPECT_EQ(a->Alignment, 2);
+    EXPECT_EQ(align->Value, Variant(QStringLiteral("Center")));
+    EXPECT_EQ(changes, 1);
+    // A code the dictionary does not name is written and told, then fails.
+    EXPECT_THROW(align->Update(9), KeyNotFoundException);
+    EXPECT_EQ(a->Alignment, 9);
+    EXPECT_EQ(align->Value, Variant(9));
+    EXPECT_EQ(changes, 2);
+}
+
+TEST_F(PropertyRowsTest, ANewFieldNameCarriesTheAliasAndTheShownTextAlong)
+{
+    PrintBandRef body = addBand(QStringLiteral("Body"));
+    const struct {
+        const char *data;
+        const char *dataAfter;
+    } cases[] = {
+        {"orders.id", "orders.total"},
+        {"ORDERS.ID", "orders.total"},
+        {"Order number", "Order number"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.data);
+        auto field = addItem<PrintField>(body, QStringLiteral("F"));
+        field->FieldName = QStringLiteral("orders.id");
+        field->Alias = QStringLiteral("orders.id");
+        field->Data = QString::fromLatin1(c.data);
+        auto text = addItem<PrintText>(body, QStringLiteral("T"));
+        text->Data = QStringLiteral("orders.id");
+        auto row = editable(std::make_shared<MenuProperty>(QStringLiteral("FieldName"), field->FieldName, MenuItem::New(QString())),
+                            PrintItemList{text, field});
+        row->Update(QStringLiteral("orders.total"));
+        EXPECT_EQ(field->FieldName, QStringLiteral("orders.total"));
+        EXPECT_EQ(field->Alias, QStringLiteral("orders.total"));
+        EXPECT_EQ(field->Data, QString::fromLatin1(c.dataAfter));
+        EXPECT_EQ(text->Data, QStringLiteral("orders.id"));  // not a field: passed over
+    }
+}
+
+}  // namespace

@@ -1,0 +1,365 @@
+#include "core/AnalyticsService.h"
+#include "core/EngineTestHelper.h"
+#include "platform/DialogRecorder.h"
+#include "platform/SQLiteDatabase.h"
+#include "reports/data/DID_UdadezodEro/DBInfo.h"
+#include "reports/data/DID_UdadezodEro/ForeignKey.h"
+#include "reports/data/DID_UdadezodEro/ForeignKeyList.h"
+#include "reports/designer/controller/DesignerCC.h"
+#include "reports/designer/preview/PreviewCC.h"
+#include "reports/designer/reportswindow/ReportsToolbar.h"
+#include "reports/designer/reportswindow/SegmentedControl.h"
+#include "reports/designer/reportswindow/mbReportDesigner.h"
+#include "reports/designer/reportswindow/tbReports.h"
+#include "reports/designer/viewer/QMR_ZadaruViewer.h"
+#include "reports/model/PreferencesModule.h"
+#include "support/TestEnvironment.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QMenu>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStackedWidget>
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+
+namespace {
+
+// Keeps the hits a window queues, in order.
+class RecordingAnalytics : public AnalyticsService {
+public:
+    void AddEvent(const QString &action, const QString &category, const QString &value,
+                  const QString &label) override
+    {
+        Hits << QStringLiteral("event:%1|%2|%3|%4").arg(action, category, value, label);
+    }
+    void AddPageView(const QString &page) override { Hits << QStringLiteral("pageview:") + page; }
+    void AddTiming(const QString &, const QString &, qint64, const QString &) override {}
+    void Run() override {}
+    void Quit() override {}
+    bool Wait(int) override { return true; }
+    QStringList Hits;
+};
+
+class ReportsWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        EngineTestHelper::Start();
+        PreferencesModule::SetApplicationDataFolder(TestEnvironment::NewFolder(QStringLiteral("appdata")));
+        analytics = std::make_shared<RecordingAnalytics>();
+        App().Engine->GA = analytics;
+    }
+    void TearDown() override
+    {
+        QList<QPointer<tbReports>> windows;
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            if (auto *window = qobject_cast<tbReports *>(widget))
+                windows << window;
+        for (const QPointer<tbReports> &window : windows)
+            delete window.data();
+        tbReports::SetOpeningDoc(false);
+        PreferencesModule::Reset();
+        EngineTestHelper::Stop();
+    }
+    bool Shown(const QString &name) const { return App().Engine->WindowIsOpen(name); }
+
+    std::shared_ptr<RecordingAnalytics> analytics;
+};
+
+}  // namespace
+
+TEST_F(ReportsWindowTest, WindowsAreNumberedRegisteredAndConnectedToTheTimeDatabase)
+{
+    const qint64 before = tbReports::LastReportWindowID();
+    QPointer<tbReports> first = new tbReports();
+    QPointer<tbReports> second = new tbReports();
+    EXPECT_EQ(first->WindowID, before + 1);
+    EXPECT_EQ(second->WindowID, before + 2);
+    EXPECT_TRUE(Shown(first->RegistrationName()));
+    EXPECT_TRUE(Shown(second->RegistrationName()));
+    EXPECT_EQ(first->RegistrationName(), QStringLiteral("tbReports%1").arg(before + 1));
+    EXPECT_EQ(analytics->Hits.count(QStringLiteral("pageview:Report Browser")), 2);
+    EXPECT_EQ(first->windowTitle(), QStringLiteral("Tarrowby Zizazoduvud - Reports"));
+    EXPECT_FALSE(first->isVisible());
+
+    // A connection of its own to the engine's time.db, with the relation
+    // from entries to activities entered by hand.
+    const auto wrapper = first->ctlDesigner()->oDBWrapper;
+    ASSERT_TRUE(wrapper);
+    EXPECT_NE(wrapper, second->ctlDesigner()->oDBWrapper);
+    EXPECT_EQ(QFileInfo(wrapper->SQLiteDatabaseFile()).canonicalFilePath(),
+              QFileInfo(App().Engine->TimeDB->DatabaseFile()).canonicalFilePath());
+    bool found = false;
+    for (const auto &key : wrapper->ForeignKeys()->Items) {
+        if (key->Name == QStringLiteral("entries.activityId = activities.id")) {
+            found = true;
+            EXPECT_TRUE(key->ManualEntry);
+        }
+    }
+    EXPECT_TRUE(found);
+    EXPECT_FALSE(EngineTestHelper::Messages(*App().Engine)
+                     .contains(QStringLiteral("Error: Cannot create entries.activityId = activities.id relation in report")));
+
+    // Each close unregisters its own name; numbers are never reused.
+    first->close();
+    EXPECT_TRUE(first.isNull() || !first->isVisible());
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(Shown(QStringLiteral("tbReports%1").arg(before + 1)));
+    EXPECT_TRUE(Shown(second->RegistrationName()));
+    tbReports third;
+    EXPECT_EQ(third.WindowID, before + 3);
+}
+
+TEST_F(ReportsWindowTest, AnOpenWhileADocumentIsOpenedMakesNoConnection)
+{
+    tbReports::SetOpeningDoc(true);
+    tbReports window;
+    tbReports::SetOpeningDoc(false);
+    EXPECT_TRUE(Shown(window.RegistrationName()));
+    EXPECT_FALSE(window.ctlDesigner()->oDBWrapper);
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Zadaru Report Designer"));
+    EXPECT_EQ(analytics->Hits, QStringList{QStringLiteral("pageview:Report Browser")});
+}
+
+TEST_F(ReportsWindowTest, ATimeDatabaseWithoutTheRelationsColumnsIsLoggedOnce)
+{
+    App().Engine->TimeDB->SQLExecute(QStringLiteral("ALTER TABLE activities RENAME TO kinds"));
+    tbReports window;
+    const QString line = QStringLiteral("Error: Cannot create entries.activityId = activities.id relation in report");
+    EXPECT_EQ(EngineTestHelper::Messages(*App().Engine).count(line), 1);
+}
+
+TEST_F(ReportsWindowTest, ControlsKeepTheirEdgesAsTheWindowResizes)
+{
+    tbReports window;
+    window.show();
+    QWidget *content = window.Content();
+    struct Row {
+        QWidget *control;
+        QRect at1200x700;
+        QRect at1400x800;
+    };
+    const QList<Row> rows = {
+        {window.ppView(), {20, 43, 1160, 620}, {20, 43, 1360, 720}},
+        {window.lblLoadStatus(), {20, 676, 658, 17}, {20, 776, 658, 17}},
+        {window.lblBandCoordinates(), {950, 676, 230, 17}, {1150, 776, 230, 17}},
+        {window.pwStatus(), {2, 677, 16, 16}, {2, 777, 16, 16}},
+        {window.tbModes(), {979, 7, 192, 24}, {1179, 7, 192, 24}},
+        {window.btnNewReport(), {20, 8, 98, 20}, {20, 8, 98, 20}},
+        {window.btnPrint(), {483, 8, 64, 20}, {483, 8, 64, 20}},
+        {window.btnFilterData(), {690, 8, 93, 20}, {890, 8, 93, 20}},
+        {window.btnBands(), {795, 8, 74, 20}, {995, 8, 74, 20}},
+        {window.btnRelations(), {881, 8, 86, 20}, {1081, 8, 86, 20}},
+    };
+    TestEnvironment::ProcessEventsUntil([&] { return content->size() == QSize(1200, 700); }, 5000);
+    ASSERT_EQ(content->size(), QSize(1200, 700));
+    for (const Row &row : rows)
+        EXPECT_EQ(row.control->geometry(), row.at1200x700) << row.control->objectName().toStdString();
+    EXPECT_EQ(window.ctlDesigner()->size(), QSize(1160, 620));
+
+    window.resize(window.width() + 200, window.height() + 100);
+    TestEnvironment::ProcessEventsUntil([&] { return content->size() == QSize(1400, 800); }, 5000);
+    ASSERT_EQ(content->size(), QSize(1400, 800));
+    for (const Row &row : rows)
+        EXPECT_EQ(row.control->geometry(), row.at1400x800) << row.control->objectName().toStdString();
+    // The page panel sizes the page it shows.
+    window.SwitchView(1);
+    EXPECT_EQ(window.ctlPreview()->size(), QSize(1360, 720));
+    window.SwitchView(0);
+
+    // The start state of the controls.
+    EXPECT_EQ(window.ppView()->currentIndex(), 0);
+    EXPECT_EQ(window.tbModes()->SelectedSegment(), 0);
+    EXPECT_EQ(window.tbModes()->SegmentTitle(1), QStringLiteral("Run Report"));
+    EXPECT_FALSE(window.pwStatus()->isVisible());
+    EXPECT_FALSE(window.btnStyles()->isVisible());
+    EXPECT_FALSE(window.btnStyles()->isEnabled());
+    EXPECT_FALSE(window.ReportsToolbar1()->isVisible());
+    EXPECT_FALSE(window.ctlPreview()->bMailSent);
+    EXPECT_TRUE(window.lblLoadStatus()->text().isEmpty());
+}
+
+TEST_F(ReportsWindowTest, StatusLabelsFollowTheDesignersEvents)
+{
+    tbReports window;
+    struct Case {
+        int x, y;
+        QString expected;
+    };
+    for (const Case &c : {Case{120, 36, QStringLiteral("(120, 36)")}, Case{-3, -40, QStringLiteral("(-3, -40)")}}) {
+        emit window.ctlDesigner()->MouseCoordinates(c.x, c.y);
+        EXPECT_EQ(window.lblLoadStatus()->text(), c.expected);
+    }
+    emit window.ctlDesigner()->BandCoordinates(QStringLiteral("Body"), 12, 40);
+    EXPECT_EQ(window.lblBandCoordinates()->text(), QStringLiteral(" Band: Body  (12, 40)"));
+    emit window.ctlDesigner()->LoadStatusUpdate(QStringLiteral("Processing Views..."));
+    EXPECT_EQ(window.lblLoadStatus()->text(), QStringLiteral("Processing Views..."));
+    emit window.ctlDesigner()->TitleChange(QStringLiteral("Zadaru Designer (SQLite: time.db) - a.zadaru_report"));
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Zadaru Designer (SQLite: time.db) - a.zadaru_report"));
+    EXPECT_FALSE(window.ctlDesigner()->TableViewAddCheck(QStringLiteral("entries")));
+    EXPECT_FALSE(window.ctlDesigner()->FieldAddCheck(QStringLiteral("entries"), QStringLiteral("id")));
+}
+
+TEST_F(ReportsWindowTest, TheToolbarHoldsItsItemsAndSetsThemByName)
+{
+    tbReports window;
+    QStringList names;
+    for (QAction *item : window.ReportsToolbar1()->Items())
+        names << item->objectName();
+    EXPECT_EQ(names, (QStringList{"NewReport", "ToolItem1", "OpenReport", "SaveReport", "ToolItem2", "PageSetup",
+                                  "Print", "ToolItem3", "Bands", "Relations", "Styles", "ToolItem4",
+                                  "FlexSpaceDesign", "DesignFilterRun"}));
+    ReportsToolbar *bar = window.ReportsToolbar1();
+    window.SetToolbarItem(QStringList{QStringLiteral("Print"), QStringLiteral("NoSuchItem"), QStringLiteral("Styles")},
+                          false);
+    EXPECT_FALSE(bar->Print->isEnabled());
+    EXPECT_FALSE(bar->Styles->isEnabled());
+    EXPECT_TRUE(bar->Bands->isEnabled());
+    window.SetToolbarItem(QStringList{}, true);
+    EXPECT_FALSE(bar->Print->isEnabled());
+
+    // A connected designer with a new report.
+    window.UpdateToolbar();
+    for (QAction *item : {bar->NewReport, bar->Relations, bar->Bands, bar->PageSetup})
+        EXPECT_TRUE(item->isEnabled()) << item->objectName().toStdString();
+    EXPECT_EQ(bar->SaveReport->isEnabled(), window.ctlDesigner()->UndoCount() >= 0);
+    EXPECT_EQ(window.ContentsChanged(), window.ctlDesigner()->UndoCount() > 0);
+    // Without a connection the four go off.
+    window.ctlDesigner()->oDBWrapper.reset();
+    window.UpdateToolbar();
+    for (QAction *item : {bar->NewReport, bar->Relations, bar->Bands, bar->PageSetup, bar->SaveReport})
+        EXPECT_FALSE(item->isEnabled()) << item->objectName().toStdString();
+}
+
+TEST_F(ReportsWindowTest, MenuCommandsAreBoundByNameAndTheMenuBarHasNoneOfTheHiddenNames)
+{
+    tbReports window;
+    const QStringList bound = window.BoundMenuNames();
+    EXPECT_EQ(bound.size(), 34);
+    const QStringList hidden = {"FileConnect", "FileSchemaZapper", "HelpReportDesignerHelp", "ReportPreview",
+                                "ReportRelations", "ToolsPreferences", "ToolsRescanSchema", "ToolsSchema",
+                                "ToolsStoredImages"};
+    for (const QString &name : hidden) {
+        EXPECT_TRUE(bound.contains(name)) << name.toStdString();
+        EXPECT_EQ(window.MenuItem(name), nullptr) << name.toStdString();
+    }
+    // Every other bound name is an item of the bar; Delete and Select All
+    // have no command.
+    for (const QString &name : bound) {
+        if (!hidden.contains(name)) {
+            EXPECT_NE(window.MenuItem(name), nullptr) << name.toStdString();
+        }
+    }
+    EXPECT_FALSE(bound.contains(QStringLiteral("EditClear")));
+    EXPECT_FALSE(window.DispatchMenu(QStringLiteral("EditSelectAll")));
+    EXPECT_EQ(window.ReportMenuBar()->NamedItems().size(), 41);
+
+    // The stored images window and the help page go through their seams.
+    int imageWindows = 0;
+    QStringList opened;
+    const auto keepImages = tbReports::ShowStoredImages;
+    const auto keepOpener = tbReports::Opener;
+    tbReports::ShowStoredImages = [&] { ++imageWindows; };
+    tbReports::Opener = [&](const QString &target) { opened << target; };
+    EXPECT_TRUE(window.DispatchMenu(QStringLiteral("ToolsStoredImages")));
+    EXPECT_TRUE(window.DispatchMenu(QStringLiteral("ToolsStoredImages")));
+    EXPECT_TRUE(window.DispatchMenu(QStringLiteral("HelpReportDesignerHelp")));
+    tbReports::ShowStoredImages = keepImages;
+    tbReports::Opener = keepOpener;
+    EXPECT_EQ(imageWindows, 2);
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_TRUE(opened.first().startsWith(QStringLiteral("https://")));
+}
+
+TEST_F(ReportsWindowTest, ViewTogglesTurnTheDesignersFlagsOverAndTheMarksFollow)
+{
+    tbReports window;
+    if (!window.ctlDesigner()->GetDesigner())
+        GTEST_SKIP() << "the designer has no canvas in this build";
+    struct Toggle {
+        const char *item;
+        std::function<bool()> flag;
+    };
+    DesignerCC *designer = window.ctlDesigner();
+    for (const Toggle &t : {Toggle{"ViewTextBorders", [designer] { return designer->ShowBoundaries(); }},
+                            Toggle{"ViewInvisibleItems", [designer] { return designer->ShowInvisibleItems(); }}}) {
+        QAction *item = window.MenuItem(QString::fromLatin1(t.item));
+        window.Event_EnableMenuItems();
+        const bool start = t.flag();
+        EXPECT_EQ(item->isChecked(), start);
+        // Chosen from the menu: Qt's own turn of the mark is undone first.
+        item->trigger();
+        EXPECT_EQ(t.flag(), !start) << t.item;
+        window.Event_EnableMenuItems();
+        EXPECT_EQ(item->isChecked(), !start) << t.item;
+        item->trigger();
+        EXPECT_EQ(t.flag(), start) << t.item;
+        EXPECT_EQ(item->isChecked(), start) << t.item;
+    }
+}
+
+TEST_F(ReportsWindowTest, TheModeSwitchRunsDesignOnlyWhenTheUserChoosesIt)
+{
+    tbReports window;
+    // Selecting by code (as the view change does) runs nothing.
+    window.SwitchView(1);
+    EXPECT_EQ(window.ppView()->currentIndex(), 1);
+    EXPECT_EQ(window.tbModes()->SelectedSegment(), 1);
+    EXPECT_FALSE(window.SettingViewMode);
+    EXPECT_FALSE(window.pwStatus()->isVisibleTo(window.Content()));
+    // The user's "Edit Report" goes back to design.
+    window.tbModes_Action(0);
+    EXPECT_EQ(window.ppView()->currentIndex(), 0);
+    EXPECT_EQ(window.tbModes()->SelectedSegment(), 0);
+    // The same view again does nothing.
+    window.mdictWheres = std::make_shared<Dictionary>();
+    window.SwitchView(0);
+    EXPECT_EQ(window.ppView()->currentIndex(), 0);
+}
+
+TEST_F(ReportsWindowTest, EachButtonsFirstPressIsOneUsageEvent)
+{
+    tbReports window;
+    tbReports other;
+    analytics->Hits.clear();
+    DialogRecorder recorder;  // the open dialog is cancelled
+    window.btnOpenReport()->click();
+    window.btnOpenReport()->click();
+    other.btnOpenReport()->click();
+    window.btnRelations()->click();  // the relations editor asks nothing of a test
+    EXPECT_EQ(analytics->Hits, (QStringList{QStringLiteral("event:Open Report|App|0|Reports-Button"),
+                                            QStringLiteral("event:Relations|App|0|Reports-Button")}));
+    EXPECT_EQ(recorder.Count() >= 3, true);
+}
+
+TEST_F(ReportsWindowTest, ClosingAChangedWindowAsksAndCancelKeepsItOpen)
+{
+    auto *window = new tbReports();
+    QPointer<tbReports> guard(window);
+    window->show();
+    window->SetContentsChanged(true);
+    DialogRecorder recorder;
+    recorder.PushAnswer(2);  // Cancel
+    window->close();
+    ASSERT_FALSE(guard.isNull());
+    EXPECT_TRUE(window->isVisible());
+    ASSERT_EQ(recorder.Count(), 1);
+    EXPECT_EQ(recorder.Last().message, QStringLiteral("Do you want to save changes to  before closing?"));
+    EXPECT_EQ(recorder.Last().explanation,
+              QStringLiteral("Do you want to save changes to this report before closing? Any pending changes will be lost."));
+    EXPECT_EQ(recorder.Last().buttons, (QStringList{"Save", "Don't Save", "Cancel"}));
+    EXPECT_TRUE(window->ContentsChanged());
+
+    recorder.PushAnswer(1);  // Don't Save
+    window->close();
+    EXPECT_EQ(recorder.Count(), 2);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(guard.isNull());
+}
