@@ -97,7 +97,8 @@ void BM_ScriptedRow(benchmark::State &state)
     int row = 0;
     for (auto _ : state) {
         const PrintBandRef copy = band->CloneBand();
-        const QString entry = runner.ScriptRow(context, copy, rowFields(++row), row);
+        ++row;
+        const QString entry = runner.ScriptRow(context, copy, rowFields(row), row);
         if (!entry.isEmpty())
             state.SkipWithError(entry.toUtf8().constData());
     }
@@ -112,7 +113,8 @@ void BM_ScriptedRowWithAContextPerRow(benchmark::State &state)
     for (auto _ : state) {
         const PrintBandRef copy = band->CloneBand();
         ScriptContext context;
-        const QString entry = runner.ScriptRow(context, copy, rowFields(++row), row);
+        ++row;
+        const QString entry = runner.ScriptRow(context, copy, rowFields(row), row);
         if (!entry.isEmpty())
             state.SkipWithError(entry.toUtf8().constData());
     }

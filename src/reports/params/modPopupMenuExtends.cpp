@@ -23,3 +23,12 @@ void SetFromTag(QComboBox *menu, const Variant &tag)
         throw NilObjectException(QStringLiteral("SetFromTag: no pop-up menu"));
     menu->setCurrentIndex(int(ControlHelpers::ListFindTag(menu, tag, true)));
 }
+
+void AddRowAndTag(const MenuItemRef &parent, const QString &text, const Variant &tag)
+{
+    MenuItemRef row = MenuItem::New(text);
+    row->Tag = tag;
+    if (!parent)
+        throw NilObjectException(QStringLiteral("AddRowAndTag: no menu item"));
+    parent->Append(row);
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/MenuItem.h"
 #include "platform/Variant.h"
 
 #include <QString>
@@ -20,3 +21,8 @@ void AddRowAndTag(QComboBox *menu, const QString &text, const Variant &tag);
 // only nil), or no row (-1) when none does. The menu's change is signalled
 // when the selected row changes. A missing menu raises NilObjectException.
 void SetFromTag(QComboBox *menu, const Variant &tag);
+
+// Appends a new menu item with the text and the tag as the last child of
+// `parent`. A missing parent raises NilObjectException; the new item was made
+// and tagged but is not appended anywhere.
+void AddRowAndTag(const MenuItemRef &parent, const QString &text, const Variant &tag);

@@ -9,7 +9,9 @@
 #include "reports/params/ccDynamicStrings.h"
 #include "reports/params/ccScroller.h"
 
+#include <QApplication>
 #include <QLineEdit>
+#include <QWheelEvent>
 #include <QScrollBar>
 
 #include <gtest/gtest.h>
@@ -89,6 +91,12 @@ TEST(ccDynamicListTest, TheWheelMovesTheRowsThreeStepsALineWithinTheRange)
         EXPECT_EQ(list.vScroll()->value(), c.value) << c.delta;
         EXPECT_EQ(list.ccScroller1()->y(), -c.value);
     }
+    // A real wheel turned two notches towards the user moves the rows up.
+    list.vScroll()->setValue(10);
+    QWheelEvent wheel(QPointF(50, 50), list.mapToGlobal(QPointF(50, 50)), QPoint(), QPoint(0, -240), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&list, &wheel);
+    EXPECT_EQ(list.vScroll()->value(), 16);
     // Without the bar the wheel moves nothing.
     ccDynamicList roomy;
     roomy.resize(500, 300);

@@ -406,7 +406,10 @@ void DEZ_PropertyListCC::UpdateText()
 {
     if (miCurrentRow > qint64(m_items->size()) - 1 || miCurrentRow < 0)
         return;
-    m_items->at(size_t(miCurrentRow))->Update(Variant(m_textEntry->text()));
+    // Held here: the host may hand over a new list while the row tells of
+    // its edit, which would otherwise free the row inside its own Update.
+    const ListItemRef row = m_items->at(size_t(miCurrentRow));
+    row->Update(Variant(m_textEntry->text()));
 }
 
 void DEZ_PropertyListCC::TabWalk(int step)

@@ -1,13 +1,19 @@
 #include "reports/designer/inspector/InspectorUndo.h"
 
 #include "reports/definition/items/PrintItem.h"
+#include "reports/designer/canvas/DesignCanvasWidget.h"
 
 namespace DEZ_PropertyListKit {
 
 bool RecordUndoStep(const DEZ_PrintKit::PrintItem &object, const QString &name)
 {
-    Q_UNUSED(name);
-    return object.Designer != nullptr && false;
+    // Only the designer's canvas keeps an undo list; an item on a bare model
+    // canvas (or none) records nothing, and the next object may.
+    auto *canvas = dynamic_cast<DEZ_PrintKit::DesignCanvasWidget *>(object.Designer);
+    if (!canvas)
+        return false;
+    canvas->UndoAdd(name);
+    return true;
 }
 
 }  // namespace DEZ_PropertyListKit

@@ -19,12 +19,8 @@
 #include "reports/definition/StyleExtraction.h"
 #include "reports/designer/controller/DesignerCC.h"
 #include "reports/designer/controller/PrinterSetup.h"
-// The canvas widget lands separately; until it does, the commands that go to
-// the canvas directly have nothing to act on.
-#if __has_include("reports/designer/canvas/DesignCanvasWidget.h")
 #include "reports/designer/canvas/DesignCanvasWidget.h"
-#define TB_REPORTS_CANVAS 1
-#endif
+#include "reports/designer/dialogs/dlgMargins.h"
 #include "reports/designer/preview/PreviewCC.h"
 #include "reports/designer/reportswindow/ProjectFileTypes.h"
 #include "reports/designer/reportswindow/ReportsToolbar.h"
@@ -132,7 +128,11 @@ std::function<void()> tbReports::ShowPreferences = [] {
     winPreferences window;
     window.exec();
 };
-std::function<bool(double &, double &, double &, double &)> tbReports::MarginsDialog;
+std::function<bool(double &, double &, double &, double &)> tbReports::MarginsDialog =
+    [](double &left, double &right, double &top, double &bottom) {
+        dlgMargins dialog;
+        return dialog.Display(left, right, top, bottom);
+    };
 std::function<void()> tbReports::ShowStoredImages = [] {
     auto *window = new winImageViewer();
     window->setAttribute(Qt::WA_DeleteOnClose);
@@ -420,6 +420,11 @@ void tbReports::Event_Open()
         relation->ManualEntry = true;
         relation->CreateName();
         wrapper->ForeignKeysAppend(relation);
+        // The join paths were worked out when the schema loaded: without
+        // working them out again no report could join the two tables until
+        // the next rescan.
+        if (wrapper->oDBInfo)
+            (void)wrapper->oDBInfo->BuildPathingCells();
     } else if (app) {
         app->Log(QStringLiteral("APP"),
                  QStringLiteral("Error: Cannot create entries.activityId = activities.id relation in report"), false);
@@ -766,6 +771,14 @@ void tbReports::HandlePrint()
     painter.end();
 }
 
+DEZ_PrintKit::DesignCanvasWidget *tbReports::Canvas() const
+{
+    DEZ_PrintKit::DesignCanvasWidget *canvas = m_ctlDesigner->GetDesigner();
+    if (!canvas)
+        throw NilObjectException(QStringLiteral("The designer has no design canvas"));
+    return canvas;
+}
+
 void tbReports::PageLayoutChanged()
 {
     SetContentsChanged(m_ctlDesigner->oDBWrapper && m_ctlDesigner->UndoCount() > -1);
@@ -773,52 +786,41 @@ void tbReports::PageLayoutChanged()
 
 void tbReports::HandleChangeMargins()
 {
-#ifdef TB_REPORTS_CANVAS
-    DEZ_PrintKit::DesignCanvasWidget *canvas = m_ctlDesigner->GetDesigner();
+    DEZ_PrintKit::DesignCanvasWidget *canvas = Canvas();
     double left = canvas->GetLeftMargin(), right = canvas->GetRightMargin();
     double top = canvas->GetTopMargin(), bottom = canvas->GetBottomMargin();
     if (!MarginsDialog || !MarginsDialog(left, right, top, bottom))
         return;
     canvas->SetMargins(left, right, top, bottom, false);
     PageLayoutChanged();
-#endif
 }
 
 void tbReports::HandleChangePaperSize(double width, double height)
 {
-#ifdef TB_REPORTS_CANVAS
-    DEZ_PrintKit::DesignCanvasWidget *canvas = m_ctlDesigner->GetDesigner();
+    DEZ_PrintKit::DesignCanvasWidget *canvas = Canvas();
     const double left = canvas->GetLeftMargin(), right = canvas->GetRightMargin();
     const double top = canvas->GetTopMargin(), bottom = canvas->GetBottomMargin();
     canvas->UndoAdd(mStrings::Page_Size());
     canvas->Reset(width, height, left, right, top, bottom);
     PageLayoutChanged();
-#else
-    (void)width;
-    (void)height;
-#endif
 }
 
 void tbReports::HandleChangeToLandscape()
 {
-#ifdef TB_REPORTS_CANVAS
-    DEZ_PrintKit::DesignCanvasWidget *canvas = m_ctlDesigner->GetDesigner();
+    DEZ_PrintKit::DesignCanvasWidget *canvas = Canvas();
     const double w = canvas->GetWidth(), h = canvas->GetHeight();
     canvas->SetNewPageSize(std::max(w, h), std::min(w, h), false);
     PageLayoutChanged();
     UpdateToolbarMenuItems();
-#endif
 }
 
 void tbReports::HandleChangeToPortrait()
 {
-#ifdef TB_REPORTS_CANVAS
-    DEZ_PrintKit::DesignCanvasWidget *canvas = m_ctlDesigner->GetDesigner();
+    DEZ_PrintKit::DesignCanvasWidget *canvas = Canvas();
     const double w = canvas->GetWidth(), h = canvas->GetHeight();
     canvas->SetNewPageSize(std::min(w, h), std::max(w, h), false);
     PageLayoutChanged();
     UpdateToolbarMenuItems();
-#endif
 }
 
 // ======================================================================
@@ -941,39 +943,31 @@ void tbReports::HandleSchemaZapper()
 void tbReports::HandleUndo()
 {
     m_ctlDesigner->Undo();
-#ifdef TB_REPORTS_CANVAS
     if (auto *canvas = m_ctlDesigner->GetDesigner())
         canvas->RefreshPList();
-#endif
 }
 
 void tbReports::HandleRedo()
 {
     m_ctlDesigner->Redo();
-#ifdef TB_REPORTS_CANVAS
     if (auto *canvas = m_ctlDesigner->GetDesigner())
         canvas->RefreshPList();
-#endif
 }
 
 void tbReports::HandleTextBorders()
 {
     m_ctlDesigner->SetShowBoundaries(MenuItem(QStringLiteral("ViewTextBorders"))->isChecked());
     m_ctlDesigner->update();
-#ifdef TB_REPORTS_CANVAS
     if (auto *canvas = m_ctlDesigner->GetDesigner())
         canvas->update();
-#endif
 }
 
 void tbReports::HandleInvisibleItems()
 {
     m_ctlDesigner->SetShowInvisibleItems(MenuItem(QStringLiteral("ViewInvisibleItems"))->isChecked());
     m_ctlDesigner->update();
-#ifdef TB_REPORTS_CANVAS
     if (auto *canvas = m_ctlDesigner->GetDesigner())
         canvas->update();
-#endif
 }
 
 void tbReports::ctlDesigner_LoadStatusUpdate(const QString &text)
@@ -1103,14 +1097,9 @@ void tbReports::Event_EnableMenuItems()
         item->setChecked(m_ctlDesigner->ShowBoundaries());
     if (QAction *item = MenuItem(QStringLiteral("ViewInvisibleItems")))
         item->setChecked(m_ctlDesigner->ShowInvisibleItems());
-#ifdef TB_REPORTS_CANVAS
     if (auto *canvas = m_ctlDesigner->GetDesigner())
         canvas->CopyCutPasteState(MenuItem(QStringLiteral("EditCopy")), MenuItem(QStringLiteral("EditCut")),
                                   MenuItem(QStringLiteral("EditPaste")));
-#else
-    for (const char *name : {"EditCopy", "EditCut", "EditPaste"})
-        set(name, false);
-#endif
     if (QAction *undo = MenuItem(QStringLiteral("EditUndo"))) {
         const bool enabled = undoCount > 0;
         undo->setText(enabled ? mStrings::Undo() + QLatin1Char(' ') + m_ctlDesigner->UndoText(undoCount)
@@ -1148,15 +1137,9 @@ void tbReports::AddMenuHandlers()
             return true;
         });
     };
-#ifdef TB_REPORTS_CANVAS
-    bind("EditCopy", [this] { m_ctlDesigner->GetDesigner()->HandleEditCopy(); });
-    bind("EditCut", [this] { m_ctlDesigner->GetDesigner()->HandleEditCut(); });
-    bind("EditPaste", [this] { m_ctlDesigner->GetDesigner()->HandleEditPaste(); });
-#else
-    bind("EditCopy", [] {});
-    bind("EditCut", [] {});
-    bind("EditPaste", [] {});
-#endif
+    bind("EditCopy", [this] { Canvas()->HandleEditCopy(); });
+    bind("EditCut", [this] { Canvas()->HandleEditCut(); });
+    bind("EditPaste", [this] { Canvas()->HandleEditPaste(); });
     bind("EditRedo", [this] { HandleRedo(); });
     bind("EditUndo", [this] { HandleUndo(); });
     bind("ExportCSV", [this] { HandleExportCSV(); });

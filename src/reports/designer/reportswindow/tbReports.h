@@ -25,6 +25,9 @@ class ReportsToolbar;
 class SegmentedControl;
 class WindowLayout;
 class mbReportDesigner;
+namespace DEZ_PrintKit {
+class DesignCanvasWidget;
+}
 
 // The Reports window: designs a report over the time database and runs it.
 // A page panel holds the designer (view 0) and the preview (view 1); a row of
@@ -203,6 +206,8 @@ private:
     QPushButton *MakeButton(const char *name, const QString &caption, int left, int width, bool anchorRight);
     // Applies the contents-changed rule after a page-layout change.
     void PageLayoutChanged();
+    // The designer's canvas; NilObjectException when it has none.
+    DEZ_PrintKit::DesignCanvasWidget *Canvas() const;
     void RefreshMenus();
 
     QWidget *m_content = nullptr;

@@ -384,6 +384,25 @@ TEST_F(PropertyGridTest, TextIsTypedInPlaceCommittedByReturnAndWalkedByTab)
     EXPECT_EQ(second->Value, Variant(QStringLiteral("two")));
 }
 
+// The designer answers an edit by handing over a fresh list; a host that does
+// so at once must not free the row while it is still taking its value.
+TEST_F(PropertyGridTest, AHostThatReplacesTheListAtOnceLeavesTheEditedRowWhole)
+{
+    const PrintBandRef body = addBand(QStringLiteral("Body"));
+    auto text = addItem<PrintText>(body, QStringLiteral("T"));
+    QObject::connect(grid.get(), &DEZ_PropertyListCC::PropertyChanged,
+                     [&] { grid->Update(GetTemplate({text}, nullptr)); });
+    show(GetTemplate({text}, nullptr));
+    clickRow(1);  // UID
+    ASSERT_TRUE(grid->TextEntry()->isVisible());
+    grid->TextEntry()->setText(QStringLiteral("Renamed"));
+    key(Qt::Key_Return);
+    EXPECT_EQ(text->UID(), QStringLiteral("Renamed"));
+    EXPECT_EQ(grid->Items()->at(1)->Value, Variant(QStringLiteral("Renamed")));
+    clickRow(8);  // Locked
+    EXPECT_TRUE(text->Locked);
+}
+
 TEST_F(PropertyGridTest, ScrollingCommitsTheOpenField)
 {
     grid->resize(228, 120);

@@ -2,6 +2,7 @@
 
 #include "platform/RecordingSurface.h"
 #include "platform/RuntimeException.h"
+#include "reports/designer/canvas/DesignCanvasWidget.h"
 #include "reports/designer/inspector/CheckboxProperty.h"
 #include "reports/designer/inspector/ColorProperty.h"
 #include "reports/designer/inspector/DEZ_PropertyListCC.h"
@@ -217,6 +218,47 @@ TEST_F(PropertyRowsTest, UpdateRefusesWhatChangesNothingAndWritesEveryObjectOnce
     lonely->Update(true);
     EXPECT_EQ(changes, 4);
     EXPECT_EQ(lonely->Value, Variant(true));
+}
+
+TEST_F(PropertyRowsTest, AnEditRecordsOneUndoStepNamedByTheCaptionBeforeAnythingIsWritten)
+{
+    DesignCanvasWidget designer;
+    auto body = std::make_shared<PrintBand>(&designer);
+    body->BandType = QStringLiteral("Body");
+    designer.Bands.push_back(body);
+    auto loose = std::make_shared<PrintText>(nullptr);  // on no canvas
+    loose->TextFont = QStringLiteral("Courier");
+    PrintItemList objects{loose};
+    for (int i = 0; i < 5; ++i) {
+        auto text = std::make_shared<PrintText>(&designer);
+        text->SetUIDUnchecked(QStringLiteral("T%1").arg(i));
+        text->TextFont = QStringLiteral("Courier");
+        body->AppendItem(text);
+        objects.push_back(text);
+    }
+    int undoChanges = 0;
+    designer.UndoChanged = [&] { ++undoChanges; };
+    const size_t before = designer.aroUndo.size();
+
+    auto font = editable(std::make_shared<MenuProperty>(QStringLiteral("TextFont"), QStringLiteral("Courier"),
+                                                        MenuItem::New(QString())),
+                         objects);
+    font->Update(QStringLiteral("Courier"));  // no change: no step
+    EXPECT_EQ(designer.aroUndo.size(), before);
+
+    font->Update(QStringLiteral("Times"));
+    ASSERT_EQ(designer.aroUndo.size(), before + 1);
+    EXPECT_EQ(undoChanges, 1);
+    EXPECT_EQ(changes, 1);
+    const ReportUndoRef step = designer.aroUndo.back();
+    EXPECT_EQ(step->Action, QStringLiteral("TextFont"));
+    // The step holds the layout as it was before the edit.
+    ASSERT_EQ(step->Bands.size(), 1u);
+    ASSERT_EQ(step->Bands[0]->Items().size(), 5u);
+    for (const auto &item : step->Bands[0]->Items())
+        EXPECT_EQ(std::static_pointer_cast<PrintText>(item)->TextFont, QStringLiteral("Courier"));
+    for (const auto &item : objects)
+        EXPECT_EQ(std::static_pointer_cast<PrintText>(item)->TextFont, QStringLiteral("Times"));
 }
 
 TEST_F(PropertyRowsTest, AnEnumerationWritesTheCodeAndShowsItsName)

@@ -1,0 +1,415 @@
+#include "core/EngineTestHelper.h"
+#include "platform/DialogRecorder.h"
+#include "platform/Dictionary.h"
+#include "reports/data/DID_UdadezodEro/DBInfo.h"
+#include "platform/JSONItem.h"
+#include "platform/MemorySecretBackend.h"
+#include "platform/SQLiteDatabase.h"
+#include "platform/SecretStore.h"
+#include "reports/designer/DesignerWindows.h"
+#include "reports/designer/controller/DesignerCC.h"
+#include "reports/designer/controller/PrinterSetup.h"
+#include "reports/designer/preview/PreviewCC.h"
+#include "reports/designer/reportswindow/ReportsToolbar.h"
+#include "reports/designer/reportswindow/tbReports.h"
+#include "reports/designer/viewer/QMR_ZadaruViewer.h"
+#include "reports/model/Document.h"
+#include "reports/model/PreferencesModule.h"
+#include "reports/model/renderers/OutputTestSupport.h"
+#include "support/TestEnvironment.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPrinter>
+#include <QProgressBar>
+#include <QRegularExpression>
+#include <QStackedWidget>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString ReadText(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+void WriteText(const QString &path, const QByteArray &text)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(text);
+}
+
+// Entries over three activities, 30 a page in the report below: "entry 001"
+// to "entry <count>".
+void AddEntries(SQLiteDatabase &db, int count)
+{
+    ASSERT_TRUE(db.SQLExecute(QStringLiteral("INSERT INTO activities (id, name, publish) VALUES "
+                                             "(1, 'Design', 1), (2, 'Meetings', 0), (3, 'Support', 1)")));
+    db.SQLExecute(QStringLiteral("BEGIN"));
+    for (int i = 1; i <= count; ++i)
+        ASSERT_TRUE(db.SQLExecute(QStringLiteral("INSERT INTO entries (dateTime, duration, activityId, entry) "
+                                                 "VALUES (?, ?, ?, ?)"),
+                                  {QStringLiteral("2026-12-01 %1:%2:00").arg(8 + i / 60, 2, 10, QLatin1Char('0'))
+                                       .arg(i % 60, 2, 10, QLatin1Char('0')),
+                                   15 * (i % 4 + 1), i % 3 + 1,
+                                   QStringLiteral("entry %1").arg(i, 3, 10, QLatin1Char('0'))}));
+    db.SQLExecute(QStringLiteral("COMMIT"));
+}
+
+// Entries with their activity's name (through the relation the window
+// enters by hand), a page header on every page.
+JSONItemRef EntriesReport(double pageWidth = 612, double pageHeight = 792)
+{
+    auto json = JSONItem::Parse(QStringLiteral(R"({
+      "PageLayout": {"PageWidth": %1, "PageHeight": %2, "PageLeftMargin": 36, "PageRightMargin": 36,
+                     "PageTopMargin": 36, "PageBottomMargin": 36},
+      "Bands": [
+        {"type": "Header", "index": 0, "left": 36, "top": 0, "height": 24,
+         "Items": [{"type": "text", "uid": "Head", "data": "Time entries", "position": [10, 4, 300, 16]}]},
+        {"type": "Body", "index": 1, "left": 36, "top": 30, "height": 22,
+         "Items": [{"type": "field", "uid": "Entry", "data": "entries.entry", "FieldName": "entries.entry",
+                    "Alias": "entries.entry", "position": [10, 2, 150, 18]},
+                   {"type": "field", "uid": "Kind", "data": "activities.name", "FieldName": "activities.name",
+                    "Alias": "activities.name", "position": [200, 2, 150, 18]}]}
+      ]})")
+                                   .arg(pageWidth)
+                                   .arg(pageHeight));
+    return json;
+}
+
+// A printer writing PDF into `file`, with the page range and copies the
+// print dialog would have left.
+struct PrintChoice {
+    int from = 0;
+    int to = 0;
+    int copies = 1;
+};
+
+class ReportsOutputTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        EngineTestHelper::Start();
+        PreferencesModule::SetApplicationDataFolder(TestEnvironment::NewFolder(QStringLiteral("appdata")));
+        PreferencesModule::Reset();
+        SecretStore::SetBackend(std::make_shared<MemorySecretBackend>());
+        keepPrint = tbReports::PrintDialog;
+        keepSetup = tbReports::PageSetupDialog;
+        keepOpener = tbReports::Opener;
+        tbReports::Opener = [this](const QString &target) { opened << target; };
+    }
+    void TearDown() override
+    {
+        window.reset();
+        tbReports::PrintDialog = keepPrint;
+        tbReports::PageSetupDialog = keepSetup;
+        tbReports::Opener = keepOpener;
+        PreferencesModule::Reset();
+        PreferencesModule::SetApplicationDataFolder(QString());
+        SecretStore::SetBackend(nullptr);
+        EngineTestHelper::Stop();
+    }
+
+    // A shown window whose preview has run `definition` over the window's own
+    // connection to the engine's time.db.
+    void RunInWindow(const JSONItemRef &definition)
+    {
+        window = std::make_unique<tbReports>();
+        window->setAttribute(Qt::WA_DeleteOnClose, false);
+        window->show();
+        window->SwitchView(1);
+        // An error box of the run is recorded, never shown.
+        DialogRecorder recorder;
+        auto finished = std::make_shared<bool>(false);
+        QObject::connect(window->ctlPreview(), &PreviewCC::ReportFinished, [finished] { *finished = true; });
+        // The stored database description, as the designer writes it into
+        // every definition: it carries the window's hand-made relation.
+        const auto wrapper = window->ctlDesigner()->oDBWrapper;
+        definition->SetValue(QStringLiteral("DBInfo"),
+                             Variant(wrapper->oDBInfo->ToJSON(std::make_shared<Dictionary>(), true)));
+        window->ctlPreview()->LoadReportJSON(wrapper, definition, nullptr);
+        ASSERT_TRUE(TestEnvironment::ProcessEventsUntil([&] { return *finished; }, 60000));
+        ASSERT_EQ(recorder.Count(), 0) << recorder.Last().explanation.toStdString();
+        document = window->ctlPreview()->ctlViewer()->Document();
+        ASSERT_TRUE(document);
+    }
+
+    // Prints through the window into a PDF and gives its path.
+    QString PrintToPDF(const PrintChoice &choice)
+    {
+        const QString pdf = QDir(TestEnvironment::NewFolder(QStringLiteral("print"))).filePath("out.pdf");
+        tbReports::PrintDialog = [pdf, choice](PrinterSetup &setup, QWidget *) {
+            auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+            printer->setResolution(std::min(printer->resolution(), setup.MaxHorizontalResolution > 0
+                                                                      ? setup.MaxHorizontalResolution
+                                                                      : printer->resolution()));
+            setup.ApplyTo(*printer);
+            printer->setOutputFormat(QPrinter::PdfFormat);
+            printer->setOutputFileName(pdf);
+            printer->setFromTo(choice.from, choice.to);
+            printer->setCopyCount(choice.copies);
+            return printer;
+        };
+        window->HandlePrint();
+        return pdf;
+    }
+
+    std::unique_ptr<tbReports> window;
+    std::shared_ptr<QMR_Zadaru::Document> document;
+    QStringList opened;
+    decltype(tbReports::PrintDialog) keepPrint;
+    decltype(tbReports::PageSetupDialog) keepSetup;
+    decltype(tbReports::Opener) keepOpener;
+};
+
+// Each page's text, by pdftotext.
+QStringList PageTexts(const QString &pdf)
+{
+    QStringList pages = RunTool("pdftotext", {"-layout", pdf, "-"}).split(QLatin1Char('\f'));
+    if (!pages.isEmpty() && pages.last().trimmed().isEmpty())
+        pages.removeLast();
+    return pages;
+}
+
+}  // namespace
+
+TEST_F(ReportsOutputTest, ARunOverTheTimeDatabaseExportsNumberedHTMLPages)
+{
+    AddEntries(*App().Engine->TimeDB, 300);
+    RunInWindow(EntriesReport());
+    ASSERT_EQ(document->PageCount(), 10);
+    EXPECT_TRUE(window->ReportsToolbar1()->Print->isEnabled());
+    EXPECT_EQ(window->ppView()->currentIndex(), 1);
+    DesignerWindows::Screenshot(window.get(), QStringLiteral("reports-window-preview"));
+
+    // A folder that holds an earlier, longer export: the ten pages are
+    // replaced, the others stay.
+    const QString folder = TestEnvironment::NewFolder(QStringLiteral("html"));
+    for (const char *name : {"page_01.html", "page_11.html", "page_15.html"})
+        WriteText(QDir(folder).filePath(name), "stale");
+    DialogRecorder recorder;
+    recorder.PushTextAnswer(folder);
+    window->HandleExportHTML();
+    ASSERT_EQ(recorder.Count(), 1);
+    EXPECT_EQ(recorder.Last().kind, QStringLiteral("SelectFolderDialog"));
+    EXPECT_EQ(recorder.Last().message, QStringLiteral("Select a folder to export the HTML report"));
+    QStringList names = QDir(folder).entryList(QDir::Files, QDir::Name);
+    QStringList expected;
+    for (int n = 1; n <= 10; ++n)
+        expected << QStringLiteral("page_%1.html").arg(n, 2, 10, QLatin1Char('0'));
+    expected << QStringLiteral("page_11.html") << QStringLiteral("page_15.html");
+    EXPECT_EQ(names, expected);
+    EXPECT_EQ(ReadText(QDir(folder).filePath("page_11.html")), QStringLiteral("stale"));
+    // Page 1 holds the first thirty entries with their activities; page 10 the last.
+    const QString first = ReadText(QDir(folder).filePath("page_01.html"));
+    EXPECT_TRUE(first.trimmed().startsWith(
+        QStringLiteral("<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\"")))
+        << first.left(200).toStdString();
+    EXPECT_TRUE(first.contains(QStringLiteral("charset=UTF-8")));
+    for (const char *text : {"Time entries", "entry 001", "Meetings", "Support", "Design"})
+        EXPECT_TRUE(first.contains(QString::fromLatin1(text))) << text;
+    EXPECT_FALSE(first.contains(QStringLiteral("entry 300")));
+    EXPECT_TRUE(ReadText(QDir(folder).filePath("page_10.html")).contains(QStringLiteral("entry 300")));
+    EXPECT_EQ(opened, QStringList{folder});
+}
+
+TEST_F(ReportsOutputTest, PrintingDrawsTheRunsPagesScaledToTheSheetInTheChosenRangeAndCopies)
+{
+    AddEntries(*App().Engine->TimeDB, 100);  // four pages
+    RunInWindow(EntriesReport());
+    ASSERT_EQ(document->PageCount(), 4);
+    int pageSetups = 0;
+    tbReports::PageSetupDialog = [&pageSetups](PrinterSetup &, QWidget *) {
+        ++pageSetups;
+        return true;
+    };
+
+    const auto firstEntries = [](const QString &pdf) {
+        QStringList firsts;
+        for (const QString &page : PageTexts(pdf)) {
+            EXPECT_TRUE(page.contains(QStringLiteral("Time entries")));
+            firsts << QRegularExpression(QStringLiteral("entry \\d{3}")).match(page).captured(0);
+        }
+        return firsts;
+    };
+    // Every page, in order, each its own sheet.
+    const QStringList all = firstEntries(PrintToPDF({0, 0, 1}));
+    ASSERT_EQ(all.size(), 4);
+    EXPECT_EQ(all.first(), QStringLiteral("entry 001"));
+    for (int i = 1; i < all.size(); ++i) {
+        EXPECT_LT(all[i - 1], all[i]);
+    }
+    struct Case {
+        PrintChoice choice;
+        QStringList sheets;
+    };
+    const QList<Case> cases = {
+        {{2, 9999, 1}, {all[1], all[2], all[3]}},
+        {{1, 2, 2}, {all[0], all[1], all[0], all[1]}},
+        {{5, 9, 1}, {}},
+    };
+    for (const Case &c : cases) {
+        const QString pdf = PrintToPDF(c.choice);
+        if (c.sheets.isEmpty()) {
+            EXPECT_FALSE(QFileInfo::exists(pdf)) << "a range beyond the document prints nothing";
+        } else {
+            EXPECT_EQ(firstEntries(pdf), c.sheets);
+        }
+    }
+    // Without a set-up of the report's own, each print asks for one that is
+    // not kept.
+    EXPECT_EQ(pageSetups, 4);
+    EXPECT_FALSE(window->ctlDesigner()->PrinterSetup());
+
+    // A Letter page on a Letter sheet fills it: the header's words stand
+    // where the page puts them (36 + 10 points from the left edge).
+    const QString pdf = PrintToPDF({1, 1, 1});
+    EXPECT_TRUE(RunTool("pdfinfo", {pdf}).contains(QRegularExpression("Page size:\\s+612 x 792 pts")));
+    const QString boxes = RunTool("pdftotext", {"-bbox", pdf, "-"});
+    const QRegularExpressionMatch word
+        = QRegularExpression(QStringLiteral("xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\"[^>]*>Time<")).match(boxes);
+    ASSERT_TRUE(word.hasMatch()) << boxes.left(800).toStdString();
+    EXPECT_NEAR(word.captured(1).toDouble(), 46, 2);
+    EXPECT_NEAR(word.captured(2).toDouble(), 40, 4);
+}
+
+TEST_F(ReportsOutputTest, PrintAndExportWithoutARunDoNothing)
+{
+    window = std::make_unique<tbReports>();
+    bool asked = false;
+    tbReports::PrintDialog = [&asked](PrinterSetup &, QWidget *) {
+        asked = true;
+        return std::unique_ptr<QPrinter>();
+    };
+    tbReports::PageSetupDialog = [&asked](PrinterSetup &, QWidget *) { return asked = true; };
+    DialogRecorder recorder;
+    window->HandlePrint();
+    window->HandleExportHTML();
+    EXPECT_FALSE(asked);
+    EXPECT_EQ(recorder.Count(), 0);
+    EXPECT_TRUE(opened.isEmpty());
+}
+
+TEST_F(ReportsOutputTest, ARunWithoutDataEndsInTheErrorBoxAndLeavesTheDefinitionBehind)
+{
+    struct Case {
+        const char *name;
+        bool folderInTheWay;
+    };
+    for (const Case &c : {Case{"written", false}, Case{"a folder in the way", true}}) {
+        window = std::make_unique<tbReports>();
+        const QString last = tbReports::LastReportRunFile();
+        QFile::remove(last);
+        QDir().rmdir(last);
+        if (c.folderInTheWay) {
+            ASSERT_TRUE(QDir().mkpath(last));
+        }
+        DialogRecorder recorder;
+        window->HandleRun();
+        // The designer's definition has no field in the body: the preview
+        // refuses it before any thread starts.
+        ASSERT_EQ(recorder.Count(), 1) << c.name;
+        EXPECT_EQ(recorder.Last().message, QStringLiteral("Report Error"));
+        EXPECT_EQ(recorder.Last().explanation,
+                  QStringLiteral("The report has no data to run with. Place a database field in any break band or "
+                                 "the body to run this report."));
+        EXPECT_EQ(window->ppView()->currentIndex(), 1);
+        EXPECT_FALSE(window->pwStatus()->isVisibleTo(window->Content()));
+        EXPECT_TRUE(window->lblLoadStatus()->text().isEmpty());
+        ASSERT_TRUE(window->mdictWheres);
+        if (!c.folderInTheWay) {
+            const QByteArray written = [&] {
+                QFile file(last);
+                return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+            }();
+            EXPECT_EQ(written, window->ctlDesigner()->BuildReportJSON()->ToString().toUtf8());
+            EXPECT_FALSE(written.contains('\n'));
+        } else {
+            EXPECT_TRUE(QFileInfo(last).isDir());
+        }
+        window.reset();
+    }
+}
+
+TEST_F(ReportsOutputTest, HTMLPageNamesArePaddedToTheDigitsOfThePageCount)
+{
+    struct Case {
+        qint64 page, count;
+        const char *name;
+    };
+    for (const Case &c : {Case{1, 1, "page_1.html"}, Case{9, 9, "page_9.html"}, Case{1, 10, "page_01.html"},
+                          Case{10, 10, "page_10.html"}, Case{7, 100, "page_007.html"},
+                          Case{100, 999, "page_100.html"}}) {
+        EXPECT_EQ(tbReports::HTMLPageFileName(c.page, c.count), QString::fromLatin1(c.name));
+    }
+}
+
+TEST_F(ReportsOutputTest, TheSchemaZapperEmptiesOnlyTheStoredDatabaseDescription)
+{
+    const QString folder = TestEnvironment::NewFolder(QStringLiteral("zap"));
+    struct Case {
+        const char *name;
+        QByteArray before;
+        QByteArray after;  // empty: the file must stay byte for byte
+    };
+    const QList<Case> cases = {
+        {"with DBInfo", R"({"Name":"r","DBInfo":{"Tables":[{"name":"entries"}],"Constants":{"a":1}},"Bands":[]})",
+         "{\n  \"Name\": \"r\",\n  \"DBInfo\": {},\n  \"Bands\": []\n}"},
+        {"without DBInfo", R"({"Name": "r",   "Bands": []})", ""},
+        {"not JSON", "this is no report", ""},
+        {"an array", R"([{"DBInfo": {"a": 1}}])", ""},
+    };
+    for (const Case &c : cases) {
+        const QString path = QDir(folder).filePath(QString::fromLatin1(c.name) + ".zadaru_report");
+        WriteText(path, c.before);
+        tbReports::ZapSchema(path);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), c.after.isEmpty() ? c.before : c.after) << c.name;
+    }
+    // Through the command: the report file type's dialog; Cancel writes nothing.
+    window = std::make_unique<tbReports>();
+    DialogRecorder recorder;
+    window->HandleSchemaZapper();
+    ASSERT_EQ(recorder.Count(), 1);
+    EXPECT_EQ(recorder.Last().title, QStringLiteral("Schema Zapper"));
+    EXPECT_EQ(recorder.Last().explanation, QStringLiteral("ZadaruDesigner (*.zadaru_report)"));
+}
+
+TEST_F(ReportsOutputTest, StoredBoundsApplyOnlyWhenTheyFitTheWindowsScreen)
+{
+    window = std::make_unique<tbReports>();
+    window->show();
+    window->move(100, 80);
+    DesignerWindows::Settle();
+    const QRect screen = window->screen()->geometry();
+    const QRect before = window->geometry();
+    // One point beyond the right edge: ignored.
+    window->ctlDesigner_WindowSuggestion(QRect(screen.left() + 1, screen.top(), screen.width(), screen.height()));
+    EXPECT_EQ(window->geometry(), before);
+    // The screen's whole rectangle: applied.
+    window->ctlDesigner_WindowSuggestion(screen);
+    DesignerWindows::Settle();
+    // (Qt's offscreen screen may add its two-pixel frame.)
+    const QRect applied = window->geometry();
+    EXPECT_LE(std::abs(applied.left() - screen.left()) + std::abs(applied.top() - screen.top()), 4);
+    EXPECT_LE(std::abs(applied.width() - screen.width()) + std::abs(applied.height() - screen.height()), 4);
+
+    // New Window: 10 points right of and below the window that asked.
+    window->move(100, 80);
+    DesignerWindows::Settle();
+    window->HandleNewWindow();
+    tbReports *added = nullptr;
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        if (auto *other = qobject_cast<tbReports *>(widget); other && other != window.get())
+            added = other;
+    ASSERT_TRUE(added);
+    EXPECT_EQ(added->pos(), window->pos() + QPoint(10, 10));
+    EXPECT_TRUE(added->ctlDesigner()->oDBWrapper);
+    delete added;
+}
