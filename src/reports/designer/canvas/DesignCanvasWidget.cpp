@@ -2,6 +2,7 @@
 
 #include "platform/GraphicsSurface.h"
 #include "platform/MessageBox.h"
+#include "platform/RuntimeException.h"
 #include "platform/ScopeGuard.h"
 #include "platform/Text.h"
 #include "reports/definition/DictStyles.h"
@@ -218,6 +219,15 @@ void DesignCanvasWidget::MouseMove(int x, int y)
         setCursor(Qt::ArrowCursor);
 }
 
+bool DesignCanvasWidget::IsInReport(const PrintItemRef &item) const
+{
+    const PrintBandRef band = item ? item->Band() : nullptr;
+    if (!band || std::find(aroBands.begin(), aroBands.end(), band) == aroBands.end())
+        return false;
+    const PrintItemList &items = band->Items();
+    return std::find(items.begin(), items.end(), item) != items.end();
+}
+
 void DesignCanvasWidget::MouseExit()
 {
     oMouseInBand = nullptr;
@@ -233,6 +243,16 @@ bool DesignCanvasWidget::MouseDown(int x, int y, bool contextual)
     LastY = DownY = py;
     if (contextual)
         return false;
+
+    // What the pointer was over at the last move may have left the report
+    // since (deleted, cut, or the whole design put back by Undo); a press must
+    // not pick up an item that is no longer there.
+    if (oHoverOverItem && !IsInReport(oHoverOverItem))
+        oHoverOverItem = nullptr;
+    if (oMouseInBand && std::find(aroBands.begin(), aroBands.end(), oMouseInBand) == aroBands.end())
+        oMouseInBand = nullptr;
+    if (DraggingBand >= int(aroBands.size()))
+        DraggingBand = -1;
 
     if (oHoverOverItem) {
         const PrintItemRef item = oHoverOverItem;
@@ -912,7 +932,15 @@ void DesignCanvasWidget::DropObject(const DragItem &obj, int)
         const QImage picture = reader.read();
         if (picture.isNull())
             return;
-        const QString name = ImageLibrary::StoreImage(obj.FolderItem, picture);
+        QString name;
+        try {
+            name = ImageLibrary::StoreImage(obj.FolderItem, picture);
+        } catch (const IOException &failure) {
+            // A picture that could not be written is a failed drop the user
+            // is told about, not a fault of the program.
+            MessageBox(failure.Message());
+            return;
+        }
         if (!name.isEmpty())
             AddPicture(x, y, name);
     }

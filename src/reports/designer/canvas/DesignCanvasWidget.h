@@ -109,6 +109,8 @@ public:
     void MouseExit();
     void MouseMove(int x, int y);
     void MouseUp(int x, int y);
+    // Whether the item lies in one of the report's bands now.
+    bool IsInReport(const PrintItemRef &item) const;
 
     // ---- band stacking and resizing (DesignCanvasWidget.cpp) ----
     void AdjustBandMembers();
@@ -158,14 +160,15 @@ public:
 
     // Selection, moving, resizing, stacking, undo, clipboard, names, upkeep, notifications (DesignCanvasWidgetEdits.cpp)
     // selection and hit testing
-    PrintBandRef InBand(int y);
-    int InBandIndex(int y);
-    int OnHandle(int y);
+    PrintBandRef InBand(int y) const;
+    int InBandIndex(int y) const;
+    int OnHandle(int y) const;
     PrintItemRef InItem(int x, int y);
     void HandleSelection(int x, int y, int dx, int dy, const QString &direction);
     void UpdateSelectionRectangle(int dx, int dy);
     PrintItemList SelectedItems() const;
     void SelectItem(const PrintItemRef &item);
+    // nullptr or an empty list: nothing stays selected.
     void SelectItems(const PrintItemList *items);
     void SelectBand(const PrintBandRef &band);
     void ToggleItemSelection(const PrintItemRef &item);
@@ -178,10 +181,10 @@ public:
     void ScrollAdjust(int dx, int dy, const QString &direction, const QRectF *area);
     QRectF SelectionBounds() const;
     QRectF VisibleBounds() const;
-    // drawing and text metrics
+    // drawing and text metrics; a non-text item measures 0
     void Draw(GraphicsSurface &g) override;
-    int GetStringWidth(const PrintItemRef &item);
-    int GetTextHeight(const PrintItemRef &item);
+    int GetStringWidth(const PrintItemRef &item) const;
+    int GetTextHeight(const PrintItemRef &item) const;
     // moving
     void DragItems(int x, int y, int dx, int dy);
     void NudgeItems(const QString &direction);
@@ -210,7 +213,7 @@ public:
     void HandleMoveToFront(const PrintItemRef &item, PrintItemList &items);
     void HandleMoveToBack(const PrintItemRef &item, PrintItemList &items);
     // undo snapshots
-    ReportUndoRef UndoSetup();
+    ReportUndoRef UndoSetup() const;
     void UndoAdd(const ReportUndoRef &snapshot);
     void UndoAdd(const QString &action);
     void RedoAdd(const ReportUndoRef &snapshot);
@@ -222,14 +225,33 @@ public:
     // unique names: IsUniqueName and GetUniqueName are the model's
     // style and query upkeep
     void UpdateStyles();
-    QString UpdateSQL();
-    QStringList ReportFields();
-    PrintBandRef GetBandByType(const QString &type);
-    QString EnquoteOrderBy(const QString &orderBy);
+    // Empty while there is no connection.
+    QString UpdateSQL() const;
+    QStringList ReportFields() const;
+    PrintBandRef GetBandByType(const QString &type) const;
+    static QString EnquoteOrderBy(const QString &orderBy);
     // property-list notifications
     void PListChanged();
     void RefreshPList();
     void notificationReceived(const QString &name, const Variant &property, const Variant &value);
+
+private:
+    // The axis lock a drag takes on its first step with Shift held.
+    void lockAxisOnShift(int dx);
+    bool horizontalOnly() const;
+    bool verticalOnly() const;
+    // The smallest height a resize leaves an item: one text line, else 10.
+    double minimumHeight(const PrintItemRef &item) const;
+    void resizeTopEdge(PrintItem &item, int dy, double minHeight);
+    // Locks the axis, then resizes every selected item in a band.
+    void resizeSelection(int dx, const std::function<void(PrintItem &, const PrintBand &, double minHeight)> &resize);
+    void setPage(double width, double height, double left, double right, double top, double bottom, bool confine);
+    // The stacking commands' shared shape: find, record, reorder.
+    void restack(const PrintItemRef &item, PrintItemList &items, const QString &action,
+                 const std::function<qsizetype(qsizetype position, qsizetype lastIndex)> &newPosition);
+    static void pushLimited(std::vector<ReportUndoRef> &list, const ReportUndoRef &snapshot);
+
+public:
     // End of DesignCanvasWidgetEdits.cpp
 
     // Adding items, labels, page links, duplicate right (DesignCanvasWidgetItems.cpp)

@@ -22,6 +22,7 @@
 #include "reports/designer/canvas/DesignCanvasWidget.h"
 #include "reports/designer/dialogs/dlgMargins.h"
 #include "reports/designer/preview/PreviewCC.h"
+#include "reports/designer/reportswindow/ProgressWheel.h"
 #include "reports/designer/reportswindow/ProjectFileTypes.h"
 #include "reports/designer/reportswindow/ReportsToolbar.h"
 #include "reports/designer/reportswindow/SegmentedControl.h"
@@ -54,7 +55,6 @@
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QSaveFile>
 #include <QScreen>
@@ -279,10 +279,8 @@ void tbReports::CreateControls()
     m_lblBandCoordinates->setTextFormat(Qt::PlainText);
     m_layout->Lock(m_lblBandCoordinates, false, false, true, true);
 
-    m_pwStatus = new QProgressBar(m_content);
+    m_pwStatus = new ProgressWheel(m_content);
     m_pwStatus->setObjectName(QStringLiteral("pwStatus"));
-    m_pwStatus->setRange(0, 0);  // turning: a run has no known length
-    m_pwStatus->setTextVisible(false);
     m_pwStatus->setGeometry(2, 677, 16, 16);
     m_pwStatus->hide();
     m_layout->Lock(m_pwStatus, true, false, false, true);

@@ -14,11 +14,11 @@
 
 class DesignerCC;
 class PreviewCC;
+class ProgressWheel;
 class PrinterSetup;
 class QAction;
 class QLabel;
 class QPrinter;
-class QProgressBar;
 class QPushButton;
 class QStackedWidget;
 class ReportsToolbar;
@@ -79,7 +79,7 @@ public:
     DesignerCC *ctlDesigner() const { return m_ctlDesigner; }
     QLabel *lblLoadStatus() const { return m_lblLoadStatus; }
     QLabel *lblBandCoordinates() const { return m_lblBandCoordinates; }
-    QProgressBar *pwStatus() const { return m_pwStatus; }
+    ProgressWheel *pwStatus() const { return m_pwStatus; }
     ReportsToolbar *ReportsToolbar1() const { return m_toolbar; }
     SegmentedControl *tbModes() const { return m_tbModes; }
     QPushButton *btnNewReport() const { return m_btnNewReport; }
@@ -217,7 +217,7 @@ private:
     DesignerCC *m_ctlDesigner = nullptr;
     QLabel *m_lblLoadStatus = nullptr;
     QLabel *m_lblBandCoordinates = nullptr;
-    QProgressBar *m_pwStatus = nullptr;
+    ProgressWheel *m_pwStatus = nullptr;
     ReportsToolbar *m_toolbar = nullptr;
     SegmentedControl *m_tbModes = nullptr;
     QPushButton *m_btnNewReport = nullptr;

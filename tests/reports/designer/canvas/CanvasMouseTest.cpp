@@ -301,6 +301,23 @@ TEST_F(CanvasMouseTest, ABandSmallerThanItsItemsSnapsToThemAtTheFirstUpwardStep)
     EXPECT_EQ(body->Top(), nextTop + 15);
 }
 
+TEST_F(CanvasMouseTest, APressAfterTheHoveredItemLeftTheReportPicksNothingUp)
+{
+    move(inBand(body, 50, 50));
+    ASSERT_EQ(canvas->oHoverOverItem, a);
+    // The design is put back from a snapshot: new copies of every band.
+    std::vector<PrintBandRef> restored;
+    for (const PrintBandRef &old : canvas->aroBands)
+        restored.push_back(old->CloneBand());
+    canvas->aroBands = restored;
+    press(inBand(body, 50, 50));
+    EXPECT_EQ(canvas->DragType, QStringLiteral("Selection"));
+    release(inBand(body, 50, 50));
+    EXPECT_FALSE(a->Selected);
+    EXPECT_TRUE(canvas->SelectedItems().empty());
+    EXPECT_TRUE(canvas->aroUndo.empty());
+}
+
 TEST_F(CanvasMouseTest, ARightClickOnlyFocusesAndRecordsThePoint)
 {
     a->Selected = true;

@@ -23,7 +23,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPrinter>
-#include <QProgressBar>
+#include "reports/designer/reportswindow/ProgressWheel.h"
 #include <QRegularExpression>
 #include <QStackedWidget>
 

@@ -6,6 +6,7 @@
 #include "reports/data/DID_UdadezodEro/ForeignKey.h"
 #include "reports/data/DID_UdadezodEro/ForeignKeyList.h"
 #include "reports/designer/controller/DesignerCC.h"
+#include "reports/designer/controller/PrinterSetup.h"
 #include "reports/designer/preview/PreviewCC.h"
 #include "reports/designer/reportswindow/ReportsToolbar.h"
 #include "reports/designer/reportswindow/SegmentedControl.h"
@@ -21,7 +22,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPointer>
-#include <QProgressBar>
+#include "reports/designer/reportswindow/ProgressWheel.h"
 #include <QPushButton>
 #include <QStackedWidget>
 
@@ -362,4 +363,166 @@ TEST_F(ReportsWindowTest, ClosingAChangedWindowAsksAndCancelKeepsItOpen)
     EXPECT_EQ(recorder.Count(), 2);
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(guard.isNull());
+}
+
+TEST_F(ReportsWindowTest, OpenGoesIntoAnUnchangedWindowAndIntoANewOneOtherwise)
+{
+    const QString file = QDir(TestEnvironment::NewFolder(QStringLiteral("reports"))).filePath("a.zadaru_report");
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write("{}");
+    }
+    auto countWindows = [] {
+        int n = 0;
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            n += qobject_cast<tbReports *>(widget) ? 1 : 0;
+        return n;
+    };
+    tbReports window;
+    window.SwitchView(1);
+    {
+        DialogRecorder recorder;
+        recorder.PushTextAnswer(file);
+        window.HandleOpen();
+        ASSERT_EQ(recorder.Count(), 1);
+        EXPECT_EQ(recorder.Last().kind, QStringLiteral("OpenFileDialog"));
+        EXPECT_EQ(recorder.Last().title, QStringLiteral("Load Report"));
+        EXPECT_EQ(recorder.Last().message, QStringLiteral("Select Report to Load"));
+        EXPECT_EQ(recorder.Last().explanation, QStringLiteral("ZadaruDesigner (*.zadaru_report)"));
+    }
+    EXPECT_EQ(countWindows(), 1);
+    EXPECT_EQ(window.ppView()->currentIndex(), 0);
+    EXPECT_FALSE(window.ContentsChanged());
+    EXPECT_FALSE(tbReports::OpeningDoc());
+
+    // A window with changes keeps them; the report goes to a new, shown window.
+    window.SetContentsChanged(true);
+    {
+        DialogRecorder recorder;
+        recorder.PushTextAnswer(file);
+        window.HandleOpen();
+    }
+    EXPECT_EQ(countWindows(), 2);
+    EXPECT_TRUE(window.ContentsChanged());
+    EXPECT_FALSE(tbReports::OpeningDoc());
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        if (auto *other = qobject_cast<tbReports *>(widget); other && other != &window) {
+            EXPECT_TRUE(other->isVisible());
+            EXPECT_FALSE(other->ContentsChanged());
+        }
+
+    // Cancel changes nothing and opens nothing.
+    {
+        DialogRecorder recorder;
+        window.HandleOpen();
+    }
+    EXPECT_EQ(countWindows(), 2);
+    // Save without a connection does nothing at all.
+    window.ctlDesigner()->oDBWrapper.reset();
+    window.SwitchView(1);
+    window.HandleSave();
+    EXPECT_EQ(window.ppView()->currentIndex(), 1);
+}
+
+TEST_F(ReportsWindowTest, PageSetupKeepsOneSetUpAndMarksTheReportChangedWhenConfirmed)
+{
+    tbReports window;
+    std::vector<bool> answers = {false, true};
+    std::vector<PrinterSetup *> shown;
+    const auto keep = tbReports::PageSetupDialog;
+    tbReports::PageSetupDialog = [&](PrinterSetup &setup, QWidget *) {
+        shown.push_back(&setup);
+        const bool answer = answers.front();
+        answers.erase(answers.begin());
+        return answer;
+    };
+    window.HandlePrintSetup();  // cancelled: the set-up stays, nothing changed
+    const PrinterSetupRef setup = window.ctlDesigner()->PrinterSetup();
+    ASSERT_TRUE(setup);
+    EXPECT_EQ(setup->MaxHorizontalResolution, 300);
+    EXPECT_EQ(setup->MaxVerticalResolution, 300);
+    EXPECT_FALSE(window.ContentsChanged());
+    window.HandlePrintSetup();  // confirmed
+    tbReports::PageSetupDialog = keep;
+    EXPECT_TRUE(window.ContentsChanged());
+    EXPECT_EQ(window.ctlDesigner()->PrinterSetup(), setup);
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0], setup.get());
+    EXPECT_EQ(shown[1], setup.get());
+}
+
+TEST_F(ReportsWindowTest, MenuItemsAreEnabledToSuitTheConnectionAndTheRun)
+{
+    struct Expect {
+        const char *item;
+        bool withoutConnection;
+        bool withSchema;
+    };
+    // Print and Export need a run; Save needs an undo snapshot.
+    const QList<Expect> table = {
+        {"FileNewWindow", true, true},  {"FileNew", false, true},        {"FileOpen", true, true},
+        {"FilePageSetup", false, true}, {"FilePrint", false, false},     {"FileExport", false, false},
+        {"ReportDesign", true, true},   {"ReportRun", false, true},      {"ReportBands", false, true},
+        {"ReportFilterData", false, true}, {"ReportConstants_Editor", false, true},
+        {"ToolsHTMLPageLinks", false, true}, {"ViewTextBorders", true, true}, {"FileClose", true, true},
+        {"ViewInvisibleItems", true, true}, {"EditClear", false, false}, {"EditSelectAll", false, false},
+    };
+    tbReports::SetOpeningDoc(true);
+    tbReports bare;
+    tbReports::SetOpeningDoc(false);
+    tbReports connected;
+    ASSERT_TRUE(connected.ctlDesigner()->oDBWrapper->oDBInfo->IsSchemaLoaded());
+    bare.Event_EnableMenuItems();
+    connected.Event_EnableMenuItems();
+    for (const Expect &e : table) {
+        const QString name = QString::fromLatin1(e.item);
+        EXPECT_EQ(bare.MenuItem(name)->isEnabled(), e.withoutConnection) << e.item;
+        EXPECT_EQ(connected.MenuItem(name)->isEnabled(), e.withSchema) << e.item;
+    }
+    EXPECT_FALSE(bare.MenuItem(QStringLiteral("FileSave"))->isEnabled());
+    EXPECT_FALSE(bare.MenuItem(QStringLiteral("FileSaveAs"))->isEnabled());
+    EXPECT_TRUE(connected.MenuItem(QStringLiteral("FileSaveAs"))->isEnabled());
+    const int undo = connected.ctlDesigner()->UndoCount();
+    EXPECT_EQ(connected.MenuItem(QStringLiteral("FileSave"))->isEnabled(), undo >= 0);
+    EXPECT_EQ(connected.MenuItem(QStringLiteral("EditUndo"))->isEnabled(), undo > 0);
+    if (undo <= 0) {
+        EXPECT_EQ(connected.MenuItem(QStringLiteral("EditUndo"))->text(), QStringLiteral("Undo"));
+    }
+    // Each window has a bar of its own.
+    EXPECT_NE(bare.ReportMenuBar(), connected.ReportMenuBar());
+}
+
+TEST_F(ReportsWindowTest, TheGreyRuleLies28PointsAboveTheBottomAcrossTheWidth)
+{
+    tbReports window;
+    window.show();
+    for (const QSize size : {QSize(1200, 700), QSize(900, 500)}) {
+        window.Content()->resize(size);
+        const QImage shot = window.Content()->grab().toImage();
+        ASSERT_EQ(shot.size(), size);
+        for (int x : {0, size.width() / 2, size.width() - 1})
+            EXPECT_EQ(shot.pixelColor(x, size.height() - 28), QColor(198, 198, 198)) << x;
+        EXPECT_NE(shot.pixelColor(size.width() / 2, size.height() - 27), QColor(198, 198, 198));
+    }
+}
+
+TEST_F(ReportsWindowTest, ConnectWithoutEditsAsksNothingAndAnEmptyAnswerKeepsTheConnection)
+{
+    tbReports window;
+    const auto wrapper = window.ctlDesigner()->oDBWrapper;
+    QStringList asked;
+    window.ctlDesigner()->ConnectionDialog = [&](const QString &connection) {
+        asked << connection;
+        return DID_UdadezodEro::DBWrapperRef();
+    };
+    window.SwitchView(1);
+    DialogRecorder recorder;
+    window.HandleConnect();
+    EXPECT_EQ(recorder.Count(), 0);
+    EXPECT_EQ(asked, QStringList{QString()});
+    EXPECT_EQ(window.ctlDesigner()->oDBWrapper, wrapper);
+    // The design page, set directly: the mode switch keeps its segment.
+    EXPECT_EQ(window.ppView()->currentIndex(), 0);
+    EXPECT_EQ(window.tbModes()->SelectedSegment(), 1);
 }
