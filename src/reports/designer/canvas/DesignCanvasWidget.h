@@ -278,6 +278,14 @@ public:
     void AddHTMLLinks();
     void DuplicateRight(const PrintItemRef &item);
     void ShowBandEditor();
+    // What an add command makes: the item kind's content, size and name.
+    struct NewItem;
+    // The steps every add command shares once it knows the band and place.
+    void AddNewItem(const PrintBandRef &band, double left, double top, const NewItem &kind);
+    void AddNewItemAt(int x, int y, const NewItem &kind);
+    void AddNewItemInBody(const NewItem &kind);
+    // Labels above the selected fields, or in `header` when one is given.
+    void LabelSelectedFields(const PrintBandRef &header);
     // End of DesignCanvasWidgetItems.cpp
 
 protected:
