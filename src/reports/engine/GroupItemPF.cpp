@@ -89,7 +89,10 @@ GroupItemPF::GroupItemPF(const std::shared_ptr<const DEZ_PrintKit::PrintBand> &b
 {
     copyBand(required(band));
     dictRecordSetValues = std::make_shared<Dictionary>();
-    if (!records)
+    // The report footer's row is made after the walk, with the set past its
+    // last record: there is no record to read then, and the footer's figures
+    // come from its aggregates, not from a row.
+    if (!records || records->IsEOF() || records->IsBOF())
         return;
     for (int i = 1; i <= records->FieldCount(); ++i) {
         const DatabaseField field = records->IdxField(i);

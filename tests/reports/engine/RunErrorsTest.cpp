@@ -143,6 +143,38 @@ TEST_F(RunTest, GroupsBodiesTotalsAndPageTokensOnATimeDatabase)
         << shown.join(QStringLiteral(" | ")).toStdString();
 }
 
+
+TEST_F(RunTest, AReportFooterAfterTheLastRecordShowsItsTotal)
+{
+    // Every new layout of the designer has a report footer; its row is made
+    // once the walk has gone past the last record.
+    const char *definition = R"J({"Styles": [],
+      "PageLayout": {"PageWidth": 300, "PageHeight": 400, "PageLeftMargin": 10, "PageRightMargin": 10,
+                     "PageTopMargin": 10, "PageBottomMargin": 10},
+      "Bands": [
+        {"type": "ReportHeader", "index": 0, "top": 0, "height": 15,
+         "Items": [{"type": "text", "uid": "T", "data": "Report Title", "position": [0, 0, 200, 14]}]},
+        {"type": "Body", "index": 1, "top": 20, "height": 15,
+         "Items": [{"type": "field", "uid": "E", "FieldName": "entries.entry", "Alias": "entries.entry",
+                    "position": [0, 0, 100, 14]}]},
+        {"type": "ReportFooter", "index": 2, "top": 40, "height": 15,
+         "Items": [{"type": "field", "uid": "S", "FieldName": "entries.duration", "Alias": "sum(entries.duration)",
+                    "Aggregate": "sum", "position": [100, 0, 80, 14]},
+                   {"type": "field", "uid": "L", "FieldName": "entries.entry", "Alias": "entries.entry",
+                    "position": [0, 0, 100, 14]}]}]})J";
+    ReportQMR engine(designerWrapper(), Json(QString::fromUtf8(definition)));
+    ASSERT_TRUE(engine.ReportCanRun());
+    ReportQMR::PageArrayRef pages;
+    const QStringList seen = run(engine, &pages);
+    EXPECT_EQ(events(seen), (QStringList{QStringLiteral("Start"), QStringLiteral("Finished")}))
+        << seen.join(QStringLiteral(" | ")).toStdString();
+    ASSERT_TRUE(pages);
+    const QStringList shown = texts(*pages);
+    EXPECT_EQ(shown.count(QStringLiteral("ReportHeader:Report Title")), 1) << shown.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(shown.count(QStringLiteral("Body:mail")), 1);
+    EXPECT_EQ(shown.count(QStringLiteral("ReportFooter:15.5")), 1) << shown.join(QStringLiteral(" | ")).toStdString();
+}
+
 }  // namespace
 
 namespace {
