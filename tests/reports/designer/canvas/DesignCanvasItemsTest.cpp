@@ -217,6 +217,11 @@ TEST_F(DesignCanvasItemsTest, APlacedItemGoesToTheBandUnderThePointKeepingOrClea
         SCOPED_TRACE(c.name);
         makeCanvas();
         const PrintBandRef footer = band("Footer");
+        // Tall enough for every kind's default size, so nothing is pulled back
+        // into the band (that has its own test) and no box waits for an answer.
+        footer->Height = 200;
+        canvas->AdjustBands();
+        DialogRecorder recorder;
         auto a = std::make_shared<PrintRect>(canvas);
         a->SetUIDUnchecked("A");
         auto b = std::make_shared<PrintRect>(canvas);
@@ -225,6 +230,7 @@ TEST_F(DesignCanvasItemsTest, APlacedItemGoesToTheBandUnderThePointKeepingOrClea
         band("Header")->AppendItem(a);
         band("Header")->AppendItem(b);
         c.add(*canvas, inBand(*footer, 20, 7));
+        EXPECT_EQ(recorder.Count(), 0);
         ASSERT_EQ(footer->Items().size(), 1u);
         const PrintItemRef item = footer->Items().back();
         EXPECT_EQ(item->UID(), c.uid);
