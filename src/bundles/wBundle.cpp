@@ -41,6 +41,7 @@ wBundle::wBundle(QWidget *parent) : QWidget(parent, Qt::Tool | Qt::WindowStaysOn
     ProgressBar2 = new QProgressBar(this);
     ProgressBar2->setRange(0, 0);  // indeterminate for the window's whole life
     Label1 = new QLabel(this);
+    Label1->setTextFormat(Qt::PlainText);
     Label1->setTextInteractionFlags(Qt::NoTextInteraction);
     // Status lines are the script's own text: shown as they stand.
     Label1->setTextFormat(Qt::PlainText);

@@ -123,6 +123,7 @@ void InputBox::_CreateControls0()
     m_cmdCancel->setAutoDefault(false);
 
     m_lblPrompt = new QLabel(QStringLiteral("[PROMPT]"), this);
+    m_lblPrompt->setTextFormat(Qt::PlainText);
     m_lblPrompt->setObjectName(QStringLiteral("lblPrompt"));
     m_lblPrompt->setGeometry(20, 20, 348, 57);
     m_lblPrompt->setWordWrap(true);
@@ -131,6 +132,7 @@ void InputBox::_CreateControls0()
     m_lblPrompt->setTextFormat(Qt::PlainText);
 
     m_lblListLabel = new QLabel(QStringLiteral("List label"), this);
+    m_lblListLabel->setTextFormat(Qt::PlainText);
     m_lblListLabel->setObjectName(QStringLiteral("lblListLabel"));
     m_lblListLabel->setGeometry(20, 58, 100, 20);
     m_lblListLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -138,6 +140,7 @@ void InputBox::_CreateControls0()
     m_lblListLabel->setVisible(false);
 
     m_lblValueLabel = new QLabel(QStringLiteral("Value label"), this);
+    m_lblValueLabel->setTextFormat(Qt::PlainText);
     m_lblValueLabel->setObjectName(QStringLiteral("lblValueLabel"));
     m_lblValueLabel->setGeometry(20, 90, 100, 20);
     m_lblValueLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);

@@ -52,8 +52,21 @@ DialogRecord DialogRecorder::Last() const
     return m_records.isEmpty() ? DialogRecord() : m_records.last();
 }
 
+void DialogRecorder::WhenAsked(std::function<void(const DialogRecord &)> act)
+{
+    std::lock_guard lock(m_mutex);
+    m_whenAsked = std::move(act);
+}
+
 int DialogRecorder::RecordButtonDialog(const DialogRecord &record)
 {
+    std::function<void(const DialogRecord &)> act;
+    {
+        std::lock_guard lock(m_mutex);
+        act = m_whenAsked;
+    }
+    if (act)
+        act(record);
     std::lock_guard lock(m_mutex);
     m_records.append(record);
     if (m_answers.empty())

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <deque>
+#include <functional>
 #include <mutex>
 
 // What a recorded dialog showed.
@@ -37,6 +38,10 @@ public:
     // texts for text dialogs (input boxes).
     void PushAnswer(int button);
     void PushTextAnswer(const QString &text);
+    // Runs `act` as each button dialog is recorded, before its answer is
+    // taken: what changes while the user reads the box (another program
+    // lets go of a file).
+    void WhenAsked(std::function<void(const DialogRecord &)> act);
 
     QList<DialogRecord> Records() const;
     int Count() const;
@@ -51,4 +56,5 @@ private:
     QList<DialogRecord> m_records;
     std::deque<int> m_answers;
     std::deque<QString> m_textAnswers;
+    std::function<void(const DialogRecord &)> m_whenAsked;
 };

@@ -36,9 +36,11 @@ public:
     QString Title;
     QString Message;
     QString Explanation;
-    // The message shown as it stands, never read as rich text: for texts
-    // that come from outside (a script's, a file's).
-    bool PlainText = false;
+    // The message shown as it stands, never read as rich text. On by
+    // default: box texts carry names from report files, databases and
+    // scripts, and rich text would load an <img> named there (a device or a
+    // pipe blocks for good) or open a link's address when clicked.
+    bool PlainText = true;
 
     // The button pressed. Closing the box any other way counts as Cancel; so
     // does a request that cannot be shown (the application is quitting).

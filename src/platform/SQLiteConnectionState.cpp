@@ -37,7 +37,19 @@ RecordSetRef SQLiteConnectionState::ReadRows(sqlite3_stmt *stmt, qint64 maxBytes
         std::vector<DatabaseField> row;
         row.reserve(size_t(columns));
         for (int i = 0; i < columns; ++i) {
-            switch (sqlite3_column_type(stmt, i)) {
+            const int type = sqlite3_column_type(stmt, i);
+            // Each value is charged to the cap before it is copied: a row of
+            // a few large BLOBs once took gigabytes before the row's total
+            // was looked at.
+            if (maxBytes > 0) {
+                bytes += 8 + sqlite3_column_bytes(stmt, i);
+                if (bytes > maxBytes) {
+                    SetError(SQLITE_TOOBIG, QStringLiteral("The query read more than %1 bytes").arg(maxBytes));
+                    sqlite3_reset(stmt);
+                    return nullptr;
+                }
+            }
+            switch (type) {
             case SQLITE_INTEGER:
                 row.emplace_back(names[i], Variant(qint64(sqlite3_column_int64(stmt, i))));
                 break;
@@ -50,22 +62,13 @@ RecordSetRef SQLiteConnectionState::ReadRows(sqlite3_stmt *stmt, qint64 maxBytes
                 break;
             }
             case SQLITE_BLOB: {
-                const auto *bytes = static_cast<const char *>(sqlite3_column_blob(stmt, i));
-                const QByteArray blob(bytes, sqlite3_column_bytes(stmt, i));
+                const auto *data = static_cast<const char *>(sqlite3_column_blob(stmt, i));
+                const QByteArray blob(data, sqlite3_column_bytes(stmt, i));
                 row.emplace_back(names[i], Variant(QString::fromUtf8(blob)), blob, true);
                 break;
             }
             default:
                 row.emplace_back(names[i], Variant());
-            }
-        }
-        if (maxBytes > 0) {
-            for (int i = 0; i < columns; ++i)
-                bytes += 8 + sqlite3_column_bytes(stmt, i);
-            if (bytes > maxBytes) {
-                SetError(SQLITE_TOOBIG, QStringLiteral("The query read more than %1 bytes").arg(maxBytes));
-                sqlite3_reset(stmt);
-                return nullptr;
             }
         }
         rows.push_back(std::move(row));

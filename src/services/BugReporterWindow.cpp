@@ -3,6 +3,7 @@
 #include "core/BuildSettings.h"
 #include "core/Engine.h"
 #include "core/tbDuzuzaririr.h"
+#include "platform/CheckedSaveFile.h"
 #include "platform/HTTPClient.h"
 #include "platform/HTTPRequestWorker.h"
 #include "platform/MessageBox.h"
@@ -21,7 +22,6 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QShowEvent>
 #include <QSysInfo>
 #include <QTabWidget>
@@ -476,20 +476,11 @@ void BugReporterWindow::DoSave()
                                              QStringLiteral("Text files (*.txt)"), this);
     if (path.isEmpty())
         return;
-    QSaveFile file(path);
-    bool written = file.open(QIODevice::WriteOnly);
-    if (written) {
-        for (const QString &line : MakeReport()) {
-            const QByteArray bytes = line.toUtf8() + '\n';
-            if (file.write(bytes) != bytes.size()) {
-                written = false;
-                break;
-            }
-        }
-    }
+    QByteArray bytes;
+    for (const QString &line : MakeReport())
+        bytes += line.toUtf8() + '\n';
     // Nothing half-written stays behind: the file appears whole or not at all.
-    if (!written || !file.commit()) {
-        file.cancelWriting();
+    if (!CheckedSaveFile::WriteWhole(path, bytes)) {
         MessageBox(BugReporter::kFailedToCreateTextFile());
         return;
     }

@@ -2,6 +2,7 @@
 
 #include "core/Engine.h"
 #include "core/tbDuzuzaririr.h"
+#include "platform/CheckedSaveFile.h"
 #include "platform/HTTPRequestWorker.h"
 #include "platform/MessageBox.h"
 #include "platform/WindowLayout.h"
@@ -17,7 +18,6 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QTimer>
 #include <QUrl>
 
@@ -431,14 +431,7 @@ UpdateWindow::ReceivedFile UpdateWindow::SockPageReceived(QByteArray content, co
     if (dropped())
         return {};
     const QString path = FindTempFile(expected.folder);
-    QSaveFile file(path);
-    bool written = !path.isEmpty() && file.open(QIODevice::WriteOnly);
-    if (written) {
-        written = file.write(content) == content.size();
-        written = written && file.commit();
-        if (!written)
-            file.cancelWriting();
-    }
+    const bool written = !path.isEmpty() && CheckedSaveFile::WriteWhole(path, content);
     content = QByteArray();  // the file is on disk: let the memory go now
     if (!written)
         return {ReceivedFile::Verdict::NotWritten, QString()};

@@ -4,6 +4,7 @@
 #include "core/CoreServices.h"
 #include "core/Engine.h"
 #include "core/tbDuzuzaririr.h"
+#include "platform/CheckedSaveFile.h"
 #include "platform/HTTPRequestWorker.h"
 #include "platform/MessageBox.h"
 #include "platform/RuntimeException.h"
@@ -17,7 +18,6 @@
 #include <QHostInfo>
 #include <QNetworkProxyFactory>
 #include <QNetworkProxyQuery>
-#include <QSaveFile>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QStringDecoder>
@@ -325,11 +325,7 @@ void UpdaterEngine::WriteUpdaterLog(const QByteArray &trace)
     const QString path = UpdaterLogPath();
     QDir().mkpath(QFileInfo(path).absolutePath());
     // Written whole or not at all; a failure to write it is not reported.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return;
-    file.write(text.toUtf8());
-    file.commit();
+    (void)CheckedSaveFile::WriteWhole(path, text.toUtf8());
 }
 
 // ---- reading the feed ----

@@ -3,6 +3,7 @@
 #include "platform/RuntimeException.h"
 #include "platform/SQLiteDatabase.h"
 #include "platform/SQLitePreparedStatement.h"
+#include "support/ResidentMemory.h"
 #include "support/TestEnvironment.h"
 
 #include <QFile>
@@ -350,6 +351,29 @@ TEST(SQLiteDatabaseGuards, KeywordsFifosMemoryAndTheGuardedPath)
     // Defensive mode is on while a guarded statement runs only.
     EXPECT_FALSE(memory.SelectReadOnly(QStringLiteral("PRAGMA writable_schema = 1")));
     EXPECT_TRUE(memory.SQLExecute(QStringLiteral("PRAGMA writable_schema = 0")));
+}
+
+TEST(SQLiteDatabaseTest, EachValueIsChargedToTheByteCapBeforeItIsCopied)
+{
+    SQLiteDatabase memory;
+    memory.SetInMemory(true);
+    ASSERT_TRUE(memory.Connect());
+    // One row of three 64 MB BLOBs against a 1 MB cap: the first value is
+    // over the cap, so none is copied (once all three were copied twice, and
+    // only then was the row's total looked at).
+    ReadOnlyQueryLimits limits;
+    limits.maxBytes = 1024 * 1024;
+    const long before = ProcessStatusKiB("VmHWM");
+    ASSERT_GT(before, 0);
+    EXPECT_FALSE(memory.SelectReadOnly(
+        QStringLiteral("SELECT zeroblob(64000000), zeroblob(64000000), zeroblob(64000000)"), {}, limits));
+    EXPECT_EQ(memory.ErrorCode(), 18);
+    EXPECT_TRUE(memory.ErrorMessage().contains(QStringLiteral("more than 1048576 bytes")));
+    EXPECT_LT(ProcessStatusKiB("VmHWM") - before, 32 * 1024) << "KiB more at the peak";
+    // Under the cap the values come whole.
+    auto rows = memory.SelectReadOnly(QStringLiteral("SELECT zeroblob(1000), 'x'"), {}, limits);
+    ASSERT_TRUE(rows);
+    EXPECT_EQ(rows->IdxField(1).BlobValue().size(), 1000);
 }
 
 }  // namespace

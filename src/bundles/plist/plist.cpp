@@ -1,6 +1,7 @@
 #include "bundles/plist/plist.h"
 
 #include "bundles/plist/plistBinary.h"
+#include "platform/CheckedSaveFile.h"
 #include "platform/SystemLog.h"
 #include "platform/Text.h"
 
@@ -9,7 +10,6 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QXmlStreamReader>
 
 namespace {
@@ -226,16 +226,15 @@ void plist::Save(bool cleanup)
         errorMessage = e.Message();
         return;
     }
-    QSaveFile out(savePath);
-    if (!out.open(QIODevice::WriteOnly)) {
+    CheckedSaveFile out(savePath);
+    if (!out.Open()) {
         error = true;
         errorMessage = QStringLiteral("Could not open file for saving");
         return;
     }
-    if (out.write(bytes) != bytes.size() || !out.commit()) {
-        out.cancelWriting();
+    if (!out.Write(bytes) || !out.Commit()) {
         error = true;
-        errorMessage = QStringLiteral("Could not save ") + savePath + QStringLiteral(": ") + out.errorString();
+        errorMessage = QStringLiteral("Could not save ") + savePath + QStringLiteral(": ") + out.ErrorString();
         return;
     }
     if (cleanup)

@@ -3,8 +3,12 @@
 #include "platform/GraphicsSurface.h"
 #include "platform/Text.h"
 #include "reports/definition/bands/PrintBand.h"
+#include "reports/model/mStrings.h"
+#include "reports/model/modGlobals.h"
 
 #include <cmath>
+#include <exception>
+#include <utility>
 
 namespace DEZ_PrintKit {
 
@@ -82,7 +86,23 @@ DesignCanvas::UIDBatch::UIDBatch(DesignCanvas &canvas) : m_canvas(canvas)
 
 DesignCanvas::UIDBatch::~UIDBatch()
 {
-    --m_canvas.m_uidBatches;
+    if (--m_canvas.m_uidBatches > 0 || m_canvas.m_blankUIDs == 0)
+        return;
+    const qint64 blank = std::exchange(m_canvas.m_blankUIDs, 0);
+    // A load that failed says why it failed instead.
+    if (std::uncaught_exceptions() > 0)
+        return;
+    modGlobals::MessageBox(mStrings::UID_Cannot_be_Blank(QString()),
+                           mStrings::UIDs_must_have_a_name(QString())
+                               + QStringLiteral(" %1 of the items read have none.").arg(blank));
+}
+
+bool DesignCanvas::DeferBlankUID()
+{
+    if (m_uidBatches == 0)
+        return false;
+    ++m_blankUIDs;
+    return true;
 }
 
 void DesignCanvas::UIDBatch::Added(const PrintItem *item)

@@ -68,6 +68,11 @@ public:
         DesignCanvas &m_canvas;
     };
 
+    // True while a batch is open: the blank UID is counted and told once,
+    // in one box, when the outermost batch closes (a file of a million
+    // unnamed items once opened a box for each). False: tell it now.
+    bool DeferBlankUID();
+
     virtual double GetWidth() const { return dPageWidth; }
 
     // Sorts the bands by Top and stacks the shown ones from the top margin
@@ -92,6 +97,7 @@ private:
 
     std::unique_ptr<UIDIndex> m_uidIndex;
     int m_uidBatches = 0;
+    qint64 m_blankUIDs = 0;  // counted by DeferBlankUID while a batch is open
 };
 
 }  // namespace DEZ_PrintKit

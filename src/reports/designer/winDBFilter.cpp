@@ -74,6 +74,7 @@ public:
 QLabel *label(const QString &text, QWidget *parent, const QRect &windowRect, const QPoint &origin)
 {
     auto *l = new QLabel(text, parent);
+    l->setTextFormat(Qt::PlainText);
     QFont bold = l->font();
     bold.setBold(true);
     l->setFont(bold);

@@ -67,6 +67,7 @@ winInput::winInput(QWidget *parent)
     m_txtInput = new QLineEdit(this);
     m_txtInput->setGeometry(93, 56, 345, 22);
     m_lblPrompt = new QLabel(this);
+    m_lblPrompt->setTextFormat(Qt::PlainText);
     m_lblPrompt->setGeometry(93, 14, 345, 32);
     QFont bold = m_lblPrompt->font();
     bold.setBold(true);

@@ -36,6 +36,7 @@ QString entryText(const QString &name)
 QLabel *rowLabel(const QString &text, int top, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
     label->setGeometry(12, top, 150, 22);
     label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     return label;

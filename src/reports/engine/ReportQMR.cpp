@@ -30,8 +30,12 @@
 #include "reports/model/StyleSet.h"
 #include "reports/model/TextItem.h"
 #include "reports/model/mStrings.h"
+#include "platform/SystemLog.h"
 
+#include <QBuffer>
+#include <QCryptographicHash>
 #include <QHash>
+#include <QImageReader>
 
 #include <cmath>
 #include <iterator>
@@ -87,6 +91,13 @@ struct ReportQMR::RunCache {
     // The metadata of an item that had none and now names its format: one
     // object per format, shared as copied items share theirs.
     QHash<QString, std::shared_ptr<QMR_Zadaru::IMetadata>> formatMarks;
+    // Pictures of image fields by the hash of their encoded bytes: a picture
+    // repeated on every row is decoded once and shared (198 rows of one PNG
+    // once took 9 GB), and what all pictures of the run take once decoded
+    // is bounded.
+    QHash<QByteArray, QImage> pictures;
+    qint64 decodedPictureBytes = 0;
+    bool pictureBudgetTold = false;
 
     const NumberSeparators &Separators()
     {
@@ -452,6 +463,7 @@ void ReportQMR::LoadReportBands(const JSONItemRef &bands)
 {
     if (!bands)
         return;
+    PrintBand::CheckReportSize(bands);
     for (int i = 0; i < bands->Count(); ++i) {
         PrintBandRef band = PrintBand::FromJSON(bands->ChildAt(i), nullptr, nullptr);
         if (band->Visible)
@@ -465,9 +477,12 @@ void ReportQMR::LoadReportWhereConditions(const JSONItemRef &conditions)
         return;
     if (!oDBWrapper || !oDBWrapper->oDBInfo)
         throw NilObjectException();
+    DID_UdadezodEro::QueryConditionList read;
     for (int i = 0; i < conditions->Count(); ++i)
-        oDBWrapper->oDBInfo->aroQueryConditions.push_back(
-            std::make_shared<DID_UdadezodEro::QueryCondition>(conditions->ChildAt(i)));
+        read.push_back(std::make_shared<DID_UdadezodEro::QueryCondition>(conditions->ChildAt(i)));
+    DID_UdadezodEro::QueryCondition::CheckGrouping(read);
+    auto &list = oDBWrapper->oDBInfo->aroQueryConditions;
+    list.insert(list.end(), read.begin(), read.end());
 }
 
 void ReportQMR::LoadReportLayout(const JSONItemRef &layout)
@@ -1586,7 +1601,7 @@ QImage ReportQMR::DBFieldToPicture(const DatabaseField &field) const
     if (!oDBWrapper)
         throw NilObjectException();
     const QString kind = oDBWrapper->Type;
-    auto picture = [](const QByteArray &bytes) { return bytes.isEmpty() ? QImage() : QImage::fromData(bytes); };
+    auto picture = [this](const QByteArray &bytes) { return DecodePicture(bytes); };
     if (TextEquals(kind, QStringLiteral("SQLite")) || TextEquals(kind, QStringLiteral("ODBC"))) {
         if (field.Value().GetType() == Variant::Type::Picture)
             return field.Value().PictureValue();
@@ -1605,6 +1620,38 @@ QImage ReportQMR::DBFieldToPicture(const DatabaseField &field) const
         return picture(QByteArray::fromHex(text.toLatin1()));
     }
     return QImage();
+}
+
+QImage ReportQMR::DecodePicture(const QByteArray &bytes) const
+{
+    if (bytes.isEmpty())
+        return QImage();
+    RunCache &cache = runCache();
+    const QByteArray key = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
+    if (const auto found = cache.pictures.constFind(key); found != cache.pictures.constEnd())
+        return *found;
+    // The size is read from the header before anything is decoded: a small
+    // file may stand for a picture of gigabytes.
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QSize size = reader.size();
+    const qint64 decoded = size.isValid() ? qint64(size.width()) * size.height() * 4 : 0;
+    QImage image;
+    if (decoded > 0 && cache.decodedPictureBytes + decoded <= MaxDecodedPictureBytes) {
+        image = reader.read();
+    } else if (decoded > 0 && !cache.pictureBudgetTold) {
+        cache.pictureBudgetTold = true;
+        SystemLog::Write(QStringLiteral("Report run: the pictures of image fields take more than %1 MB once "
+                                        "decoded; the rest are left empty")
+                             .arg(MaxDecodedPictureBytes / (1024 * 1024)));
+    }
+    cache.decodedPictureBytes += image.sizeInBytes();
+    // Refused and unreadable pictures are remembered too, so they are not
+    // tried again on every row.
+    cache.pictures.insert(key, image);
+    return image;
 }
 
 QImage ReportQMR::DBFieldToPicture(const Variant &value) const

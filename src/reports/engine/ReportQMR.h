@@ -151,6 +151,12 @@ protected:
     // A row dictionary's value of an image field (its bytes, read by the
     // database kind as a record's field would be).
     QImage DBFieldToPicture(const Variant &value) const;
+    // What all image fields of a run may take once decoded.
+    static constexpr qint64 MaxDecodedPictureBytes = 512LL * 1024 * 1024;
+    // Encoded picture bytes as a picture, each distinct one decoded once per
+    // run; a null QImage for bytes that are no picture or that would take
+    // the run past MaxDecodedPictureBytes.
+    QImage DecodePicture(const QByteArray &bytes) const;
     void ProcessAggregate(const Variant &value, const AggregateQMRRef &aggregate);
     void SetupAggregatesDictionary(const DEZ_PrintKit::PrintBandRef &band, DictionaryRef &table);
     void SetupReportHeaderFooterAggregates();

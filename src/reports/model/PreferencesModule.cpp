@@ -1,5 +1,6 @@
 #include "reports/model/PreferencesModule.h"
 
+#include "platform/CheckedSaveFile.h"
 #include "platform/Dictionary.h"
 #include "platform/MessageBox.h"
 #include "platform/RuntimeException.h"
@@ -13,7 +14,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <mutex>
 #include <optional>
@@ -190,16 +190,9 @@ std::optional<QString> writeFile(const QString &file, const Snapshot &s)
         std::lock_guard tableLock(g_mutex);
         g_keepBadFile = false;
     }
-    QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly))
-        return out.errorString();
-    if (out.write(bytes) != bytes.size()) {
-        const QString reason = out.errorString();
-        out.cancelWriting();
+    QString reason;
+    if (!CheckedSaveFile::WriteWhole(file, bytes, &reason))
         return reason;
-    }
-    if (!out.commit())
-        return out.errorString();
     g_writtenGeneration = s.generation;
     return std::nullopt;
 }

@@ -97,6 +97,7 @@ QLabel *centredLabel(QWidget *parent, const char *name, const QString &text, con
                      bool bold)
 {
     auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
     label->setObjectName(QLatin1String(name));
     label->setGeometry(place);
     label->setAlignment(Qt::AlignCenter);

@@ -18,6 +18,7 @@ ccDynamicDateTime::ccDynamicDateTime()
     m_time->setObjectName(QStringLiteral("ccTime1"));
     m_time->setGeometry(226, 20, 224, 89);
     m_instructions = new QLabel(this);
+    m_instructions->setTextFormat(Qt::PlainText);
     m_instructions->setObjectName(QStringLiteral("lblInstructions"));
     m_instructions->setGeometry(226, 123, 206, 60);
     m_instructions->setWordWrap(true);

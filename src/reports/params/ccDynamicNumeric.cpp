@@ -17,6 +17,7 @@ ccDynamicNumeric::ccDynamicNumeric()
     m_data->setGeometry(5, 24, 393, 22);
     m_data->setMaxLength(std::numeric_limits<int>::max());
     m_minMax = new QLabel(this);
+    m_minMax->setTextFormat(Qt::PlainText);
     m_minMax->setObjectName(QStringLiteral("lblMinMax"));
     m_minMax->setGeometry(5, 46, 393, 20);
     QFont small = m_minMax->font();

@@ -9,6 +9,9 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QSignalBlocker>
+#include <QTextDocument>
+
+#include <mutex>
 
 ccDynamicQueryList::ccDynamicQueryList()
     : ccDynamicRow(400, 60)
@@ -19,6 +22,7 @@ ccDynamicQueryList::ccDynamicQueryList()
     m_list->setObjectName(QStringLiteral("pmList"));
     m_list->setGeometry(7, 20, 382, 20);
     m_optional = new QLabel(mStrings::kOptional(), this);
+    m_optional->setTextFormat(Qt::PlainText);
     m_optional->setObjectName(QStringLiteral("lblOptional"));
     m_optional->setGeometry(7, 40, 393, 20);
     QFont italic = m_optional->font();
@@ -26,9 +30,36 @@ ccDynamicQueryList::ccDynamicQueryList()
     m_optional->setFont(italic);
 }
 
+ccDynamicQueryList::~ccDynamicQueryList()
+{
+    stopReading();
+}
+
+void ccDynamicQueryList::stopReading()
+{
+    if (m_reading)
+        m_reading->cancel = true;
+    if (m_worker.joinable())
+        m_worker.join();
+    m_reading.reset();
+}
+
+namespace {
+
+// The lists of one prompt share the report's connection, whose error state
+// belongs to the last statement: their queries run one at a time.
+std::mutex &queryMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+}  // namespace
+
 void ccDynamicQueryList::Load(const DID_UdadezodEro::QueryConditionRef &condition,
                               const DID_UdadezodEro::DBWrapperRef &connection)
 {
+    stopReading();
     moQueryCondition = condition;
     const DID_UdadezodEro::QueryCondition &c = Condition();
     m_prompt->setText(c.sUserLabel);
@@ -38,9 +69,63 @@ void ccDynamicQueryList::Load(const DID_UdadezodEro::QueryConditionRef &conditio
     }
     if (!connection)
         throw NilObjectException(QStringLiteral("The query list has no database connection"));
-    const RecordSetRef records = connection->SQLSelect(c.sQuery);
-    if (connection->Error() || !records)
+    m_optional->setText(mStrings::kOptional());
+    m_optional->setToolTip(QString());
+    m_optional->setVisible(c.bOptionalSelect);
+    m_list->setEnabled(false);
+    m_list->setPlaceholderText(QStringLiteral("Reading the list..."));
+
+    auto reading = std::make_shared<Reading>();
+    m_reading = reading;
+    const QString sql = c.sQuery;
+    m_worker = std::thread([this, reading, connection, sql] {
+        // Nothing may leave the worker: a failure is the list's failure.
+        try {
+            std::lock_guard lock(queryMutex());
+            reading->records = connection->SQLSelect(sql, &reading->cancel);
+            if (connection->Error() || !reading->records) {
+                reading->failed = true;
+                reading->error = connection->Error() ? connection->ErrorMessage() : QString();
+                reading->records.reset();
+            }
+        } catch (const RuntimeException &e) {
+            reading->failed = true;
+            reading->error = e.Message();
+        } catch (const std::exception &e) {
+            reading->failed = true;
+            reading->error = QString::fromUtf8(e.what());
+        }
+        // The row outlives this call: its destructor waits for the worker,
+        // and a row that is gone receives nothing.
+        QMetaObject::invokeMethod(
+            this,
+            [this, reading] {
+                if (reading != m_reading)
+                    return;  // loaded again since
+                if (m_worker.joinable())
+                    m_worker.join();
+                m_reading.reset();
+                fill(*reading);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void ccDynamicQueryList::fill(const Reading &reading)
+{
+    const DID_UdadezodEro::QueryCondition &c = Condition();
+    m_list->setEnabled(true);
+    m_list->setPlaceholderText(QString());
+    if (reading.failed || !reading.records) {
+        // An empty list alone looks like a query that found nothing: the
+        // row says that the list could not be read, and why.
+        m_optional->setText(QStringLiteral("The list could not be read")
+                            + (reading.error.isEmpty() ? QString() : QStringLiteral(": ") + reading.error));
+        m_optional->setToolTip(Qt::convertFromPlainText(m_optional->text()));
+        m_optional->setVisible(true);
         return;
+    }
+    const RecordSetRef &records = reading.records;
     if (c.bOptionalSelect)
         AddRowAndTag(m_list, mStrings::ALL(), Variant());
     // A record needs two columns: with fewer there is no value to offer.
@@ -59,12 +144,16 @@ void ccDynamicQueryList::Load(const DID_UdadezodEro::QueryConditionRef &conditio
             row = ControlHelpers::ListFindTag(m_list, c.Tag, false);
     }
     m_list->setCurrentIndex(int(row));
-    m_optional->setVisible(c.bOptionalSelect);
 }
 
 bool ccDynamicQueryList::Validate()
 {
     SetbError(false);
+    if (IsReading()) {
+        SetbError(true);
+        Refuse(QStringLiteral("The list is still being read."));
+        return false;
+    }
     if (Condition().bOptionalSelect)
         return true;
     if (m_list->currentIndex() >= 0)

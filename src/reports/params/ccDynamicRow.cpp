@@ -29,6 +29,7 @@ QString ccDynamicRow::DataTypeOf(const DID_UdadezodEro::QueryCondition &conditio
 QLabel *ccDynamicRow::MakePrompt(int left, int top, int width, int height)
 {
     auto *label = new QLabel(QStringLiteral("Untitled"), this);
+    label->setTextFormat(Qt::PlainText);
     label->setObjectName(QStringLiteral("lblPrompt"));
     label->setGeometry(left, top, width, height);
     QFont bold = label->font();

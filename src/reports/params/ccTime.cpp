@@ -12,6 +12,7 @@ namespace {
 QLabel *label(QWidget *parent, const char *name, const QString &text, const QRect &place)
 {
     auto *l = new QLabel(text, parent);
+    l->setTextFormat(Qt::PlainText);
     l->setObjectName(QLatin1String(name));
     l->setGeometry(place);
     return l;

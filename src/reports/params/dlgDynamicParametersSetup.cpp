@@ -65,6 +65,7 @@ QFont styled(const QFont &base, bool bold, int pixels = 0)
 QLabel *label(QWidget *parent, const char *name, const QString &text, const QRect &place, bool bold)
 {
     auto *l = new QLabel(text, parent);
+    l->setTextFormat(Qt::PlainText);
     l->setObjectName(QLatin1String(name));
     l->setGeometry(place);
     l->setFont(styled(l->font(), bold));

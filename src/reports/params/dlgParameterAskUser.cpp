@@ -36,6 +36,7 @@ dlgParameterAskUser::dlgParameterAskUser()
     m_list->setObjectName(QStringLiteral("ccDynamicList1"));
     m_list->setGeometry(0, 60, 550, 92);
     m_label = new QLabel(mStrings::This_Report_Has_Required_Parameters(), this);
+    m_label->setTextFormat(Qt::PlainText);
     m_label->setObjectName(QStringLiteral("Label1"));
     m_label->setGeometry(20, 7, 510, 55);
     m_label->setWordWrap(true);

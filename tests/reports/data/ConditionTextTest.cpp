@@ -2,6 +2,7 @@
 
 #include "platform/Date.h"
 #include "platform/RecordSet.h"
+#include "platform/RuntimeException.h"
 #include "platform/SQLiteDatabase.h"
 #include "platform/SQLitePreparedStatement.h"
 #include "reports/data/DID_UdadezodEro/QueryCondition.h"
@@ -228,3 +229,43 @@ TEST_F(ConditionTextOnFile, LiteralAndBoundFormsSelectTheSameRows)
 }
 
 }  // namespace
+
+TEST(ConditionGroupingTest, AFileMayNotNestTheConditionsWithoutBound)
+{
+    struct Case {
+        const char *name;
+        std::vector<std::pair<qint64, qint64>> groups;  // leading, trailing per condition
+        const char *refusal;                            // empty: allowed
+    };
+    std::vector<std::pair<qint64, qint64>> hostile(100, {1000, 1000});
+    std::vector<std::pair<qint64, qint64>> stairs;  // one deeper per condition, all closed at the end
+    for (int i = 0; i < 101; ++i)
+        stairs.emplace_back(1, i == 100 ? 101 : 0);
+    std::vector<std::pair<qint64, qint64>> manyShallow(1001, {1, 1});
+    const Case cases[] = {
+        {"none", {{0, 0}, {0, 0}}, ""},
+        {"a user's groups", {{2, 0}, {0, 1}, {1, 0}, {0, 2}}, ""},
+        {"a hundred deep", {{100, 0}, {0, 100}}, ""},
+        {"one condition too deep", {{101, 101}}, "nest more than 100 deep"},
+        {"deeper step by step", stairs, "nest more than 100 deep"},
+        {"a hundred conditions of a thousand", hostile, "nest more than 100 deep"},
+        {"too many groups in all", manyShallow, "open more than 1000 groups"},
+        {"more closed than opened", {{0, 50}, {100, 100}}, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QueryConditionList list;
+        for (const auto &[leading, trailing] : c.groups)
+            list.push_back(std::make_shared<QueryCondition>(condition("t.a", "SQLite|String", "=", "v", leading, trailing)));
+        if (QString::fromLatin1(c.refusal).isEmpty()) {
+            EXPECT_NO_THROW(QueryCondition::CheckGrouping(list));
+            continue;
+        }
+        try {
+            QueryCondition::CheckGrouping(list);
+            ADD_FAILURE() << "not refused";
+        } catch (const IllegalCastException &e) {
+            EXPECT_TRUE(e.Message().contains(QString::fromLatin1(c.refusal))) << e.Message().toStdString();
+        }
+    }
+}

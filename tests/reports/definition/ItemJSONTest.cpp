@@ -306,6 +306,12 @@ TEST_F(ItemJSONTest, MalformedValuesFailNamingTheKey)
         {R"({"type":"text","data":{"x":1}})", "data"},
         {R"({"type":"field","FieldType":1e300})", "FieldType"},
         {R"({"type":"image","RetainAspectRatio":[true]})", "RetainAspectRatio"},
+        // Beyond any page: once loaded, then raised as an unexpected error
+        // by the canvas's first paint.
+        {R"({"type":"text","position":[1e308,0,10,10]})", "position"},
+        {R"({"type":"rect","position":[0,-100001,10,10]})", "position"},
+        {R"({"type":"line","position":[0,0,2e9,10]})", "position"},
+        {R"({"type":"field","position":[0,0,10,1e300]})", "position"},
     };
     for (const Case &c : cases) {
         try {
@@ -317,6 +323,10 @@ TEST_F(ItemJSONTest, MalformedValuesFailNamingTheKey)
             EXPECT_TRUE(e.Message().contains(QStringLiteral("band \"Body\""))) << e.Message().toStdString();
         }
     }
+    // The largest page's width either way is still a position.
+    const PrintBandRef far = bandFrom(QStringLiteral(
+        R"({"type":"Body","Items":[{"type":"text","uid":"Far","position":[-100000,100000,100000,10]}]})"));
+    EXPECT_EQ(far->Items()[0]->Left, -100000);
     // Colour text that does not read gives the key's default.
     PrintRect rect(json(R"({"type":"rect","FillColor":"red","LineColor":"&c00ff00ff"})"), nullptr);
     EXPECT_EQ(rect.FillColor, Color(255, 255, 255, 0));

@@ -238,6 +238,83 @@ TEST(TextBordersTest, BorderItems)
     EXPECT_THROW(engine.ProcessTextBorderItems(nullptr, items), NilObjectException);
 }
 
+namespace {
+
+quint32 Crc32(const QByteArray &bytes)
+{
+    quint32 crc = 0xFFFFFFFFu;
+    for (const char c : bytes) {
+        crc ^= quint8(c);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+QByteArray Chunk(const QByteArray &type, const QByteArray &data)
+{
+    QByteArray out;
+    const auto be32 = [&out](quint32 v) {
+        for (int shift = 24; shift >= 0; shift -= 8)
+            out += char((v >> shift) & 0xFF);
+    };
+    be32(quint32(data.size()));
+    out += type + data;
+    be32(Crc32(type + data));
+    return out;
+}
+
+// A PNG of a few dozen bytes whose header says 30,000 x 30,000 pixels: 3.6 GB
+// once decoded.
+QByteArray HugeHeaderPNG()
+{
+    QByteArray header;
+    for (const quint32 side : {30000u, 30000u})
+        for (int shift = 24; shift >= 0; shift -= 8)
+            header += char((side >> shift) & 0xFF);
+    header += QByteArray::fromHex("0802000000");  // 8-bit RGB
+    return QByteArray::fromHex("89504E470D0A1A0A") + Chunk("IHDR", header) + Chunk("IDAT", QByteArray(16, '\0'))
+           + Chunk("IEND", QByteArray());
+}
+
+}  // namespace
+
+TEST(DatabasePicturesTest, EachPictureIsDecodedOnceAndTheRunsPicturesHaveABudget)
+{
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(picture.save(&buffer, "PNG"));
+
+    EngineProbe engine;
+    engine.oDBWrapper = std::make_shared<DID_UdadezodEro::DBWrapper>(QStringLiteral("SQLite"));
+    // The same bytes on every row: one decoded picture, shared.
+    const QImage first = engine.DBFieldToPicture(DatabaseField(QStringLiteral("p"), Variant(), png, true));
+    ASSERT_EQ(first.size(), picture.size());
+    for (int row = 0; row < 50; ++row) {
+        const QImage again = engine.DBFieldToPicture(DatabaseField(QStringLiteral("p"), Variant(), png, true));
+        ASSERT_EQ(again.cacheKey(), first.cacheKey()) << row;
+    }
+    // A picture whose header asks for more than the run's budget is left
+    // empty without being decoded, and told once.
+    testing::internal::CaptureStderr();
+    for (int row = 0; row < 3; ++row)
+        EXPECT_TRUE(engine.DBFieldToPicture(DatabaseField(QStringLiteral("p"), Variant(), HugeHeaderPNG(), true)).isNull());
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("more than 512 MB"), std::string::npos) << log;
+    EXPECT_EQ(log.find("more than 512 MB"), log.rfind("more than 512 MB")) << log;
+    // Pictures within the budget still come.
+    picture.fill(Qt::green);
+    QByteArray other;
+    QBuffer otherBuffer(&other);
+    otherBuffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(picture.save(&otherBuffer, "PNG"));
+    EXPECT_EQ(engine.DBFieldToPicture(DatabaseField(QStringLiteral("p"), Variant(), other, true)).pixelColor(1, 1),
+              QColor(Qt::green));
+}
+
 TEST(DatabasePicturesTest, ByDatabaseKind)
 {
     QImage picture(4, 3, QImage::Format_RGB32);

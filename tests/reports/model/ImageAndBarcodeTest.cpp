@@ -5,6 +5,8 @@
 #include "platform/RuntimeException.h"
 #include "reports/model/QMR_Zadaru.h"
 #include "reports/model/StyleSet.h"
+#include "platform/Barcode.h"
+#include "reports/model/renderers/RendererBase.h"
 
 #include <QImage>
 #include <QSet>
@@ -173,3 +175,36 @@ TEST(ImageAndBarcodeTest, ImageItemsPlaceThePictureAndShareItWithCopies)
 }
 
 }  // namespace
+
+namespace {
+
+struct BarcodeProbe : QMR_Zadaru::RendererBase {
+    using RendererBase::EncodeBarcode;
+};
+
+}  // namespace
+
+TEST(ImageAndBarcodeTest, ARefusedBarcodeIsLoggedOnceAndCutShort)
+{
+    // An EAN-13 of letters, as long as a report field may make it.
+    BarcodeItem item(0, 0, 100, 40);
+    item.SetBarcodeFormat(BARCODE_EANX);
+    ASSERT_TRUE(BarcodeItem::Formats()->HasKey(Variant(qint64(BARCODE_EANX))));
+    item.SetText(QString(5000, QLatin1Char('x')));
+    BarcodeItem unknown(0, 0, 100, 40);
+    unknown.SetBarcodeFormat(100000);
+    unknown.SetText(QString(5000, QLatin1Char('y')));
+
+    testing::internal::CaptureStderr();
+    for (int draw = 0; draw < 50; ++draw) {
+        EXPECT_FALSE(BarcodeProbe::EncodeBarcode(item));
+        EXPECT_FALSE(BarcodeProbe::EncodeBarcode(unknown));
+    }
+    const QStringList lines =
+        QString::fromStdString(testing::internal::GetCapturedStderr()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2) << lines.join(QLatin1Char('\n')).left(500).toStdString();
+    for (const QString &line : lines) {
+        EXPECT_LT(line.size(), 300) << line.left(300).toStdString();
+        EXPECT_TRUE(line.contains(QStringLiteral("(5000 characters)"))) << line.toStdString();
+    }
+}

@@ -4,6 +4,16 @@
 #include "platform/RuntimeException.h"
 #include "reports/model/modGlobals.h"
 
+#include "support/TestEnvironment.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <QLabel>
+#include <QMessageBox>
+#include <QTimer>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -61,3 +71,56 @@ TEST(modGlobalsTest, TypeOfExceptionGivesTheClassName)
 }
 
 }  // namespace
+
+// Names in a box come from report files and databases: markup in them is
+// text. Read as rich text, an <img> of a device or a pipe blocks the box for
+// good and a link opens its address when clicked.
+TEST(modGlobalsTest, BoxesShowMarkupFromAFileAsText)
+{
+    const QString picture = QDir(TestEnvironment::NewFolder(QStringLiteral("markup"))).filePath("big.png");
+    QImage image(900, 700, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    ASSERT_TRUE(image.save(picture));
+    const QString markup = QStringLiteral("<img src=\"%1\"><a href=\"file:///etc\">field</a>").arg(picture);
+
+    struct Seen {
+        QString text, informative;
+        Qt::TextFormat textFormat = Qt::AutoText, informativeFormat = Qt::AutoText;
+        int widest = 0;
+    };
+    for (const bool alert : {false, true}) {
+        Seen seen;
+        // The box is real: a timer reads it once it is up and presses its
+        // button, so nothing waits for a person.
+        QTimer timer;
+        timer.setInterval(10);
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            timer.stop();
+            for (QLabel *label : box->findChildren<QLabel *>()) {
+                seen.widest = std::max(seen.widest, label->sizeHint().width());
+                if (label->objectName() == QStringLiteral("qt_msgbox_label")) {
+                    seen.text = label->text();
+                    seen.textFormat = label->textFormat();
+                } else if (label->objectName() == QStringLiteral("qt_msgbox_informativelabel")) {
+                    seen.informative = label->text();
+                    seen.informativeFormat = label->textFormat();
+                }
+            }
+            box->buttons().first()->click();
+        });
+        timer.start();
+        if (alert)
+            modGlobals::Alert(modGlobals::Stop, markup, markup, QStringLiteral("OK"), QString(), QString());
+        else
+            modGlobals::MessageBox(markup, markup);
+        SCOPED_TRACE(alert ? "Alert" : "MessageBox");
+        EXPECT_EQ(seen.text, markup);
+        EXPECT_EQ(seen.informative, markup);
+        EXPECT_EQ(seen.textFormat, Qt::PlainText);
+        EXPECT_EQ(seen.informativeFormat, Qt::PlainText);
+        EXPECT_LT(seen.widest, 900) << "the picture was loaded into the box";
+    }
+}

@@ -15,8 +15,10 @@
 #include "reports/params/ccDynamicStrings.h"
 #include "reports/params/ccDynamicUserList.h"
 #include "reports/params/ccTime.h"
+#include "support/TestEnvironment.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -34,6 +36,9 @@ void load(Row &row, const QueryConditionRef &c, const DID_UdadezodEro::DBWrapper
 {
     c->Tag = c->Value;
     row.Load(c, connection);
+    // A query list reads on a worker: the prompt shows it filled once read.
+    if constexpr (requires { row.IsReading(); })
+        ASSERT_TRUE(TestEnvironment::ProcessEventsUntil([&] { return !row.IsReading(); }));
 }
 
 TEST(ParameterRowsTest, TheBooleanRowWritesBooleansOnlyForBooleanColumns)
@@ -104,6 +109,19 @@ TEST(ParameterRowsTest, TheTextRowSavesTheTextAsTyped)
     EXPECT_TRUE(condition->Tag.IsText());
     EXPECT_EQ(condition->Tag.StringValue(), "");
     EXPECT_EQ(condition->Value, "stored");
+}
+
+TEST(ParameterRowsTest, APromptFromTheFileIsShownAsText)
+{
+    // Markup in a prompt is the author's text: read as rich text, an <img>
+    // of a device or a pipe would block the dialog for good.
+    const QString markup = QStringLiteral("<img src=\"/nonexistent/x.png\" width=\"3000\"><b>Note</b>");
+    auto condition = Condition("Default", "String", markup.toUtf8().constData(), "stored");
+    ccDynamicStrings row;
+    load(row, condition);
+    EXPECT_EQ(row.lblPrompt()->text(), markup);
+    EXPECT_EQ(row.lblPrompt()->textFormat(), Qt::PlainText);
+    EXPECT_LT(row.lblPrompt()->sizeHint().width(), 3000);
 }
 
 TEST(ParameterRowsTest, TheNumericRowChecksTheLimitsAsTheColumnCounts)
@@ -286,6 +304,10 @@ TEST_F(QueryListTest, ARequiredChoiceAndQueriesThatFail)
         load(other, failing, connection);
         EXPECT_EQ(other.pmList()->count(), 0);
         EXPECT_FALSE(other.lblOptional()->isHidden());
+        // The row says why the list is empty.
+        EXPECT_TRUE(other.lblOptional()->text().startsWith("The list could not be read: "))
+            << other.lblOptional()->text().toStdString();
+        EXPECT_GT(other.lblOptional()->text().size(), QString("The list could not be read: ").size());
         EXPECT_EQ(recorder.Count(), shown);
         EXPECT_FALSE(other.Validate());
     }
@@ -409,3 +431,31 @@ TEST_F(DateTimeRowTest, ALimitNotInItsSQLFormIsRefusedAtLoad)
 }
 
 }  // namespace
+
+TEST_F(QueryListTest, AQueryThatDoesNotEndLeavesTheWindowFreeAndStopsWithTheRow)
+{
+    auto connection = loaded();
+    auto condition = Condition("Query", "Integer", "Activity", "1");
+    // Counts for ever: only a cancel (or the time limit) ends it.
+    condition->sQuery = "WITH RECURSIVE r(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM r) SELECT 'n', count(*) FROM r";
+    auto row = std::make_unique<ccDynamicQueryList>();
+    condition->Tag = condition->Value;
+    row->Load(condition, connection);
+    // Load came back while the query runs: the row says so and refuses OK.
+    EXPECT_TRUE(row->IsReading());
+    EXPECT_FALSE(row->pmList()->isEnabled());
+    EXPECT_EQ(row->pmList()->placeholderText(), "Reading the list...");
+    QCoreApplication::processEvents();
+    DialogRecorder recorder;
+    EXPECT_FALSE(row->Validate());
+    EXPECT_EQ(Said(recorder), "Validation Error / The list is still being read.");
+    // Closing the prompt cancels the query; the connection serves the next one.
+    row.reset();
+    auto next = Condition("Query", "Integer", "Activity", "2");
+    next->sQuery = "SELECT name, id FROM activities ORDER BY id";
+    ccDynamicQueryList other;
+    load(other, next, connection);
+    EXPECT_EQ(other.pmList()->count(), 3);
+    EXPECT_EQ(other.pmList()->currentIndex(), 1);
+    EXPECT_TRUE(other.pmList()->isEnabled());
+}

@@ -306,4 +306,24 @@ QString QueryCondition::TagText(const Variant &tag)
     }
 }
 
+void QueryCondition::CheckGrouping(const QueryConditionList &conditions)
+{
+    qint64 depth = 0;
+    qint64 opened = 0;
+    for (const auto &condition : conditions) {
+        if (!condition)
+            continue;
+        const qint64 leading = std::max<qint64>(0, condition->Leading);
+        opened += leading;
+        depth += leading;
+        if (depth > MaxGroupDepth)
+            throw IllegalCastException(
+                QStringLiteral("The conditions' groups nest more than %1 deep").arg(MaxGroupDepth));
+        if (opened > MaxGroupsInAll)
+            throw IllegalCastException(
+                QStringLiteral("The conditions open more than %1 groups").arg(MaxGroupsInAll));
+        depth = std::max<qint64>(0, depth - std::max<qint64>(0, condition->Trailing));
+    }
+}
+
 }  // namespace DID_UdadezodEro

@@ -22,6 +22,15 @@ public:
     // The most grouping parentheses one condition may carry; a file asking
     // for more is refused (the statement would grow without end).
     static constexpr qint64 MaxGrouping = 1000;
+    // What a report's conditions may ask of the grouping as a whole: no user
+    // builds groups a hundred deep, and a file that nests thousands deep
+    // costs minutes of work on each build of the statement and then
+    // overflows the stack.
+    static constexpr qint64 MaxGroupDepth = 100;
+    static constexpr qint64 MaxGroupsInAll = 1000;
+    // IllegalCastException with the reason when `conditions` nest deeper
+    // than MaxGroupDepth or open more than MaxGroupsInAll groups in all.
+    static void CheckGrouping(const std::vector<std::shared_ptr<QueryCondition>> &conditions);
 
     QueryCondition() = default;
     // From one element of "WhereConditions". IllegalCastException naming the

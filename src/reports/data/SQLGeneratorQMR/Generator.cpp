@@ -216,13 +216,17 @@ bool Generator::GroupingNests(const std::vector<qint64> &leading, const std::vec
     // A count beyond this is no grouping a user made; written out it would
     // make the statement endless.
     constexpr qint64 maxCount = 1000;
+    // Deeper than any grouping a user builds (and than a report file may
+    // ask for): written flat, so the work and the statement stay bounded
+    // whatever a list in memory holds.
+    constexpr qint64 maxDepth = 100;
     qint64 depth = 0;
     for (size_t i = 0; i < leading.size(); ++i) {
         if (leading[i] > maxCount || (i < trailing.size() && trailing[i] > maxCount))
             return false;
         depth += std::max<qint64>(0, leading[i]);
         depth -= std::max<qint64>(0, i < trailing.size() ? trailing[i] : 0);
-        if (depth < 0)
+        if (depth < 0 || depth > maxDepth)
             return false;
     }
     return depth == 0;

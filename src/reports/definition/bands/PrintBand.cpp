@@ -61,6 +61,27 @@ PrintBand::~PrintBand() = default;
 
 // ---- loading ----
 
+void PrintBand::CheckReportSize(const JSONItemRef &bands)
+{
+    if (!bands)
+        return;
+    if (bands->Count() > MaxBandsPerReport)
+        throw OutOfBoundsException(QStringLiteral("The report holds %1 bands; a report holds at most %2")
+                                       .arg(bands->Count())
+                                       .arg(MaxBandsPerReport));
+    qint64 items = 0;
+    for (int i = 0; i < bands->Count(); ++i) {
+        const JSONItemRef band = bands->ChildAt(i);
+        if (!band || !band->IsObject())
+            continue;
+        if (const JSONItemRef list = band->Child(QStringLiteral("Items")))
+            items += list->Count();
+    }
+    if (items > MaxItemsPerReport)
+        throw OutOfBoundsException(
+            QStringLiteral("The report holds %1 items; a report holds at most %2").arg(items).arg(MaxItemsPerReport));
+}
+
 PrintBandRef PrintBand::FromJSON(const JSONItemRef &json, DesignCanvas *canvas, const DictionaryRef &details)
 {
     auto band = std::make_shared<PrintBand>(canvas);

@@ -32,6 +32,15 @@ public:
     // exception whose message names the band and the key; nothing is kept.
     static PrintBandRef FromJSON(const JSONItemRef &json, DesignCanvas *canvas, const DictionaryRef &details);
 
+    // What one report file may hold (the README names these): far more than
+    // any report a person builds, and few enough that opening the file stays
+    // a matter of seconds on the designer's thread.
+    static constexpr int MaxBandsPerReport = 10000;
+    static constexpr qint64 MaxItemsPerReport = 100000;
+    // OutOfBoundsException with the reason when the "Bands" of a report
+    // hold more bands or items than that; read before anything is built.
+    static void CheckReportSize(const JSONItemRef &bands);
+
     // A copy with new copies of every item (the copy constructor and Clone of
     // the band); links to other bands, details and the parent are left out.
     static PrintBandRef CopyOf(const PrintBand &source);

@@ -137,6 +137,14 @@ bool ItemJSON::ReadPosition(const JSONItem &json, double values[4])
             if (!v.IsNumber())
                 throw TypeMismatchException(QStringLiteral("element %1 is not a number").arg(i));
             values[i] = finite(v.DoubleValue());
+            // Beyond the largest page there is nothing to draw, and every
+            // drawing of it (canvas, preview, PDF) would meet a coordinate
+            // that fits no pixel: refused here, with the reason.
+            if (std::abs(values[i]) > MaxPoints)
+                throw OutOfBoundsException(QStringLiteral("element %1 (%2) lies beyond any page (%3 points)")
+                                               .arg(i)
+                                               .arg(values[i])
+                                               .arg(MaxPoints));
         }
         return 0;
     });

@@ -29,8 +29,11 @@ public:
     static qint32 ReadInt32(const JSONItem &json, const QString &key, qint32 defaultValue);
     static qint64 ReadInt64(const JSONItem &json, const QString &key, qint64 defaultValue);
     static Color ReadColor(const JSONItem &json, const QString &key, const Color &defaultValue);
+    // The farthest a position or size may lie from the band's corner: the
+    // largest page there is (100,000 points, well over a kilometre).
+    static constexpr double MaxPoints = 100000;
     // "position": absent leaves the four values alone; present, it must be an
-    // array of at least four numbers.
+    // array of at least four numbers, none beyond MaxPoints either way.
     static bool ReadPosition(const JSONItem &json, double values[4]);
     // Reads the envelope's "position" into Left, Top, Width, Height.
     static void ReadBox(const JSONItem &json, PrintItem &item);

@@ -43,7 +43,8 @@ void PrintItem::SetUID(const QString &uid)
     }
     const bool isBand = dynamic_cast<const PrintBand *>(this) != nullptr;
     if (uid.isEmpty() && !isBand) {
-        modGlobals::MessageBox(mStrings::UID_Cannot_be_Blank(QString()), mStrings::UIDs_must_have_a_name(QString()));
+        if (!Designer->DeferBlankUID())
+            modGlobals::MessageBox(mStrings::UID_Cannot_be_Blank(QString()), mStrings::UIDs_must_have_a_name(QString()));
         return;
     }
     if (!uid.isEmpty() && !m_uid.isEmpty() && !TextEquals(uid, m_uid)) {

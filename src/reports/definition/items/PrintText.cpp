@@ -71,6 +71,10 @@ void PrintText::readJSON(const JSONItem &json)
     Border = ItemJSON::ReadBoolean(json, QStringLiteral("Border"), false);
     CanGrow = ItemJSON::ReadBoolean(json, QStringLiteral("canGrow"), false);
     Data = ItemJSON::ReadString(json, QStringLiteral("data"));
+    if (Data.size() > MaxDataLength)
+        throw OutOfBoundsException(QStringLiteral("\"data\" holds %1 characters; a text item holds at most %2")
+                                       .arg(Data.size())
+                                       .arg(MaxDataLength));
     Format = ItemJSON::ReadString(json, QStringLiteral("Format"));
     Locked = ItemJSON::ReadBoolean(json, QStringLiteral("Locked"), false);
     Visible = ItemJSON::ReadBoolean(json, QStringLiteral("visible"), true);

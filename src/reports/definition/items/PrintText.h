@@ -19,6 +19,11 @@ public:
     explicit PrintText(DesignCanvas *canvas = nullptr);
     PrintText(const JSONItemRef &json, DesignCanvas *canvas);
 
+    // The longest "data" a report file's text item may hold (the README
+    // names it): some forty pages of text. Every paint of the canvas lays
+    // the text out again, and ten megabytes froze the designer for minutes.
+    static constexpr qsizetype MaxDataLength = 100000;
+
     QString ClassName() const override { return QStringLiteral("DEZ_PrintKit.PrintText"); }
 
     virtual void ApplyStyle(const PrintStyle &style);

@@ -129,6 +129,9 @@ public:
     // ---- events that answer ----
     // The file to write (an absolute path), or "" for none; unset: none.
     std::function<QString(const QString &suggestedName)> AskSaveFileName;
+    // How long opening a report's database waits for another program's
+    // lock before asking the user to retry.
+    int DatabaseLockWaitMs = 5000;
     // True keeps the column / table or view out of the schema; unset: False.
     std::function<bool(const QString &table, const QString &column)> FieldAddCheck;
     std::function<bool(const QString &name)> TableViewAddCheck;
@@ -184,6 +187,7 @@ private:
     // Writes the definition to `path` whole or not at all; false on failure.
     bool WriteDefinition(const QString &path, const JSONItemRef &definition, bool compact);
     void reportWriteFailure(const QString &path);
+    QString m_writeError;  // why the last WriteDefinition failed
     // Building a definition needs the connection: a clear error without it.
     void requireConnectionForBuild() const;
     // An opening that does not succeed leaves the report without a file.

@@ -141,9 +141,26 @@ void DesignerCC::ConnectSQLite(const QString &file)
     auto database = std::make_shared<DID_UdadezodEro::SQLiteReportDatabase>();
     database->SetReadOnly(true);
     database->SetDatabaseFile(file);
-    if (!file.isEmpty() && database->Connect()) {
-        ConnectSQLiteDatabase(database);
-        return;
+    database->Connection()->SetBusyTimeout(DatabaseLockWaitMs);
+    if (!file.isEmpty()) {
+        bool connected = database->Connect();
+        // Locked by another program (one writing to it, or holding it for
+        // itself): the file is there and is the report's own. Asking for
+        // another file would open the report on the wrong data or none.
+        while (!connected && (database->ErrorCode() == 5 || database->ErrorCode() == 6)) {
+            const int answer = modGlobals::Alert(
+                modGlobals::Caution, QStringLiteral("The report's database is locked."),
+                QStringLiteral("Another program is using ") + file
+                    + QStringLiteral(". Let it finish or close it there, then choose Retry."),
+                QStringLiteral("Retry"), mStrings::Cancel(QString()), QString(), window());
+            if (answer != 1)
+                return;
+            connected = database->Connect();
+        }
+        if (connected) {
+            ConnectSQLiteDatabase(database);
+            return;
+        }
     }
     const QString chosen = OpenFileDialog::Ask(mStrings::Open_Database(QString()),
                                                mDesignerStrings::Select_SQLite_Database(QString()), QString(), window());

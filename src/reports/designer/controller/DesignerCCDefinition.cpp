@@ -4,6 +4,7 @@
 
 #include "reports/designer/controller/DesignerCC.h"
 
+#include "platform/CheckedSaveFile.h"
 #include "platform/RuntimeException.h"
 #include "platform/Text.h"
 #include "reports/data/DID_UdadezodEro/QueryCondition.h"
@@ -20,7 +21,6 @@
 #include "reports/model/mStrings.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 #include <cmath>
 
@@ -224,17 +224,21 @@ void DesignerCC::LoadReportWhereConditions(const JSONItemRef &conditions)
 {
     if (!conditions)
         return;
-    auto &list = GetDesigner()->oDBWrapper->oDBInfo->aroQueryConditions;
+    DID_UdadezodEro::QueryConditionList read;
     const int count = conditions->Count();
     for (int i = 0; i < count; ++i)
-        list.push_back(std::make_shared<DID_UdadezodEro::QueryCondition>(
+        read.push_back(std::make_shared<DID_UdadezodEro::QueryCondition>(
             DefinitionReader::ObjectAt(conditions, QStringLiteral("WhereConditions"), i)));
+    DID_UdadezodEro::QueryCondition::CheckGrouping(read);
+    auto &list = GetDesigner()->oDBWrapper->oDBInfo->aroQueryConditions;
+    list.insert(list.end(), read.begin(), read.end());
 }
 
 void DesignerCC::LoadReportBands(const JSONItemRef &bands, const DictionaryRef &details)
 {
     if (!bands)
         return;
+    DEZ_PrintKit::PrintBand::CheckReportSize(bands);
     auto *canvas = GetDesigner();
     const double printable = canvas->GetWidth() - canvas->dLeftMargin - canvas->dRightMargin;
     {
@@ -438,15 +442,9 @@ void DesignerCC::forgetReportFile()
 
 bool DesignerCC::WriteDefinition(const QString &path, const JSONItemRef &definition, bool compact)
 {
-    QSaveFile output(path);
-    if (!output.open(QIODevice::WriteOnly))
-        return false;
-    const QByteArray bytes = definition->ToString(!compact).toUtf8();
-    if (output.write(bytes) != bytes.size()) {
-        output.cancelWriting();
-        return false;
-    }
-    return output.commit();
+    // Checked to the disk: a full disk keeps the old report instead of
+    // putting an empty file in its place.
+    return CheckedSaveFile::WriteWhole(path, definition->ToString(!compact).toUtf8(), &m_writeError);
 }
 
 void DesignerCC::SaveReport()
@@ -514,5 +512,7 @@ QString DesignerCC::SaveReportToText()
 void DesignerCC::reportWriteFailure(const QString &path)
 {
     modGlobals::MessageBox(QStringLiteral("The report was not saved."),
-                           QStringLiteral("It could not be written to ") + path + QStringLiteral("."));
+                           QStringLiteral("It could not be written to ") + path
+                               + (m_writeError.isEmpty() ? QString() : QStringLiteral(" (") + m_writeError + QLatin1Char(')'))
+                               + QStringLiteral("."));
 }

@@ -13,6 +13,7 @@ namespace {
 QLabel *makeLabel(QWidget *parent, const QString &text, int left, int top, int width, int height)
 {
     auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
     label->setGeometry(left, top, width, height);
     return label;
 }

@@ -116,6 +116,7 @@ winConstants::winConstants(QWidget *parent)
     m_btnRemove = new QPushButton(QStringLiteral("Remove"), this);
     m_btnRemove->setGeometry(112, 350, 80, 20);
     m_lblBuiltIn = new QLabel(this);
+    m_lblBuiltIn->setTextFormat(Qt::PlainText);
     m_lblBuiltIn->setGeometry(222, 341, 156, 40);
     QFont small = m_lblBuiltIn->font();
     small.setPixelSize(10);

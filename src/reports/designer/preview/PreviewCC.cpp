@@ -50,6 +50,7 @@ QLabel *MakeLabel(QWidget *parent, const QString &text, int x, int y, int w, int
     int pixelSize, bool bold)
 {
     auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
     label->setGeometry(x, y, w, h);
     label->setAlignment(align | Qt::AlignVCenter);
     QFont font = label->font();

@@ -3,6 +3,7 @@
 #include "core/AnalyticsService.h"
 #include "core/Engine.h"
 #include "core/tbDuzuzaririr.h"
+#include "platform/CheckedSaveFile.h"
 #include "platform/JSONItem.h"
 #include "platform/OpenFileDialog.h"
 #include "platform/RuntimeException.h"
@@ -56,13 +57,16 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QScreen>
 #include <QStackedWidget>
+#include <QTemporaryDir>
 #include <QUrl>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -268,12 +272,14 @@ void tbReports::CreateControls()
     };
 
     m_lblLoadStatus = new QLabel(m_content);
+    m_lblLoadStatus->setTextFormat(Qt::PlainText);
     m_lblLoadStatus->setObjectName(QStringLiteral("lblLoadStatus"));
     m_lblLoadStatus->setGeometry(20, 676, 658, 17);
     m_lblLoadStatus->setTextFormat(Qt::PlainText);
     m_layout->Lock(m_lblLoadStatus, true, false, false, true);
 
     m_lblBandCoordinates = new QLabel(m_content);
+    m_lblBandCoordinates->setTextFormat(Qt::PlainText);
     m_lblBandCoordinates->setObjectName(QStringLiteral("lblBandCoordinates"));
     m_lblBandCoordinates->setGeometry(950, 676, 230, 17);
     m_lblBandCoordinates->setTextFormat(Qt::PlainText);
@@ -537,11 +543,7 @@ void tbReports::HandleRun()
     try {
         const QString folder = PreferencesModule::AppDataDirectory();
         if (!folder.isEmpty() && definition) {
-            QSaveFile file(LastReportRunFile());
-            if (file.open(QIODevice::WriteOnly)) {
-                file.write(definition->ToString().toUtf8());
-                file.commit();
-            }
+            (void)CheckedSaveFile::WriteWhole(LastReportRunFile(), definition->ToString().toUtf8());
         }
     } catch (const RuntimeException &) {
     } catch (const std::exception &) {
@@ -843,20 +845,50 @@ void tbReports::HandleExportHTML()
     const qint64 count = document->PageCount();
     if (count == 0)
         return;
-    const QDir dir(folder);
-    for (qint64 index = 0; index < count; ++index) {
-        const QMR_Zadaru::PageRef page = document->Page(index);
-        QMR_Zadaru::View view;
-        view.Scale = 1.0;
-        view.ViewWidth = qint64(std::trunc(page->Width()));
-        view.ViewHeight = qint64(std::trunc(page->Height()));
-        const QString path = dir.filePath(HTMLPageFileName(index + 1, count));
-        if (QFileInfo(path).isFile() && !QFile::remove(path))
-            throw IOException(QStringLiteral("Could not replace ") + path);
-        QMR_Zadaru::HTMLRenderer renderer(path);
-        page->Render(&renderer, view);
-    }
+    if (!WriteHTMLPages(*document, folder, count))
+        return;
     Opener(folder);
+}
+
+bool tbReports::WriteHTMLPages(QMR_Zadaru::Document &document, const QString &folder, qint64 count)
+{
+    // Every page is written beside the old ones first and they are replaced
+    // only when all of them are written: a full disk or a read-only folder
+    // keeps the last export whole, and is said in an ordinary box.
+    QString failure;
+    try {
+        QTemporaryDir staging(QDir(folder).filePath(QStringLiteral(".html-export-XXXXXX")));
+        if (!staging.isValid())
+            throw IOException(mStrings::File_not_written().arg(folder, staging.errorString()));
+        QStringList names;
+        for (qint64 index = 0; index < count; ++index) {
+            const QMR_Zadaru::PageRef page = document.Page(index);
+            QMR_Zadaru::View view;
+            view.Scale = 1.0;
+            view.ViewWidth = qint64(std::trunc(page->Width()));
+            view.ViewHeight = qint64(std::trunc(page->Height()));
+            names << HTMLPageFileName(index + 1, count);
+            QMR_Zadaru::HTMLRenderer renderer(staging.filePath(names.last()));
+            page->Render(&renderer, view);
+        }
+        const QDir dir(folder);
+        for (const QString &name : names) {
+            // rename(2) replaces the old page in one step: each page is the
+            // old one or the new one, never missing.
+            const QByteArray from = QFile::encodeName(staging.filePath(name));
+            const QByteArray to = QFile::encodeName(dir.filePath(name));
+            if (std::rename(from.constData(), to.constData()) != 0)
+                throw IOException(
+                    mStrings::File_not_written().arg(dir.filePath(name), QString::fromLocal8Bit(std::strerror(errno))));
+        }
+        return true;
+    } catch (const RuntimeException &e) {
+        failure = e.Message();
+    } catch (const std::exception &e) {
+        failure = QString::fromUtf8(e.what());
+    }
+    modGlobals::MessageBox(mStrings::Error(), failure, this);
+    return false;
 }
 
 void tbReports::HandleHTMLLinks()
@@ -918,12 +950,13 @@ void tbReports::ZapSchema(const QString &path)
             return;
         report->SetValue(QStringLiteral("DBInfo"), JSONItem::NewObject());
         const QByteArray written = report->ToString(true).toUtf8();
-        QSaveFile out(path);
-        if (!out.open(QIODevice::WriteOnly))
-            return;
-        if (out.write(written) != written.size())
-            return;
-        out.commit();
+        // Unlike a file that is no report, a failed write is told: the
+        // user asked for a change that did not happen. The file stays whole.
+        QString reason;
+        if (!CheckedSaveFile::WriteWhole(path, written, &reason))
+            modGlobals::MessageBox(QStringLiteral("The report was not changed."),
+                                   QStringLiteral("It could not be written to ") + path + QStringLiteral(" (") + reason
+                                       + QStringLiteral(")."));
     } catch (const RuntimeException &) {
     } catch (const std::exception &) {
     }

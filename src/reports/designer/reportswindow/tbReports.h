@@ -13,6 +13,9 @@
 #include <memory>
 
 class DesignerCC;
+namespace QMR_Zadaru {
+class Document;
+}
 class PreviewCC;
 class ProgressWheel;
 class PrinterSetup;
@@ -149,6 +152,8 @@ public:
     void HandleHTMLLinks();
     // "page_" + the number padded to the digits of the page count + ".html".
     static QString HTMLPageFileName(qint64 pageNumber, qint64 pageCount);
+    // All pages into `folder`, or none replaced and the reason in a box.
+    bool WriteHTMLPages(QMR_Zadaru::Document &document, const QString &folder, qint64 count);
 
     // ---- designer commands and status ----
     void HandleBands();

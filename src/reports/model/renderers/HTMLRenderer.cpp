@@ -1,5 +1,6 @@
 #include "reports/model/renderers/HTMLRenderer.h"
 
+#include "platform/CheckedSaveFile.h"
 #include "platform/Barcode.h"
 #include "platform/RuntimeException.h"
 #include "platform/Text.h"
@@ -20,7 +21,6 @@
 
 #include <QBuffer>
 #include <QFile>
-#include <QSaveFile>
 
 #include <cmath>
 
@@ -287,11 +287,9 @@ void HTMLRenderer::EndPage(IPage &page, const View &view)
     auto fail = [this](const QString &reason) { throw IOException(mStrings::File_not_written().arg(m_fOut, reason)); };
     if (m_fOut.isEmpty())
         fail(QStringLiteral("no file"));
-    QSaveFile out(m_fOut);
-    if (!out.open(QIODevice::WriteOnly))
-        fail(out.errorString());
-    if (out.write(bytes) != bytes.size() || !out.commit())
-        fail(out.errorString());
+    QString reason;
+    if (!CheckedSaveFile::WriteWhole(m_fOut, bytes, &reason))
+        fail(reason);
 }
 
 void HTMLRenderer::BeginGroup(GroupItem &group, const View &view)

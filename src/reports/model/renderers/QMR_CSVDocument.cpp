@@ -1,11 +1,11 @@
 #include "reports/model/renderers/QMR_CSVDocument.h"
 
+#include "platform/CheckedSaveFile.h"
 #include "platform/RuntimeException.h"
 #include "reports/model/mStrings.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 
 #include <algorithm>
@@ -214,11 +214,9 @@ bool QMR_CSVDocument::ExportFile(const QString &file, bool overwrite)
     }
     bytes += text.toUtf8();
 
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly))
-        throw NotWritten(path, out.errorString());
-    if (out.write(bytes) != bytes.size() || !out.commit())
-        throw NotWritten(path, out.errorString());
+    QString reason;
+    if (!CheckedSaveFile::WriteWhole(path, bytes, &reason))
+        throw NotWritten(path, reason);
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include "reports/model/renderers/QMR_ZadaruDynaPDF.h"
 
+#include "platform/CheckedSaveFile.h"
 #include "platform/GraphicsSurface.h"
 #include "platform/RuntimeException.h"
 #include "platform/Text.h"
@@ -71,10 +72,12 @@ void Renderer::BeginDocument(QMR_Zadaru::Document &document, const QMR_Zadaru::V
         m_memory->open(QIODevice::WriteOnly);
         device = m_memory.get();
     } else {
-        m_file = std::make_unique<QSaveFile>(m_fOut);
-        if (!m_file->open(QIODevice::WriteOnly))
-            Fail(m_file->errorString());
-        device = m_file.get();
+        // Buffered for the writer's many small pieces; the commit checks
+        // the last flush, so a full disk is a failure, not an empty PDF.
+        m_file = std::make_unique<CheckedSaveFile>(m_fOut);
+        if (!m_file->Open(true))
+            Fail(m_file->ErrorString());
+        device = m_file->Device();
     }
     m_heapForPages.emplace();
     m_writer = std::make_unique<QPdfWriter>(device);
@@ -120,8 +123,8 @@ void Renderer::EndDocument(QMR_Zadaru::Document &document, const QMR_Zadaru::Vie
     m_writer.reset();
     m_heapForPages.reset();
     if (m_file) {
-        if (!m_file->commit())
-            Fail(m_file->errorString());
+        if (!m_file->Commit())
+            Fail(m_file->ErrorString());
         m_file.reset();
     } else {
         m_sBuffer = m_memory->data();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/CheckedSaveFile.h"
 #include "platform/FreedMemory.h"
 #include "reports/model/renderers/GraphicsRenderer.h"
 
@@ -7,7 +8,6 @@
 #include <QByteArray>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
 
 #include <memory>
 #include <optional>
@@ -49,7 +49,7 @@ private:
     // are reused instead of mapped afresh for every page.
     std::optional<FreedMemory::LargeBlocksInHeap> m_heapForPages;
     // Destroyed in reverse: the painter ends before its writer and device go.
-    std::unique_ptr<QSaveFile> m_file;
+    std::unique_ptr<CheckedSaveFile> m_file;
     std::unique_ptr<QBuffer> m_memory;
     std::unique_ptr<QPdfWriter> m_writer;
     std::unique_ptr<QPainter> m_painter;

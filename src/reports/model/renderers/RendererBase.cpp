@@ -12,7 +12,11 @@
 #include "reports/model/StyleSet.h"
 #include "reports/model/View.h"
 
+#include <QCryptographicHash>
+#include <QSet>
+
 #include <cmath>
+#include <mutex>
 
 namespace QMR_Zadaru {
 
@@ -109,19 +113,50 @@ TextLayout::Font RendererBase::ResolveFont(const StyleSetRef &own) const
     return TextLayout::Resolve(own, &m_aroStyle);
 }
 
+namespace {
+
+// A refused barcode is drawn on every paint, page and export: its refusal is
+// logged once per format and text, with the text cut short (a report file's
+// field may hold megabytes), and no more than a few hundred refusals in all.
+bool FirstRefusal(qint64 format, const QString &text)
+{
+    static std::mutex mutex;
+    static QSet<QByteArray> told;
+    constexpr qsizetype kMostTold = 256;
+    const QByteArray key = QByteArray::number(format) + ' '
+                           + QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256);
+    std::lock_guard lock(mutex);
+    if (told.size() >= kMostTold || told.contains(key))
+        return false;
+    told.insert(key);
+    return true;
+}
+
+QString LoggedText(const QString &text)
+{
+    constexpr qsizetype kShown = 60;
+    if (text.size() <= kShown)
+        return text;
+    return text.left(kShown) + QStringLiteral("... (%1 characters)").arg(text.size());
+}
+
+}  // namespace
+
 std::unique_ptr<::Barcode> RendererBase::EncodeBarcode(const BarcodeItem &item)
 {
     const qint64 number = item.BarcodeFormat();
     if (!BarcodeItem::Formats()->HasKey(Variant(number))) {
-        SystemLog::Write(QStringLiteral("Barcode format %1 is not offered; \"%2\" drawn as an empty box")
-                             .arg(number)
-                             .arg(item.Text()));
+        if (FirstRefusal(number, item.Text()))
+            SystemLog::Write(QStringLiteral("Barcode format %1 is not offered; \"%2\" drawn as an empty box")
+                                 .arg(number)
+                                 .arg(LoggedText(item.Text())));
         return nullptr;
     }
     QString error;
     auto code = ::Barcode::Encode(int(number), item.Text(), &error);
-    if (!code)
-        SystemLog::Write(QStringLiteral("Barcode format %1 refused \"%2\": %3").arg(number).arg(item.Text(), error));
+    if (!code && FirstRefusal(number, item.Text()))
+        SystemLog::Write(
+            QStringLiteral("Barcode format %1 refused \"%2\": %3").arg(number).arg(LoggedText(item.Text()), error));
     return code;
 }
 

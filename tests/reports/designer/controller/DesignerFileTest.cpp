@@ -1,4 +1,5 @@
 #include "DesignerFixture.h"
+#include "support/FullDisk.h"
 
 #include "reports/designer/controller/SaveInfo.h"
 
@@ -36,6 +37,33 @@ QString GroupedDefinition(const QString &dbPath, const QString &extra = QString(
   {"type": "ReportFooter", "index": 4, "top": 110, "height": 20, "visible": false}],
  "WhereConditions": [{"field": "entries.duration", "operator": ">", "value": "10"}]%2})")
         .arg(dbFile, extra);
+}
+
+// `count` conditions, each opening and closing `groups` groups: 24 KB that
+// once asked for minutes of work and then overflowed the stack.
+QByteArray NestedConditions(int count, int groups)
+{
+    QByteArray conditions;
+    for (int i = 0; i < count; ++i) {
+        if (i)
+            conditions += ',';
+        conditions += QStringLiteral(R"({"field": "entries.duration", "operator": ">", "value": "1", "leading": %1, "Trailing": %1})")
+                          .arg(groups)
+                          .toUtf8();
+    }
+    return R"({"Connection": {"db": ""}, "WhereConditions": [)" + conditions + "]}";
+}
+
+// `bands` Body bands of `items` empty text items each.
+QByteArray ManyBands(int bands, int items)
+{
+    QByteArray itemList;
+    for (int i = 0; i < items; ++i)
+        itemList += QByteArray(i ? "," : "") + R"({"type": "text"})";
+    QByteArray bandList;
+    for (int i = 0; i < bands; ++i)
+        bandList += QByteArray(i ? "," : "") + R"({"type": "Body", "height": 10, "Items": [)" + itemList + "]}";
+    return R"({"Connection": {"db": ""}, "Bands": [)" + bandList + "]}";
 }
 
 }  // namespace
@@ -148,6 +176,13 @@ TEST_F(DesignerFileTest, OpeningsThatFailLeaveANewReportWithoutAFile)
         {"a style of the wrong kind", R"({"Connection": {"db": ""}, "Styles": [{"Name": "S", "TextSize": [1]}]})",
          "Invalid File"},
         {"a condition that is no object", R"({"Connection": {"db": ""}, "WhereConditions": ["x"]})", "Invalid File"},
+        {"conditions nested a hundred thousand deep", NestedConditions(100, 1000), "Invalid File"},
+        {"more bands than a report holds", ManyBands(10001, 0), "Invalid File"},
+        {"more items than a report holds", ManyBands(2, 50001), "Invalid File"},
+        {"a text item of more than 100,000 characters",
+         R"({"Connection": {"db": ""}, "Bands": [{"type": "Body", "height": 20, "Items": [{"type": "text", "uid": "T", "data": ")"
+             + QByteArray(100001, 'x') + R"("}]}]})",
+         "Invalid File"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -165,6 +200,24 @@ TEST_F(DesignerFileTest, OpeningsThatFailLeaveANewReportWithoutAFile)
     EXPECT_FALSE(designer->OpenReport(QFileInfo(folder)));
 }
 
+TEST_F(DesignerFileTest, ItemsWithoutAUIDAreToldInOneBoxForTheWholeFile)
+{
+    Connect();
+    QByteArray items;
+    for (int i = 0; i < 500; ++i)
+        items += QByteArray(i ? "," : "") + R"({"type": "text", "data": "x", "position": [0, 0, 20, 10]})";
+    const QByteArray text = R"({"Connection": {"db": ""}, "Bands": [
+        {"type": "Body", "index": 0, "top": 0, "height": 40, "Items": [)" + items + R"(]},
+        {"type": "Footer", "index": 1, "top": 40, "height": 40, "Items": [)" + items + R"(]}]})";
+    DialogRecorder recorder;
+    ASSERT_TRUE(designer->OpenReportText(QString::fromUtf8(text)));
+    ASSERT_EQ(recorder.Count(), 1);
+    EXPECT_EQ(recorder.Last().message, QStringLiteral("UID Cannot be Blank"));
+    EXPECT_TRUE(recorder.Last().explanation.contains(QStringLiteral("1000 of the items")))
+        << recorder.Last().explanation.toStdString();
+    ASSERT_EQ(Band("Body")->Items().size(), 500u);
+}
+
 TEST_F(DesignerFileTest, AReportOnAFilelessOrUnknownConnectionOpensOnAnEmptyDatabase)
 {
     DialogRecorder recorder;
@@ -178,6 +231,47 @@ TEST_F(DesignerFileTest, AReportOnAFilelessOrUnknownConnectionOpensOnAnEmptyData
     EXPECT_TRUE(recorder.Last().explanation.contains(QStringLiteral("activities"))) << recorder.Last().explanation.toStdString();
     // Such a report writes an empty connection back.
     EXPECT_EQ(designer->BuildReportJSON()->Child(QStringLiteral("Connection"))->Count(), 0);
+}
+
+TEST_F(DesignerFileTest, ALockedDatabaseIsSaidToBeLockedAndRetriedNotAskedFor)
+{
+    const QString locked = folder + QStringLiteral("/locked.db");
+    ASSERT_TRUE(QFile::copy(dbPath, locked));
+    // Another program writing to it: an exclusive lock keeps every reader out.
+    auto other = std::make_unique<SQLiteDatabase>();
+    other->SetDatabaseFile(locked);
+    ASSERT_TRUE(other->Connect());
+    ASSERT_TRUE(other->SQLExecute(QStringLiteral("PRAGMA journal_mode = DELETE")));
+    ASSERT_TRUE(other->SQLExecute(QStringLiteral("BEGIN EXCLUSIVE")));
+    ASSERT_TRUE(other->SQLExecute(QStringLiteral("INSERT INTO activities (name) VALUES ('held')")));
+    designer->DatabaseLockWaitMs = 0;
+    const QString definition = GroupedDefinition(locked);
+    {
+        DialogRecorder recorder;
+        recorder.PushAnswer(0);  // Retry: still locked
+        recorder.PushAnswer(2);  // Cancel
+        designer->OpenReportText(definition);
+        ASSERT_GE(recorder.Count(), 2);
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_EQ(recorder.Records()[i].message, QStringLiteral("The report's database is locked."));
+            EXPECT_TRUE(recorder.Records()[i].explanation.contains(locked)) << recorder.Records()[i].explanation.toStdString();
+            EXPECT_EQ(recorder.Records()[i].buttons, (QStringList{QStringLiteral("Retry"), QStringLiteral("Cancel")}));
+        }
+        for (const DialogRecord &record : recorder.Records())
+            EXPECT_NE(record.kind, QStringLiteral("OpenFileDialog")) << "a locked file is not a missing one";
+    }
+    // Once the other program lets go, Retry opens the report on its own file.
+    {
+        DialogRecorder recorder;
+        recorder.PushAnswer(0);
+        recorder.WhenAsked([&](const DialogRecord &) { other.reset(); });
+        ASSERT_TRUE(designer->OpenReportText(definition));
+        ASSERT_GE(recorder.Count(), 1);
+        EXPECT_EQ(recorder.Records()[0].message, QStringLiteral("The report's database is locked."));
+        ASSERT_TRUE(designer->oDBWrapper);
+        EXPECT_EQ(designer->oDBWrapper->DatabaseName(), QStringLiteral("locked.db"));
+        EXPECT_EQ(recorder.Count(), 1) << recorder.Last().message.toStdString();
+    }
 }
 
 TEST_F(DesignerFileTest, AStoredDatabaseThatIsGoneIsAskedFor)
@@ -347,6 +441,37 @@ TEST_F(DesignerFileTest, ThePrinterSetUpTravelsWithTheReport)
     ASSERT_TRUE(designer->OpenReportText(definition->ToString()));
     EXPECT_FALSE(designer->PrinterSetup());
     EXPECT_FALSE(designer->BuildReportJSON()->HasName(QStringLiteral("Setup")));
+}
+
+TEST_F(DesignerFileTest, AFullDiskKeepsTheSavedReportWholeAndSaysSo)
+{
+    ASSERT_TRUE(designer->OpenReportText(GroupedDefinition(dbPath)));
+    const QString path = folder + QStringLiteral("/Full.zadaru_report");
+    AnswerSaveWith(path);
+    designer->SaveReport();
+    const QString saved = ReadFile(path);
+    ASSERT_FALSE(saved.isEmpty());
+
+    // Save, then Save As over the same file, each on a disk with room for
+    // a few bytes: the report is far below the write buffer's size, so only
+    // the commit meets the full disk.
+    for (const bool saveAs : {false, true}) {
+        SCOPED_TRACE(saveAs ? "Save As" : "Save");
+        Canvas().UndoAdd(QStringLiteral("Edit"));
+        DialogRecorder recorder;
+        {
+            const FullDisk disk(64);
+            saveAs ? designer->SaveReportAs() : designer->SaveReport();
+        }
+        ASSERT_EQ(recorder.Count(), 1);
+        EXPECT_EQ(recorder.Last().message, QStringLiteral("The report was not saved."));
+        EXPECT_TRUE(recorder.Last().explanation.startsWith(QStringLiteral("It could not be written to ") + path))
+            << recorder.Last().explanation.toStdString();
+        EXPECT_EQ(ReadFile(path), saved);
+        EXPECT_EQ(QDir(folder).entryList({QStringLiteral("*Full*")}, QDir::Files | QDir::Hidden),
+                  QStringList{QStringLiteral("Full.zadaru_report")});
+        EXPECT_GE(designer->UndoCount(), 0) << "the unsaved changes stay unsaved";
+    }
 }
 
 TEST_F(DesignerFileTest, ASaveThatCannotWriteSaysSoAndKeepsTheChanges)

@@ -58,6 +58,8 @@ TEST_F(RunTimePromptBeforeThePreviewTest, TheAnswersSelectTheRowsShown)
         auto *note = dynamic_cast<ccDynamicStrings *>(prompt.Rows()[0]);
         auto *activity = dynamic_cast<ccDynamicQueryList *>(prompt.Rows()[1]);
         ASSERT_TRUE(note && activity);
+        // The list reads on a worker while the prompt is up.
+        ASSERT_TRUE(TestEnvironment::ProcessEventsUntil([&] { return !activity->IsReading(); }));
         EXPECT_EQ(note->txtData()->text(), "zzz");
         EXPECT_EQ(activity->pmList()->currentText(), "Code");
         note->txtData()->setText("a");

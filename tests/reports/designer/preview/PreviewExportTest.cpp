@@ -2,6 +2,7 @@
 
 #include "reports/model/View.h"
 #include "reports/model/renderers/OutputTestSupport.h"
+#include "support/FullDisk.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -147,6 +148,36 @@ TEST_F(PreviewExportTest, AWriteThatFailsGetsABoxWritesNothingAndOpensNothing)
             EXPECT_EQ(QDir(folder).entryList(), before);
             EXPECT_TRUE(opened.isEmpty());
         }
+    }
+}
+
+TEST_F(PreviewExportTest, AFullDiskKeepsTheLastExportAndSaysSo)
+{
+    Run(3);
+    for (const bool pdf : { true, false }) {
+        SCOPED_TRACE(pdf ? "pdf" : "csv");
+        const QString path = Target(pdf ? "report.pdf" : "export.csv");
+        QFile old(path);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("the last export");
+        old.close();
+        DialogRecorder recorder;
+        recorder.PushTextAnswer(path);
+        {
+            const FullDisk disk(8);
+            pdf ? pane->SaveAsPDF() : pane->SaveAsCSV();
+        }
+        ASSERT_EQ(recorder.Count(), 2);
+        EXPECT_EQ(recorder.Records()[1].kind, "MessageDialog");
+        EXPECT_EQ(recorder.Records()[1].message, "Error");
+        EXPECT_TRUE(recorder.Records()[1].explanation.contains("could not be written"))
+            << recorder.Records()[1].explanation.toStdString();
+        ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+        EXPECT_EQ(old.readAll(), QByteArray("the last export"));
+        old.close();
+        EXPECT_EQ(QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files | QDir::Hidden),
+                  QStringList { QFileInfo(path).fileName() });
+        EXPECT_TRUE(opened.isEmpty());
     }
 }
 

@@ -17,6 +17,7 @@
 #include "reports/model/Document.h"
 #include "reports/model/PreferencesModule.h"
 #include "reports/model/renderers/OutputTestSupport.h"
+#include "support/FullDisk.h"
 #include "support/TestEnvironment.h"
 
 #include <QAction>
@@ -219,6 +220,43 @@ TEST_F(ReportsOutputTest, ARunOverTheTimeDatabaseExportsNumberedHTMLPages)
     EXPECT_EQ(opened, QStringList{folder});
 }
 
+TEST_F(ReportsOutputTest, AnHTMLExportThatCannotBeWrittenKeepsTheOldPagesAndSaysSo)
+{
+    AddEntries(*App().Engine->TimeDB, 60);
+    RunInWindow(EntriesReport());
+    ASSERT_EQ(document->PageCount(), 2);
+    const QString folder = TestEnvironment::NewFolder(QStringLiteral("html-full"));
+    for (const char *name : {"page_1.html", "page_2.html"})
+        WriteText(QDir(folder).filePath(name), "the last export");
+
+    // The disk is full after a few hundred bytes: no page fits.
+    DialogRecorder recorder;
+    recorder.PushTextAnswer(folder);
+    {
+        const FullDisk disk(300);
+        window->HandleExportHTML();
+    }
+    ASSERT_EQ(recorder.Count(), 2);
+    EXPECT_EQ(recorder.Records()[1].kind, QStringLiteral("MessageDialog"));
+    EXPECT_EQ(recorder.Records()[1].message, QStringLiteral("Error"));
+    EXPECT_TRUE(recorder.Records()[1].explanation.contains(QStringLiteral("could not be written")))
+        << recorder.Records()[1].explanation.toStdString();
+    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
+              QStringList({"page_1.html", "page_2.html"}));
+    for (const char *name : {"page_1.html", "page_2.html"})
+        EXPECT_EQ(ReadText(QDir(folder).filePath(name)), QStringLiteral("the last export")) << name;
+    EXPECT_TRUE(opened.isEmpty());
+
+    // With room again the same command replaces both pages.
+    recorder.PushTextAnswer(folder);
+    window->HandleExportHTML();
+    EXPECT_EQ(recorder.Count(), 3);
+    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
+              QStringList({"page_1.html", "page_2.html"}));
+    EXPECT_TRUE(ReadText(QDir(folder).filePath("page_2.html")).contains(QStringLiteral("entry 060")));
+    EXPECT_EQ(opened, QStringList{folder});
+}
+
 TEST_F(ReportsOutputTest, PrintingDrawsTheRunsPagesScaledToTheSheetInTheChosenRangeAndCopies)
 {
     AddEntries(*App().Engine->TimeDB, 100);  // four pages
@@ -372,6 +410,25 @@ TEST_F(ReportsOutputTest, TheSchemaZapperEmptiesOnlyTheStoredDatabaseDescription
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         EXPECT_EQ(file.readAll(), c.after.isEmpty() ? c.before : c.after) << c.name;
+    }
+    // A disk too full for the new text: the file stays byte for byte, and
+    // the failure is told.
+    {
+        const QString path = QDir(folder).filePath(QStringLiteral("full.zadaru_report"));
+        const QByteArray before = QByteArray(R"({"Name":"r","DBInfo":{"Tables":[{"name":"entries"}]},"Bands":[]})");
+        WriteText(path, before);
+        DialogRecorder recorder;
+        {
+            const FullDisk disk(16);
+            tbReports::ZapSchema(path);
+        }
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), before);
+        ASSERT_EQ(recorder.Count(), 1);
+        EXPECT_EQ(recorder.Last().message, QStringLiteral("The report was not changed."));
+        EXPECT_EQ(QDir(folder).entryList({QStringLiteral("full*")}, QDir::Files | QDir::Hidden),
+                  QStringList{QStringLiteral("full.zadaru_report")});
     }
     // Through the command: the report file type's dialog; Cancel writes nothing.
     window = std::make_unique<tbReports>();
