@@ -2,6 +2,17 @@
 
 CheckedSaveFile::CheckedSaveFile(const QString &path) : m_file(path) {}
 
+qint64 CheckedSaveFile::writeData(const char *data, qint64 size)
+{
+    if (m_failed || !m_open)
+        return -1;
+    if (m_file.write(data, size) != size) {
+        fail(m_file.errorString());
+        return -1;
+    }
+    return size;
+}
+
 CheckedSaveFile::~CheckedSaveFile()
 {
     // Left without a commit (an exception on the way): the new file goes and
@@ -21,6 +32,9 @@ bool CheckedSaveFile::Open(bool buffered)
         return false;
     }
     m_open = true;
+    // The device itself passes each write straight on: the file's own
+    // buffer (when asked for) is the only one.
+    QIODevice::open(QIODevice::WriteOnly | QIODevice::Unbuffered);
     return true;
 }
 
@@ -33,16 +47,7 @@ void CheckedSaveFile::fail(const QString &reason)
 
 bool CheckedSaveFile::Write(const QByteArray &bytes)
 {
-    if (m_failed || !m_open)
-        return false;
-    if (m_file.write(bytes) != bytes.size())
-        fail(m_file.errorString());
-    return !m_failed;
-}
-
-QIODevice *CheckedSaveFile::Device()
-{
-    return &m_file;
+    return write(bytes) == bytes.size() && !m_failed;
 }
 
 bool CheckedSaveFile::Commit()
@@ -60,6 +65,7 @@ bool CheckedSaveFile::Commit()
         return false;
     }
     m_open = false;
+    QIODevice::close();
     if (!m_file.commit()) {
         fail(m_file.errorString());
         return false;
@@ -72,6 +78,7 @@ void CheckedSaveFile::Cancel()
     if (!m_open)
         return;
     m_open = false;
+    QIODevice::close();
     m_file.cancelWriting();
     // cancelWriting leaves the device open; closing it removes the new file.
     m_file.commit();

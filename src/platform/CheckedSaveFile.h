@@ -10,11 +10,12 @@
 // remembered, and a cut (often empty) file takes the old one's place while
 // the commit reports success. Here each write is checked, the buffer is
 // flushed and checked before the commit, and any failure cancels the save so
-// the old file stays as it was.
-class CheckedSaveFile {
+// the old file stays as it was. As a device it counts a write cut short as a
+// failure too (the file system may take part of a write and say nothing).
+class CheckedSaveFile : public QIODevice {
 public:
     explicit CheckedSaveFile(const QString &path);
-    ~CheckedSaveFile();
+    ~CheckedSaveFile() override;
     CheckedSaveFile(const CheckedSaveFile &) = delete;
     CheckedSaveFile &operator=(const CheckedSaveFile &) = delete;
 
@@ -25,7 +26,7 @@ public:
     bool Write(const QByteArray &bytes);
     // For writers that stream into a device themselves. Their write results
     // need not be checked: the device remembers a failure and Commit fails.
-    QIODevice *Device();
+    QIODevice *Device() { return this; }
     // Renames the new file into place, or cancels and keeps the old one.
     bool Commit();
     // Drops the new file; the old one stays.
@@ -36,6 +37,10 @@ public:
     // The whole of `bytes` as the file at `path`, or the old file kept and
     // the reason in `error`.
     static bool WriteWhole(const QString &path, const QByteArray &bytes, QString *error = nullptr);
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *data, qint64 size) override;
 
 private:
     void fail(const QString &reason);

@@ -37,8 +37,9 @@ void load(Row &row, const QueryConditionRef &c, const DID_UdadezodEro::DBWrapper
     c->Tag = c->Value;
     row.Load(c, connection);
     // A query list reads on a worker: the prompt shows it filled once read.
-    if constexpr (requires { row.IsReading(); })
+    if constexpr (requires { row.IsReading(); }) {
         ASSERT_TRUE(TestEnvironment::ProcessEventsUntil([&] { return !row.IsReading(); }));
+    }
 }
 
 TEST(ParameterRowsTest, TheBooleanRowWritesBooleansOnlyForBooleanColumns)
