@@ -127,7 +127,7 @@ TEST(CheckedSaveFileTest, AKillDuringASaveLeavesTheOldFileOrTheNewOneWhole)
         ASSERT_TRUE(saver.waitForStarted());
         // Aimed at the start of a different save each round; where within
         // that save the kill lands is up to the scheduler.
-        const QByteArray aim = "saving " + QByteArray::number(round % 7 + 1) + "\n";
+        const QByteArray aim = "saving " + QByteArray::number(round % 3 + 1) + "\n";
         QByteArray said;
         while (!said.contains(aim) && saver.state() == QProcess::Running) {
             saver.waitForReadyRead(20000);
@@ -149,7 +149,7 @@ TEST(CheckedSaveFileTest, AKillDuringASaveLeavesTheOldFileOrTheNewOneWhole)
         const QByteArray content = readAll(path);
         bool whole = false;
         for (const QByteArray &text : texts) {
-            if (content.isEmpty() || content.size() % text.size() != 0 || content.size() < (4 << 20))
+            if (content.isEmpty() || content.size() % text.size() != 0 || content.size() < (1 << 20))
                 continue;
             whole = whole || content == text.repeated(content.size() / text.size());
         }

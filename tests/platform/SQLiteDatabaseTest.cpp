@@ -353,7 +353,7 @@ TEST(SQLiteDatabaseGuards, KeywordsFifosMemoryAndTheGuardedPath)
     EXPECT_TRUE(memory.SQLExecute(QStringLiteral("PRAGMA writable_schema = 0")));
 }
 
-TEST(SQLiteDatabaseTest, EachValueIsChargedToTheByteCapBeforeItIsCopied)
+TEST(SQLiteByteCapTest, EachValueIsChargedToTheByteCapBeforeItIsCopied)
 {
     SQLiteDatabase memory;
     memory.SetInMemory(true);

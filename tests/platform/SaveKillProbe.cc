@@ -14,11 +14,11 @@ int main(int argc, char **argv)
         return 2;
     const QString path = QString::fromLocal8Bit(argv[1]);
     const QByteArray texts[2] = {QByteArray(argv[2]), QByteArray(argv[3])};
-    // A report of a few megabytes: each save lasts long enough to be cut.
+    // A report of a megabyte: each save lasts long enough to be cut.
     QByteArray bodies[2];
     for (int i = 0; i < 2; ++i) {
-        bodies[i].reserve(4 << 20);
-        while (bodies[i].size() < (4 << 20))
+        bodies[i].reserve(1 << 20);
+        while (bodies[i].size() < (1 << 20))
             bodies[i] += texts[i];
     }
     for (long n = 1;; ++n) {

@@ -291,17 +291,17 @@ TEST(DatabasePicturesTest, EachPictureIsDecodedOnceAndTheRunsPicturesHaveABudget
     EngineProbe engine;
     engine.oDBWrapper = std::make_shared<DID_UdadezodEro::DBWrapper>(QStringLiteral("SQLite"));
     // The same bytes on every row: one decoded picture, shared.
-    const QImage first = engine.DBFieldToPicture(DatabaseField(QStringLiteral("p"), Variant(), png, true));
+    const QImage first = engine.DBFieldToPicture(DatabaseField(QStringLiteral("p"), Variant(QStringLiteral("bytes")), png, true));
     ASSERT_EQ(first.size(), picture.size());
     for (int row = 0; row < 50; ++row) {
-        const QImage again = engine.DBFieldToPicture(DatabaseField(QStringLiteral("p"), Variant(), png, true));
+        const QImage again = engine.DBFieldToPicture(DatabaseField(QStringLiteral("p"), Variant(QStringLiteral("bytes")), png, true));
         ASSERT_EQ(again.cacheKey(), first.cacheKey()) << row;
     }
     // A picture whose header asks for more than the run's budget is left
     // empty without being decoded, and told once.
     testing::internal::CaptureStderr();
     for (int row = 0; row < 3; ++row)
-        EXPECT_TRUE(engine.DBFieldToPicture(DatabaseField(QStringLiteral("p"), Variant(), HugeHeaderPNG(), true)).isNull());
+        EXPECT_TRUE(engine.DBFieldToPicture(DatabaseField(QStringLiteral("p"), Variant(QStringLiteral("bytes")), HugeHeaderPNG(), true)).isNull());
     const std::string log = testing::internal::GetCapturedStderr();
     EXPECT_NE(log.find("more than 512 MB"), std::string::npos) << log;
     EXPECT_EQ(log.find("more than 512 MB"), log.rfind("more than 512 MB")) << log;
@@ -311,7 +311,7 @@ TEST(DatabasePicturesTest, EachPictureIsDecodedOnceAndTheRunsPicturesHaveABudget
     QBuffer otherBuffer(&other);
     otherBuffer.open(QIODevice::WriteOnly);
     ASSERT_TRUE(picture.save(&otherBuffer, "PNG"));
-    EXPECT_EQ(engine.DBFieldToPicture(DatabaseField(QStringLiteral("p"), Variant(), other, true)).pixelColor(1, 1),
+    EXPECT_EQ(engine.DBFieldToPicture(DatabaseField(QStringLiteral("p"), Variant(QStringLiteral("bytes")), other, true)).pixelColor(1, 1),
               QColor(Qt::green));
 }
 
