@@ -657,6 +657,24 @@ void tbReports::OpenDocument(const QString &file)
     }
 }
 
+void tbReports::OpenFiles(const QStringList &paths)
+{
+    for (const QString &path : paths) {
+        const QFileInfo info(path);
+        if (!info.isFile() || !info.isReadable()) {
+            DesignerCC::TellUnreadable(path);
+            continue;
+        }
+        SetOpeningDoc(true);
+        ScopeGuard clear([] { SetOpeningDoc(false); });
+        auto *window = new tbReports();
+        window->OpenDocument(info.absoluteFilePath());
+        window->show();
+        window->raise();
+        window->activateWindow();
+    }
+}
+
 void tbReports::HandleSave()
 {
     if (!m_ctlDesigner->oDBWrapper)
