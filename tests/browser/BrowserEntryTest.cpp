@@ -323,9 +323,10 @@ TEST_F(BrowserActivitiesTest, ARefillAfterTheActivitiesChangedSavesNothing)
     b.popActivity->setCurrentIndex(1);
     b.popActivity_Change();
     ASSERT_EQ(StoredEntry(QStringLiteral("2024-03-05 09:30:00")), QStringLiteral("102||0"));
-    // The first activity goes: the refill keeps row 1, which is now "Mail".
+    // The first activity goes: the refill still shows "Meetings", now first.
     App().Engine->SetActivities(QStringLiteral(R"([{"id":102,"name":"Meetings"},{"id":103,"name":"Mail"}])"));
-    EXPECT_EQ(b.popActivity->currentText(), QStringLiteral("Mail"));
+    EXPECT_EQ(b.popActivity->currentText(), QStringLiteral("Meetings"));
+    EXPECT_EQ(b.popActivity->currentIndex(), 0);
     b.GoNext();
     EXPECT_EQ(StoredEntry(QStringLiteral("2024-03-05 09:30:00")), QStringLiteral("102||0"));
     EXPECT_EQ(EntryCount(), 1);
