@@ -106,6 +106,20 @@ void tbBrowser::Show()
     activateWindow();
 }
 
+void tbBrowser::ShowWindow()
+{
+    // A window made here has just read its day in Open: only one that was
+    // already open looks for the captures that came since, so a day of
+    // thousands of captures is not read twice on the way to its first picture.
+    if (tbBrowser *open = Existing()) {
+        open->Show();
+        return;
+    }
+    tbBrowser &made = Instance();
+    made.raise();
+    made.activateWindow();
+}
+
 tbBrowser *tbBrowser::Existing()
 {
     return g_browser.data();
@@ -707,8 +721,9 @@ void tbBrowser::TakeNewCaptures()
     }
     // The capture on screen stays; only the list around it grows. The list
     // object stays the same: the slider shares it.
+    // The pictures decoded so far are still those files: a capture never
+    // replaces a file.
     *Images = std::move(list);
-    m_pictures.Clear();
     ImageIndex = index;
     const qint64 count = qint64(Images->size()) - 1;
     {

@@ -32,6 +32,9 @@ public:
     static tbBrowser &Instance();
     // The open window, or null; never creates one.
     static tbBrowser *Existing();
+    // The status menu's command: a new window in front, or the open one
+    // brought to the front with what was captured since.
+    static void ShowWindow();
 
     ~tbBrowser() override;
 

@@ -14,6 +14,7 @@
 #include "core/TimeEntries.h"
 #include "core/tbDuzuzaririr.h"
 #include "core/tbLog.h"
+#include "platform/FreedMemory.h"
 #include "platform/MessageBox.h"
 #include "platform/SQLiteDatabase.h"
 #include "platform/ScopeGuard.h"
@@ -91,6 +92,12 @@ tbEntryBrowser::~tbEntryBrowser()
     }
     if (!m_closed && App().Engine)
         App().Engine->MakeForeground(false, QStringLiteral("tbEntryBrowser"));
+    // The date lists read the whole table: its pages stay in the connection's
+    // cache for the rest of the run unless they are let go with the window,
+    // and so do the heap pages the rows were read into.
+    if (App().Engine && App().Engine->TimeDB && App().Engine->TimeDB->IsConnected())
+        App().Engine->TimeDB->SQLExecute(QStringLiteral("PRAGMA shrink_memory"));
+    FreedMemory::ReturnToSystemSoon();
 }
 
 void tbEntryBrowser::CreateControls()
