@@ -49,7 +49,7 @@ static void RegisterServices(CoreServices &services)
 // ---- Windows: one line each gives the status menu the real window ----
 static void RegisterWindows(WindowAccessors &windows)
 {
-    windows.ShowBrowser = [] { tbBrowser::Instance().Show(); };
+    windows.ShowBrowser = [] { tbBrowser::ShowWindow(); };
     windows.BrowserAppearanceChanged = [] { tbBrowser::Instance().AppearanceChanged(); };
     // After a capture an open browser takes in what is new, and after a
     // cleanup it drops the days that are gone.

@@ -7,6 +7,7 @@
 #include "core/AnalyticsService.h"
 #include "core/BuildSettings.h"
 #include "core/ControlHelpers.h"
+#include "platform/FreedMemory.h"
 #include "core/CoreServices.h"
 #include "core/Engine.h"
 #include "core/UpdaterService.h"
@@ -185,6 +186,8 @@ tbPreferences::~tbPreferences()
     }
     if (!m_closed)
         Event_Close();
+    // The heap pages of what the window built go back to the system.
+    FreedMemory::ReturnToSystemSoon();
 }
 
 void tbPreferences::CreateControls()
