@@ -143,8 +143,8 @@ TEST_F(EntryBrowserWindowTest, TheWeekIsShownRowByRowUnderTheHeader)
     } rows[] = {
         {"2024-03-05", "09:07", "Stand-up", "1.5", "Meetings", "2024-03-05 09:07:42"},
         {"2024-03-05", "11:00", "Parser", "", "Coding", "2024-03-05 11:00:00"},
-        // An activity that is not among the pop-up's rows leaves it as filled.
-        {"2024-03-08", "16:40", "Not in the list", "0.25", "", "2024-03-08 16:40:00"},
+        // An activity that is not among the pop-up's rows is shown as removed.
+        {"2024-03-08", "16:40", "Not in the list", "0.25", "(removed activity)", "2024-03-08 16:40:00"},
     };
     const int t = window.ToolbarBottom();
     const int w = window.Content->width();
