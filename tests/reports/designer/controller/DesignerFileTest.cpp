@@ -2,7 +2,7 @@
 
 #include "reports/designer/controller/SaveInfo.h"
 
-#include "reports/designer/winInput.h"
+#include "reports/designer/dialogs/winInput.h"
 
 #include <QDir>
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "reports/designer/IndexOf.h"
+#include "reports/designer/controls/IndexOf.h"
 
 #include "platform/Text.h"
 

@@ -2,7 +2,7 @@
 // Add, Edit with rename, Save, Cancel, Delete, the fields and samples, and
 // the keys that must not close or press anything.
 
-#include "DesignerWindows.h"
+#include "reports/designer/DesignerWindows.h"
 #include "reports/definition/StyleTableFixture.h"
 
 #include "platform/DialogRecorder.h"

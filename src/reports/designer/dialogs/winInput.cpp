@@ -1,8 +1,8 @@
-#include "reports/designer/winInput.h"
+#include "reports/designer/dialogs/winInput.h"
 
 #include "platform/MessageBox.h"
 #include "platform/Text.h"
-#include "reports/designer/ccOKCancel.h"
+#include "reports/params/ccOKCancel.h"
 #include "reports/model/mStrings.h"
 
 #include <QApplication>

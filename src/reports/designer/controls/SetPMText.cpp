@@ -1,6 +1,6 @@
-#include "reports/designer/SetPMText.h"
+#include "reports/designer/controls/SetPMText.h"
 
-#include "reports/designer/IndexOf.h"
+#include "reports/designer/controls/IndexOf.h"
 
 #include <QComboBox>
 

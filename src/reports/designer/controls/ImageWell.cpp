@@ -1,4 +1,4 @@
-#include "reports/designer/ImageWell.h"
+#include "reports/designer/controls/ImageWell.h"
 
 #include <QPainter>
 #include <QStyle>

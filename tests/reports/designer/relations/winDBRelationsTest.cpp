@@ -2,14 +2,14 @@
 // lists under the limit and the filter, adding, deleting, OK, Cancel and the
 // window manager's close.
 
-#include "DesignerWindows.h"
+#include "reports/designer/DesignerWindows.h"
 #include "reports/data/ReportDataFixture.h"
 
 #include "platform/DialogRecorder.h"
 #include "reports/data/DEZ_PathKit/PathGraph.h"
 #include "reports/data/DID_UdadezodEro/Relations.h"
-#include "reports/designer/ccOKCancel.h"
-#include "reports/designer/winDBRelations.h"
+#include "reports/params/ccOKCancel.h"
+#include "reports/designer/relations/winDBRelations.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,10 +1,10 @@
-#include "reports/designer/winImageViewer.h"
+#include "reports/designer/preferences/winImageViewer.h"
 
 #include "platform/RuntimeException.h"
 #include "platform/SystemLog.h"
 #include "platform/WindowLayout.h"
-#include "reports/designer/ImageWell.h"
-#include "reports/designer/ReportMenuDefinition.h"
+#include "reports/designer/controls/ImageWell.h"
+#include "reports/designer/reportswindow/ReportMenuDefinition.h"
 #include "reports/model/PreferencesModule.h"
 #include "reports/model/mStrings.h"
 #include "reports/model/modGlobals.h"

@@ -1,4 +1,4 @@
-#include "reports/designer/winDBRelations.h"
+#include "reports/designer/relations/winDBRelations.h"
 
 #include "platform/Text.h"
 #include "platform/WindowLayout.h"
@@ -6,8 +6,8 @@
 #include "reports/data/DID_UdadezodEro/DBInfo.h"
 #include "reports/model/mStrings.h"
 #include "reports/model/modGlobals.h"
-#include "reports/designer/AddRowAndTag.h"
-#include "reports/designer/ccOKCancel.h"
+#include "reports/params/modPopupMenuExtends.h"
+#include "reports/params/ccOKCancel.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,11 +1,11 @@
 // The stored images window on the X server: which entries it lists, the
 // preview, the delete alert's answers, failed deletes and the last image gone.
 
-#include "DesignerWindows.h"
+#include "reports/designer/DesignerWindows.h"
 #include "reports/model/PreferencesFixture.h"
 
-#include "reports/designer/ImageWell.h"
-#include "reports/designer/winImageViewer.h"
+#include "reports/designer/controls/ImageWell.h"
+#include "reports/designer/preferences/winImageViewer.h"
 
 #include <QCheckBox>
 #include <QImage>

@@ -1,4 +1,4 @@
-#include "reports/designer/ScriptArea.h"
+#include "reports/designer/scripteditor/ScriptArea.h"
 
 #include "platform/GraphicsSurface.h"
 #include "platform/RuntimeException.h"

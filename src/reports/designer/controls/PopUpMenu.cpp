@@ -1,4 +1,4 @@
-#include "reports/designer/PopUpMenu.h"
+#include "reports/designer/controls/PopUpMenu.h"
 
 #include <QHash>
 #include <QIcon>

@@ -3,7 +3,7 @@
 
 #include "reports/data/ReportDataFixture.h"
 #include "reports/designer/DesignerWindows.h"
-#include "reports/designer/winDBFilter.h"
+#include "reports/designer/relations/winDBFilter.h"
 #include "reports/params/ccOKCancel.h"
 #include "reports/params/dlgDynamicParametersSetup.h"
 

@@ -1,4 +1,4 @@
-#include "reports/designer/winDBFilter.h"
+#include "reports/designer/relations/winDBFilter.h"
 
 #include "platform/GraphicsSurface.h"
 #include "platform/ScopeGuard.h"
@@ -7,11 +7,11 @@
 #include "reports/model/mDesignerStrings.h"
 #include "reports/model/mStrings.h"
 #include "reports/model/modGlobals.h"
-#include "reports/designer/AddRowAndTag.h"
-#include "reports/designer/PopUpMenu.h"
-#include "reports/designer/SetPMText.h"
-#include "reports/designer/ccOKCancel.h"
-#include "reports/designer/dlgDynamicParametersSetup.h"
+#include "reports/params/modPopupMenuExtends.h"
+#include "reports/designer/controls/PopUpMenu.h"
+#include "reports/designer/controls/SetPMText.h"
+#include "reports/params/ccOKCancel.h"
+#include "reports/params/dlgDynamicParametersSetup.h"
 
 #include <QApplication>
 #include <QGroupBox>

@@ -1,4 +1,4 @@
-#include "reports/designer/ReportMenuDefinition.h"
+#include "reports/designer/reportswindow/ReportMenuDefinition.h"
 
 #include "reports/model/mDesignerStrings.h"
 #include "reports/model/mStrings.h"

@@ -1,4 +1,4 @@
-#include "reports/designer/ScriptArea.h"
+#include "reports/designer/scripteditor/ScriptArea.h"
 
 #include "platform/SQLiteDatabase.h"
 #include "reports/definition/DictStyles.h"

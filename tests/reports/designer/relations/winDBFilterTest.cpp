@@ -3,13 +3,13 @@
 // run-time tick and its Edit cell, grouping by buttons and by the context
 // menu, OK, Cancel and the window manager's close.
 
-#include "DesignerWindows.h"
+#include "reports/designer/DesignerWindows.h"
 #include "reports/data/ReportDataFixture.h"
 
 #include "platform/DialogRecorder.h"
-#include "reports/designer/ccOKCancel.h"
-#include "reports/designer/dlgDynamicParametersSetup.h"
-#include "reports/designer/winDBFilter.h"
+#include "reports/params/ccOKCancel.h"
+#include "reports/params/dlgDynamicParametersSetup.h"
+#include "reports/designer/relations/winDBFilter.h"
 
 #include <QGroupBox>
 #include <QHeaderView>

@@ -1,11 +1,11 @@
 // The OK/Cancel pane in a dialog and in a plain window: captions, roles,
 // Return and Escape, and editors that keep their own Return.
 
-#include "DesignerWindows.h"
+#include "reports/designer/DesignerWindows.h"
 
 #include "platform/Localization.h"
-#include "reports/designer/AddRowAndTag.h"
-#include "reports/designer/ccOKCancel.h"
+#include "reports/params/modPopupMenuExtends.h"
+#include "reports/params/ccOKCancel.h"
 #include "core/ControlHelpers.h"
 #include "platform/RuntimeException.h"
 

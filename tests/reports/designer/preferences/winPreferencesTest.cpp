@@ -1,11 +1,11 @@
 // The designer preferences window on the X server: what it shows for the
 // store's entries, what each change stores, OK, Cancel, Return and Escape.
 
-#include "DesignerWindows.h"
+#include "reports/designer/DesignerWindows.h"
 #include "reports/model/PreferencesFixture.h"
 
-#include "reports/designer/ccOKCancel.h"
-#include "reports/designer/winPreferences.h"
+#include "reports/params/ccOKCancel.h"
+#include "reports/designer/preferences/winPreferences.h"
 
 #include <QCheckBox>
 #include <QComboBox>
