@@ -19,6 +19,7 @@
 #include "reports/model/mDesignerStrings.h"
 #include "reports/model/mStrings.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSaveFile>
 
@@ -358,11 +359,17 @@ void DesignerCC::LoadReport(const JSONItemRef &definition, bool)
 bool DesignerCC::OpenReport(const QFileInfo &file)
 {
     Init();
-    if (file.filePath().isEmpty() || !file.isFile())
+    if (file.filePath().isEmpty())
         return false;
+    if (!file.isFile()) {
+        TellUnreadable(file.filePath());
+        return false;
+    }
     QFile input(file.absoluteFilePath());
-    if (!input.open(QIODevice::ReadOnly))
+    if (!input.open(QIODevice::ReadOnly)) {
+        TellUnreadable(file.absoluteFilePath());
         return false;
+    }
     if (input.size() > kMaxDefinitionBytes) {
         modGlobals::MessageBox(QStringLiteral("Invalid File"),
                                QStringLiteral("The file is too large to be a report definition."));
@@ -376,6 +383,12 @@ bool DesignerCC::OpenReport(const QFileInfo &file)
     const bool opened = OpenReportText(QString::fromUtf8(bytes));
     emit PerformUpdateToolbar();
     return opened;
+}
+
+void DesignerCC::TellUnreadable(const QString &path)
+{
+    modGlobals::MessageBox(QStringLiteral("Invalid File"),
+                           QStringLiteral("The report file could not be read: ") + QDir::toNativeSeparators(path));
 }
 
 bool DesignerCC::OpenReportText(const QString &definitionText)

@@ -3,6 +3,7 @@
 #include "core/AnalyticsService.h"
 #include "core/Engine.h"
 #include "core/tbDuzuzaririr.h"
+#include "platform/FreedMemory.h"
 #include "platform/JSONItem.h"
 #include "platform/OpenFileDialog.h"
 #include "platform/RuntimeException.h"
@@ -158,6 +159,10 @@ tbReports::~tbReports()
     qApp->removeEventFilter(this);
     if (!m_closed && engine() && WindowID > 0)
         engine()->MakeForeground(false, RegistrationName());
+    // A run's pages and rows were built on a worker thread, in that thread's
+    // own heap arena, which keeps its freed pages unless asked to give them
+    // back.
+    FreedMemory::ReturnToSystemSoon();
 }
 
 qint64 tbReports::LastReportWindowID()
@@ -654,6 +659,24 @@ void tbReports::OpenDocument(const QString &file)
             SetContentsChanged(false);
         });
         (void)m_ctlDesigner->OpenReport(QFileInfo(chosen));
+    }
+}
+
+void tbReports::OpenFiles(const QStringList &paths)
+{
+    for (const QString &path : paths) {
+        const QFileInfo info(path);
+        if (!info.isFile() || !info.isReadable()) {
+            DesignerCC::TellUnreadable(path);
+            continue;
+        }
+        SetOpeningDoc(true);
+        ScopeGuard clear([] { SetOpeningDoc(false); });
+        auto *window = new tbReports();
+        window->OpenDocument(info.absoluteFilePath());
+        window->show();
+        window->raise();
+        window->activateWindow();
     }
 }
 

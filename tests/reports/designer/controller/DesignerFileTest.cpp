@@ -161,8 +161,14 @@ TEST_F(DesignerFileTest, OpeningsThatFailLeaveANewReportWithoutAFile)
         EXPECT_EQ(BandTypes(), QStringList({"ReportHeader", "Header", "Body", "Footer", "ReportFooter"}));
         EXPECT_EQ(designer->UndoCount(), 0);
     }
-    EXPECT_FALSE(designer->OpenReport(QFileInfo(folder + QStringLiteral("/missing.zadaru_report"))));
-    EXPECT_FALSE(designer->OpenReport(QFileInfo(folder)));
+    // A path that is no readable file is said to be one, not passed over.
+    for (const QString &path : {folder + QStringLiteral("/missing.zadaru_report"), folder}) {
+        DialogRecorder recorder;
+        EXPECT_FALSE(designer->OpenReport(QFileInfo(path)));
+        ASSERT_EQ(recorder.Count(), 1) << path.toStdString();
+        EXPECT_EQ(recorder.Last().message, QStringLiteral("Invalid File"));
+        EXPECT_EQ(recorder.Last().explanation, QStringLiteral("The report file could not be read: ") + path);
+    }
 }
 
 TEST_F(DesignerFileTest, AReportOnAFilelessOrUnknownConnectionOpensOnAnEmptyDatabase)

@@ -436,6 +436,50 @@ TEST_F(ReportsWindowTest, OpenGoesIntoAnUnchangedWindowAndIntoANewOneOtherwise)
     EXPECT_EQ(window.ppView()->currentIndex(), 1);
 }
 
+TEST_F(ReportsWindowTest, FilesGivenAtStartOpenEachInANewWindowAndAPathThatIsNoFileIsTold)
+{
+    const QString folder = TestEnvironment::NewFolder(QStringLiteral("given reports"));
+    auto write = [&](const QString &name, const QByteArray &text) {
+        QFile out(folder + QLatin1Char('/') + name);
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(text);
+        return out.fileName();
+    };
+    const QString good = write(QStringLiteral("Hours.zadaru_report"), R"({"Connection": {"db": ""}})");
+    const QString notJSON = write(QStringLiteral("Notes.zadaru_report"), "not a report");
+    const QString missing = folder + QStringLiteral("/Gone.zadaru_report");
+    auto windows = [] {
+        QList<tbReports *> list;
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            if (auto *window = qobject_cast<tbReports *>(widget))
+                list << window;
+        return list;
+    };
+    ASSERT_TRUE(windows().isEmpty());
+
+    DialogRecorder recorder;
+    tbReports::OpenFiles({good, missing, folder, notJSON});
+    // No file dialog: each path gets a window or a message.
+    QStringList shown;
+    for (const auto &record : recorder.Records())
+        shown << record.message + QStringLiteral(": ") + record.explanation;
+    EXPECT_EQ(shown, (QStringList{
+                         QStringLiteral("Invalid File: The report file could not be read: ") + missing,
+                         QStringLiteral("Invalid File: The report file could not be read: ") + folder,
+                         QStringLiteral("Invalid File: The data passed in is not a valid JSON string."),
+                     }));
+    const QList<tbReports *> opened = windows();
+    ASSERT_EQ(opened.size(), 2);
+    QStringList titles;
+    for (tbReports *window : opened) {
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_FALSE(window->ContentsChanged());
+        titles << window->windowTitle();
+    }
+    EXPECT_EQ(titles.filter(QStringLiteral(" - Hours.zadaru_report")).size(), 1) << titles.join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(tbReports::OpeningDoc());
+}
+
 TEST_F(ReportsWindowTest, PageSetupKeepsOneSetUpAndMarksTheReportChangedWhenConfirmed)
 {
     tbReports window;
