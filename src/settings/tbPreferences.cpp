@@ -633,7 +633,7 @@ void tbPreferences::chkLaunchAtLogin_Action()
         MessageBox(RemovingMessage());
         return;
     }
-    engine.Log(kApp, QFileInfo(entry.FilePath()).fileName(), false);
+    engine.Log(kApp, QFileInfo(entry.ExistingFilePath()).fileName(), false);
     const int error = entry.Remove();
     engine.Log(kApp, error == 0 ? QStringLiteral("Removed") : QStringLiteral("Failed: ") + QString::number(error),
                false);
