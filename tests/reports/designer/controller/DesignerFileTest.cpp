@@ -4,7 +4,7 @@
 #include "reports/definition/PrintStyle.h"
 #include "reports/designer/controller/SaveInfo.h"
 
-#include "reports/designer/winInput.h"
+#include "reports/designer/dialogs/winInput.h"
 
 #include <QDir>
 #include <QLabel>
