@@ -75,7 +75,7 @@ TEST_F(ReportsQuitTest, CancelInTheSaveQuestionStopsTheQuitAndClosesNothing)
     recorder.PushAnswer(2);  // Cancel in the save question
     EXPECT_FALSE(App().Quit(0));
     ASSERT_EQ(recorder.Count(), 2);
-    EXPECT_EQ(recorder.Records()[1].message, QStringLiteral("Do you want to save changes to  before closing?"));
+    EXPECT_EQ(recorder.Records()[1].message, QStringLiteral("Do you want to save changes to Untitled before closing?"));
     ASSERT_TRUE(unchanged && changed);
     EXPECT_TRUE(unchanged->isVisible());
     EXPECT_TRUE(changed->isVisible());
