@@ -28,8 +28,10 @@ QString SaveFileDialog::Ask(const QString &title, const QString &suggestedName, 
         }
         if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
             return;
-        result = QFileDialog::getSaveFileName(guardedParent.data(), title,
-                                              QDir::homePath() + QLatin1Char('/') + suggestedName, fileType);
+        // A suggestion with a folder of its own starts there.
+        const QString start =
+            QDir::isAbsolutePath(suggestedName) ? suggestedName : QDir::homePath() + QLatin1Char('/') + suggestedName;
+        result = QFileDialog::getSaveFileName(guardedParent.data(), title, start, fileType);
     });
     if (!ran)
         SystemLog::Write(QStringLiteral("Save dialog not shown (the application is quitting): ") + title);

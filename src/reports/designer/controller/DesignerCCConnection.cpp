@@ -14,7 +14,7 @@
 #include "reports/designer/connection/winDBConnection.h"
 #include "reports/designer/controller/DefinitionReader.h"
 #include "reports/designer/controller/SaveInfo.h"
-#include "reports/designer/winInput.h"
+#include "reports/designer/dialogs/winInput.h"
 #include "reports/designer/workspace/ccDEZ_Scroller.h"
 #include "reports/model/mDesignerStrings.h"
 #include "reports/model/mStrings.h"
@@ -174,7 +174,7 @@ void DesignerCC::ConnectSQLite(const QString &file)
             }
         }
     }
-    modGlobals::MessageBox(mStrings::connection_error(QString()), QString());
+    modGlobals::ErrorBox(mStrings::connection_error(QString()), QString());
 }
 
 void DesignerCC::ConnectSQLiteDatabase(const DID_UdadezodEro::DatabaseRef &database)

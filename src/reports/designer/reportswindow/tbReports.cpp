@@ -11,6 +11,8 @@
 #include "platform/SaveFileDialog.h"
 #include "platform/ScopeGuard.h"
 #include "platform/SelectFolderDialog.h"
+#include "platform/SystemLog.h"
+#include "platform/UnhandledException.h"
 #include "platform/WindowLayout.h"
 #include "reports/data/DID_UdadezodEro/DBInfo.h"
 #include "reports/data/DID_UdadezodEro/FieldInfo.h"
@@ -30,8 +32,8 @@
 #include "reports/designer/reportswindow/mbReportDesigner.h"
 #include "reports/designer/styles/winStyleEditor.h"
 #include "reports/designer/viewer/QMR_ZadaruViewer.h"
-#include "reports/designer/winImageViewer.h"
-#include "reports/designer/winPreferences.h"
+#include "reports/designer/preferences/winImageViewer.h"
+#include "reports/designer/preferences/winPreferences.h"
 #include "reports/model/Document.h"
 #include "reports/model/Page.h"
 #include "reports/model/PreferencesModule.h"
@@ -60,6 +62,7 @@
 #include <QSaveFile>
 #include <QScreen>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QUrl>
 
 #include <algorithm>
@@ -187,7 +190,9 @@ void tbReports::SetOpeningDoc(bool value)
 
 bool tbReports::ContentsChanged() const
 {
-    return m_contentsChanged;
+    // Edits are steps past the report's initial state; a page set-up
+    // confirmed in its dialog records no step and is marked on its own.
+    return m_contentsChanged || (m_ctlDesigner && m_ctlDesigner->oDBWrapper && m_ctlDesigner->UndoCount() > 0);
 }
 
 void tbReports::SetContentsChanged(bool changed)
@@ -202,7 +207,7 @@ QString tbReports::RegistrationName() const
 
 void tbReports::Layout()
 {
-    setWindowTitle(mStrings::Zadaru_Report_Designer());
+    setWindowTitle(QStringLiteral("Tarrowby Zizazoduvud - Reports"));
     m_menuBar = new mbReportDesigner(this);
     setMenuBar(m_menuBar);
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
@@ -343,16 +348,20 @@ void tbReports::CreateControls()
 
 bool tbReports::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_content && event->type() == QEvent::Paint) {
+    // The filter sees every event of the application, some posted by
+    // workers: an event is read only once it is known to be for one of this
+    // window's widgets, which only the main thread sends.
+    auto *widget = watched && watched->isWidgetType() ? static_cast<QWidget *>(watched) : nullptr;
+    if (!widget)
+        return QMainWindow::eventFilter(watched, event);
+    if (widget == m_content && event->type() == QEvent::Paint) {
         Event_Paint(m_content);
         return false;
     }
     // A shortcut is matched against the enabled items: bring them up to date
     // first, as the menus are when they open.
-    if (event->type() == QEvent::ShortcutOverride) {
-        if (auto *widget = qobject_cast<QWidget *>(watched); widget && widget->window() == this)
-            Event_EnableMenuItems();
-    }
+    if (event->type() == QEvent::ShortcutOverride && widget->window() == this)
+        Event_EnableMenuItems();
     return QMainWindow::eventFilter(watched, event);
 }
 
@@ -432,6 +441,9 @@ void tbReports::Event_Open()
         app->Log(QStringLiteral("APP"),
                  QStringLiteral("Error: Cannot create entries.activityId = activities.id relation in report"), false);
     }
+    // A report kept when the last session ended is offered once the window
+    // is up.
+    QTimer::singleShot(0, this, [this] { UnhandledException::Guard([this] { OfferRecoveredReport(); }); });
     // The designer keeps no changed flag of its own: its undo list is the
     // record of changes, which a new report starts afresh.
 }
@@ -442,7 +454,7 @@ void tbReports::closeEvent(QCloseEvent *event)
         event->accept();
         return;
     }
-    if (Event_CancelClose()) {
+    if (!m_quitAgreed && Event_CancelClose()) {
         event->ignore();
         return;
     }
@@ -450,16 +462,50 @@ void tbReports::closeEvent(QCloseEvent *event)
     event->accept();
 }
 
-bool tbReports::Event_CancelClose()
+bool tbReports::QuitCancelClose()
 {
-    if (ContentsChanged()) {
+    if (m_closed)
+        return false;
+    m_quitAgreed = !Event_CancelClose(true);
+    return !m_quitAgreed;
+}
+
+void tbReports::QuitCancelled()
+{
+    m_quitAgreed = false;
+}
+
+namespace {
+
+// The session is ending (logout, shutdown, SIGTERM): nobody is there to answer.
+bool sessionEnding()
+{
+    Engine *app = engine();
+    return app && app->SystemShuttingDown.load();
+}
+
+}  // namespace
+
+bool tbReports::Event_CancelClose(bool appQuitting)
+{
+    (void)appQuitting;
+    if (ContentsChanged() && sessionEnding()) {
+        (void)KeepRecoveryCopy();
+    } else if (ContentsChanged()) {
+        QString name = m_ctlDesigner->ReportName();
+        if (name.trimmed().isEmpty())
+            name = QStringLiteral("Untitled");
         QString message = mStrings::Do_you_want_to_save_changes_Before_Closing();
-        message.replace(QStringLiteral("%1"), m_ctlDesigner->ReportName());
+        message.replace(QStringLiteral("%1"), name);
         const int answer = modGlobals::Alert(modGlobals::Caution, message, mStrings::Do_you_want_to_save_chan_2(),
                                              mStrings::Save(), mStrings::Cancel(), mStrings::Dont_Save(), this);
-        if (answer == 1) {
+        if (sessionEnding()) {
+            // The session ended while the question was up and took it down.
+            (void)KeepRecoveryCopy();
+        } else if (answer == 1) {
             m_ctlDesigner->SaveReport();
-            if (m_ctlDesigner->UndoCount() > -1)
+            // A save that was cancelled or failed leaves the changes marked.
+            if (ContentsChanged())
                 return true;
         } else if (answer == 2) {
             return true;
@@ -468,6 +514,93 @@ bool tbReports::Event_CancelClose()
     const auto bands = m_ctlDesigner->Bands();
     DEZ_PrintKit::BuildStyles(&bands, false);
     return false;
+}
+
+QString tbReports::RecoveryFolder()
+{
+    Engine *app = engine();
+    return app ? app->DataFolder() + QStringLiteral("/Recovered Reports") : QString();
+}
+
+QString tbReports::KeepRecoveryCopy()
+{
+    const auto failed = [](const QString &why) {
+        const QString line = QStringLiteral("Could not keep a recovery copy of a changed report: ") + why;
+        if (Engine *app = engine())
+            app->Log(QStringLiteral("APP"), line, false);
+        else
+            SystemLog::Write(line);
+        return QString();
+    };
+    const QString folder = RecoveryFolder();
+    if (folder.isEmpty() || !QDir().mkpath(folder))
+        return failed(folder.isEmpty() ? QStringLiteral("no data folder") : folder);
+    QString text;
+    try {
+        const JSONItemRef definition = m_ctlDesigner->BuildReportJSON();
+        if (!definition)
+            return failed(QStringLiteral("the report has no definition"));
+        text = definition->ToString(false);
+    } catch (const RuntimeException &e) {
+        return failed(e.Message());
+    }
+    QString base = QFileInfo(m_ctlDesigner->ReportName()).completeBaseName();
+    base.replace(QLatin1Char('/'), QLatin1Char('-'));
+    if (base.trimmed().isEmpty())
+        base = QStringLiteral("Untitled");
+    const QString extension = ProjectFileTypes::ZadaruDesigner().Extensions.section(QLatin1Char(';'), 0, 0);
+    QString path = folder + QLatin1Char('/') + base + extension;
+    for (int n = 2; QFileInfo::exists(path); ++n)
+        path = folder + QLatin1Char('/') + base + QStringLiteral(" ") + QString::number(n) + extension;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit())
+        return failed(path + QStringLiteral(": ") + file.errorString());
+    if (Engine *app = engine())
+        app->Log(QStringLiteral("APP"), QStringLiteral("Kept a recovery copy of a changed report: ") + path, false);
+    return path;
+}
+
+void tbReports::OfferRecoveredReport()
+{
+    // One question at a time, however many windows open meanwhile.
+    static bool offering = false;
+    const QString folder = RecoveryFolder();
+    if (offering || folder.isEmpty() || m_closed || ContentsChanged())
+        return;
+    const QString pattern = QStringLiteral("*") + ProjectFileTypes::ZadaruDesigner().Extensions.section(QLatin1Char(';'), 0, 0);
+    const QFileInfoList copies = QDir(folder).entryInfoList({pattern}, QDir::Files, QDir::Time | QDir::Reversed);
+    if (copies.isEmpty())
+        return;
+    offering = true;
+    const ScopeGuard done([] { offering = false; });
+    const QFileInfo copy = copies.first();
+    const int answer = modGlobals::Alert(
+        modGlobals::Caution,
+        QStringLiteral("A copy of the report \"%1\" was kept when Tarrowby Zizazoduvud ended with its changes unsaved.")
+            .arg(copy.completeBaseName()),
+        QStringLiteral("Open the copy to go on with it. A deleted copy cannot be brought back."),
+        QStringLiteral("Open"), QStringLiteral("Not Now"), QStringLiteral("Delete"), this);
+    if (answer == 1) {
+        QFile file(copy.absoluteFilePath());
+        if (!file.open(QIODevice::ReadOnly)) {
+            modGlobals::MessageBox(QStringLiteral("The copy could not be read."), file.errorString(), this);
+            return;
+        }
+        const QString text = QString::fromUtf8(file.readAll());
+        file.close();
+        bool opened = false;
+        {
+            const ScopeGuard after([this] { SwitchView(0); });
+            opened = m_ctlDesigner->OpenReportText(text);
+        }
+        if (!opened)
+            return;
+        // Opened, it lives in this window, which asks about it at close.
+        SetContentsChanged(true);
+        QFile::remove(copy.absoluteFilePath());
+    } else if (answer == 3) {
+        QFile::remove(copy.absoluteFilePath());
+    }
 }
 
 void tbReports::Event_Close()
@@ -567,16 +700,19 @@ void tbReports::HandleDesign()
 
 void tbReports::HandleExportCSV()
 {
+    m_ctlPreview->ReportName = m_ctlDesigner->ReportName();
     m_ctlPreview->SaveAsCSV();
 }
 
 void tbReports::HandleExportPDF()
 {
+    m_ctlPreview->ReportName = m_ctlDesigner->ReportName();
     m_ctlPreview->SaveAsPDF();
 }
 
 void tbReports::HandleExportEMailPDF()
 {
+    m_ctlPreview->ReportName = m_ctlDesigner->ReportName();
     m_ctlPreview->EMailPDF();
 }
 
@@ -607,7 +743,8 @@ void tbReports::ctlPreview_ReportCancelled()
 
 void tbReports::ctlPreview_ReportError(const QString &message)
 {
-    modGlobals::MessageBox(QStringLiteral("Report Error"), message, this);
+    // A run that failed, or a band script that did not compile, is an error.
+    modGlobals::ErrorBox(QStringLiteral("Report Error"), message, this);
     m_pwStatus->hide();
     m_lblLoadStatus->setText(QString());
 }
@@ -696,13 +833,33 @@ void tbReports::HandleSaveAs()
 
 QString tbReports::ctlDesigner_AskSaveFileName(const QString &suggestedName)
 {
-    return SaveFileDialog::Ask(mStrings::Save_Report(), suggestedName, ProjectFileTypes::ZadaruDesigner().NameFilter(),
-                               this);
+    QString path = SaveFileDialog::Ask(mStrings::Save_Report(), suggestedName,
+                                       ProjectFileTypes::ZadaruDesigner().NameFilter(), this);
+    // Open lists report files by their extension only: a report saved
+    // without it would be there on disk and nowhere to be found.
+    const QString extension = ProjectFileTypes::ZadaruDesigner().Extensions;
+    if (path.isEmpty() || path.endsWith(extension, Qt::CaseInsensitive))
+        return path;
+    path += extension;
+    // The dialog asked about replacing the name as typed, not this one.
+    if (QFileInfo::exists(path)) {
+        const int answer = modGlobals::Alert(
+            modGlobals::Caution, QStringLiteral("\"%1\" already exists. Do you want to replace it?").arg(QFileInfo(path).fileName()),
+            QStringLiteral("Replacing it will overwrite its current contents."), mStrings::Replace(), mStrings::Cancel(),
+            QString(), this);
+        if (answer != 1)
+            return QString();
+    }
+    return path;
 }
 
-void tbReports::ctlDesigner_TitleChange(const QString &title)
+void tbReports::ctlDesigner_TitleChange(const QString &)
 {
-    setWindowTitle(title);
+    // The window keeps one form of title all its life: the application's
+    // Reports window, and the report in it once it has a name.
+    const QString name = m_ctlDesigner->ReportName().trimmed();
+    setWindowTitle(name.isEmpty() ? QStringLiteral("Tarrowby Zizazoduvud - Reports")
+                                  : QStringLiteral("Tarrowby Zizazoduvud - Reports - ") + name);
 }
 
 void tbReports::ctlDesigner_WindowSuggestion(const QRect &rect)
@@ -729,21 +886,37 @@ void tbReports::ctlDesigner_WindowSuggestion(const QRect &rect)
 
 void tbReports::HandlePrintSetup()
 {
-    if (!m_ctlDesigner->PrinterSetup()) {
-        auto setup = std::make_shared<PrinterSetup>();
-        m_ctlDesigner->SetPrinterSetup(setup);
-        setup->MaxHorizontalResolution = 300;
-        setup->MaxVerticalResolution = 300;
+    const PrinterSetupRef current = m_ctlDesigner->PrinterSetup();
+    // The dialog works on a copy: Cancel leaves the report exactly as it was.
+    auto edited = current ? std::make_shared<PrinterSetup>(*current) : std::make_shared<PrinterSetup>();
+    if (!current) {
+        edited->MaxHorizontalResolution = 300;
+        edited->MaxVerticalResolution = 300;
     }
-    if (PageSetupDialog(*m_ctlDesigner->PrinterSetup(), nullptr))
-        SetContentsChanged(true);
+    if (!PageSetupDialog(*edited, nullptr))
+        return;
+    if (current && current->SetupString() == edited->SetupString())
+        return;
+    if (current) {
+        *current = *edited;
+        m_ctlDesigner->SetPrinterSetup(current);
+    } else {
+        m_ctlDesigner->SetPrinterSetup(edited);
+    }
+    SetContentsChanged(true);
 }
 
 void tbReports::HandlePrint()
 {
     const std::shared_ptr<QMR_Zadaru::Document> document = shownDocument(m_ctlPreview);
-    if (!document || document->PageCount() == 0)
+    if (!document || document->PageCount() == 0) {
+        // Print prints the pages of a run; without them there is nothing to
+        // send, and the user is told rather than left waiting.
+        modGlobals::Alert(modGlobals::Caution, QStringLiteral("There is nothing to print yet."),
+                          QStringLiteral("Run the report first: Print prints the pages of the last run."),
+                          mStrings::OK(QString()), QString(), QString(), this);
         return;
+    }
     std::shared_ptr<PrinterSetup> setup = m_ctlDesigner->PrinterSetup();
     if (!setup) {
         // A set-up for this print only: the report keeps none.
@@ -802,7 +975,10 @@ DEZ_PrintKit::DesignCanvasWidget *tbReports::Canvas() const
 
 void tbReports::PageLayoutChanged()
 {
-    SetContentsChanged(m_ctlDesigner->oDBWrapper && m_ctlDesigner->UndoCount() > -1);
+    // With a connection the recorded step marks the change; without one
+    // there is no report to save.
+    if (!m_ctlDesigner->oDBWrapper)
+        SetContentsChanged(false);
 }
 
 void tbReports::HandleChangeMargins()
@@ -1047,12 +1223,15 @@ void tbReports::SetToolbarItem(const QString &name, bool enabled)
 
 void tbReports::UpdateToolbar()
 {
+    Event_EnableMenuItems();
     const bool connected = bool(m_ctlDesigner->oDBWrapper);
     SetToolbarItem(QStringList{QStringLiteral("NewReport"), QStringLiteral("Relations"), QStringLiteral("Bands"),
                                QStringLiteral("PageSetup")},
                    connected);
     SetToolbarItem(QStringLiteral("SaveReport"), connected && m_ctlDesigner->UndoCount() >= 0);
-    SetContentsChanged(m_ctlDesigner->UndoCount() > 0);
+    // A save empties the history: only then does a marked change go.
+    if (m_ctlDesigner->UndoCount() < 0)
+        SetContentsChanged(false);
 }
 
 void tbReports::UpdateToolbarMenuItems() {}
@@ -1111,6 +1290,13 @@ void tbReports::Event_EnableMenuItems()
     set("ReportRun", schemaReady);
     set("ReportBands", schemaReady);
     set("ReportFilterData", schemaReady);
+    // The window's own buttons for these commands follow their menu items.
+    if (m_tbModes && m_btnBands && m_btnFilterData && m_btnPrint) {
+        m_tbModes->SetSegmentEnabled(1, schemaReady);
+        m_btnBands->setEnabled(schemaReady);
+        m_btnFilterData->setEnabled(schemaReady);
+        m_btnPrint->setEnabled(runShown());
+    }
     set("ReportConstants_Editor", schemaReady);
     set("ToolsHTMLPageLinks", schemaReady);
     set("ViewTextBorders", true);
@@ -1118,9 +1304,17 @@ void tbReports::Event_EnableMenuItems()
         item->setChecked(m_ctlDesigner->ShowBoundaries());
     if (QAction *item = MenuItem(QStringLiteral("ViewInvisibleItems")))
         item->setChecked(m_ctlDesigner->ShowInvisibleItems());
-    if (auto *canvas = m_ctlDesigner->GetDesigner())
+    if (auto *canvas = m_ctlDesigner->GetDesigner()) {
         canvas->CopyCutPasteState(MenuItem(QStringLiteral("EditCopy")), MenuItem(QStringLiteral("EditCut")),
                                   MenuItem(QStringLiteral("EditPaste")));
+        // The selection commands work on the design, not on a run's pages.
+        const bool designing = m_ppView && m_ppView->currentIndex() == 0;
+        bool anyItem = false;
+        for (const auto &band : m_ctlDesigner->Bands())
+            anyItem = anyItem || (band && !band->Items().empty());
+        set("EditClear", designing && wrapper && canvas->CanDeleteSelection());
+        set("EditSelectAll", designing && wrapper && anyItem);
+    }
     if (QAction *undo = MenuItem(QStringLiteral("EditUndo"))) {
         const bool enabled = undoCount > 0;
         undo->setText(enabled ? mStrings::Undo() + QLatin1Char(' ') + m_ctlDesigner->UndoText(undoCount)
@@ -1158,6 +1352,11 @@ void tbReports::AddMenuHandlers()
             return true;
         });
     };
+    bind("EditClear", [this] {
+        if (Canvas()->CanDeleteSelection())
+            Canvas()->DeleteSelection();
+    });
+    bind("EditSelectAll", [this] { Canvas()->SelectAllItems(); });
     bind("EditCopy", [this] { Canvas()->HandleEditCopy(); });
     bind("EditCut", [this] { Canvas()->HandleEditCut(); });
     bind("EditPaste", [this] { Canvas()->HandleEditPaste(); });
