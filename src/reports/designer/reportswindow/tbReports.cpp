@@ -21,6 +21,7 @@
 #include "reports/designer/controller/PrinterSetup.h"
 #include "reports/designer/canvas/DesignCanvasWidget.h"
 #include "reports/designer/dialogs/dlgMargins.h"
+#include "reports/designer/dialogs/dlgPaperSize.h"
 #include "reports/designer/preview/PreviewCC.h"
 #include "reports/designer/reportswindow/ProgressWheel.h"
 #include "reports/designer/reportswindow/ProjectFileTypes.h"
@@ -69,7 +70,7 @@ namespace {
 qint64 g_lastReportWindowID = 0;
 bool g_openingDoc = false;
 
-// The report designer's help page (no item of the menu bar reaches it).
+// The report designer's help page (Help ▸ Report Designer Help).
 const char *const kReportDesignerHelpURL = "https://tbduzuzaririr.github.io/help/report-designer.html";
 
 Engine *engine()
@@ -133,6 +134,10 @@ std::function<bool(double &, double &, double &, double &)> tbReports::MarginsDi
         dlgMargins dialog;
         return dialog.Display(left, right, top, bottom);
     };
+std::function<bool(double &, double &)> tbReports::PaperSizeDialog = [](double &width, double &height) {
+    dlgPaperSize dialog;
+    return dialog.Display(width, height);
+};
 std::function<void()> tbReports::ShowStoredImages = [] {
     auto *window = new winImageViewer();
     window->setAttribute(Qt::WA_DeleteOnClose);
@@ -146,6 +151,10 @@ std::function<void()> tbReports::ShowStoredImages = [] {
 tbReports::tbReports() : QMainWindow(nullptr)
 {
     setAttribute(Qt::WA_DeleteOnClose);
+    // The designer's preferences (mail settings, favourite connections, the
+    // field-sorting choice) are read before anything of the window asks for
+    // one; only the first window of a run reads the file.
+    PreferencesModule::ReadPrefs();
     Layout();
     CreateControls();
     AddMenuHandlers();
@@ -493,7 +502,11 @@ void tbReports::HandleConnect()
             return;
     }
     m_ctlPreview->KillThread();
+    const DID_UdadezodEro::DBWrapperRef before = m_ctlDesigner->oDBWrapper;
     NewConnection(QString());
+    // A new connection starts a new report, which has no run of its own yet.
+    if (m_ctlDesigner->oDBWrapper != before)
+        mdictWheres.reset();
     m_ppView->setCurrentIndex(0);
 }
 
@@ -646,6 +659,9 @@ void tbReports::OpenDocument(const QString &file)
     }
     SetOpeningDoc(true);
     ScopeGuard clear([] { SetOpeningDoc(false); });
+    // The conditions of the last run belong to the report that ran: the way
+    // back to design must not lay them over the one opened now.
+    mdictWheres.reset();
     {
         // Whatever the load made of the file, the window shows the design of
         // what it now holds and counts it as unchanged.
@@ -674,7 +690,7 @@ void tbReports::HandleSaveAs()
 QString tbReports::ctlDesigner_AskSaveFileName(const QString &suggestedName)
 {
     return SaveFileDialog::Ask(mStrings::Save_Report(), suggestedName, ProjectFileTypes::ZadaruDesigner().NameFilter(),
-                               this);
+                               this, mStrings::Save_Report_As());
 }
 
 void tbReports::ctlDesigner_TitleChange(const QString &title)
@@ -712,8 +728,18 @@ void tbReports::HandlePrintSetup()
         setup->MaxHorizontalResolution = 300;
         setup->MaxVerticalResolution = 300;
     }
-    if (PageSetupDialog(*m_ctlDesigner->PrinterSetup(), nullptr))
-        SetContentsChanged(true);
+    if (!PageSetupDialog(*m_ctlDesigner->PrinterSetup(), nullptr))
+        return;
+    // The design page takes the sheet chosen, so that a landscape report can
+    // be laid out as it will print.
+    if (DEZ_PrintKit::DesignCanvasWidget *canvas = m_ctlDesigner->GetDesigner()) {
+        const QRectF sheet = m_ctlDesigner->PrinterSetup()->PageLayout().fullRect(QPageLayout::Point);
+        if (sheet.width() > 0 && sheet.height() > 0
+            && (std::abs(sheet.width() - canvas->GetWidth()) >= 0.5
+                || std::abs(sheet.height() - canvas->GetHeight()) >= 0.5))
+            HandleChangePaperSize(sheet.width(), sheet.height());
+    }
+    SetContentsChanged(true);
 }
 
 void tbReports::HandlePrint()
@@ -801,6 +827,20 @@ void tbReports::HandleChangePaperSize(double width, double height)
     canvas->UndoAdd(mStrings::Page_Size());
     canvas->Reset(width, height, left, right, top, bottom);
     PageLayoutChanged();
+}
+
+void tbReports::HandlePaperSize()
+{
+    DEZ_PrintKit::DesignCanvasWidget *canvas = Canvas();
+    const double w = canvas->GetWidth(), h = canvas->GetHeight();
+    double width = w, height = h;
+    if (!PaperSizeDialog || !PaperSizeDialog(width, height))
+        return;
+    const double shorter = std::min(width, height), longer = std::max(width, height);
+    if (w > h)
+        HandleChangePaperSize(longer, shorter);
+    else
+        HandleChangePaperSize(shorter, longer);
 }
 
 void tbReports::HandleChangeToLandscape()
@@ -1082,6 +1122,8 @@ void tbReports::Event_EnableMenuItems()
     set("FileSave", saveEnabled);
     set("FileSaveAs", schemaReady || saveEnabled);
     set("FilePageSetup", schemaReady);
+    for (const char *name : {"PageMargins", "PageLandscape", "PagePortrait", "PagePaperSize"})
+        set(name, schemaReady);
     set("FilePrint", runShown());
     set("FileExport", runShown());
     set("ReportDesign", true);
@@ -1164,6 +1206,11 @@ void tbReports::AddMenuHandlers()
     bind("ReportPreview", [this] { HandlePreview(); });
     bind("ReportRelations", [this] { HandleRelations(); });
     bind("ReportRun", [this] { HandleRun(); });
+    bind("ReportStyles", [this] { HandleStyles(); });
+    bind("PageMargins", [this] { HandleChangeMargins(); });
+    bind("PageLandscape", [this] { HandleChangeToLandscape(); });
+    bind("PagePortrait", [this] { HandleChangeToPortrait(); });
+    bind("PagePaperSize", [this] { HandlePaperSize(); });
     bind("ToolsHTMLPageLinks", [this] { HandleHTMLLinks(); });
     bind("ToolsPreferences", [] { ShowPreferences(); });
     bind("ToolsRescanSchema", [this] { HandleRescanSchema(); });
