@@ -14,6 +14,7 @@ PACKAGES=(
   xvfb xauth x11-utils fonts-liberation fonts-dejavu-core
   dbus dbus-x11 poppler-utils openssl sqlite3 lua5.4 imagemagick python3
   zbar-tools chromium python3-aiosmtpd xdotool heaptrack
+  desktop-file-utils appstream shared-mime-info xdg-utils libfile-mimeinfo-perl dpkg-dev lintian
 )
 
 missing=()

@@ -11,6 +11,8 @@
 #include "core/tbApplication.h"
 #include "core/UnhandledExceptionRouter.h"
 #include "core/tbDuzuzaririr.h"
+#include "platform/CommandLineFiles.h"
+#include "platform/DesktopIdentity.h"
 #include "platform/FreedMemory.h"
 #include "platform/Localization.h"
 #include "platform/SingleInstance.h"
@@ -47,7 +49,7 @@ static void RegisterServices(CoreServices &services)
 // ---- Windows: one line each gives the status menu the real window ----
 static void RegisterWindows(WindowAccessors &windows)
 {
-    windows.ShowBrowser = [] { tbBrowser::Instance().Show(); };
+    windows.ShowBrowser = [] { tbBrowser::ShowWindow(); };
     windows.BrowserAppearanceChanged = [] { tbBrowser::Instance().AppearanceChanged(); };
     // After a capture an open browser takes in what is new, and after a
     // cleanup it drops the days that are gone.
@@ -65,6 +67,19 @@ static void RegisterWindows(WindowAccessors &windows)
     windows.NewReportsWindow = [] { (new tbReports())->show(); };
 }
 
+// Report files from the command line or from a later start, each in a
+// Reports window of its own.
+static void OpenReportFiles(const QStringList &paths)
+{
+    UnhandledExceptionRouter::Guard([&paths] {
+        if (App().Engine) {
+            for (const QString &path : paths)
+                App().Engine->Log(QStringLiteral("APP"), QStringLiteral("Opening report file ") + path, false);
+        }
+        tbReports::OpenFiles(paths);
+    });
+}
+
 int main(int argc, char **argv)
 {
     // Before anything is allocated: pictures the windows decode must not
@@ -72,6 +87,9 @@ int main(int argc, char **argv)
     FreedMemory::KeepLargeBlocksOutOfTheHeap();
     tbApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("tbDuzuzaririr"));
+    // Windows name the installed menu entry as theirs.
+    QGuiApplication::setDesktopFileName(DesktopIdentity::FileId());
+    const QStringList files = CommandLineFiles::From(QCoreApplication::arguments());
     // Read once, before any window asks for a text: menus compare texts back.
     Localization::LoadFolder(Engine::DefaultDataFolder() + QStringLiteral("/Translations"));
 
@@ -81,7 +99,7 @@ int main(int argc, char **argv)
     switch (instance.Acquire()) {
     case SingleInstance::Outcome::HeldElsewhere:
         SystemLog::Write(QStringLiteral("Already running"));
-        if (!instance.AskHolderToComeForward())
+        if (!(files.isEmpty() ? instance.AskHolderToComeForward() : instance.HandOverFiles(files)))
             SystemLog::Write(QStringLiteral("The running copy did not answer"));
         return 0;
     case SingleInstance::Outcome::Unavailable:
@@ -92,7 +110,10 @@ int main(int argc, char **argv)
         if (!instance.Listen([] { UnhandledExceptionRouter::Guard([] {
                 if (App().Engine)
                     App().Engine->ShowStatus();
-            }); }))
+            }); },
+            // Opened once the socket's handler has returned: a report may ask
+            // the user something.
+            [](const QStringList &paths) { QTimer::singleShot(0, [paths] { OpenReportFiles(paths); }); }))
             SystemLog::Write(QStringLiteral("Could not listen on ") + instance.ServerPath());
         break;
     }
@@ -114,6 +135,8 @@ int main(int argc, char **argv)
     // A crash file left by an earlier run is offered once start-up is done,
     // so the tray and the capture never wait for the report window.
     QTimer::singleShot(0, [] { UnhandledExceptionRouter::Guard([] { BugReporter::CheckForCrashes(); }); });
+    if (!files.isEmpty())
+        QTimer::singleShot(0, [files] { OpenReportFiles(files); });
     const int rc = application.exec();
     // A bundle run that outlived the quit's bounded wait must not meet the
     // exit handlers (the TLS library's clean-up among them): the process

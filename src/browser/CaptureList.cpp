@@ -19,6 +19,59 @@ const QRegularExpression &NamePattern()
         QRegularExpression::CaseInsensitiveOption);
     return pattern;
 }
+// Reads an ASCII number at `at`, moving past it; false when none is there.
+// `value` is what IntOfDigits would give for those digits.
+bool TakeDigits(QStringView name, qsizetype &at, qint64 &value)
+{
+    const qsizetype start = at;
+    value = 0;
+    for (; at < name.size() && name[at] >= QLatin1Char('0') && name[at] <= QLatin1Char('9'); ++at) {
+        if (value <= 2147483647)
+            value = value * 10 + (name[at].unicode() - '0');
+    }
+    if (value > 2147483647)
+        value = -2147483648LL;
+    return at > start;
+}
+
+bool TakeText(QStringView name, qsizetype &at, QLatin1String text)
+{
+    if (!name.mid(at).startsWith(text))
+        return false;
+    at += text.size();
+    return true;
+}
+
+// The names the capture timer writes, "h-m-s_disp-N_posXxY.jpg" with ASCII
+// digits, read without the pattern (a day of two displays every 10 s is
+// 17,280 names, and the pattern was most of the time of opening it). Anything
+// else goes to the pattern, which decides as it always did.
+bool ParseWrittenName(const QString &name, CaptureList::File &file)
+{
+    qsizetype at = 0;
+    qint64 hour = 0, minute = 0, second = 0, display = 0, x = 0, y = 0;
+    if (!TakeDigits(name, at, hour) || !TakeText(name, at, QLatin1String("-")) || !TakeDigits(name, at, minute)
+        || !TakeText(name, at, QLatin1String("-")) || !TakeDigits(name, at, second))
+        return false;
+    const qsizetype timeEnd = at;
+    if (!TakeText(name, at, QLatin1String("_disp-")) || !TakeDigits(name, at, display)
+        || !TakeText(name, at, QLatin1String("_pos")) || !TakeDigits(name, at, x)
+        || !TakeText(name, at, QLatin1String("x")) || !TakeDigits(name, at, y)
+        || name.size() - at != 4 || !TakeText(name, at, QLatin1String(".jpg")))
+        return false;
+    // LeadingInt's reading of a time part: the largest integer at most.
+    const auto part = [](qint64 v) { return v < 0 ? 2147483647 : int(v); };
+    file.Name = name;
+    file.Tagged = true;
+    file.TimeText = name.left(timeEnd);
+    file.Hour = part(hour);
+    file.Minute = part(minute);
+    file.Second = part(second);
+    file.Display = display;
+    file.Position = {x, y};
+    return true;
+}
+
 }  // namespace
 
 qint64 CaptureList::IntOfDigits(const QString &digits)
@@ -54,6 +107,8 @@ int CaptureList::LeadingInt(const QString &text)
 
 bool CaptureList::ParseName(const QString &name, File &file, const Logger &log)
 {
+    if (ParseWrittenName(name, file))
+        return true;
     if (!name.contains(QStringLiteral(".jpg"), Qt::CaseInsensitive))
         return false;
     // A ".jpg" without a display tag carries no capture time; it cannot be

@@ -1,8 +1,8 @@
 #include "browser/DurationText.h"
 
 #include <QRegularExpression>
-#include <QStringList>
 
+#include <algorithm>
 #include <cmath>
 
 double DurationText::Currency(double hours)
@@ -14,36 +14,101 @@ double DurationText::Currency(double hours)
 
 QString DurationText::FromHours(double hours)
 {
-    if (!(hours > 0) || !std::isfinite(hours))
+    if (!(hours > 0) || !std::isfinite(hours) || hours > 1e9)
         return QString();
-    qint64 totalMinutes = qint64(std::llround(hours * 60.0));
-    // The field holds two digits of hours.
-    if (totalMinutes > 99 * 60 + 59)
-        totalMinutes = 99 * 60 + 59;
+    const qint64 totalMinutes = qint64(std::llround(hours * 60.0));
     return QStringLiteral("%1:%2")
         .arg(totalMinutes / 60, 2, 10, QLatin1Char('0'))
         .arg(totalMinutes % 60, 2, 10, QLatin1Char('0'));
 }
 
-std::optional<double> DurationText::Parse(const QString &text)
+QString DurationText::TypingPattern(const QLocale &locale)
 {
-    const QString trimmed = text.trimmed();
+    QString marks = QStringLiteral(".,:");
+    const QString own = locale.decimalPoint();
+    if (!marks.contains(own))
+        marks += QRegularExpression::escape(own);
+    return QStringLiteral("[0-9 ") + marks + QStringLiteral("hHmMiInN]{0,12}");
+}
+
+QString DurationText::RefusalMessage(Refusal why)
+{
+    switch (why) {
+    case Refusal::None: return QString();
+    case Refusal::NotADuration: return QStringLiteral("Duration format incorrect, please check the duration value");
+    case Refusal::Negative: return QStringLiteral("A duration cannot be negative; the duration was not changed.");
+    case Refusal::TooLong:
+        return QStringLiteral("A duration cannot be longer than 24 hours; the duration was not changed.");
+    }
+    return QString();
+}
+
+namespace {
+// Digits with an optional fraction after "." or ","; the locale's own mark
+// has been turned into "." before.
+double Number(const QString &text)
+{
+    return QString(text).replace(QLatin1Char(','), QLatin1Char('.')).toDouble();
+}
+}  // namespace
+
+DurationText::Reading DurationText::Read(const QString &text, const QLocale &locale)
+{
+    QString trimmed = text.trimmed().toLower();
+    const QString own = locale.decimalPoint();
+    if (own != QStringLiteral(".") && own != QStringLiteral(",") && !own.isEmpty())
+        trimmed.replace(own, QStringLiteral("."));
     if (trimmed.isEmpty() || trimmed == QStringLiteral(":"))
-        return 0.0;
+        return {0.0, Refusal::None};
+    const QString minus = locale.negativeSign();
+    const qsizetype signLength = trimmed.startsWith(QLatin1Char('-')) ? 1
+        : !minus.isEmpty() && trimmed.startsWith(minus)               ? minus.size()
+                                                                      : 0;
+    if (signLength > 0) {
+        // A sign before something that reads as a duration is a negative one.
+        const Reading rest = Read(trimmed.mid(signLength), locale);
+        if ((rest.Hours && *rest.Hours > 0) || rest.Why == Refusal::TooLong)
+            return {std::nullopt, Refusal::Negative};
+        return {std::nullopt, Refusal::NotADuration};
+    }
+
     static const QRegularExpression clock(QStringLiteral("^([0-9]{1,2})(:([0-9]{0,2}))?$"));
     static const QRegularExpression digits(QStringLiteral("^([0-9]{1,2})([0-9]{2})$"));
-    int hours = 0;
-    int minutes = 0;
+    static const QRegularExpression decimal(QStringLiteral("^([0-9]*[.,][0-9]*|[0-9]+)$"));
+    static const QRegularExpression withHours(
+        QStringLiteral("^([0-9]*[.,]?[0-9]*)\\s*h(?:ours?|rs?)?\\s*(?:([0-9]{1,2})\\s*(?:m|min|mins|minutes?)?)?$"));
+    static const QRegularExpression minutesOnly(QStringLiteral("^([0-9]*[.,]?[0-9]*)\\s*(?:m|min|mins|minutes?)$"));
+    const auto hasDigit = [](const QString &part) {
+        return std::any_of(part.begin(), part.end(), [](QChar c) { return c.isDigit(); });
+    };
+
+    double hours = 0;
     if (const QRegularExpressionMatch m = clock.match(trimmed); m.hasMatch()) {
-        hours = m.captured(1).toInt();
-        minutes = m.captured(3).isEmpty() ? 0 : m.captured(3).toInt();
+        const int minutes = m.captured(3).isEmpty() ? 0 : m.captured(3).toInt();
+        if (minutes > 59)
+            return {std::nullopt, Refusal::NotADuration};
+        hours = m.captured(1).toInt() + minutes / 60.0;
     } else if (const QRegularExpressionMatch m = digits.match(trimmed); m.hasMatch()) {
-        hours = m.captured(1).toInt();
-        minutes = m.captured(2).toInt();
+        const int minutes = m.captured(2).toInt();
+        if (minutes > 59)
+            return {std::nullopt, Refusal::NotADuration};
+        hours = m.captured(1).toInt() + minutes / 60.0;
+    } else if (const QRegularExpressionMatch m = decimal.match(trimmed); m.hasMatch() && hasDigit(trimmed)) {
+        hours = Number(trimmed);
+    } else if (const QRegularExpressionMatch m = withHours.match(trimmed); m.hasMatch() && hasDigit(m.captured(1))) {
+        const QString minutesText = m.captured(2);
+        const int minutes = minutesText.isEmpty() ? 0 : minutesText.toInt();
+        if (minutes > 59)
+            return {std::nullopt, Refusal::NotADuration};
+        hours = Number(m.captured(1)) + minutes / 60.0;
+    } else if (const QRegularExpressionMatch m = minutesOnly.match(trimmed); m.hasMatch() && hasDigit(m.captured(1))) {
+        hours = Number(m.captured(1)) / 60.0;
     } else {
-        return std::nullopt;
+        return {std::nullopt, Refusal::NotADuration};
     }
-    if (minutes > 59)
-        return std::nullopt;
-    return Currency(double(hours) + double(minutes) / 60.0);
+    if (!std::isfinite(hours))
+        return {std::nullopt, Refusal::NotADuration};
+    if (hours > kMostHours)
+        return {std::nullopt, Refusal::TooLong};
+    return {Currency(hours), Refusal::None};
 }

@@ -44,27 +44,6 @@ QString EntryDurationCalculation::FieldText(double hours)
     return *units < 0 ? QLatin1Char('-') + text : text;
 }
 
-std::optional<double> EntryDurationCalculation::ReadField(const QString &text)
-{
-    // Decimal hours as the field shows them ("1.5", "-0.25") or hours and
-    // minutes as the screenshot browser shows them ("1:30", "0:05"). Anything
-    // else is refused rather than read as its leading number: "1:30" read that
-    // way stored one hour.
-    static const QRegularExpression decimal(QStringLiteral("^[+-]?([0-9]+(\\.[0-9]*)?|\\.[0-9]+)$"));
-    static const QRegularExpression hoursMinutes(QStringLiteral("^([0-9]+):([0-5][0-9])$"));
-    const QString trimmed = text.trimmed();
-    if (trimmed.isEmpty())
-        return 0.0;
-    if (decimal.match(trimmed).hasMatch())
-        return Amount(Val(trimmed));
-    const QRegularExpressionMatch clock = hoursMinutes.match(trimmed);
-    if (!clock.hasMatch())
-        return std::nullopt;
-    const double hours = Val(clock.captured(1));
-    const double minutes = Val(clock.captured(2));
-    return Amount(hours + minutes / 60.0);
-}
-
 qint64 EntryDurationCalculation::RoundTo(qint64 setting)
 {
     return setting >= 1 && setting <= 480 ? setting : 15;

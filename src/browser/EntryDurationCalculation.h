@@ -33,12 +33,6 @@ public:
     // decimals, no grouping, "-" when negative; "" for 0, so the field shows
     // its "Auto" cue for a duration still to be worked out.
     static QString FieldText(double hours);
-    // The hours a duration field holds: decimal hours ("1.25", "-0.25") or
-    // hours and minutes ("1:30" -> 1.5, minutes 00 to 59), blanks around them
-    // ignored, "" -> 0; nothing for any other text ("2h", "1,5", "1:75") and
-    // for a number the amount cannot hold.
-    static std::optional<double> ReadField(const QString &text);
-
     // The rounding step in minutes: the setting when it lies within 1 to 480,
     // otherwise 15 (a step of 0 would divide by zero).
     static qint64 RoundTo(qint64 setting);

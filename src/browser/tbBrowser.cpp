@@ -106,6 +106,20 @@ void tbBrowser::Show()
     activateWindow();
 }
 
+void tbBrowser::ShowWindow()
+{
+    // A window made here has just read its day in Open: only one that was
+    // already open looks for the captures that came since, so a day of
+    // thousands of captures is not read twice on the way to its first picture.
+    if (tbBrowser *open = Existing()) {
+        open->Show();
+        return;
+    }
+    tbBrowser &made = Instance();
+    made.raise();
+    made.activateWindow();
+}
+
 tbBrowser *tbBrowser::Existing()
 {
     return g_browser.data();
@@ -326,13 +340,6 @@ void tbBrowser::CreateControls()
     connect(tbNavButtons, &NavSegments::Action, this, [this](int index) { tbNavButtons_Action(index); });
     connect(TimelineSlider, &tbTimelineSlider::ValueChange, this, [this] { TimelineSlider_ValueChange(); });
     connect(popActivity, &QComboBox::activated, this, [this] { popActivity_Change(); });
-    // A refill after the activities changed keeps the row position, so the row
-    // can now name another activity: that is not the user's edit and must not
-    // be saved over the shown capture's entry.
-    connect(popActivity, &QComboBox::currentIndexChanged, this, [this] {
-        if (modDuzuzaririr::RefreshingJobs)
-            m_loadedEntry.ActivityId = CurrentFields().ActivityId;
-    });
 
     // The toolbar's open: the controls go into its items by position.
     const QScreen *screen = QGuiApplication::primaryScreen();
@@ -345,6 +352,12 @@ void tbBrowser::CreateControls()
     BrowserToolbar1->SetItemControl(9, tbNavButtons);
     TimelineSlider->setMinimumWidth(kNarrowestSlider);
     TimelineSlider->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // Where on the timeline the shown capture lies, in words: its time of day.
+    lblTime = new QLabel(BrowserToolbar1->Items()[4].Holder);
+    lblTime->setObjectName(QStringLiteral("lblTime"));
+    lblTime->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    lblTime->setFixedWidth(lblTime->fontMetrics().horizontalAdvance(QStringLiteral("00:00:00")) + 8);
+    BrowserToolbar1->Items()[4].Holder->layout()->addWidget(lblTime);
 
     // The tab order of the layout, with the unseen key field first: the arrow
     // and page keys step through the captures as soon as the window opens.
@@ -384,8 +397,15 @@ void tbBrowser::Open()
     }
     Event(QStringLiteral("Width"), QString::number(width()), QStringLiteral("ScreenshotBrowser"));
     Event(QStringLiteral("Height"), QString::number(height()), QStringLiteral("ScreenshotBrowser"));
-    // The refresh shows the capture it selects, with its entry.
-    RefreshDateLists();
+    // Registered again (closing the window let it go), so activities changed
+    // while it was closed, and from now on, reach it.
+    modDuzuzaririr::ListJobs(popActivity);
+    // The refresh shows the capture it selects, with its entry: on opening,
+    // the latest, the one the user has just lived.
+    {
+        FlagGuard latest(m_openOnLatest);
+        RefreshDateLists();
+    }
     txtNavKeys->setFocus();
 }
 
@@ -441,10 +461,15 @@ void tbBrowser::resizeEvent(QResizeEvent *event)
     for (int i = 0; i < items.size(); ++i)
         if (i != 3 && i != 4 && i != 5)
             others += std::max(items[i].Holder->sizeHint().width(), items[i].Holder->minimumWidth()) + 10;
-    const int room = width() - others - 40;
+    // The time beside the slider gives way first when the window is narrow.
+    const int spare = width() - others - 40;
+    const bool timeFits = spare - (lblTime->width() + 6) >= kNarrowestSlider;
+    lblTime->setVisible(timeFits);
+    const int timeWidth = timeFits ? lblTime->width() + 6 : 0;
+    const int room = spare - timeWidth;
     const int sliderWidth = std::max(kNarrowestSlider, std::min(width() / 2, room));
     TimelineSlider->setFixedWidth(sliderWidth);
-    items[4].Holder->setMinimumWidth(sliderWidth);
+    items[4].Holder->setMinimumWidth(sliderWidth + timeWidth);
     // The window's layout placed the toolbar's items before this handler ran,
     // with the slider's previous width: lay them out again now.
     if (QLayout *bar = BrowserToolbar1->layout()) {
@@ -696,8 +721,9 @@ void tbBrowser::TakeNewCaptures()
     }
     // The capture on screen stays; only the list around it grows. The list
     // object stays the same: the slider shares it.
+    // The pictures decoded so far are still those files: a capture never
+    // replaces a file.
     *Images = std::move(list);
-    m_pictures.Clear();
     ImageIndex = index;
     const qint64 count = qint64(Images->size()) - 1;
     {
@@ -739,8 +765,8 @@ void tbBrowser::RefreshImageList()
     // The list object stays the same: the slider shares it.
     *Images = std::move(list);
     m_pictures.Clear();
-    ImageIndex = 1;
     const qint64 count = qint64(Images->size()) - 1;
+    ImageIndex = m_openOnLatest && count > 1 ? count : 1;
     // The range is set while the slider is disabled: the capture shown next
     // moves it, so its own change handling has nothing to do here.
     TimelineSlider->setEnabled(false);
@@ -757,7 +783,9 @@ void tbBrowser::RefreshImageList()
             TimelineSlider->SetValue(first);
         }
         TimelineSlider->SetLargeChange(CheckedToInt64(double(last - first) / 100.0));
-        lblFilename->setText(QStringLiteral("1/") + QString::number(count));
+        if (ImageIndex != 1)
+            TimelineSlider->SetValue((*Images)[size_t(ImageIndex)].Minute);
+        lblFilename->setText(QString::number(ImageIndex) + QLatin1Char('/') + QString::number(count));
     } else {
         TimelineSlider->SetMaximum(1);
         TimelineSlider->SetMinimum(1);
@@ -787,12 +815,13 @@ void tbBrowser::ClearShownCapture()
 {
     // With nothing shown there is no key: an edit then writes nothing.
     ImageDateTime.reset();
+    lblTime->clear();
     OriginalImages.clear();
     FlagGuard updating(UpdatingEntry);
     ImageView->clear();
     txtEntry->clear();
     SetDurationText(QString());
-    popActivity->setCurrentIndex(-1);
+    modDuzuzaririr::ShowActivity(popActivity, 0);
     m_loadedEntry = CurrentFields();
     // An empty capture view says why it is empty.
     lblNoDuzuzaririr->show();
@@ -836,6 +865,7 @@ void tbBrowser::GetImage()
         ShowDisplay = 0;
     }
     ImageDateTime = set.Time;
+    lblTime->setText(set.Time ? set.Time->SQLDateTime().mid(11, 8) : QString());
     for (int i = 0; i < set.Images.size(); ++i) {
         const QString path = GetCurrentImage(i + 1);
         LoadedPicture picture{path, QSize()};
@@ -894,8 +924,11 @@ tbBrowser::EntryFields tbBrowser::CurrentFields() const
     if (index >= 0)
         fields.ActivityId = ControlHelpers::TagOf(popActivity->itemData(index)).Int64Value();
     fields.Entry = txtEntry->text();
-    // Text that is no duration changes nothing: it is never saved as another value.
-    fields.Duration = DurationText::Parse(txtDuration->text()).value_or(m_loadedEntry.Duration);
+    // Text that is no duration changes nothing: it is never saved as another
+    // value. Text as it was shown stands for the hours it was shown for.
+    const QString typed = txtDuration->text();
+    fields.Duration = typed == m_shownDurationText ? m_shownDurationHours
+                                                   : DurationText::Parse(typed).value_or(m_loadedEntry.Duration);
     return fields;
 }
 
@@ -929,13 +962,12 @@ void tbBrowser::RefreshImage(bool loadEntry)
         if (rows->RecordCount() == 0) {
             txtEntry->clear();
             SetDurationText(QString());
-            popActivity->setCurrentIndex(-1);
+            modDuzuzaririr::ShowActivity(popActivity, 0);
         } else {
             rows->MoveFirst();
             txtEntry->setText(rows->Field(QStringLiteral("entry")).StringValue());
-            SetDurationText(DurationText::FromHours(rows->Field(QStringLiteral("duration")).DoubleValue()));
-            popActivity->setCurrentIndex(int(ControlHelpers::ListFindTag(
-                popActivity, Variant(rows->Field(QStringLiteral("activityId")).Int64Value()), true)));
+            ShowDuration(rows->Field(QStringLiteral("duration")).DoubleValue());
+            modDuzuzaririr::ShowActivity(popActivity, rows->Field(QStringLiteral("activityId")).Int64Value());
         }
         m_loadedEntry = CurrentFields();
     }
@@ -987,6 +1019,14 @@ void tbBrowser::SetDurationText(const QString &text)
     // A blank field shows its cue "Blank for auto".
     const QSignalBlocker quiet(txtDuration);
     txtDuration->setText(text);
+    m_shownDurationText = text;
+    m_shownDurationHours = DurationText::Parse(text).value_or(0);
+}
+
+void tbBrowser::ShowDuration(double hours)
+{
+    SetDurationText(DurationText::FromHours(hours));
+    m_shownDurationHours = hours > 0 ? hours : 0;
 }
 
 void tbBrowser::SaveIfChanged()
@@ -1025,19 +1065,18 @@ void tbBrowser::txtDuration_LostFocus()
     if (UpdatingEntry)
         return;
     Event(QStringLiteral("Duration"), txtDuration->text(), QStringLiteral("ScreenshotBrowser-TextBox"));
-    if (!DurationText::Parse(txtDuration->text())) {
+    const DurationText::Reading reading = DurationText::Read(txtDuration->text());
+    if (txtDuration->text() != m_shownDurationText && !reading.Hours) {
         // Refused where it can be seen: the stored value comes back, and the
         // box says why once the focus change is over.
-        SetDurationText(DurationText::FromHours(m_loadedEntry.Duration));
-        QTimer::singleShot(0, this, [] {
-            MessageBox(QStringLiteral("Duration format incorrect, please check the duration value"));
-        });
+        ShowDuration(m_loadedEntry.Duration);
+        QTimer::singleShot(0, this, [why = reading.Why] { MessageBox(DurationText::RefusalMessage(why)); });
         return;
     }
     SaveIfChanged();
     // What was typed ("130", "1:5") shows as it is kept.
     if (ImageDateTime)
-        SetDurationText(DurationText::FromHours(m_loadedEntry.Duration));
+        ShowDuration(m_loadedEntry.Duration);
 }
 
 void tbBrowser::popActivity_Change()
@@ -1048,9 +1087,8 @@ void tbBrowser::popActivity_Change()
         {
             // Putting the old row back is not the user's choice: no save.
             FlagGuard updating(UpdatingEntry);
-            popActivity->setCurrentIndex(OldActivityIdx >= 0 && OldActivityIdx < popActivity->count() - 1
-                                             ? int(OldActivityIdx)
-                                             : -1);
+            // By id: a refill since the last pick may have moved its row.
+            modDuzuzaririr::ShowActivity(popActivity, m_loadedEntry.ActivityId);
         }
         Event(QStringLiteral("Manage Activities"), QStringLiteral("0"), QStringLiteral("ScreenshotBrowser-ListBox"));
         // The Preferences window, on its "Activities" tab.

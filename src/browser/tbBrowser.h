@@ -32,6 +32,9 @@ public:
     static tbBrowser &Instance();
     // The open window, or null; never creates one.
     static tbBrowser *Existing();
+    // The status menu's command: a new window in front, or the open one
+    // brought to the front with what was captured since.
+    static void ShowWindow();
 
     ~tbBrowser() override;
 
@@ -71,6 +74,8 @@ public:
     QTimer *tPlay = nullptr;
     QLabel *lblDisplay = nullptr;
     QLabel *lblFilename = nullptr;
+    // Beside the timeline: the time of day of the capture shown.
+    QLabel *lblTime = nullptr;
     BrowserToolbar *BrowserToolbar1 = nullptr;
     NavSegments *tbNavButtons = nullptr;
     QLineEdit *txtFocus = nullptr;
@@ -144,6 +149,10 @@ public:
     void SaveIfChanged();
     // Shows "hh:mm" in the duration field, or leaves it blank with its cue.
     void SetDurationText(const QString &text);
+    // Shows the stored hours; while the field keeps that text, the entry
+    // keeps exactly those hours (a value beyond what the field reads, or
+    // finer than its minutes, is never rewritten by an edit of the text).
+    void ShowDuration(double hours);
 
     // No menu offers to hide the toolbar: it holds the date choice, the
     // timeline and the navigation, and the window has no other way back to them.
@@ -173,6 +182,10 @@ private:
     static QString KeyText(const QKeyEvent *event);
 
     PictureCache m_pictures;
+    QString m_shownDurationText;
+    double m_shownDurationHours = 0;
     EntryFields m_loadedEntry;
     bool m_prefetchQueued = false;
+    // While the window opens: the day's list starts at its latest capture.
+    bool m_openOnLatest = false;
 };

@@ -10,9 +10,11 @@
 #include "core/AnalyticsService.h"
 #include "core/Engine.h"
 #include "core/MenuBars.h"
+#include "core/modDuzuzaririr.h"
 #include "core/TimeEntries.h"
 #include "core/tbDuzuzaririr.h"
 #include "core/tbLog.h"
+#include "platform/FreedMemory.h"
 #include "platform/MessageBox.h"
 #include "platform/SQLiteDatabase.h"
 #include "platform/ScopeGuard.h"
@@ -90,6 +92,12 @@ tbEntryBrowser::~tbEntryBrowser()
     }
     if (!m_closed && App().Engine)
         App().Engine->MakeForeground(false, QStringLiteral("tbEntryBrowser"));
+    // The date lists read the whole table: its pages stay in the connection's
+    // cache for the rest of the run unless they are let go with the window,
+    // and so do the heap pages the rows were read into.
+    if (App().Engine && App().Engine->TimeDB && App().Engine->TimeDB->IsConnected())
+        App().Engine->TimeDB->SQLExecute(QStringLiteral("PRAGMA shrink_memory"));
+    FreedMemory::ReturnToSystemSoon();
 }
 
 void tbEntryBrowser::CreateControls()
@@ -671,6 +679,13 @@ void tbEntryBrowser::DisplayWeek()
     Publish->WeekRows = WeekRows;
     Publish->RefreshPublishTargets();
     Publish->show();
+    // Publishing waits for the durations it needs: every change of one, or of
+    // a row's activity, decides again.
+    for (const auto &row : Rows) {
+        connect(row->txtDuration, &QLineEdit::textChanged, Publish, &tbEntryBrowserPublish::ApplyDurationRule);
+        connect(row->popActivity, &QComboBox::currentIndexChanged, Publish, &tbEntryBrowserPublish::ApplyDurationRule);
+    }
+    Publish->ApplyDurationRule();
 
     UpdateScrollbar(y);
 }
@@ -693,21 +708,14 @@ void tbEntryBrowser::FillRow(tbEntryBrowserRow &row, const Date &start, RecordSe
         row.txtEntry->setText(entry);
         row.txtEntry->setCursorPosition(0);
     }
-    set(row.txtDuration, EntryDurationCalculation::FieldText(record.Field(QStringLiteral("duration")).DoubleValue()));
+    row.StoredDuration = record.Field(QStringLiteral("duration")).DoubleValue();
+    set(row.txtDuration, EntryDurationCalculation::FieldText(row.StoredDuration));
     const qint64 activityId = record.Field(QStringLiteral("activityId")).Int64Value();
     row.StoredActivityId = activityId;
-    // An entry without an activity (0, or one since removed) shows a blank
-    // pop-up, not the first activity it does not have.
-    int shown = -1;
-    for (int i = 0; i < row.popActivity->count(); ++i) {
-        const QVariant tag = row.popActivity->itemData(i);
-        if (tag.isValid() && tag.toLongLong() == activityId) {
-            shown = i;
-            break;
-        }
-    }
-    if (row.popActivity->currentIndex() != shown)
-        row.popActivity->setCurrentIndex(shown);
+    // An entry without an activity shows a blank pop-up, not the first
+    // activity it does not have; one whose activity was removed shows that.
+    if (modDuzuzaririr::ShownActivity(row.popActivity) != activityId || row.popActivity->currentIndex() < 0)
+        modDuzuzaririr::ShowActivity(row.popActivity, activityId);
     row.MarkLoaded();
 }
 

@@ -14,15 +14,20 @@
 #include "core/tbDuzuzaririr.h"
 #include "platform/Dictionary.h"
 #include "platform/JSONItem.h"
+#include "platform/HTTPClient.h"
 #include "platform/MessageBox.h"
+#include "platform/MessageDialog.h"
 #include "platform/RuntimeException.h"
 #include "platform/Text.h"
 
 #include <QComboBox>
+#include <QDate>
+#include <QLocale>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSet>
 #include <QSignalBlocker>
 
 #include <vector>
@@ -51,6 +56,15 @@ tbEntryBrowserPublish::tbEntryBrowserPublish(QWidget *parent) : QWidget(parent)
     btnPublish->setObjectName(QStringLiteral("btnPublish"));
     btnPublish->setEnabled(false);
     btnPublish->setAutoDefault(false);
+    lblDurations = new QLabel(Rectangle1);
+    lblDurations->setObjectName(QStringLiteral("lblDurations"));
+    lblDurations->setWordWrap(true);
+    lblDurations->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    {
+        QPalette palette = lblDurations->palette();
+        palette.setColor(QPalette::WindowText, QColor(0xF0, 0xC0, 0x60));
+        lblDurations->setPalette(palette);
+    }
     txtNavKeys = new QLineEdit(this);
     txtNavKeys->setObjectName(QStringLiteral("txtNavKeys"));
     txtNavKeys1 = new QLineEdit(txtNavKeys);
@@ -110,6 +124,7 @@ void tbEntryBrowserPublish::Layout()
     popPublishTargets->setGeometry(404 + dx, 14 + dy, 176, 20);
     btnCalculate->setGeometry(592 + dx, 13 + dy, 137, 20);
     btnPublish->setGeometry(741 + dx, 12 + dy, 117, 20);
+    lblDurations->setGeometry(12, 2 + dy, std::max(0, 313 + dx - 12 - 8), kDesignHeight - 4);
     txtNavKeys->setGeometry(96, -56, 80, 22);
     txtNavKeys1->setGeometry(0, 0, 80, 22);
 }
@@ -164,16 +179,40 @@ void tbEntryBrowserPublish::popPublishTargets_Change()
 void tbEntryBrowserPublish::ApplyDurationRule()
 {
     bool someEmpty = false;
+    QStringList waiting;
     if (tbEntryBrowser *window = tbEntryBrowser::Existing()) {
         for (const auto &row : window->Rows) {
-            if (row && row->txtDuration->text().isEmpty()) {
-                someEmpty = true;
-                break;
-            }
+            // Only an empty field is still to be worked out (as Calculate sees it).
+            if (!row || !row->txtDuration->text().isEmpty())
+                continue;
+            someEmpty = true;
+            // A row without an activity is not published: it holds nothing back.
+            if (row->CurrentFields().ActivityId <= 0)
+                continue;
+            const QString key = row->EntryDateTime.SQLDateTime();
+            const QDate day = QDate::fromString(key.left(10), QStringLiteral("yyyy-MM-dd"));
+            QString name = QLocale::c().dayName(day.dayOfWeek(), QLocale::ShortFormat) + QLatin1Char(' ') + key.mid(11, 5);
+            if (const auto why = m_unfilled.constFind(key); why != m_unfilled.constEnd())
+                name += QStringLiteral(" (") + *why + QLatin1Char(')');
+            waiting.append(name);
         }
     }
+    const int chosen = popPublishTargets->currentIndex();
+    const bool destination =
+        chosen >= 0 && !TextEquals(popPublishTargets->itemText(chosen), QStringLiteral("Manage integrations..."));
     btnCalculate->setEnabled(someEmpty);
-    btnPublish->setEnabled(!someEmpty);
+    btnPublish->setEnabled(destination && waiting.isEmpty() && !m_run);
+    if (waiting.isEmpty()) {
+        lblDurations->clear();
+        lblDurations->setToolTip(QString());
+        return;
+    }
+    const QString text = (waiting.size() == 1 ? QStringLiteral("Needs a duration before publishing: ")
+                                              : QString::number(waiting.size())
+                                                    + QStringLiteral(" entries need a duration before publishing: "))
+        + waiting.join(QStringLiteral(", "));
+    lblDurations->setText(text);
+    lblDurations->setToolTip(text);
 }
 
 bool tbEntryBrowserPublish::txtNavKeys_KeyDown(const QString &)
@@ -221,6 +260,7 @@ void tbEntryBrowserPublish::btnCalculate_Action()
     for (week->MoveFirst(); !week->IsEOF(); week->MoveNext())
         starts.push_back(Date::FromSQLText(week->Field(QStringLiteral("dateTime")).StringValue()));
 
+    m_unfilled.clear();
     const qint64 roundTo = App().Engine->GetEntryRoundTo();
     for (size_t i = 0; i < starts.size(); ++i) {
         if (!starts[i])
@@ -239,9 +279,16 @@ void tbEntryBrowserPublish::btnCalculate_Action()
         else
             end = EntryDurationCalculation::LastCapture(
                 EntryDurationCalculation::DayItems(App().Engine->Zizazoduvud->FolderItemsForDate(start), start));
-        // An end at or before the start is no end.
-        if (!end || *end <= start)
+        // An end at or before the start is no end: the row stays empty, and
+        // the panel says why.
+        if (!end) {
+            m_unfilled.insert(start.SQLDateTime(), QStringLiteral("no capture that day to end it"));
             continue;
+        }
+        if (*end <= start) {
+            m_unfilled.insert(start.SQLDateTime(), QStringLiteral("no capture after it that day"));
+            continue;
+        }
 
         row->txtDuration->setText(
             EntryDurationCalculation::FieldText(EntryDurationCalculation::Duration(start, *end, roundTo)));
@@ -269,7 +316,7 @@ void tbEntryBrowserPublish::btnPublish_Action()
         MessageBox(QStringLiteral("Could not load bundle for ") + name);
         return;
     }
-    if (!self)
+    if (!self || !ConfirmPlainHttp(name, bundle->BoundSettings()) || !self)
         return;
 
     // The week as the database holds it now: durations and moves saved since
@@ -312,4 +359,59 @@ void tbEntryBrowserPublish::btnPublish_Action()
     // Off while the week is on its way, and after, as the outcome stands.
     btnPublish->setEnabled(false);
     m_run = EntryPublishRun::Start(bundle, bind, note);
+}
+
+bool tbEntryBrowserPublish::ConfirmPlainHttp(const QString &name, const DictionaryRef &settings)
+{
+    QString address;
+    const auto consider = [&address](const Variant &item) {
+        if (!address.isEmpty() || item.GetType() != Variant::Type::String)
+            return;
+        const QString value = item.StringValue().trimmed();
+        if (value.startsWith(QLatin1String("http:"), Qt::CaseInsensitive))
+            address = value;
+    };
+    // What the run is bound to (the manifest's defaults included), and what
+    // the user gave the destination.
+    if (settings)
+        for (int i = 0; i < settings->Count(); ++i)
+            consider(settings->ValueAt(i));
+    try {
+        const JSONItemRef targets = JSONItem::Parse(App().Engine->GetPublishTargets());
+        for (int i = 0; targets && targets->IsArray() && i < targets->Count(); ++i) {
+            const JSONItemRef target = targets->ChildAt(i);
+            if (!target || !target->IsObject() || !TextEquals(target->LookupString(QStringLiteral("name")), name)
+                || !target->HasName(QStringLiteral("settings")))
+                continue;
+            const JSONItemRef given = target->Child(QStringLiteral("settings"));
+            if (!given || !given->IsObject())
+                continue;
+            for (const QString &key : given->Names())
+                consider(given->Value(key));
+        }
+    } catch (const RuntimeException &) {
+        // The destinations were read to find the bundle; an unreadable list
+        // has no address to warn about.
+    }
+    if (address.isEmpty())
+        return true;
+    static QSet<QString> accepted;
+    const QString key = name.toLower() + QLatin1Char('\n') + address;
+    if (accepted.contains(key))
+        return true;
+    MessageDialog box;
+    box.Icon = MessageDialog::IconType::Caution;
+    box.Title = QStringLiteral("Publish Without Encryption?");
+    box.Message = QStringLiteral("\"") + name + QStringLiteral("\" publishes without encryption.");
+    box.Explanation = QStringLiteral("Its address, ") + HTTPClient::RedactURL(address)
+        + QStringLiteral(", starts with http:, so your entries and the destination's access token would travel "
+                         "over the network in clear text. If the service offers an https address, change the "
+                         "destination in Preferences first.");
+    box.PlainText = true;
+    box.ActionButton = {QStringLiteral("Publish Anyway"), true};
+    box.CancelButton = {QStringLiteral("Cancel"), true};
+    if (box.ShowModal(window()) != MessageDialog::Result::Action)
+        return false;
+    accepted.insert(key);
+    return true;
 }

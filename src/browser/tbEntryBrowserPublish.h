@@ -1,8 +1,10 @@
 #pragma once
 
 #include "platform/Date.h"
+#include "platform/Dictionary.h"
 #include "platform/RecordSet.h"
 
+#include <QMap>
 #include <QPointer>
 #include <QWidget>
 
@@ -45,8 +47,13 @@ public:
     bool txtNavKeys_KeyDown(const QString &key);
     bool txtNavKeys1_KeyDown(const QString &key);
 
+    // Says which rows still need a duration (and why Calculate left them).
+    QLabel *lblDurations = nullptr;
+
     // "Calculate Durations" while any row's duration is empty, "Publish Now"
-    // only when none is.
+    // only with a destination chosen and no published row (one with an
+    // activity) still without a duration. Run again whenever a row's
+    // duration or activity changes.
     void ApplyDurationRule();
     void SetFillColor(const QColor &color);
 
@@ -59,5 +66,12 @@ protected:
 
 private:
     void Layout();
+    // A destination whose settings hold a plain http address would send the
+    // week and its credentials unencrypted: the user is asked, once per
+    // destination and address in a run, before anything goes out. False when
+    // the user would rather not publish.
+    bool ConfirmPlainHttp(const QString &name, const DictionaryRef &settings);
     QPointer<EntryPublishRun> m_run;
+    // Why the last Calculate could not fill a row, by the row's key.
+    QMap<QString, QString> m_unfilled;
 };

@@ -1,5 +1,6 @@
 #include "browser/tbEntryBrowserRow.h"
 
+#include "browser/DurationText.h"
 #include "browser/EntryDurationCalculation.h"
 #include "browser/tbBrowser.h"
 #include "core/CoreServices.h"
@@ -12,6 +13,7 @@
 #include "platform/ScopeGuard.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPointer>
@@ -135,14 +137,19 @@ tbEntryBrowserRow::Fields tbEntryBrowserRow::CurrentFields() const
     fields.Entry = txtEntry->text();
     fields.Date = txtDate->text();
     fields.Start = txtStartTime->text().trimmed();
-    // Compared as the amount it stores: "1.50" is no change from "1.5".
-    const auto hours = EntryDurationCalculation::ReadField(txtDuration->text());
-    fields.Duration = hours ? EntryDurationCalculation::FieldText(*hours) : txtDuration->text();
+    // Compared as the amount it stores: "1.50" is no change from "1.5". The
+    // text as loaded is no edit, whatever the amount it reads as.
+    const QString typed = txtDuration->text();
+    const auto hours = DurationText::Parse(typed);
+    fields.Duration = typed == m_loadedDurationText ? typed
+        : hours                                     ? EntryDurationCalculation::FieldText(*hours)
+                                                    : typed;
     return fields;
 }
 
 void tbEntryBrowserRow::MarkLoaded()
 {
+    m_loadedDurationText = txtDuration->text();
     m_loaded = CurrentFields();
     StoredActivityId = m_loaded.ActivityId;
 }
@@ -163,12 +170,17 @@ bool tbEntryBrowserRow::DoSaveEntry()
     const QString typed = txtDate->text() + QLatin1Char(' ') + txtStartTime->text().trimmed();
     const QString oldKey = EntryDateTime.SQLDateTime();
 
-    const auto duration = EntryDurationCalculation::ReadField(txtDuration->text());
+    // The duration as loaded is kept as stored, also where it is more than
+    // the field would take now (an older entry): only an edit is read.
+    const bool durationEdited = txtDuration->text() != m_loadedDurationText;
+    const DurationText::Reading reading = durationEdited ? DurationText::Read(txtDuration->text())
+                                                         : DurationText::Reading{StoredDuration};
+    const std::optional<double> duration = reading.Hours;
     if (!duration) {
         // The field goes back to what is stored before the box takes the
         // focus, so the focus loss the box causes finds nothing to save.
         RestoreField(txtDuration, m_loaded.Duration);
-        Alert(QStringLiteral("Duration format incorrect, please check the duration value"));
+        Alert(DurationText::RefusalMessage(reading.Why));
         return false;
     }
 
@@ -258,6 +270,7 @@ void tbEntryBrowserRow::ShowSaved(double hours)
     const QString stored = EntryDurationCalculation::FieldText(hours);
     if (txtDuration->text() != stored)
         RestoreField(txtDuration, stored);
+    StoredDuration = hours;
     MarkLoaded();
 }
 
@@ -349,9 +362,8 @@ void tbEntryBrowserRow::popActivity_Change()
         {
             // Putting the previous activity back is not the user's choice.
             FlagGuard updating(UpdatingEntry);
-            popActivity->setCurrentIndex(OldActivityIdx >= 0 && OldActivityIdx < popActivity->count() - 1
-                                             ? int(OldActivityIdx)
-                                             : -1);
+            // By id: a refill since the last pick may have moved its row.
+            modDuzuzaririr::ShowActivity(popActivity, m_loaded.ActivityId);
         }
         // The Preferences window, on its "Activities" tab.
         CoreServices::Instance().Windows.ShowPreferences(2);
@@ -374,11 +386,15 @@ void tbEntryBrowserRow::btnView_Action()
     browser.show();
     browser.raise();
     if (!browser.DoJumpTo(when, entry)) {
-        MessageBox(QStringLiteral("The entry could not be found in your current screenshot library.\n\n"
-                                  "Zizazoduvud are cleaned up according to your Preferences, so the image may "
-                                  "have been removed already.\n\n"
-                                  "It may also not be possible to find an exact match if you have modified the "
-                                  "start date or time for this entry."));
+        // The capture folder's name is the program's own word: the user is
+        // told what it holds and where it is.
+        MessageBox(QStringLiteral("The entry could not be found among your screen captures (kept in ")
+                   + QDir::toNativeSeparators(tbBrowser::StoreFolder())
+                   + QStringLiteral(").\n\n"
+                                    "Old screen captures are removed according to your Preferences, so the capture "
+                                    "may have been removed already.\n\n"
+                                    "It may also not be possible to find an exact match if you have modified the "
+                                    "start date or time for this entry."));
     }
 }
 

@@ -30,6 +30,9 @@ public:
     // (an activity no longer among the pop-up's rows), a save keeps it, so an
     // edit of the text does not take the entry out of every week's list.
     qint64 StoredActivityId = 0;
+    // The hours the entry was stored with: kept by a save while the duration
+    // field still shows them as loaded.
+    double StoredDuration = 0;
     qint64 OldActivityIdx = -1;
     int OriginalTop = 0;
     bool UpdatingEntry = false;
@@ -105,5 +108,6 @@ private:
     void ShowSaved(double hours);
 
     Fields m_loaded;
+    QString m_loadedDurationText;
     bool m_savePending = false;
 };

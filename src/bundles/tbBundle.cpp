@@ -401,7 +401,11 @@ tbHookOutcome tbBundle::Run(const QString &hook, bool useCache, const QString &p
                + QStringLiteral(" for hook ") + hook + QStringLiteral(".") + EOL() + EOL()
                + QStringLiteral("See application log for details on the error."));
     }
-    Status2(hook + QStringLiteral(" done"));
+    // The last word of the run says how it went: a window that shows it
+    // must not say "done" for a list that never came.
+    const bool failed = script.ScriptError || threw || m_requestFailed || !ended;
+    Status2(hook
+            + (cancelled ? QStringLiteral(" cancelled") : failed ? QStringLiteral(" failed") : QStringLiteral(" done")));
     Log(m_name + QLatin1Char('[') + hook + QStringLiteral("] END"));
 
     out.Result = script.Result;

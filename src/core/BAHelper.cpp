@@ -55,4 +55,32 @@ QString AddSpaces(const QString &text)
     return result;
 }
 
+QString KeyWords(const QString &key)
+{
+    QString result;
+    result.reserve(key.size() * 2);
+    const auto upper = [](QChar c) { return c.isUpper(); };
+    for (qsizetype i = 0; i < key.size(); ++i) {
+        const QChar c = key.at(i);
+        if (c == QLatin1Char('_') || c == QLatin1Char('-') || c.isSpace()) {
+            if (!result.isEmpty() && !result.endsWith(QLatin1Char(' ')))
+                result += QLatin1Char(' ');
+            continue;
+        }
+        if (i > 0 && !result.isEmpty() && !result.endsWith(QLatin1Char(' '))) {
+            const QChar before = key.at(i - 1);
+            const bool next = i + 1 < key.size() && key.at(i + 1).isLower();
+            // "aB" starts a word; so does the last capital of "ABc" (the
+            // abbreviation ends before it), and a letter after digits.
+            if ((upper(c) && (before.isLower() || before.isDigit() || (upper(before) && next)))
+                || (c.isLetter() && before.isDigit()))
+                result += QLatin1Char(' ');
+        }
+        result += c;
+    }
+    if (!result.isEmpty())
+        result[0] = result.at(0).toUpper();
+    return result.trimmed();
+}
+
 }  // namespace BAHelper

@@ -25,5 +25,9 @@ void SetShowLogWindow(std::function<void()> showAndScrollToBottom);
 
 // A blank before every capital A to Z: "EntryRoundTo" -> " Entry Round To".
 QString AddSpaces(const QString &text);
+// A setting key as words a user reads: a blank where a word starts, capitals
+// of an abbreviation kept together, "_" and "-" as blanks, the first letter
+// capital: "baseURL" -> "Base URL", "APIToken" -> "API Token".
+QString KeyWords(const QString &key);
 
 }  // namespace BAHelper

@@ -56,6 +56,9 @@ Engine::~Engine()
     // The windows and the tray item go before the state they read.
     StatusWindow.reset();
     StatusItem.reset();
+    // Whichever way the run ends in order, a capture time that waits for the
+    // file is written.
+    SavePendingSettings();
     if (GA)
         GA->Quit();
     WaitForThreads(2000);

@@ -166,6 +166,10 @@ public:
     // False when the preferences could not be kept safe this run (an unreadable
     // file that could not be moved aside): nothing is saved over it.
     bool PrefsSavingEnabled() const { return m_prefsSavingEnabled; }
+    // Writes the preferences when a value is still waiting for the file (the
+    // time of the last capture, which is written every other capture); a
+    // clean quit calls it so nothing set is lost.
+    void SavePendingSettings();
 
     // Bounded wait, at quit, for the threads the engine started (the analytics
     // sender); true when all of them have ended.
@@ -228,6 +232,10 @@ private:
     QString m_activitiesData;
     QString m_publishTargetsData;
     std::optional<Date> m_lastScreenshotAt;
+    // The time of the last capture as the preferences file holds it, and
+    // whether a later one waits to be written.
+    std::optional<qint64> m_lastScreenshotInFile;
+    bool m_lastScreenshotPending = false;
 
     // The log has its own lock: it is appended to from every thread and never
     // held while anything else is done.

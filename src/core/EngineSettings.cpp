@@ -16,6 +16,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace {
 
 const QString kApp = QStringLiteral("APP");
@@ -66,7 +68,19 @@ void Engine::SaveSettings()
     // After an unreadable file could not be moved aside nothing is written over it.
     if (!m_prefsSavingEnabled)
         return;
-    Prefs->Save(QFileInfo(PrefsFile));
+    if (!Prefs->Save(QFileInfo(PrefsFile)))
+        return;
+    // Every save writes the whole store, the latest capture time included.
+    m_lastScreenshotPending = false;
+    if (m_lastScreenshotAt)
+        m_lastScreenshotInFile = m_lastScreenshotAt->TotalSecondsInteger();
+}
+
+void Engine::SavePendingSettings()
+{
+    std::lock_guard locker(m_state);
+    if (m_lastScreenshotPending && Prefs)
+        SaveSettings();
 }
 
 void Engine::SetIntegerSetting(std::atomic<qint64> &property, qint64 value, const QString &key,
@@ -171,6 +185,18 @@ void Engine::SetLastScreenshotAt(const Date &time)
     if (!Prefs)
         throw NilObjectException(QStringLiteral("The preferences are not loaded"));
     Prefs->Set(QStringLiteral("lastScreenshotAt"), time);
+    // Set at every capture: rewriting and syncing the whole file each time
+    // was a sixth of a capture's cost. The file's copy may trail by up to one
+    // interval (a second of slack for the timer's jitter), so every other
+    // capture writes it; a waiting one is also written with any other
+    // setting and at quit.
+    const qint64 seconds = time.TotalSecondsInteger();
+    const qint64 allowed = std::max<qint64>(Interval.load(), 1) + 1;
+    if (m_lastScreenshotInFile && seconds >= *m_lastScreenshotInFile
+        && seconds - *m_lastScreenshotInFile <= allowed) {
+        m_lastScreenshotPending = seconds != *m_lastScreenshotInFile;
+        return;
+    }
     SaveSettings();
 }
 
@@ -314,6 +340,8 @@ void Engine::LoadSettings()
         Prefs->Get(QStringLiteral("lastScreenshotAt"), last);
         if (!last || last->TotalSecondsInteger() == 0)
             last = Clock::Instance().Now();
+        else
+            m_lastScreenshotInFile = last->TotalSecondsInteger();
         m_lastScreenshotAt = last;
         readInteger(QStringLiteral("cleanupDays"), CleanupDays);
         readInteger(QStringLiteral("quality"), Quality);

@@ -170,6 +170,53 @@ QList<QComboBox *> JobLists()
     return result;
 }
 
+namespace {
+// Marks the row that stands for an activity no longer in the setting.
+constexpr int kRemovedActivityRole = Qt::UserRole + 1;
+
+void DropRemovedActivityRows(QComboBox *popup)
+{
+    for (int i = popup->count() - 1; i >= 0; --i)
+        if (popup->itemData(i, kRemovedActivityRole).toBool())
+            popup->removeItem(i);
+}
+}  // namespace
+
+QString RemovedActivityRow() { return QStringLiteral("(removed activity)"); }
+
+qint64 ShownActivity(const QComboBox *popup)
+{
+    const int index = popup->currentIndex();
+    if (index < 0)
+        return 0;
+    const QVariant tag = popup->itemData(index);
+    return tag.isValid() ? tag.toLongLong() : 0;
+}
+
+void ShowActivity(QComboBox *popup, qint64 id)
+{
+    DropRemovedActivityRows(popup);
+    if (id <= 0) {
+        popup->setCurrentIndex(-1);
+        return;
+    }
+    for (int i = 0; i < popup->count(); ++i) {
+        const QVariant tag = popup->itemData(i);
+        if (tag.isValid() && !popup->itemData(i, kRemovedActivityRole).toBool() && tag.toLongLong() == id) {
+            popup->setCurrentIndex(i);
+            return;
+        }
+    }
+    // Before "Manage Activities...", which stays the last row.
+    int at = popup->count();
+    if (at > 0 && !popup->itemData(at - 1).isValid())
+        --at;
+    popup->insertItem(at, RemovedActivityRow(), QVariant::fromValue<qlonglong>(id));
+    popup->setItemData(at, true, kRemovedActivityRole);
+    popup->setItemData(at, QStringLiteral("Activity %1 is no longer in your activities").arg(id), Qt::ToolTipRole);
+    popup->setCurrentIndex(at);
+}
+
 void ListJobs(QComboBox *popup)
 {
     if (!popup)
@@ -178,18 +225,27 @@ void ListJobs(QComboBox *popup)
     Engine *engine = App().Engine.get();
     if (!engine)
         throw NilObjectException(QStringLiteral("ListJobs: no engine"));
-    JSONItemRef activities;
-    try {
-        activities = JSONItem::Parse(engine->GetActivities());
-    } catch (const RuntimeException &) {
-        return;
-    }
-    if (!activities || !activities->IsArray())
-        return;
     g_jobLists.removeAll(QPointer<QComboBox>());
     if (!g_jobLists.contains(QPointer<QComboBox>(popup)))
         g_jobLists.append(QPointer<QComboBox>(popup));
-    const int selected = popup->currentIndex();
+    const QString text = engine->GetActivities();
+    JSONItemRef activities;
+    if (text.trimmed().isEmpty()) {
+        // Never saved (a first start): no activities yet, but the way to add some.
+        activities = JSONItem::Parse(QStringLiteral("[]"));
+    } else {
+        try {
+            activities = JSONItem::Parse(text);
+        } catch (const RuntimeException &) {
+            activities.reset();
+        }
+    }
+    if (!activities || !activities->IsArray()) {
+        if (popup->count() == 0)
+            popup->addItem(QStringLiteral("Manage Activities..."));
+        return;
+    }
+    const qint64 shown = ShownActivity(popup);
     popup->clear();
     for (int i = 0; i < activities->Count(); ++i) {
         const JSONItemRef activity = activities->ChildAt(i);
@@ -197,9 +253,7 @@ void ListJobs(QComboBox *popup)
                        QVariant::fromValue<qlonglong>(activity->Value(QStringLiteral("id")).Int64Value()));
     }
     popup->addItem(QStringLiteral("Manage Activities..."));
-    // The position is kept, not the activity; a position past the new last row
-    // selects nothing.
-    popup->setCurrentIndex(selected < popup->count() ? selected : -1);
+    ShowActivity(popup, shown);
 }
 
 void JobListClosed(QComboBox *popup)

@@ -56,9 +56,20 @@ extern bool RefreshingJobs;
 // The registered pop-ups, in registration order (closed ones drop out).
 QList<QComboBox *> JobLists();
 // Fills the pop-up from the activities setting, then "Manage Activities...",
-// keeping the selected position, and registers it. An activities text that is not
-// a JSON array leaves the pop-up as it was, unregistered.
+// and registers it. The pop-up keeps showing the activity it showed (a rebuild
+// that puts another activity first must not file the entry under it); one
+// that was removed stays shown as a removed activity with its id. A setting
+// never saved gives only "Manage Activities..."; one that is not a JSON array
+// leaves the rows as they were. Either way the pop-up is registered, so the
+// next change of the activities reaches it.
 void ListJobs(QComboBox *popup);
+// The activity id the pop-up shows; 0 for none.
+qint64 ShownActivity(const QComboBox *popup);
+// Shows the activity with that id: its row, or, for an id no row has, a row
+// "(removed activity)" carrying the id, so that a save keeps it. 0 or less
+// shows no row.
+void ShowActivity(QComboBox *popup, qint64 id);
+QString RemovedActivityRow();
 void JobListClosed(QComboBox *popup);
 void RefreshAllJobLists();
 

@@ -97,6 +97,8 @@ void tbDuzuzaririr::Close()
         if (window->isVisible() && !qobject_cast<tbStatusWindow *>(window))
             window->close();
     }
+    // The time of the last capture may still wait for the file.
+    Engine->SavePendingSettings();
     if (Engine->GA)
         Engine->GA->Quit();
     // No worker's request to the main thread starts from here on (a dialog,

@@ -13,6 +13,10 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include <algorithm>
 
 QPointer<tbLog> tbLog::s_instance;
 
@@ -175,10 +179,32 @@ void tbLog::RenderLog()
     // carriage returns into line feeds and would never compare equal again.
     if (text == m_rendered)
         return;
+    // The view and the selection stay where the user left them: new lines
+    // are added at the end, out of the way of what is being read.
+    QScrollBar *bar = m_txtLog->verticalScrollBar();
+    const int shownFrom = bar->value();
+    const QTextCursor selection = m_txtLog->textCursor();
+    const int anchor = selection.anchor();
+    const int position = selection.position();
+    if (!m_rendered.isEmpty() && text.startsWith(m_rendered)) {
+        QTextCursor end(m_txtLog->document());
+        end.movePosition(QTextCursor::End);
+        end.insertText(text.mid(m_rendered.size()));
+    } else {
+        // Lines gone from the front (the log keeps a bounded number): the
+        // whole text anew, the selection as near as it can be.
+        m_txtLog->setPlainText(text);
+        const int last = m_txtLog->document()->characterCount() - 1;
+        QTextCursor restored(m_txtLog->document());
+        restored.setPosition(std::clamp(anchor, 0, std::max(0, last)));
+        restored.setPosition(std::clamp(position, 0, std::max(0, last)), QTextCursor::KeepAnchor);
+        m_txtLog->setTextCursor(restored);
+    }
     m_rendered = text;
-    m_txtLog->setPlainText(text);
     if (m_chkAutoScroll->isChecked())
         ScrollTextToEnd();
+    else
+        bar->setValue(shownFrom);
 }
 
 void tbLog::ScrollTextToEnd()

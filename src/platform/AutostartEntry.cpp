@@ -1,5 +1,7 @@
 #include "platform/AutostartEntry.h"
 
+#include "platform/DesktopIdentity.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -7,23 +9,55 @@
 #include <QStandardPaths>
 #include <QTextStream>
 
-AutostartEntry::AutostartEntry(const QString &fileName) : m_fileName(fileName) {}
+AutostartEntry::AutostartEntry(const QString &fileName, const QStringList &olderFileNames)
+    : m_fileName(fileName), m_olderFileNames(olderFileNames)
+{
+}
 
-QString AutostartEntry::FilePath() const
+QString AutostartEntry::DefaultFileName()
+{
+    return DesktopIdentity::FileId() + QStringLiteral(".desktop");
+}
+
+QStringList AutostartEntry::OlderFileNames()
+{
+    return {QStringLiteral("tbDuzuzaririr.desktop")};
+}
+
+QString AutostartEntry::PathOf(const QString &fileName) const
 {
     // GenericConfigLocation follows XDG_CONFIG_HOME and falls back to ~/.config.
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/autostart/")
-        + m_fileName;
+        + fileName;
+}
+
+QString AutostartEntry::FilePath() const
+{
+    return PathOf(m_fileName);
+}
+
+QString AutostartEntry::ExistingFilePath() const
+{
+    if (QFileInfo::exists(FilePath()))
+        return FilePath();
+    for (const QString &older : m_olderFileNames) {
+        if (older != m_fileName && QFileInfo::exists(PathOf(older)))
+            return PathOf(older);
+    }
+    return QString();
 }
 
 bool AutostartEntry::Exists() const
 {
-    return QFileInfo::exists(FilePath());
+    return !ExistingFilePath().isEmpty();
 }
 
 bool AutostartEntry::Enabled() const
 {
-    QFile file(FilePath());
+    const QString path = ExistingFilePath();
+    if (path.isEmpty())
+        return false;
+    QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         return false;
     QTextStream in(&file);
@@ -94,13 +128,28 @@ int AutostartEntry::Install(const QString &displayName, const QString &executabl
     }
     if (!file.commit())
         return int(file.error()) ? int(file.error()) : int(QFileDevice::WriteError);
+    // An entry left under an older name would start a second copy at login.
+    for (const QString &older : m_olderFileNames) {
+        if (older == m_fileName || !QFileInfo::exists(PathOf(older)))
+            continue;
+        QFile stale(PathOf(older));
+        if (!stale.remove())
+            return int(stale.error()) ? int(stale.error()) : int(QFileDevice::RemoveError);
+    }
     return 0;
 }
 
 int AutostartEntry::Remove() const
 {
-    QFile file(FilePath());
-    if (!file.remove())
-        return int(file.error()) ? int(file.error()) : int(QFileDevice::RemoveError);
-    return 0;
+    QStringList names = m_olderFileNames;
+    names.prepend(m_fileName);
+    int result = 0;
+    for (const QString &name : names) {
+        if (!QFileInfo::exists(PathOf(name)))
+            continue;
+        QFile file(PathOf(name));
+        if (!file.remove() && result == 0)
+            result = int(file.error()) ? int(file.error()) : int(QFileDevice::RemoveError);
+    }
+    return result;
 }

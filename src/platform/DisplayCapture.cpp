@@ -234,6 +234,17 @@ QImage DisplayCapture::Grab(const Monitor &display)
     return image;
 }
 
+void DisplayCapture::ReleaseBuffers()
+{
+    if (!m_x || m_x->segments.empty())
+        return;
+    for (const Connection::Segment &segment : m_x->segments)
+        m_x->Release(segment);
+    m_x->segments.clear();
+    // The detach goes out now, not with the next capture's first request.
+    xcb_flush(m_x->conn);
+}
+
 void DisplayCapture::DropUnusedSegments(const std::vector<Monitor> &displays)
 {
     if (!m_x)

@@ -29,8 +29,10 @@ QString SaveFileDialog::Ask(const QString &title, const QString &suggestedName, 
         }
         if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
             return;
-        QFileDialog dialog(guardedParent.data(), title, QDir::homePath() + QLatin1Char('/') + suggestedName,
-                           fileType);
+        // A suggestion with a folder of its own starts there.
+        const QString start =
+            QDir::isAbsolutePath(suggestedName) ? suggestedName : QDir::homePath() + QLatin1Char('/') + suggestedName;
+        QFileDialog dialog(guardedParent.data(), title, start, fileType);
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setFileMode(QFileDialog::AnyFile);
         // Qt's dialog has no prompt line of its own: the title carries it.

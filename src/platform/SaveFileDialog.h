@@ -14,7 +14,8 @@ class SaveFileDialog {
 public:
     // The chosen path, or "" when the user cancelled. fileType is a Qt name
     // filter ("Text files (*.txt)"); the dialog starts in the user's home
-    // folder with suggestedName filled in. A prompt is shown with the title.
+    // folder with suggestedName filled in, or, when suggestedName is an
+    // absolute path, in its folder. A prompt is shown with the title.
     static QString Ask(const QString &title, const QString &suggestedName, const QString &fileType,
                        QWidget *parent = nullptr, const QString &prompt = QString());
 };

@@ -3,6 +3,7 @@
 #include <QAtomicInt>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusServiceWatcher>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -37,6 +38,7 @@ ScreenSaver::ScreenSaver(const QString &busAddress, int timeoutMs)
 
 ScreenSaver::~ScreenSaver()
 {
+    delete m_watcher;
     QDBusConnection::disconnectFromBus(m_connectionName);
 }
 
@@ -56,35 +58,90 @@ QString ScreenSaver::BusAddress() const
     return QString();
 }
 
+void ScreenSaver::ActiveChanged(bool active)
+{
+    m_active = active;
+}
+
+void ScreenSaver::Forget()
+{
+    m_known = false;
+}
+
 bool ScreenSaver::IsActive()
 {
+    if (m_known) {
+        // A broken bus sends no more signals: ask again once it is back.
+        if (QDBusConnection(m_connectionName).isConnected())
+            return m_active;
+        m_known = false;
+    }
+    bool answered = false;
+    const bool active = Ask(&answered);
+    // Only a question that came to an end is kept: after a time-out the
+    // next capture asks again, as it always did.
+    if (answered && m_listening) {
+        m_known = true;
+        m_active = active;
+    }
+    return active;
+}
+
+bool ScreenSaver::Ask(bool *answered)
+{
+    *answered = false;
     const QString address = BusAddress();
     if (address.isEmpty())
         return false;
     QDBusConnection bus = QDBusConnection(m_connectionName);
     if (!bus.isConnected()) {
+        delete m_watcher;
+        m_watcher = nullptr;
+        m_listening = false;
         QDBusConnection::disconnectFromBus(m_connectionName);
         bus = QDBusConnection::connectToBus(address, m_connectionName);
         if (!bus.isConnected())
             return false;
     }
+    if (!m_listening) {
+        // Listening first, so a change while the question is under way is
+        // not lost.
+        bool ok = true;
+        for (const char *interface : {"org.freedesktop.ScreenSaver", "org.gnome.ScreenSaver"})
+            ok = bus.connect(QString(), QString(), QLatin1String(interface), QStringLiteral("ActiveChanged"), this,
+                             SLOT(ActiveChanged(bool)))
+                 && ok;
+        m_watcher = new QDBusServiceWatcher(this);
+        m_watcher->setConnection(bus);
+        m_watcher->setWatchMode(QDBusServiceWatcher::WatchForOwnerChange);
+        m_watcher->setWatchedServices({QStringLiteral("org.freedesktop.ScreenSaver"),
+                                       QStringLiteral("org.gnome.ScreenSaver")});
+        connect(m_watcher, &QDBusServiceWatcher::serviceOwnerChanged, this, [this] { Forget(); });
+        m_listening = ok;
+    }
+    ++m_questions;
     QElapsedTimer budget;
     budget.start();
     for (const Service &service : kServices) {
         const qint64 left = m_timeoutMs - budget.elapsed();
         if (left <= 0)
-            break;
+            return false;
         QDBusMessage call = QDBusMessage::createMethodCall(QLatin1String(service.name), QLatin1String(service.path),
                                                            QLatin1String(service.interface),
                                                            QStringLiteral("GetActive"));
         const QDBusMessage reply = bus.call(call, QDBus::Block, int(left));
-        if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty())
+        if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()) {
+            *answered = true;
             return reply.arguments().constFirst().toBool();
+        }
         // A time-out means the service hangs: asking the next one would only
         // spend the same budget again.
         if (reply.type() == QDBusMessage::ErrorMessage
             && reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.NoReply"))
-            break;
+            return false;
     }
+    // Every service said no such name or object: no screen saver runs, until
+    // the watcher sees one start.
+    *answered = true;
     return false;
 }

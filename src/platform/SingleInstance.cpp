@@ -1,5 +1,7 @@
 #include "platform/SingleInstance.h"
 
+#include "platform/DesktopIdentity.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
@@ -14,7 +16,14 @@
 
 namespace {
 
+// One request a line. A hand-over is "open " and a path in Base64 (a path may
+// hold any byte but NUL, line breaks included) for each file, then "opened".
 const char comeForwardRequest[] = "show\n";
+const char openRequest[] = "open ";
+const char openEndRequest[] = "opened\n";
+// A line longer than the longest path in Base64 is no request of ours.
+constexpr qint64 kMaxLine = 8192;
+const char pendingProperty[] = "tbPendingFiles";
 
 }  // namespace
 
@@ -51,7 +60,7 @@ QString SingleInstance::ServerPath() const
     const QString canonical = QFileInfo(m_folder).canonicalFilePath();
     const QByteArray key = (canonical.isEmpty() ? m_folder : canonical).toUtf8();
     const QByteArray hash = QCryptographicHash::hash(key, QCryptographicHash::Sha256).toHex().left(24);
-    const QString name = QStringLiteral("/tbDuzuzaririr-") + QString::number(::getuid()) + QLatin1Char('-')
+    const QString name = QLatin1Char('/') + DesktopIdentity::FileId() + QLatin1Char('-') + QString::number(::getuid()) + QLatin1Char('-')
         + QString::fromLatin1(hash);
     // A socket path holds at most 107 bytes; a runtime folder too deep for that
     // gives way to the temporary folder.
@@ -89,26 +98,19 @@ SingleInstance::Outcome SingleInstance::Acquire()
     return Outcome::Acquired;
 }
 
-bool SingleInstance::Listen(std::function<void()> comeForward)
+bool SingleInstance::Listen(std::function<void()> comeForward, std::function<void(const QStringList &)> openFiles)
 {
     if (m_fd < 0)
         return false;
     m_comeForward = std::move(comeForward);
+    m_openFiles = std::move(openFiles);
     if (!m_server) {
         m_server = new QLocalServer();
         m_server->setSocketOptions(QLocalServer::UserAccessOption);
         connect(m_server, &QLocalServer::newConnection, this, [this] {
             while (QLocalSocket *peer = m_server->nextPendingConnection()) {
                 connect(peer, &QLocalSocket::disconnected, peer, &QObject::deleteLater);
-                connect(peer, &QLocalSocket::readyRead, this, [this, peer] {
-                    while (peer->canReadLine()) {
-                        if (peer->readLine() == comeForwardRequest && m_comeForward)
-                            m_comeForward();
-                    }
-                    // Nothing else is expected from a peer: a chatty one is dropped.
-                    if (peer->bytesAvailable() > 256)
-                        peer->abort();
-                });
+                connect(peer, &QLocalSocket::readyRead, this, [this, peer] { Received(peer); });
             }
         });
     }
@@ -120,14 +122,65 @@ bool SingleInstance::Listen(std::function<void()> comeForward)
     return m_server->listen(ServerPath());
 }
 
+void SingleInstance::Received(QLocalSocket *peer)
+{
+    while (peer->canReadLine()) {
+        const QByteArray line = peer->readLine(kMaxLine + 2);
+        if (line == comeForwardRequest) {
+            if (m_comeForward)
+                m_comeForward();
+        } else if (line.startsWith(openRequest) && line.endsWith('\n')) {
+            QStringList pending = peer->property(pendingProperty).toStringList();
+            const QByteArray encoded = line.mid(qsizetype(sizeof(openRequest) - 1)).chopped(1);
+            const auto decoded = QByteArray::fromBase64Encoding(encoded, QByteArray::AbortOnBase64DecodingErrors);
+            const QString path = decoded ? QFile::decodeName(*decoded) : QString();
+            // Only whole absolute paths: the holder's working folder is not
+            // the one the later start was given them in.
+            if (!path.isEmpty() && QDir::isAbsolutePath(path) && !decoded.decoded.contains('\0')
+                && pending.size() < kMaxHandedOverFiles)
+                pending << path;
+            peer->setProperty(pendingProperty, pending);
+        } else if (line == openEndRequest) {
+            const QStringList pending = peer->property(pendingProperty).toStringList();
+            peer->setProperty(pendingProperty, QVariant());
+            if (!pending.isEmpty() && m_openFiles)
+                m_openFiles(pending);
+        }
+    }
+    // A line no request of ours is that long: the peer is dropped.
+    if (peer->bytesAvailable() > kMaxLine)
+        peer->abort();
+}
+
 bool SingleInstance::AskHolderToComeForward(int timeoutMilliseconds) const
+{
+    return Send(comeForwardRequest, timeoutMilliseconds);
+}
+
+bool SingleInstance::HandOverFiles(const QStringList &paths, int timeoutMilliseconds) const
+{
+    QByteArray request;
+    for (const QString &path : paths.mid(0, kMaxHandedOverFiles)) {
+        const QByteArray encoded = QFile::encodeName(QFileInfo(path).absoluteFilePath()).toBase64();
+        if (encoded.size() > kMaxLine - 16)
+            continue;
+        request += openRequest + encoded + '\n';
+    }
+    request += openEndRequest;
+    return Send(request, timeoutMilliseconds);
+}
+
+bool SingleInstance::Send(const QByteArray &request, int timeoutMilliseconds) const
 {
     QLocalSocket socket;
     socket.connectToServer(ServerPath());
     if (!socket.waitForConnected(timeoutMilliseconds))
         return false;
-    socket.write(comeForwardRequest);
-    const bool written = socket.waitForBytesWritten(timeoutMilliseconds);
+    socket.write(request);
+    // A long hand-over may leave in more than one piece.
+    bool written = true;
+    while (written && socket.bytesToWrite() > 0)
+        written = socket.waitForBytesWritten(timeoutMilliseconds);
     socket.disconnectFromServer();
     if (socket.state() != QLocalSocket::UnconnectedState)
         socket.waitForDisconnected(timeoutMilliseconds);

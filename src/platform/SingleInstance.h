@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -14,7 +15,8 @@ class QLocalServer;
 // The holder keeps an advisory lock (flock) on a file in the folder; the kernel
 // drops it when the process ends however it ends, so a crash never leaves a lock
 // that blocks the next start. The holder also listens on a local socket named
-// after the folder, through which a later start asks it to come forward.
+// after the folder, through which a later start asks it to come forward or
+// hands it the files it was started with.
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
@@ -31,11 +33,18 @@ public:
     // Takes the lock; creates the folder when it is missing.
     Outcome Acquire();
     // When holding the lock: each later start that asks runs comeForward on this
-    // thread (which needs an event loop). False when the socket cannot be opened.
-    bool Listen(std::function<void()> comeForward);
+    // thread (which needs an event loop), and one that hands over files runs
+    // openFiles with their absolute paths. False when the socket cannot be opened.
+    bool Listen(std::function<void()> comeForward, std::function<void(const QStringList &)> openFiles = {});
     // From a later start: asks the holder to come forward. False when it cannot be
     // reached within the time-out.
     bool AskHolderToComeForward(int timeoutMilliseconds = 2000) const;
+    // From a later start: hands the files to the holder, relative paths made
+    // absolute here, where they were meant. False when it cannot be reached
+    // within the time-out.
+    bool HandOverFiles(const QStringList &paths, int timeoutMilliseconds = 2000) const;
+    // At most this many files go over in one hand-over; the rest are dropped.
+    static constexpr int kMaxHandedOverFiles = 256;
 
     QString LockFilePath() const;
     // The local socket's full path: short whatever the folder's length (a socket
@@ -45,8 +54,12 @@ public:
     static QString LockFileName();
 
 private:
+    bool Send(const QByteArray &request, int timeoutMilliseconds) const;
+    void Received(class QLocalSocket *peer);
+
     QString m_folder;
     int m_fd = -1;
     QLocalServer *m_server = nullptr;
     std::function<void()> m_comeForward;
+    std::function<void(const QStringList &)> m_openFiles;
 };

@@ -2,6 +2,7 @@
 
 #include "core/Engine.h"
 #include "core/tbDuzuzaririr.h"
+#include "platform/DesktopServices.h"
 #include "platform/HTTPRequestWorker.h"
 #include "platform/MessageBox.h"
 #include "platform/WindowLayout.h"
@@ -10,13 +11,13 @@
 
 #include <QCloseEvent>
 #include <QCryptographicHash>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QTimer>
 #include <QUrl>
@@ -26,13 +27,15 @@
 namespace {
 
 UpdateWindow *s_instance = nullptr;
-UpdateWindow::FolderShower s_folderShower;
 
 // Release notes: a page, not a download.
 constexpr qint64 kMaxNotesBytes = 2 * 1024 * 1024;
 constexpr int kNotesTimeoutSeconds = 30;
 // Names tried before the folder is taken as unusable.
 constexpr int kMaxInstallerNames = 100000;
+// Longer names are cut from the front: the extension tells the desktop what
+// opens the file.
+constexpr qsizetype kMaxFileNameLength = 200;
 
 QString ReplaceFirst(QString text, const QString &marker, const QString &value)
 {
@@ -115,6 +118,13 @@ UpdateWindow::UpdateWindow()
     bar->hide();
     CancelButton = button(kCancel(), 430, SkipButton->y(), 150, 20);
     CancelButton->hide();
+    // Once the download has ended: three buttons of Cancel's size on the same
+    // row, the last in Cancel's place.
+    ShowInFolderButton = button(kShowInFolder(), 110, SkipButton->y(), 150, 20);
+    OpenButton = button(kOpen(), 270, SkipButton->y(), 150, 20);
+    CloseButton = button(kClose(), 430, SkipButton->y(), 150, 20);
+    for (QPushButton *control : {ShowInFolderButton, OpenButton, CloseButton})
+        control->hide();
 
     EnableCancelButtonTimer = new QTimer(this);
     EnableCancelButtonTimer->setInterval(2000);
@@ -124,6 +134,9 @@ UpdateWindow::UpdateWindow()
     setTabOrder(InstallButton, LaterButton);
     setTabOrder(LaterButton, SkipButton);
     setTabOrder(SkipButton, CancelButton);
+    setTabOrder(CancelButton, ShowInFolderButton);
+    setTabOrder(ShowInFolderButton, OpenButton);
+    setTabOrder(OpenButton, CloseButton);
 
     m_layout = new WindowLayout(this);
     m_layout->Lock(Info1, true, true, true, false);
@@ -131,7 +144,9 @@ UpdateWindow::UpdateWindow()
     m_layout->Lock(ReleaseNotesLabel, true, true, true, false);
     m_layout->Lock(web, true, true, true, true);
     for (QWidget *control : {static_cast<QWidget *>(SkipButton), static_cast<QWidget *>(LaterButton),
-                             static_cast<QWidget *>(InstallButton), static_cast<QWidget *>(CancelButton)})
+                             static_cast<QWidget *>(InstallButton), static_cast<QWidget *>(CancelButton),
+                             static_cast<QWidget *>(ShowInFolderButton), static_cast<QWidget *>(OpenButton),
+                             static_cast<QWidget *>(CloseButton)})
         m_layout->Lock(control, false, false, true, true);
     m_layout->Lock(bar, true, false, true, true);
 
@@ -140,6 +155,9 @@ UpdateWindow::UpdateWindow()
     connect(SkipButton, &QPushButton::clicked, this, &UpdateWindow::SkipButton_Action);
     connect(CancelButton, &QPushButton::clicked, this, &UpdateWindow::CancelButton_Action);
     connect(EnableCancelButtonTimer, &QTimer::timeout, this, &UpdateWindow::EnableCancelButtonTimer_Action);
+    connect(OpenButton, &QPushButton::clicked, this, &UpdateWindow::OpenButton_Action);
+    connect(ShowInFolderButton, &QPushButton::clicked, this, &UpdateWindow::ShowInFolderButton_Action);
+    connect(CloseButton, &QPushButton::clicked, this, &UpdateWindow::CloseButton_Action);
 }
 
 UpdateWindow::~UpdateWindow()
@@ -267,10 +285,65 @@ void UpdateWindow::EnableCancelButtonTimer_Action()
     CancelButton->setEnabled(true);
 }
 
+void UpdateWindow::OpenButton_Action()
+{
+    if (m_savedPath.isEmpty())
+        return;
+    HandedToDesktop(DesktopServices::OpenUrl(QUrl::fromLocalFile(m_savedPath)));
+}
+
+void UpdateWindow::ShowInFolderButton_Action()
+{
+    if (m_savedPath.isEmpty())
+        return;
+    HandedToDesktop(DesktopServices::OpenUrl(QUrl::fromLocalFile(QFileInfo(m_savedPath).absolutePath())));
+}
+
+void UpdateWindow::CloseButton_Action()
+{
+    close();
+}
+
+void UpdateWindow::HandedToDesktop(bool taken)
+{
+    if (!taken) {
+        MessageBox(ReplaceFirst(kFailedToLaunchUpdater(), QStringLiteral("%"), QStringLiteral("1")));
+        return;
+    }
+    // The installer replaces the running program: the quit is asked as the
+    // status menu's Quit asks it. Declined, the window stays as it is, its
+    // buttons still working.
+    App().Quit(0);
+}
+
+void UpdateWindow::ShowEnded(bool saved)
+{
+    EnableCancelButtonTimer->stop();
+    bar->hide();
+    CancelButton->hide();
+    CloseButton->setEnabled(true);
+    CloseButton->show();
+    if (!saved) {
+        CloseButton->setDefault(true);
+        return;
+    }
+    // The whole path is in the tool tip; the line shows as much as fits.
+    const QString shownPath = Info2->fontMetrics().elidedText(QDir::toNativeSeparators(m_savedPath), Qt::ElideMiddle,
+                                                              Info2->width());
+    Info2->setText(ReplaceFirst(kUpdateSaved(), QStringLiteral("%1"), shownPath));
+    Info2->setToolTip(QDir::toNativeSeparators(m_savedPath));
+    ShowInFolderButton->show();
+    OpenButton->show();
+    OpenButton->setDefault(true);
+    OpenButton->setFocus();
+}
+
 void UpdateWindow::reject()
 {
     if (LaterButton->isVisible())
         LaterButton_Action();
+    else if (CloseButton->isVisible())
+        CloseButton_Action();
     else if (CancelButton->isVisible() && CancelButton->isEnabled())
         CancelButton_Action();
 }
@@ -317,7 +390,7 @@ void UpdateWindow::CURLStartDownload()
     }
     // The thread gets copies: the window's own fields belong to the main
     // thread.
-    const Expected expected{m_downloadLength, m_downloadCheckSum, InstallerFolder()};
+    const Expected expected{m_downloadLength, m_downloadCheckSum, InstallerFolder(), FileNameFromURL(m_downloadURL)};
     m_download->SetAfterTransfer([this, expected](HTTPClient &client) {
         m_received = ReceivedFile();
         if (client.ErrorCode() != 0 || client.Status() != 200)
@@ -376,6 +449,7 @@ void UpdateWindow::CURLDownloadFinished()
             DeleteWhenIdle();
             return;
         }
+        ShowEnded(false);
         MessageBox(kFailedToDownloadFile());
         emit DownloadHandled();
         return;
@@ -388,6 +462,7 @@ void UpdateWindow::CURLDownloadFinished()
         return;
     }
     UpdaterEngine::SetLastUpdateVersion(QString());
+    ShowEnded(false);
     if (result == 42) {
         emit DownloadHandled();
         return;
@@ -430,7 +505,7 @@ UpdateWindow::ReceivedFile UpdateWindow::SockPageReceived(QByteArray content, co
         return {ReceivedFile::Verdict::WrongCheckSum, QString()};
     if (dropped())
         return {};
-    const QString path = FindTempFile(expected.folder);
+    const QString path = FindTempFile(expected.folder, expected.fileName);
     QSaveFile file(path);
     bool written = !path.isEmpty() && file.open(QIODevice::WriteOnly);
     if (written) {
@@ -449,6 +524,8 @@ UpdateWindow::ReceivedFile UpdateWindow::SockPageReceived(QByteArray content, co
 
 void UpdateWindow::InstallerReceived(const ReceivedFile &received)
 {
+    if (received.verdict != ReceivedFile::Verdict::Written)
+        ShowEnded(false);
     switch (received.verdict) {
     case ReceivedFile::Verdict::NotReceived:
         return;
@@ -467,20 +544,8 @@ void UpdateWindow::InstallerReceived(const ReceivedFile &received)
     }
     if (App().Engine)
         App().Engine->Log(QStringLiteral("APP"), QStringLiteral("Update downloaded to ") + received.path, false);
-
-    const QString folder = QFileInfo(received.path).absolutePath();
-    const bool shown = s_folderShower ? s_folderShower(folder)
-                                      : QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
-    if (!shown) {
-        MessageBox(ReplaceFirst(kFailedToLaunchUpdater(), QStringLiteral("%"), QStringLiteral("1")));
-        return;
-    }
-    App().Quit(0);
-}
-
-void UpdateWindow::SetFolderShower(FolderShower shower)
-{
-    s_folderShower = std::move(shower);
+    m_savedPath = received.path;
+    ShowEnded(true);
 }
 
 QString UpdateWindow::InstallerFolder()
@@ -489,21 +554,50 @@ QString UpdateWindow::InstallerFolder()
     return data + QStringLiteral("/Updates");
 }
 
-QString UpdateWindow::FindTempFile()
+QString UpdateWindow::FileNameFromURL(const QString &url)
 {
-    return FindTempFile(InstallerFolder());
+    // The last part of the path as it travels, then decoded: decoded, it may
+    // hold what no file name may: a slash ("%2F"), a NUL, line breaks.
+    const QString encoded = QUrl(url).path(QUrl::FullyEncoded);
+    QString name = QUrl::fromPercentEncoding(encoded.mid(encoded.lastIndexOf(QLatin1Char('/')) + 1).toUtf8());
+    for (QChar &c : name) {
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.category() == QChar::Other_Control)
+            c = QLatin1Char('_');
+    }
+    if (name.size() > kMaxFileNameLength)
+        name = name.right(kMaxFileNameLength);
+    // Neither hidden nor "." or "..".
+    while (name.startsWith(QLatin1Char('.')))
+        name.remove(0, 1);
+    name = name.trimmed();
+    return name.isEmpty() ? QStringLiteral("update") : name;
 }
 
-QString UpdateWindow::FindTempFile(const QString &folder)
+QString UpdateWindow::FindTempFile(const QString &folder, const QString &fileName)
 {
-    if (!QDir().mkpath(folder))
+    if (fileName.isEmpty() || !QDir().mkpath(folder))
         return QString();
     QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    QString candidate = folder + QStringLiteral("/install.exe");
-    for (int counter = 1; QFileInfo::exists(candidate); ++counter) {
+    // The number goes before the extension, ".tar.xz" counted as one.
+    static const QRegularExpression tarSuffix(QStringLiteral("\\.tar\\.[^.]+$"),
+                                              QRegularExpression::CaseInsensitiveOption);
+    QString base = fileName;
+    QString suffix;
+    const QRegularExpressionMatch tar = tarSuffix.match(fileName);
+    const qsizetype dot = tar.hasMatch() ? tar.capturedStart() : fileName.lastIndexOf(QLatin1Char('.'));
+    if (dot > 0) {
+        base = fileName.left(dot);
+        suffix = fileName.mid(dot);
+    }
+    const auto taken = [](const QString &path) {
+        const QFileInfo info(path);
+        return info.exists() || info.isSymLink();
+    };
+    QString candidate = folder + QLatin1Char('/') + fileName;
+    for (int counter = 1; taken(candidate); ++counter) {
         if (counter > kMaxInstallerNames)
             return QString();
-        candidate = folder + QStringLiteral("/install") + QString::number(counter) + QStringLiteral(".exe");
+        candidate = folder + QLatin1Char('/') + base + QLatin1Char('-') + QString::number(counter) + suffix;
     }
     return candidate;
 }
@@ -547,3 +641,10 @@ QString UpdateWindow::kNetworkError()
 {
     return Text("kNetworkError", QStringLiteral("Download failed with a network error."));
 }
+QString UpdateWindow::kUpdateSaved()
+{
+    return Text("kUpdateSaved", QStringLiteral("The update has been downloaded and checked. It is saved as:\n%1"));
+}
+QString UpdateWindow::kOpen() { return Text("kOpen", QStringLiteral("Open")); }
+QString UpdateWindow::kShowInFolder() { return Text("kShowInFolder", QStringLiteral("Show in Folder")); }
+QString UpdateWindow::kClose() { return Text("kClose", QStringLiteral("Close")); }

@@ -18,9 +18,11 @@ class ReleaseNotesBrowser;
 class WindowLayout;
 
 // The "Software Update" window: offers a newer version with its release
-// notes, and on Install downloads the installer, checks its length and MD5,
-// keeps it in a private folder and shows that folder, then asks the
-// application to quit. The installer is never run by us.
+// notes, and on Install downloads the installer, checks its length and MD5
+// and keeps it, under the feed's own file name, in a private folder. The
+// window then says where it is and offers to open it with the desktop's
+// handler for its kind or to show it in its folder; only then is the quit
+// asked. The installer is never run by us.
 //
 // One window at a time. A closed window goes on living until its transfers
 // have ended (closing cancels them), then deletes itself; the next request
@@ -37,16 +39,16 @@ public:
     void Init(const QString &version, const QString &releaseNotesURL, const QString &downloadURL,
               qint64 downloadLength, const QString &checkSum, const QString &appName);
 
-    // Shows the folder that holds the downloaded installer; true when it could.
-    using FolderShower = std::function<bool(const QString &folder)>;
-    static void SetFolderShower(FolderShower shower);
     // Where installers are kept: a private folder in the data folder, never
     // emptied automatically.
     static QString InstallerFolder();
-    // The first free name: "install.exe", then "install1.exe", "install2.exe"...
+    // The name the feed gives the file: the last part of its address, made
+    // safe as a file name; "update" when the address has none.
+    static QString FileNameFromURL(const QString &url);
+    // The first free name in the folder: the name itself, then the name with
+    // "-1", "-2"... before its extension. An existing file is never taken.
     // Empty when the folder cannot be made.
-    static QString FindTempFile();
-    static QString FindTempFile(const QString &folder);
+    static QString FindTempFile(const QString &folder, const QString &fileName);
 
     // ---- texts ----
     static QString kUpdateWindowTitle();
@@ -62,6 +64,10 @@ public:
     static QString kFailedToLaunchUpdater();
     static QString kFailedToWriteUpdater();
     static QString kNetworkError();
+    static QString kUpdateSaved();
+    static QString kOpen();
+    static QString kShowInFolder();
+    static QString kClose();
 
     // ---- state, for the window's own handlers and for tests ----
     QString Version() const { return m_version; }
@@ -72,6 +78,8 @@ public:
     bool DownloadRunning() const { return m_downloadRunning; }
     bool NotesRunning() const;
     bool Closed() const { return m_closed; }
+    // The verified file, once it is kept; empty before.
+    QString SavedPath() const { return m_savedPath; }
 
     QLabel *Info1 = nullptr;
     QLabel *Info2 = nullptr;
@@ -83,12 +91,20 @@ public:
     QProgressBar *bar = nullptr;
     QPushButton *CancelButton = nullptr;
     QTimer *EnableCancelButtonTimer = nullptr;
+    // Once the download has ended: the file's two roads and a Close that
+    // always works.
+    QPushButton *ShowInFolderButton = nullptr;
+    QPushButton *OpenButton = nullptr;
+    QPushButton *CloseButton = nullptr;
 
     void InstallButton_Action();
     void LaterButton_Action();
     void SkipButton_Action();
     void CancelButton_Action();
     void EnableCancelButtonTimer_Action();
+    void OpenButton_Action();
+    void ShowInFolderButton_Action();
+    void CloseButton_Action();
 
 signals:
     // The download's end has been handled (tests wait for it).
@@ -111,6 +127,11 @@ private:
     void CURLProgress(qint64 received, qint64 expected);
     void CURLDownloadFinished();
     void DeleteWhenIdle();
+    // The download has ended: the bar and Cancel give way to Close, and to
+    // Open and Show in Folder when the file was kept.
+    void ShowEnded(bool saved);
+    // After Open or Show in Folder has been handed to the desktop.
+    void HandedToDesktop(bool taken);
 
     // What the download's thread made of a received file. The checks and the
     // write run there, so a large installer never stalls the main thread;
@@ -124,6 +145,7 @@ private:
         qint64 length = 0;
         QString checkSum;
         QString folder;
+        QString fileName;
     };
     // On the download's thread. `dropped` tells whether the window closed
     // meanwhile (nothing is written then).
@@ -145,5 +167,6 @@ private:
     std::unique_ptr<HTTPRequestWorker> m_download;
     bool m_downloadRunning = false;
     bool m_closed = false;
+    QString m_savedPath;
     WindowLayout *m_layout = nullptr;
 };

@@ -7,6 +7,7 @@
 #include "core/AnalyticsService.h"
 #include "core/BuildSettings.h"
 #include "core/ControlHelpers.h"
+#include "platform/FreedMemory.h"
 #include "core/CoreServices.h"
 #include "core/Engine.h"
 #include "core/UpdaterService.h"
@@ -185,6 +186,8 @@ tbPreferences::~tbPreferences()
     }
     if (!m_closed)
         Event_Close();
+    // The heap pages of what the window built go back to the system.
+    FreedMemory::ReturnToSystemSoon();
 }
 
 void tbPreferences::CreateControls()
@@ -630,7 +633,7 @@ void tbPreferences::chkLaunchAtLogin_Action()
         MessageBox(RemovingMessage());
         return;
     }
-    engine.Log(kApp, QFileInfo(entry.FilePath()).fileName(), false);
+    engine.Log(kApp, QFileInfo(entry.ExistingFilePath()).fileName(), false);
     const int error = entry.Remove();
     engine.Log(kApp, error == 0 ? QStringLiteral("Removed") : QStringLiteral("Failed: ") + QString::number(error),
                false);

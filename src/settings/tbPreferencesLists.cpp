@@ -552,9 +552,7 @@ void tbPreferences::DisplayTarget(const PublishTargetRef &target)
         const QString key = target->Settings->Key(i).StringValue();
         if (key.compare(QStringLiteral("publishTargetName"), Qt::CaseInsensitive) == 0)
             continue;
-        QString label = BAHelper::AddSpaces(key);
-        if (!label.isEmpty())
-            label[0] = label[0].toUpper();
+        const QString label = BAHelper::KeyWords(key);
         QString value = ValueText(target->Settings->ValueAt(i));
         if (PublishTargetSecrets::IsSecretName(key) && !value.isEmpty())
             value = kMask;
@@ -662,6 +660,8 @@ void tbPreferences::lstTargetSettings_DoubleClick()
         return;
     const QString key = item->data(0, Qt::UserRole).toString();
     const bool secret = PublishTargetSecrets::IsSecretName(key);
+    // The box says which setting it changes: it covers the list that showed it.
+    const QString prompt = QStringLiteral("Enter a new value for ") + item->text(0).trimmed() + QLatin1Char(':');
     QString entered;
     if (secret) {
         // A secret is never shown: the field starts empty and hides what is
@@ -669,11 +669,9 @@ void tbPreferences::lstTargetSettings_DoubleClick()
         QLineEdit *field = InputBox::Instance().txtValue();
         field->setEchoMode(QLineEdit::Password);
         const ScopeGuard plain([field] { field->setEchoMode(QLineEdit::Normal); });
-        entered = InputBox::ShowDialog5(QStringLiteral("Enter a new value:"), QString(), QString(), this,
-                                        QStringLiteral("Change"));
+        entered = InputBox::ShowDialog5(prompt, QString(), QString(), this, QStringLiteral("Change"));
     } else {
-        entered = InputBox::ShowDialog5(QStringLiteral("Enter a new value:"), QString(), item->text(1), this,
-                                        QStringLiteral("Change"));
+        entered = InputBox::ShowDialog5(prompt, QString(), item->text(1), this, QStringLiteral("Change"));
     }
     if (entered.isEmpty())
         return;

@@ -10,6 +10,7 @@
 #include <QMap>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -138,6 +139,74 @@ TEST_F(SecondStartTest, AFirstCopyThatCrashedLeavesNothingThatBlocksTheNextStart
     ASSERT_TRUE(second.waitForStarted(10000));
     EXPECT_TRUE(WaitForError(second, secondLog, "Service timer interval is")) << secondLog.toStdString();
     EXPECT_FALSE(secondLog.contains("Already running"));
+}
+
+// The X window whose title holds the text, once it is mapped; empty when none
+// comes (bounded).
+QString WaitForWindow(const QString &title)
+{
+    QProcess search;
+    search.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
+                                             QStringLiteral("--name"), title});
+    if (!search.waitForFinished(60000)) {
+        search.kill();
+        search.waitForFinished(5000);
+        return QString();
+    }
+    return QString::fromLatin1(search.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts).value(0);
+}
+
+QString WindowClass(const QString &window)
+{
+    QProcess xprop;
+    xprop.start(QStringLiteral("xprop"), {QStringLiteral("-id"), window, QStringLiteral("WM_CLASS")});
+    xprop.waitForFinished(30000);
+    return QString::fromLatin1(xprop.readAllStandardOutput()).trimmed();
+}
+
+void WriteReport(const QString &path)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    // A report on an empty database of its own: it opens without one on disk.
+    file.write("{\"Connection\": {\"db\": \"\"}}\n");
+}
+
+TEST_F(SecondStartTest, ReportFilesOpenInTheRunningCopyWhoeverWasGivenThem)
+{
+    const QString folder = TestEnvironment::NewFolder(QStringLiteral("my reports"));
+    const QString first_report = folder + QStringLiteral("/Hours per week.zadaru_report");
+    const QString handed_report = folder + QStringLiteral("/Hours per activity.zadaru_report");
+    WriteReport(first_report);
+    WriteReport(handed_report);
+
+    // Started with a file, as the menu entry's Exec line does.
+    QByteArray firstLog;
+    first.start(QStringLiteral(TB_APP_EXECUTABLE), {first_report});
+    ASSERT_TRUE(first.waitForStarted(10000));
+    ASSERT_TRUE(WaitForError(first, firstLog, "Opening report file " + first_report.toUtf8())) << firstLog.toStdString();
+    const QString window = WaitForWindow(QStringLiteral(" - Hours per week.zadaru_report"));
+    ASSERT_FALSE(window.isEmpty()) << firstLog.toStdString();
+    // The window is of the class the menu entry names as its windows'.
+    EXPECT_EQ(WindowClass(window), QStringLiteral("WM_CLASS(STRING) = \"tbDuzuzaririr\", \"tbDuzuzaririr\""));
+
+    // A later start with a path relative to its own working folder hands it
+    // over and ends.
+    second.setWorkingDirectory(folder);
+    second.start(QStringLiteral(TB_APP_EXECUTABLE), {QStringLiteral("Hours per activity.zadaru_report")});
+    ASSERT_TRUE(second.waitForFinished(60000));
+    const QByteArray secondLog = second.readAllStandardError();
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0) << secondLog.toStdString();
+    EXPECT_TRUE(secondLog.contains("Already running")) << secondLog.toStdString();
+    EXPECT_FALSE(secondLog.contains("did not answer")) << secondLog.toStdString();
+
+    EXPECT_TRUE(WaitForError(first, firstLog, "Opening report file " + handed_report.toUtf8())) << firstLog.toStdString();
+    EXPECT_FALSE(WaitForWindow(QStringLiteral(" - Hours per activity.zadaru_report")).isEmpty()) << firstLog.toStdString();
+    // It opened a report rather than coming forward.
+    EXPECT_FALSE(firstLog.contains("Another start asked for the status menu")) << firstLog.toStdString();
+    EXPECT_EQ(first.state(), QProcess::Running);
 }
 
 }  // namespace

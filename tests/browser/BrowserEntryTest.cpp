@@ -47,6 +47,25 @@ TEST_F(BrowserEntryTest, TypedEntryIsSavedUnderTheCaptureAndShownAgain)
     EXPECT_EQ(EntryCount(), 1);
 }
 
+// The window opens on the capture the user has just lived, and says its time
+// beside the timeline as the user steps.
+TEST_F(BrowserEntryTest, OpensOnTheLatestCaptureWithItsTimeBesideTheSlider)
+{
+    WriteDay(2024, 3, 5, 9, 30, 3, 20);
+    tbBrowser &b = OpenAsIs();
+    EXPECT_EQ(CurrentTime(b), QStringLiteral("2024-03-05 09:30:40"));
+    EXPECT_EQ(b.ImageIndex, 3);
+    EXPECT_EQ(b.TimelineSlider->Value(), b.Images->back().Minute);
+    EXPECT_EQ(b.lblTime->text(), QStringLiteral("09:30:40"));
+    EXPECT_EQ(b.lblTime->parentWidget(), b.TimelineSlider->parentWidget());
+    b.GoPrev();
+    EXPECT_EQ(b.lblTime->text(), QStringLiteral("09:30:20"));
+    b.resize(1600, 900);
+    QApplication::processEvents();
+    EXPECT_TRUE(b.lblTime->isVisible());
+    EXPECT_GE(b.lblTime->width(), b.lblTime->fontMetrics().horizontalAdvance(b.lblTime->text()));
+}
+
 TEST_F(BrowserEntryTest, OnlyAChangedEntryIsWritten)
 {
     WriteDay(2024, 3, 5, 9, 30, 2, 20);
@@ -323,9 +342,10 @@ TEST_F(BrowserActivitiesTest, ARefillAfterTheActivitiesChangedSavesNothing)
     b.popActivity->setCurrentIndex(1);
     b.popActivity_Change();
     ASSERT_EQ(StoredEntry(QStringLiteral("2024-03-05 09:30:00")), QStringLiteral("102||0"));
-    // The first activity goes: the refill keeps row 1, which is now "Mail".
+    // The first activity goes: the refill still shows "Meetings", now first.
     App().Engine->SetActivities(QStringLiteral(R"([{"id":102,"name":"Meetings"},{"id":103,"name":"Mail"}])"));
-    EXPECT_EQ(b.popActivity->currentText(), QStringLiteral("Mail"));
+    EXPECT_EQ(b.popActivity->currentText(), QStringLiteral("Meetings"));
+    EXPECT_EQ(b.popActivity->currentIndex(), 0);
     b.GoNext();
     EXPECT_EQ(StoredEntry(QStringLiteral("2024-03-05 09:30:00")), QStringLiteral("102||0"));
     EXPECT_EQ(EntryCount(), 1);

@@ -67,7 +67,16 @@ protected:
         }
     }
 
-    static tbBrowser &Open() { return tbBrowser::Instance(); }
+    // The window as the user opens it: on the day's latest capture.
+    static tbBrowser &OpenAsIs() { return tbBrowser::Instance(); }
+    // The tests of editing and stepping work from the day's first capture.
+    static tbBrowser &Open()
+    {
+        tbBrowser &browser = tbBrowser::Instance();
+        while (browser.GoPrevVeryFast()) {
+        }
+        return browser;
+    }
 
     // The stored entry of a moment: "activity|entry|duration", or "" for none.
     static QString StoredEntry(const QString &dateTime)

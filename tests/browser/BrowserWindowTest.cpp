@@ -15,6 +15,7 @@
 #include "core/StandIns.h"
 
 #include <QAction>
+#include <QFile>
 #include <QTimer>
 #include <QKeyEvent>
 #include <QHelpEvent>
@@ -23,6 +24,9 @@
 #include <QMenu>
 
 #include <memory>
+
+#include <sys/inotify.h>
+#include <unistd.h>
 
 namespace {
 
@@ -415,6 +419,76 @@ TEST_F(BrowserWindowTest, PlaybackStepsOnEachTickAndStopsAtTheLastCapture)
     EXPECT_EQ(b.ImageIndex, 1);
     b.tbNavButtons_Action(5);
     EXPECT_EQ(b.ImageIndex, 5);
+}
+
+// How often a folder itself was opened (listed) since the watch began.
+class FolderOpens {
+public:
+    explicit FolderOpens(const QString &folder)
+        : m_fd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        if (m_fd >= 0)
+            inotify_add_watch(m_fd, QFile::encodeName(folder).constData(), IN_OPEN);
+    }
+    ~FolderOpens()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    int Count()
+    {
+        alignas(inotify_event) char buffer[16384];
+        for (;;) {
+            const ssize_t n = ::read(m_fd, buffer, sizeof buffer);
+            if (n <= 0)
+                return m_count;
+            for (ssize_t at = 0; at < n;) {
+                const auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
+                // The folder's own opens carry no name; its files' do.
+                if ((event->mask & IN_OPEN) && (event->mask & IN_ISDIR) && event->len == 0)
+                    ++m_count;
+                at += ssize_t(sizeof(inotify_event) + event->len);
+            }
+        }
+    }
+
+private:
+    int m_fd;
+    int m_count = 0;
+};
+
+TEST_F(BrowserWindowTest, OpeningTheWindowReadsTheDayFolderOnce)
+{
+    WriteDay(2024, 3, 5, 10, 0, 20, 10);
+    FolderOpens opens(Store() + QStringLiteral("/2024/3/5"));
+    // As the status menu asks for it.
+    tbBrowser::ShowWindow();
+    ASSERT_TRUE(tbBrowser::Existing());
+    tbBrowser &b = *tbBrowser::Existing();
+    EXPECT_EQ(b.Images->size(), 21u);
+    EXPECT_EQ(opens.Count(), 1);
+    // Asked for again while open, it looks for new captures.
+    WriteCapture(2024, 3, 5, 11, 0, 0);
+    tbBrowser::ShowWindow();
+    EXPECT_EQ(tbBrowser::Existing(), &b);
+    EXPECT_EQ(opens.Count(), 2);
+    EXPECT_EQ(b.Images->size(), 22u);
+}
+
+TEST_F(BrowserWindowTest, ACaptureWhileOpenKeepsThePicturesAlreadyDecoded)
+{
+    WriteDay(2024, 3, 5, 10, 0, 10, 10);
+    tbBrowser &b = Open();
+    b.resize(900, 600);
+    b.GoNext();
+    QApplication::processEvents();
+    const int decoded = b.Pictures().Count();
+    ASSERT_EQ(decoded, 6);
+    WriteCapture(2024, 3, 5, 10, 5, 0, {QRect(0, 0, 160, 90), QRect(160, 20, 120, 80)});
+    b.TakeNewCaptures();
+    EXPECT_EQ(b.Images->size(), 12u);
+    EXPECT_EQ(b.ImageIndex, 2);
+    EXPECT_EQ(b.Pictures().Count(), decoded);
 }
 
 TEST_F(BrowserWindowTest, PlayingKeepsOnlyTheShownCaptureAndItsNeighboursDecoded)

@@ -190,13 +190,14 @@ TEST_F(EntryBrowserPublishTest, EntriesWithoutAnActivityAreListedAndLeftOutOfAPu
     const struct {
         const char *entry;
         int activityIndex;
-    } listed[] = {{"Typed without activity", -1}, {"Parser", 0}, {"Review", 1}, {"Removed activity", -1}};
+    } listed[] = {{"Typed without activity", -1}, {"Parser", 0}, {"Review", 1}, {"Removed activity", 2}};
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(window.Rows[i]->txtEntry->text(), QString::fromLatin1(listed[i].entry));
         EXPECT_EQ(window.Rows[i]->popActivity->currentIndex(), listed[i].activityIndex) << listed[i].entry;
         EXPECT_EQ(window.Rows[i]->popActivity->currentText(), listed[i].activityIndex < 0 ? QString()
                                                                   : window.Rows[i]->popActivity->itemText(listed[i].activityIndex));
     }
+    EXPECT_EQ(window.Rows[3]->popActivity->currentText(), QStringLiteral("(removed activity)"));
     // An edit of the text keeps the entry's activity as stored.
     window.Rows[0]->txtEntry->setText(QStringLiteral("Still without activity"));
     window.Rows[0]->DoSaveEntry();
@@ -373,11 +374,12 @@ TEST_F(EntryBrowserPublishTest, ChoosingADestinationSetsTheButtonsByTheDurations
     Choose(panel, QStringLiteral("Manage Integrations..."));
     EXPECT_EQ(panel.popPublishTargets->currentText(), QStringLiteral("Home"));
     EXPECT_EQ(asked, QList<int>{1});
-    // Before any choice it leaves nothing chosen, and the rule still applies.
+    // Before any choice it leaves nothing chosen: with no destination there
+    // is nothing to publish to.
     tbEntryBrowserPublish::lastIndex = -1;
     Choose(panel, QStringLiteral("Manage Integrations..."));
     EXPECT_EQ(panel.popPublishTargets->currentIndex(), -1);
-    EXPECT_TRUE(panel.btnPublish->isEnabled());
+    EXPECT_FALSE(panel.btnPublish->isEnabled());
 
     // Coming back to the window rebuilds the list with nothing chosen.
     Choose(panel, QStringLiteral("Office"));
@@ -419,6 +421,87 @@ TEST_F(EntryBrowserPublishTest, ChoosingTheSameDestinationAgainSetsTheButtonsAne
         EXPECT_EQ(panel.btnCalculate->isEnabled(), c.calculate);
         EXPECT_EQ(panel.btnPublish->isEnabled(), c.publish);
     }
+}
+
+// The user types the last missing duration: "Publish Now" comes on at once,
+// rows without an activity (never published) hold nothing back, and the panel
+// says which rows still wait and why Calculate left them empty.
+TEST_F(EntryBrowserPublishTest, PublishNowFollowsEveryDurationAndSaysWhatIsMissing)
+{
+    SetTargets(QStringLiteral("0"), QStringLiteral("0"));
+    E().SetEntryRoundTo(15);
+    AddEntry(QStringLiteral("2024-03-05 09:00:00"), 101, QStringLiteral("a"), 0);
+    AddEntry(QStringLiteral("2024-03-05 10:00:00"), 0, QStringLiteral("no activity"), 0);
+    AddEntry(QStringLiteral("2024-03-06 08:00:00"), 102, QStringLiteral("no captures that day"), 0);
+    tbEntryBrowser &window = OpenWeek(QStringLiteral("2024-03-04 - 2024-03-10"));
+    ASSERT_EQ(window.Rows.size(), 3);
+    tbEntryBrowserPublish &panel = *window.Publish;
+    // No destination yet: never "Publish Now".
+    EXPECT_TRUE(panel.btnCalculate->isEnabled());
+    EXPECT_FALSE(panel.btnPublish->isEnabled());
+    EXPECT_EQ(panel.lblDurations->text(), QStringLiteral("2 entries need a duration before publishing: Tue 09:00, Wed 08:00"));
+
+    Choose(panel, QStringLiteral("Home"));
+    EXPECT_FALSE(panel.btnPublish->isEnabled());
+    panel.btnCalculate_Action();
+    EXPECT_EQ(Stored(QStringLiteral("2024-03-05 09:00:00")), QStringLiteral("101|a|1"));
+    EXPECT_EQ(Stored(QStringLiteral("2024-03-06 08:00:00")), QStringLiteral("102|no captures that day|0"));
+    EXPECT_FALSE(panel.btnPublish->isEnabled());
+    EXPECT_EQ(panel.lblDurations->text(),
+              QStringLiteral("Needs a duration before publishing: Wed 08:00 (no capture that day to end it)"));
+
+    QLineEdit *wednesday = window.RowForKey(QStringLiteral("2024-03-06 08:00:00"))->txtDuration;
+    wednesday->setText(QStringLiteral("0:30"));
+    EXPECT_TRUE(panel.btnPublish->isEnabled());
+    EXPECT_TRUE(panel.lblDurations->text().isEmpty());
+    // The row without an activity is still empty: Calculate stays on for it.
+    EXPECT_TRUE(panel.btnCalculate->isEnabled());
+    wednesday->clear();
+    EXPECT_FALSE(panel.btnPublish->isEnabled());
+}
+
+// A destination that would send the week, and its token, over plain http:
+// the window says so before anything goes out, once per destination.
+TEST_F(EntryBrowserPublishTest, APlainHttpDestinationAsksOnceBeforeAnythingGoesOut)
+{
+    E().SetPublishTargets(QStringLiteral(
+        R"([{"name":"Clear","tag":"EntryRecorder","settings":{"exitCode":"0","showBox":"0",)"
+        R"("baseURL":"http://127.0.0.1:9/api?token=abc"}}])"));
+    AddEntry(QStringLiteral("2024-03-05 09:00:00"), 101, QStringLiteral("given"), 1);
+    tbEntryBrowser &window = OpenWeek(QStringLiteral("2024-03-04 - 2024-03-10"));
+    tbEntryBrowserPublish &panel = *window.Publish;
+    Choose(panel, QStringLiteral("Clear"));
+    ASSERT_TRUE(panel.btnPublish->isEnabled());
+    const auto warnings = [this] {
+        int count = 0;
+        for (const DialogRecord &record : Dialogs.Records())
+            if (record.title == QStringLiteral("Publish Without Encryption?"))
+                ++count;
+        return count;
+    };
+
+    const qsizetype mark = LogMark();
+    Dialogs.PushAnswer(2);
+    panel.btnPublish_Action();
+    EXPECT_EQ(warnings(), 1);
+    EXPECT_EQ(Dialogs.Last().buttons, (QStringList{"Publish Anyway", "Cancel"}));
+    EXPECT_TRUE(Dialogs.Last().explanation.contains(QStringLiteral("http://127.0.0.1:9/api")));
+    EXPECT_FALSE(Dialogs.Last().explanation.contains(QStringLiteral("abc")));
+    EXPECT_EQ(panel.ActiveRun(), nullptr);
+    EXPECT_TRUE(LogSince(mark).filter(QStringLiteral("[Script]")).isEmpty());
+
+    Dialogs.PushAnswer(0);
+    panel.btnPublish_Action();
+    EXPECT_EQ(warnings(), 2);
+    WaitFor(panel.ActiveRun());
+    EXPECT_FALSE(LogSince(mark).filter(QStringLiteral("[Script] entry ")).isEmpty());
+
+    // The window chose nothing again after the run; chosen anew, no question.
+    tbEntryBrowserPublish &again = *tbEntryBrowser::Existing()->Publish;
+    Choose(again, QStringLiteral("Clear"));
+    again.btnPublish_Action();
+    EXPECT_EQ(warnings(), 2);
+    WaitFor(again.ActiveRun());
 }
 
 TEST_F(EntryBrowserPublishTest, DurationsAreWorkedOutFromTheWeekAsStoredNow)

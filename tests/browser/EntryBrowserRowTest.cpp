@@ -2,6 +2,7 @@
 #include "core/CoreServices.h"
 #include "platform/ScopeGuard.h"
 
+#include <QDir>
 #include <QFocusEvent>
 #include <QKeyEvent>
 
@@ -58,12 +59,18 @@ TEST_F(EntryBrowserRowTest, EditsAreSavedOrRefusedOnLeavingAField)
         {"a suffix in the last places", "2021-10-15", "09:30 PM", "Changed", "1.5",
          {"2021-10-15 09:30:27", "2021-10-15 10:00:27"}, "101|Write|1.5", "2021-10-15 09:30:27",
          "Date format incorrect, please check date and time values"},
-        {"duration with a unit: refused", "2021-10-15", "09:30", "Changed", "2h",
+        {"duration with a unit", "2021-10-15", "09:30", "Changed", "2h",
+         {"2021-10-15 09:30:27", "2021-10-15 10:00:27"}, "101|Changed|2", "2021-10-15 09:30:27", nullptr},
+        {"duration with a decimal comma", "2021-10-15", "09:30", "Changed", "1,75",
+         {"2021-10-15 09:30:27", "2021-10-15 10:00:27"}, "101|Changed|1.75", "2021-10-15 09:30:27", nullptr},
+        {"negative duration: refused", "2021-10-15", "09:30", "Changed", "-2",
          {"2021-10-15 09:30:27", "2021-10-15 10:00:27"}, "101|Write|1.5", "2021-10-15 09:30:27",
-         "Duration format incorrect, please check the duration value"},
-        {"duration with a comma: refused", "2021-10-15", "09:30", "Changed", "1,75",
+         "A duration cannot be negative; the duration was not changed."},
+        {"three digits are hours and minutes", "2021-10-15", "09:30", "Changed", "130",
+         {"2021-10-15 09:30:27", "2021-10-15 10:00:27"}, "101|Changed|1.5", "2021-10-15 09:30:27", nullptr},
+        {"more than a day: refused", "2021-10-15", "09:30", "Changed", "25",
          {"2021-10-15 09:30:27", "2021-10-15 10:00:27"}, "101|Write|1.5", "2021-10-15 09:30:27",
-         "Duration format incorrect, please check the duration value"},
+         "A duration cannot be longer than 24 hours; the duration was not changed."},
         {"duration as hours and minutes", "2021-10-15", "09:30", "Write", "2:15",
          {"2021-10-15 09:30:27", "2021-10-15 10:00:27"}, "101|Write|2.25", "2021-10-15 09:30:27", nullptr},
         {"duration as minutes only", "2021-10-15", "09:30", "Write", "0:05",
@@ -284,11 +291,19 @@ TEST_F(EntryBrowserRowTest, ActivityChoices)
     EXPECT_EQ(asked, QList<int>{2});
     EXPECT_TRUE(LogSince(mark).filter(QStringLiteral("INSERT INTO entries")).isEmpty());
 
-    // New activities refill every row's pop-up, keeping its place, saving nothing.
+    // New activities refill every row's pop-up, keeping its activity (here
+    // one no longer among them), saving nothing.
     E().SetActivities(QStringLiteral(R"([{"id":105,"name":"Design"},{"id":106,"name":"Review"},{"id":101,"name":"Coding"}])"));
-    EXPECT_EQ(Items(row.popActivity), (QStringList{"Design", "Review", "Coding", "Manage Activities..."}));
-    EXPECT_EQ(row.popActivity->currentIndex(), 1);
+    EXPECT_EQ(Items(row.popActivity),
+              (QStringList{"Design", "Review", "Coding", "(removed activity)", "Manage Activities..."}));
+    EXPECT_EQ(row.popActivity->currentText(), QStringLiteral("(removed activity)"));
     EXPECT_EQ(Stored(QStringLiteral("2021-10-15 09:30:27")), QStringLiteral("102|Write|1.5"));
+    // "Manage Activities..." now puts back the activity, wherever its row went.
+    row.popActivity->setCurrentIndex(row.popActivity->count() - 1);
+    EXPECT_EQ(row.popActivity->currentText(), QStringLiteral("(removed activity)"));
+    row.txtEntry->setText(QStringLiteral("Write more"));
+    LeaveField(row.txtEntry);
+    EXPECT_EQ(Stored(QStringLiteral("2021-10-15 09:30:27")), QStringLiteral("102|Write more|1.5"));
 }
 
 TEST_F(EntryBrowserRowTest, AnActivityOutsideThePopUpIsKeptOnSave)
@@ -299,7 +314,7 @@ TEST_F(EntryBrowserRowTest, AnActivityOutsideThePopUpIsKeptOnSave)
     tbEntryBrowser &window = OpenWeek(QStringLiteral("2021-10-11 - 2021-10-17"));
     ASSERT_EQ(window.Rows.size(), 1);
     tbEntryBrowserRow &row = *window.Rows[0];
-    EXPECT_EQ(row.popActivity->currentIndex(), -1);
+    EXPECT_EQ(row.popActivity->currentText(), QStringLiteral("(removed activity)"));
     row.txtEntry->setText(QStringLiteral("Old work, noted"));
     LeaveField(row.txtEntry);
     EXPECT_EQ(Stored(QStringLiteral("2021-10-15 09:30:27")), QStringLiteral("103|Old work, noted|1"));
@@ -315,11 +330,13 @@ TEST_F(EntryBrowserRowTest, ViewWithoutCapturesSaysWhyNothingWasFound)
     ASSERT_TRUE(tbBrowser::Existing());
     ASSERT_GE(Dialogs.Count(), 1);
     EXPECT_EQ(Dialogs.Last().message,
-              QStringLiteral("The entry could not be found in your current screenshot library.\n\n"
-                             "Zizazoduvud are cleaned up according to your Preferences, so the image may have been "
-                             "removed already.\n\n"
-                             "It may also not be possible to find an exact match if you have modified the start date "
-                             "or time for this entry."));
+              QStringLiteral("The entry could not be found among your screen captures (kept in ")
+                  + QDir::toNativeSeparators(E().ScreenshotFolder())
+                  + QStringLiteral(").\n\n"
+                                   "Old screen captures are removed according to your Preferences, so the capture "
+                                   "may have been removed already.\n\n"
+                                   "It may also not be possible to find an exact match if you have modified the "
+                                   "start date or time for this entry."));
 }
 
 }  // namespace

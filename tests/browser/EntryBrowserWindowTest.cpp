@@ -11,11 +11,14 @@
 #include <QImage>
 #include <QPointer>
 #include <QKeyEvent>
+#include <QDateTime>
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QLabel>
 #include <QScrollBar>
 #include <QWheelEvent>
+
+#include <sqlite3.h>
 
 namespace {
 
@@ -140,8 +143,8 @@ TEST_F(EntryBrowserWindowTest, TheWeekIsShownRowByRowUnderTheHeader)
     } rows[] = {
         {"2024-03-05", "09:07", "Stand-up", "1.5", "Meetings", "2024-03-05 09:07:42"},
         {"2024-03-05", "11:00", "Parser", "", "Coding", "2024-03-05 11:00:00"},
-        // An activity that is not among the pop-up's rows leaves it as filled.
-        {"2024-03-08", "16:40", "Not in the list", "0.25", "", "2024-03-08 16:40:00"},
+        // An activity that is not among the pop-up's rows is shown as removed.
+        {"2024-03-08", "16:40", "Not in the list", "0.25", "(removed activity)", "2024-03-08 16:40:00"},
     };
     const int t = window.ToolbarBottom();
     const int w = window.Content->width();
@@ -331,6 +334,29 @@ TEST_F(EntryBrowserWindowTest, OneWindowOpensOnTheMainScreenAndClosesForGood)
     EXPECT_FALSE(fresh.Updating);
     EXPECT_EQ(fresh.popWeek->currentIndex(), -1);
     EXPECT_TRUE(E().WindowIsOpen(QStringLiteral("tbEntryBrowser")));
+}
+
+TEST_F(EntryBrowserWindowTest, ClosingLetsGoOfTheTablePagesTheDateListsRead)
+{
+    // A few years of entries, so the whole-table date queries fill the cache.
+    ASSERT_TRUE(E().TimeDB->SQLExecute(QStringLiteral("BEGIN")));
+    const QString words(120, QLatin1Char('w'));
+    for (int i = 0; i < 6000; ++i)
+        AddEntry(QDateTime(QDate(2021, 1, 1), QTime(9, 0), Qt::UTC)
+                     .addSecs(qint64(i) * 4 * 3600)
+                     .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+                 101, QStringLiteral("entry %1 ").arg(i) + words, 1);
+    ASSERT_TRUE(E().TimeDB->SQLExecute(QStringLiteral("COMMIT")));
+    ASSERT_TRUE(E().TimeDB->SQLExecute(QStringLiteral("PRAGMA shrink_memory")));
+    const sqlite3_int64 before = sqlite3_memory_used();
+
+    tbEntryBrowser &window = Open();
+    EXPECT_GT(window.popYear->count(), 1);
+    EXPECT_GT(sqlite3_memory_used(), before + 128 * 1024);
+    window.Menu->Item(QStringLiteral("CloseWindow"))->trigger();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(tbEntryBrowser::Existing());
+    EXPECT_LT(sqlite3_memory_used(), before + 32 * 1024);
 }
 
 TEST_F(EntryBrowserWindowTest, KeysTypedIntoTheNavigationFieldAreNotKept)

@@ -1,3 +1,4 @@
+#include "browser/DurationText.h"
 #include "browser/EntryDurationCalculation.h"
 
 #include <gtest/gtest.h>
@@ -54,28 +55,13 @@ TEST(EntryDurationCalculationTest, FieldTextAndReadingBack)
         {0, ""}, {1.5, "1.5"}, {2, "2"}, {0.25, "0.25"}, {0.16666666, "0.1667"}, {-0.25, "-0.25"},
         {1234567.0001, "1234567.0001"}, {0.00004, ""}, {0.00006, "0.0001"}, {-0.00006, "-0.0001"}, {10, "10"},
     };
-    for (const auto &c : shown)
+    for (const auto &c : shown) {
         EXPECT_EQ(Calc::FieldText(c.hours).toStdString(), c.text) << c.hours;
-
-    const struct {
-        const char *text;
-        std::optional<double> hours;
-    } read[] = {
-        {"", 0.0},      {"1.25", 1.25}, {"  3.5", 3.5}, {"-1", -1.0}, {"0.33333", 0.3333}, {".5", 0.5},
-        {"1.", 1.0},    {"-0.25", -0.25},
-        // hours and minutes, as the screenshot browser shows durations
-        {"1:30", 1.5},  {"0:05", 0.0833}, {" 01:30 ", 1.5}, {"10:00", 10.0}, {"0:59", 0.9833},
-        // anything else is refused, not read as its leading number
-        {"2h", std::nullopt},  {"1,5", std::nullopt}, {"abc", std::nullopt}, {"1e1", std::nullopt},
-        {"&hFF", std::nullopt}, {"1e300", std::nullopt}, {"1:75", std::nullopt}, {"1:5", std::nullopt},
-        {"1:30:00", std::nullopt}, {":30", std::nullopt}, {"-1:30", std::nullopt}, {"1.5.2", std::nullopt},
-        {"99999999999999999999", std::nullopt},
-    };
-    for (const auto &c : read) {
-        const auto hours = Calc::ReadField(QString::fromLatin1(c.text));
-        ASSERT_EQ(hours.has_value(), c.hours.has_value()) << c.text;
-        if (hours) {
-            EXPECT_DOUBLE_EQ(*hours, *c.hours) << c.text;
+        // What the entry browser shows reads back as the amount it stands for.
+        if (c.hours >= 0 && c.hours <= DurationText::kMostHours) {
+            const auto back = DurationText::Parse(QString::fromLatin1(c.text), QLocale::c());
+            ASSERT_TRUE(back.has_value()) << c.text;
+            EXPECT_DOUBLE_EQ(*back, Calc::Amount(c.hours).value_or(-1)) << c.text;
         }
     }
 }

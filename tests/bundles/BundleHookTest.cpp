@@ -127,7 +127,8 @@ TEST_F(BundleHookTest, CompileAndRuntimeErrorsAreLoggedReportedAndNotCached)
         EXPECT_EQ(lines.at(0), QStringLiteral("[Script] [ScriptError] There were one or more errors running a script "
                                               "from bundle Test for hook test:run.\n\nSee application log for details "
                                               "on the error."));
-        EXPECT_EQ(lines.at(1), QStringLiteral("test:run done"));
+        // A failed run does not say "done".
+        EXPECT_EQ(lines.at(1), QStringLiteral("test:run failed"));
         // A failed run is not remembered: the next asks the script again.
         EXPECT_EQ(bundle->GetHookCache(QStringLiteral("test:run"), true, QString()), QString()) << c.script;
         EXPECT_EQ(bundle->ExitCode.load(), 1);

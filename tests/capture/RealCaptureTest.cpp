@@ -6,6 +6,7 @@
 
 #include <QColor>
 #include <QDir>
+#include <QFile>
 #include <QImageReader>
 
 #include <gtest/gtest.h>
@@ -15,6 +16,15 @@
 #include <memory>
 
 namespace {
+
+// The shared-memory segments mapped into this process.
+int SharedSegmentsMapped()
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (!maps.open(QIODevice::ReadOnly))
+        return -1;
+    return int(maps.readAll().count("SYSV"));
+}
 
 // A tick against the real X server (Xvfb under the test runner): the file on
 // disk is a JPEG of the display's size showing what was on the screen.
@@ -44,7 +54,10 @@ TEST(RealCapture, ATickWritesAJpegOfTheDisplayShowingTheScreen)
     Servicetimer timer(std::make_unique<RecordingHost>(state), std::move(displays),
                        std::make_unique<FakeScreenSaver>(saverActive));
     timer.SetPeriod(5000);
+    const int segments = SharedSegmentsMapped();
     timer.Action();
+    // Between ticks no picture-sized buffer stays mapped.
+    EXPECT_EQ(SharedSegmentsMapped(), segments);
 
     const QString day = state.dataFolder + QStringLiteral("/Zizazoduvud/2024/3/5");
     const QStringList files = QDir(day).entryList(QDir::Files | QDir::Hidden);

@@ -39,6 +39,21 @@ TEST(BAHelper, AddSpacesPutsABlankBeforeEachCapitalAToZ)
         EXPECT_EQ(BAHelper::AddSpaces(c.text), c.expected) << c.text.toStdString();
 }
 
+TEST(BAHelper, KeyWordsReadsASettingKeyAsWords)
+{
+    const struct {
+        const char *key, *words;
+    } cases[] = {
+        {"baseURL", "Base URL"},         {"Base URL", "Base URL"},     {"APIToken", "API Token"},
+        {"apiToken", "Api Token"},       {"accountId", "Account Id"},  {"userID", "User ID"},
+        {"EntryRoundTo", "Entry Round To"}, {"oauth2Token", "Oauth2 Token"}, {"v2api", "V2 api"},
+        {"user_name", "User name"},      {"x-api-key", "X api key"},   {"URL", "URL"},
+        {"roundUp", "Round Up"},         {"", ""},                     {"  padded  ", "Padded"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(BAHelper::KeyWords(QString::fromLatin1(c.key)).toStdString(), c.words) << c.key;
+}
+
 namespace {
 
 // Standard error (the system log) redirected into a real file for the life

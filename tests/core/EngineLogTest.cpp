@@ -6,7 +6,10 @@
 #include "platform/Clock.h"
 
 #include <QCoreApplication>
+#include <QCheckBox>
 #include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTextCursor>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -69,6 +72,51 @@ TEST_F(EngineLogTest, ShownLineOpensTheLogWithItsNoticeOnceAndShowsTheMessageAlo
     // The window shows the whole log, each line ended by a line feed.
     EXPECT_TRUE(tbLog::Existing()->txtLog()->toPlainText().endsWith(QStringLiteral("] second problem\n")));
     tbLog::Existing()->close();
+}
+
+// New lines arrive (the refresh timer, an activation) while the user reads
+// the middle of the log with a few words selected: both stay where they were,
+// unless "Auto scroll" asks for the end.
+TEST_F(EngineLogTest, NewLinesLeaveTheViewAndTheSelectionWhereTheUserLeftThem)
+{
+    for (int i = 0; i < 300; ++i)
+        engine().Log(QStringLiteral("APP"), QStringLiteral("line %1").arg(i), false);
+    tbLog &log = tbLog::Instance();
+    log.resize(500, 300);
+    log.RenderLog();
+    QPlainTextEdit *text = log.txtLog();
+    QScrollBar *bar = text->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 100);
+    bar->setValue(bar->maximum() / 2);
+    const int readingAt = bar->value();
+    QTextCursor selection(text->document());
+    const int from = text->toPlainText().indexOf(QStringLiteral("line 150"));
+    ASSERT_GE(from, 0);
+    selection.setPosition(from);
+    selection.setPosition(from + 8, QTextCursor::KeepAnchor);
+    text->setTextCursor(selection);
+    bar->setValue(readingAt);
+
+    for (const bool byActivation : {false, true}) {
+        engine().Log(QStringLiteral("APP"), QStringLiteral("appended"), false);
+        if (byActivation) {
+            QEvent activation(QEvent::ActivationChange);
+            QCoreApplication::sendEvent(&log, &activation);
+            log.RenderLog();
+        } else {
+            // What the refresh timer runs every ten seconds.
+            log.RenderLog();
+        }
+        EXPECT_TRUE(text->toPlainText().endsWith(QStringLiteral("] appended\n")));
+        EXPECT_EQ(bar->value(), readingAt) << byActivation;
+        EXPECT_EQ(text->textCursor().selectedText(), QStringLiteral("line 150")) << byActivation;
+    }
+
+    log.chkAutoScroll()->setChecked(true);
+    engine().Log(QStringLiteral("APP"), QStringLiteral("followed"), false);
+    log.RenderLog();
+    EXPECT_EQ(bar->value(), bar->maximum());
+    log.close();
 }
 
 TEST_F(EngineLogTest, ShowingFromAWorkerAppendsThereAndShowsOnTheMainThread)

@@ -285,6 +285,59 @@ TEST_F(EngineSettingsTest, LastScreenshotTimeIsWrittenOnlyWhenTheSecondChanges)
     EXPECT_EQ(engine.GetLastScreenshotAt(), at);
 }
 
+TEST_F(EngineSettingsTest, CaptureTimesReachTheFileEveryOtherIntervalAndNoneIsLostAtTheEnd)
+{
+    // Captures a minute apart: the file's copy may trail by one interval, no more.
+    Engine &engine = Load(QStringLiteral("interval\t60\nlastScreenshotAt\t2026-03-09 10:00:00\n"), true);
+    const auto stored = [&] {
+        for (const QString &entry : FileEntries(PrefsPath(folder)))
+            if (entry.startsWith(QStringLiteral("lastScreenshotAt=")))
+                return entry.mid(17);
+        return QString();
+    };
+    struct Step {
+        int hour, minute, second;
+        const char *inFile;
+    };
+    const Step steps[] = {
+        {10, 1, 0, "2026-03-09 10:00:00"},   // one interval behind: waits
+        {10, 2, 0, "2026-03-09 10:02:00"},   // two behind: written
+        {10, 3, 1, "2026-03-09 10:02:00"},   // a late tick waits too
+        {10, 4, 0, "2026-03-09 10:04:00"},
+        {12, 0, 0, "2026-03-09 12:00:00"},   // after a pause: at once
+        {11, 0, 0, "2026-03-09 11:00:00"},   // the clock set back: at once
+    };
+    for (const Step &step : steps) {
+        const Date at(2026, 3, 9, step.hour, step.minute, step.second);
+        SCOPED_TRACE(at.SQLDateTime().toStdString());
+        engine.SetLastScreenshotAt(at);
+        EXPECT_EQ(engine.GetLastScreenshotAt(), at);
+        EXPECT_EQ(stored(), QString::fromLatin1(step.inFile));
+    }
+
+    // One waiting goes out with any other setting.
+    engine.SetLastScreenshotAt(Date(2026, 3, 9, 11, 1, 0));
+    EXPECT_EQ(stored(), QStringLiteral("2026-03-09 11:00:00"));
+    engine.SetQuality(40);
+    EXPECT_EQ(stored(), QStringLiteral("2026-03-09 11:01:00"));
+
+    // And at quit: asked for, then again with nothing waiting (no write).
+    engine.SetLastScreenshotAt(Date(2026, 3, 9, 11, 2, 0));
+    EXPECT_EQ(stored(), QStringLiteral("2026-03-09 11:01:00"));
+    engine.SavePendingSettings();
+    EXPECT_EQ(stored(), QStringLiteral("2026-03-09 11:02:00"));
+    QFile::remove(PrefsPath(folder));
+    engine.SavePendingSettings();
+    EXPECT_FALSE(QFile::exists(PrefsPath(folder)));
+
+    // The engine's end writes one still waiting.
+    engine.SetQuality(41);
+    engine.SetLastScreenshotAt(Date(2026, 3, 9, 11, 3, 0));
+    EXPECT_EQ(stored(), QStringLiteral("2026-03-09 11:02:00"));
+    EngineTestHelper::Stop();
+    EXPECT_EQ(stored(), QStringLiteral("2026-03-09 11:03:00"));
+}
+
 TEST_F(EngineSettingsTest, UnreadablePreferencesAreKeptAsideNotOverwritten)
 {
     // A folder where the file should be cannot be read as text.

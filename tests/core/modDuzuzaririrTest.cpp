@@ -213,42 +213,62 @@ protected:
     CoreDialogAnswers dialogs;
 };
 
-TEST_F(ActivityPopupTest, FillingKeepsThePositionAndRefillsFollowTheSetting)
+TEST_F(ActivityPopupTest, FillingKeepsTheActivityAndRefillsFollowTheSetting)
 {
     Engine &engine = *App().Engine;
     QComboBox browser;
     QComboBox row;
-    modDuzuzaririr::ListJobs(&browser);  // never saved: nothing, not registered
-    EXPECT_EQ(browser.count(), 0);
-    EXPECT_TRUE(modDuzuzaririr::JobLists().isEmpty());
+    // Never saved (a first start): the way to add activities, and registered,
+    // so the first ones saved reach the pop-up.
+    modDuzuzaririr::ListJobs(&browser);
+    EXPECT_EQ(Rows(browser), QStringList{QStringLiteral("Manage Activities.../")});
+    EXPECT_EQ(browser.currentIndex(), -1);
+    EXPECT_EQ(modDuzuzaririr::JobLists(), QList<QComboBox *>{&browser});
+    EXPECT_FALSE(modDuzuzaririr::RefreshingJobs);
 
     engine.SetActivities(QStringLiteral("[{\"id\":1,\"name\":\"A\"},{\"id\":2,\"name\":\"B\"},{\"id\":3,\"name\":\"C\"},"
                                         "{\"id\":4,\"name\":\"D\"}]"));
+    EXPECT_EQ(Rows(browser), (QStringList{"A/1", "B/2", "C/3", "D/4", "Manage Activities.../"}));
+    EXPECT_EQ(browser.currentIndex(), -1);
     bool changedWhileRefreshing = false;
     QObject::connect(&browser, &QComboBox::currentIndexChanged, [&] {
         if (!modDuzuzaririr::RefreshingJobs)
             changedWhileRefreshing = true;
     });
     modDuzuzaririr::ListJobs(&browser);
-    modDuzuzaririr::ListJobs(&browser);
     modDuzuzaririr::ListJobs(&row);
     EXPECT_EQ(modDuzuzaririr::JobLists().size(), 2);
-    EXPECT_EQ(Rows(browser), (QStringList{"A/1", "B/2", "C/3", "D/4", "Manage Activities.../"}));
     browser.setCurrentIndex(2);
     changedWhileRefreshing = false;
 
-    // The first activity is removed: the third row stays selected and now shows D.
+    // The first activity is removed: the pop-up still shows C.
     engine.SetActivities(QStringLiteral("[{\"id\":2,\"name\":\"B\"},{\"id\":3,\"name\":\"C\"},{\"id\":4,\"name\":\"D\"}]"));
-    EXPECT_EQ(browser.currentIndex(), 2);
-    EXPECT_EQ(browser.currentText(), QStringLiteral("D"));
+    EXPECT_EQ(browser.currentText(), QStringLiteral("C"));
+    EXPECT_EQ(modDuzuzaririr::ShownActivity(&browser), 3);
     EXPECT_EQ(Rows(row), (QStringList{"B/2", "C/3", "D/4", "Manage Activities.../"}));
+    EXPECT_EQ(row.currentIndex(), -1);
+    // One that sorts first is added: still C.
+    engine.SetActivities(QStringLiteral("[{\"id\":9,\"name\":\"0\"},{\"id\":2,\"name\":\"B\"},{\"id\":3,\"name\":\"C\"}]"));
+    EXPECT_EQ(browser.currentText(), QStringLiteral("C"));
     EXPECT_FALSE(changedWhileRefreshing);
     EXPECT_FALSE(modDuzuzaririr::RefreshingJobs);
+
+    // A text that is no list leaves the rows and the choice as they were.
+    engine.SetActivities(QStringLiteral("not a list"));
+    EXPECT_EQ(Rows(browser), (QStringList{"0/9", "B/2", "C/3", "Manage Activities.../"}));
+    EXPECT_EQ(browser.currentText(), QStringLiteral("C"));
 
     modDuzuzaririr::JobListClosed(&row);
     modDuzuzaririr::JobListClosed(&row);
     EXPECT_EQ(modDuzuzaririr::JobLists(), QList<QComboBox *>{&browser});
+    // C itself goes: it stays shown, as removed, with its id.
     engine.SetActivities(QStringLiteral("[]"));
+    EXPECT_EQ(Rows(browser), (QStringList{modDuzuzaririr::RemovedActivityRow() + QStringLiteral("/3"),
+                                          QStringLiteral("Manage Activities.../")}));
+    EXPECT_EQ(browser.currentIndex(), 0);
+    EXPECT_EQ(modDuzuzaririr::ShownActivity(&browser), 3);
+    // Showing another activity drops the removed row.
+    modDuzuzaririr::ShowActivity(&browser, 0);
     EXPECT_EQ(Rows(browser), QStringList{QStringLiteral("Manage Activities.../")});
     modDuzuzaririr::JobListClosed(&browser);
 }

@@ -1,4 +1,5 @@
 #include "platform/AutostartEntry.h"
+#include "platform/DesktopIdentity.h"
 #include "support/FullDisk.h"
 #include "support/TestEnvironment.h"
 
@@ -39,4 +40,70 @@ TEST(AutostartEntryTest, AWriteCutShortIsAnErrorAndKeepsTheOldEntry)
     EXPECT_EQ(entry.Install(QStringLiteral("New"), QStringLiteral("/usr/bin/new")), 0);
     EXPECT_TRUE(readAll(entry.FilePath()).contains("Name=New\n"));
     EXPECT_EQ(entry.Remove(), 0);
+}
+
+namespace {
+
+void WriteEntry(const QString &path, const QByteArray &extra)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("[Desktop Entry]\nType=Application\nExec=tbDuzuzaririr\n" + extra);
+}
+
+}  // namespace
+
+TEST(AutostartEntryTest, TheEntryIsNamedAfterTheDesktopFileId)
+{
+    EXPECT_EQ(AutostartEntry::DefaultFileName(), DesktopIdentity::FileId() + QStringLiteral(".desktop"));
+    EXPECT_EQ(DesktopIdentity::FileId(), QStringLiteral("org.example.tarrowby.Zizazoduvud"));
+    EXPECT_EQ(QFileInfo(AutostartEntry().FilePath()).fileName(), AutostartEntry::DefaultFileName());
+}
+
+TEST(AutostartEntryTest, AnEntryUnderTheOlderNameIsStillReadAndGivesWayToTheNewOne)
+{
+    const AutostartEntry entry;
+    const QString older = QFileInfo(entry.FilePath()).absolutePath() + QStringLiteral("/tbDuzuzaririr.desktop");
+    const struct {
+        const char *name;
+        QByteArray olderText;  // null: no file under the older name
+        QByteArray currentText;  // null: no file under the current name
+        bool exists;
+        bool enabled;
+    } cases[] = {
+        {"older only, on", "", QByteArray(), true, true},
+        {"older only, off", "Hidden=true\n", QByteArray(), true, false},
+        {"current only, on", QByteArray(), "", true, true},
+        {"both: the current one counts", "", "X-GNOME-Autostart-enabled=false\n", true, false},
+        {"neither", QByteArray(), QByteArray(), false, false},
+    };
+    for (const auto &c : cases) {
+        QFile::remove(older);
+        QFile::remove(entry.FilePath());
+        if (!c.olderText.isNull())
+            WriteEntry(older, c.olderText);
+        if (!c.currentText.isNull())
+            WriteEntry(entry.FilePath(), c.currentText);
+        EXPECT_EQ(entry.Exists(), c.exists) << c.name;
+        EXPECT_EQ(entry.Enabled(), c.enabled) << c.name;
+        EXPECT_EQ(entry.ExistingFilePath(), !c.currentText.isNull() ? entry.FilePath()
+                                            : !c.olderText.isNull() ? older
+                                                                    : QString())
+            << c.name;
+    }
+
+    // Writing it moves it to the current name: no second start at login.
+    QFile::remove(entry.FilePath());
+    WriteEntry(older, "");
+    ASSERT_EQ(entry.Install(QStringLiteral("Tarrowby Zizazoduvud"), QStringLiteral("/usr/bin/tbDuzuzaririr")), 0);
+    EXPECT_TRUE(QFile::exists(entry.FilePath()));
+    EXPECT_FALSE(QFile::exists(older));
+
+    // Removing it takes it away under every name.
+    WriteEntry(older, "");
+    EXPECT_EQ(entry.Remove(), 0);
+    EXPECT_FALSE(QFile::exists(entry.FilePath()));
+    EXPECT_FALSE(QFile::exists(older));
+    EXPECT_FALSE(entry.Exists());
 }

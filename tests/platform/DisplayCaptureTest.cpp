@@ -3,6 +3,8 @@
 
 #include <QColor>
 
+#include <QFile>
+
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
 
@@ -231,6 +233,40 @@ TEST(DisplayCaptureX11, SharedMemoryIsTheDefaultWhereTheServerOffersIt)
     EXPECT_TRUE(capture.UsesSharedMemory());
     x.Fill(QRect(10, 10, 30, 30), qRgb(0x10, 0x20, 0x30));
     EXPECT_EQ(QColor(capture.Grab(displays[0]).pixel(20, 20)), QColor(0x10, 0x20, 0x30));
+}
+
+// The shared-memory segments mapped into this process.
+int SharedSegmentsMapped()
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (!maps.open(QIODevice::ReadOnly))
+        return -1;
+    return int(maps.readAll().count("SYSV"));
+}
+
+TEST(DisplayCaptureX11, ReleasedBuffersLeaveNoSegmentAndTheNextGrabIsCurrent)
+{
+    XServer x;
+    if (!x.Available())
+        GTEST_SKIP() << "needs an X server (run under xvfb-run)";
+    DisplayCapture capture;
+    capture.SetBuffersReused(true);
+    if (!capture.UsesSharedMemory())
+        GTEST_SKIP() << "the X server offers no shared memory";
+    const DisplayCapture::Monitor area{QRect(900, 500, 140, 90), QString()};
+    const int before = SharedSegmentsMapped();
+    x.Fill(area.Bounds, qRgb(0x30, 0x60, 0x90));
+    EXPECT_EQ(QColor(capture.Grab(area).pixel(70, 45)), QColor(0x30, 0x60, 0x90));
+    EXPECT_EQ(SharedSegmentsMapped(), before + 1);
+    capture.ReleaseBuffers();
+    EXPECT_EQ(SharedSegmentsMapped(), before);
+    capture.ReleaseBuffers();
+
+    x.Fill(area.Bounds, qRgb(0xa0, 0x50, 0x10));
+    const QImage again = capture.Grab(area);
+    EXPECT_EQ(QColor(again.pixel(70, 45)), QColor(0xa0, 0x50, 0x10));
+    EXPECT_TRUE(capture.UsesSharedMemory());
+    EXPECT_EQ(SharedSegmentsMapped(), before + 1);
 }
 
 TEST(DisplayCaptureX11, ADisplayOutsideTheDesktopGivesNoPicture)

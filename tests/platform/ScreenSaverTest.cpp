@@ -2,7 +2,10 @@
 
 #include "platform/PrivateBus.h"
 
+#include <QCoreApplication>
 #include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QObject>
 #include <QProcess>
@@ -135,6 +138,83 @@ TEST(ScreenSaver, AServiceThatHangsIsGivenUpOnAfterTheTimeOut)
     EXPECT_FALSE(saver.IsActive());
     // Far below D-Bus's own 25 s default; generous so a loaded machine passes.
     EXPECT_LT(elapsed.elapsed(), 5000);
+    hold.release(10);
+}
+
+// The service announces a change as a real screen saver does.
+void SendActiveChanged(const QString &path, const QString &interface, bool active)
+{
+    QDBusMessage signal = QDBusMessage::createSignal(path, interface, QStringLiteral("ActiveChanged"));
+    signal << active;
+    QDBusConnection(QStringLiteral("fake-saver")).send(signal);
+}
+
+// Serves the event loop until the saver reads `wanted`; the bound only stops
+// a broken build from hanging.
+bool ComesToRead(ScreenSaver &saver, bool wanted)
+{
+    const QDeadlineTimer bound(20000);
+    while (saver.IsActive() != wanted) {
+        if (bound.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+    return true;
+}
+
+TEST(ScreenSaver, AsksOnceThenFollowsTheChangeSignals)
+{
+    struct Case {
+        const char *service, *path, *interface;
+        bool gnome;
+    };
+    for (const Case &c : {Case{"org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver",
+                               "org.freedesktop.ScreenSaver", false},
+                          Case{"org.gnome.ScreenSaver", "/org/gnome/ScreenSaver", "org.gnome.ScreenSaver", true}}) {
+        SCOPED_TRACE(c.service);
+        PrivateBus bus;
+        ASSERT_FALSE(bus.Address().isEmpty());
+        Service service(bus.Address(), QLatin1String(c.service), QLatin1String(c.path), c.gnome, false);
+        ASSERT_TRUE(service.Ok());
+        ScreenSaver saver(bus.Address(), 2000);
+        EXPECT_FALSE(saver.IsActive());
+        EXPECT_FALSE(saver.IsActive());
+        EXPECT_EQ(saver.QuestionsAsked(), 1);
+        SendActiveChanged(QLatin1String(c.path), QLatin1String(c.interface), true);
+        EXPECT_TRUE(ComesToRead(saver, true));
+        SendActiveChanged(QLatin1String(c.path), QLatin1String(c.interface), false);
+        EXPECT_TRUE(ComesToRead(saver, false));
+        EXPECT_EQ(saver.QuestionsAsked(), 1);
+    }
+}
+
+TEST(ScreenSaver, AScreenSaverThatStartsLaterIsAskedAgain)
+{
+    PrivateBus bus;
+    ASSERT_FALSE(bus.Address().isEmpty());
+    ScreenSaver saver(bus.Address(), 2000);
+    EXPECT_FALSE(saver.IsActive());
+    EXPECT_FALSE(saver.IsActive());
+    EXPECT_EQ(saver.QuestionsAsked(), 1);
+    Service service(bus.Address(), QStringLiteral("org.freedesktop.ScreenSaver"),
+                    QStringLiteral("/org/freedesktop/ScreenSaver"), false, true);
+    ASSERT_TRUE(service.Ok());
+    EXPECT_TRUE(ComesToRead(saver, true));
+    EXPECT_EQ(saver.QuestionsAsked(), 2);
+}
+
+TEST(ScreenSaver, AQuestionThatTimedOutIsAskedAgainNextTime)
+{
+    PrivateBus bus;
+    ASSERT_FALSE(bus.Address().isEmpty());
+    QSemaphore hold;
+    Service service(bus.Address(), QStringLiteral("org.freedesktop.ScreenSaver"),
+                    QStringLiteral("/org/freedesktop/ScreenSaver"), false, true, &hold);
+    ASSERT_TRUE(service.Ok());
+    ScreenSaver saver(bus.Address(), 100);
+    EXPECT_FALSE(saver.IsActive());
+    EXPECT_FALSE(saver.IsActive());
+    EXPECT_EQ(saver.QuestionsAsked(), 2);
     hold.release(10);
 }
 

@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocalSocket>
 #include <QProcess>
 
 #include <gtest/gtest.h>
@@ -134,6 +135,76 @@ TEST(SingleInstanceTest, NobodyToAskAndNoFolderAreReportedAsSuch)
     blocker.close();
     SingleInstance blocked(folder + QStringLiteral("/file/data"));
     EXPECT_EQ(blocked.Acquire(), Outcome::Unavailable);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SingleInstanceTest, ALaterStartHandsItsFilesOverWithTheirWholePaths)
+{
+    const QString folder = TestEnvironment::NewFolder();
+    SingleInstance holder(folder);
+    ASSERT_EQ(holder.Acquire(), Outcome::Acquired);
+    QList<QStringList> handed;
+    int comeForward = 0;
+    ASSERT_TRUE(holder.Listen([&] { ++comeForward; }, [&](const QStringList &paths) { handed << paths; }));
+    // The socket carries the desktop file id.
+    EXPECT_TRUE(QFileInfo(holder.ServerPath()).fileName().startsWith(QStringLiteral("org.example.tarrowby.Zizazoduvud-")))
+        << holder.ServerPath().toStdString();
+
+    SingleInstance later(folder);
+    ASSERT_EQ(later.Acquire(), Outcome::HeldElsewhere);
+    const QString odd = QStringLiteral("/tmp/a b\nc %1 \u00e9\u6f22.zadaru_report");
+    const QString relative = QStringLiteral("sub/Relative.zadaru_report");
+    EXPECT_TRUE(later.HandOverFiles({QStringLiteral("/reports/Hours.zadaru_report"), odd, relative}));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return handed.size() == 1; }));
+    EXPECT_EQ(handed.first(), (QStringList{QStringLiteral("/reports/Hours.zadaru_report"), odd,
+                                           QDir::current().absoluteFilePath(relative)}));
+    EXPECT_EQ(comeForward, 0);
+
+    // A long list goes over whole, up to the bound.
+    QStringList many;
+    for (int i = 0; i < SingleInstance::kMaxHandedOverFiles + 10; ++i)
+        many << QStringLiteral("/reports/%1/").arg(i) + QString(200, QLatin1Char('x'));
+    EXPECT_TRUE(later.HandOverFiles(many));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return handed.size() == 2; }));
+    EXPECT_EQ(handed.last(), many.mid(0, SingleInstance::kMaxHandedOverFiles));
+}
+
+TEST(SingleInstanceTest, WhatIsNoRequestOfOursOpensNothing)
+{
+    const QString folder = TestEnvironment::NewFolder();
+    SingleInstance holder(folder);
+    ASSERT_EQ(holder.Acquire(), Outcome::Acquired);
+    QList<QStringList> handed;
+    int comeForward = 0;
+    ASSERT_TRUE(holder.Listen([&] { ++comeForward; }, [&](const QStringList &paths) { handed << paths; }));
+    const struct {
+        const char *name;
+        QByteArray bytes;
+    } cases[] = {
+        {"a relative path", "open " + QByteArray("x.zadaru_report").toBase64() + "\nopened\n"},
+        {"not Base64", "open %%%\nopened\n"},
+        {"a NUL in the path", "open " + QByteArray("/a\0b", 4).toBase64() + "\nopened\n"},
+        {"no end of the list", "open " + QByteArray("/a.zadaru_report").toBase64() + "\n"},
+        {"an endless line", QByteArray(20000, 'o')},
+    };
+    for (const auto &c : cases) {
+        QLocalSocket socket;
+        socket.connectToServer(holder.ServerPath());
+        ASSERT_TRUE(socket.waitForConnected(2000)) << c.name;
+        socket.write(c.bytes);
+        ASSERT_TRUE(socket.waitForBytesWritten(2000)) << c.name;
+        socket.disconnectFromServer();
+        // Then a request that counts, on a fresh connection: once it arrives,
+        // the case before it has been read.
+        SingleInstance later(folder);
+        ASSERT_TRUE(later.AskHolderToComeForward()) << c.name;
+        const int before = comeForward;
+        ASSERT_TRUE(ProcessEventsUntil([&] { return comeForward == before + 1; })) << c.name;
+        EXPECT_TRUE(handed.isEmpty()) << c.name;
+    }
 }
 
 }  // namespace

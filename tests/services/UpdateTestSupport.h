@@ -2,11 +2,12 @@
 
 // What the update tests share: an engine of their own (log, data folder,
 // quit confirmation), the loopback HTTPS server trusted for every client,
-// the recording seam for modal boxes, fresh update preferences, the folder
-// seam of the update window, and a way to let the event loop run until the
-// asynchronous steps of a check are done.
+// the recording seam for modal boxes, fresh update preferences, a recorder in
+// place of the desktop's services, and a way to let the event loop run until
+// the asynchronous steps of a check are done.
 
 #include "core/EngineTestHelper.h"
+#include "platform/DesktopServices.h"
 #include "platform/DialogRecorder.h"
 #include "platform/HTTPClient.h"
 #include "platform/HTTPClientTestServer.h"
@@ -34,9 +35,9 @@ protected:
         HTTPClient::SetDefaultCAFile(m_server.CAFile());
         UpdaterEngine::SetRunningVersion(QStringLiteral("1.3.3"));
         UpdaterEngine::SetExecutableName(QStringLiteral("tbDuzuzaririr"));
-        UpdateWindow::SetFolderShower([this](const QString &folder) {
-            m_shownFolders.append(folder);
-            return m_folderShowable;
+        DesktopServices::SetOpener([this](const QUrl &url) {
+            m_opened.append(url.toString());
+            return m_desktopTakes;
         });
     }
 
@@ -49,7 +50,7 @@ protected:
         HTTPClient::SetDefaultCAFile(QString());
         UpdaterEngine::SetRunningVersion(QString());
         UpdaterEngine::SetExecutableName(QString());
-        UpdateWindow::SetFolderShower({});
+        DesktopServices::SetOpener({});
         EngineTestHelper::Stop();
     }
 
@@ -132,6 +133,7 @@ protected:
 
     HTTPClientTestServer m_server;
     DialogRecorder m_dialogs;
-    QStringList m_shownFolders;
-    bool m_folderShowable = true;
+    // What was handed to the desktop, as URLs.
+    QStringList m_opened;
+    bool m_desktopTakes = true;
 };

@@ -359,7 +359,10 @@ TEST_F(PreferencesTargetsTest, AddingADestinationAsksForTypeAndUniqueName)
         EXPECT_FALSE(window.lstTargetSettings->isHidden());
         ASSERT_EQ(window.lstTargetSettings->topLevelItemCount(), 4);
         EXPECT_EQ(window.lstTargetSettings->topLevelItem(0)->text(0), QStringLiteral("Account Id"));
-        EXPECT_EQ(window.lstTargetSettings->topLevelItem(2)->text(0), QStringLiteral(" Base  U R L"));
+        // Keys read as words, an abbreviation kept whole.
+        EXPECT_EQ(window.lstTargetSettings->topLevelItem(1)->text(0), QStringLiteral("Api Token"));
+        EXPECT_EQ(window.lstTargetSettings->topLevelItem(2)->text(0), QStringLiteral("Base URL"));
+        EXPECT_EQ(window.lstTargetSettings->topLevelItem(3)->text(0), QStringLiteral("Round Up"));
         // With the uuid of the bundle it was made with.
         EXPECT_TRUE(TheEngine().GetPublishTargets().contains(
             QStringLiteral("{\"name\":\"%1\",\"tag\":\"Timesheets\",\"settings\":{\"accountId\":\"\",\"apiToken\":\"\","
@@ -400,6 +403,8 @@ TEST_F(PreferencesTargetsTest, SecretsGoToTheSecretStoreAndTheFileKeepsAReferenc
     Dialogs.PushTextAnswer(QStringLiteral("tok-secret"));
     window.lstTargetSettings_DoubleClick();
     EXPECT_EQ(Dialogs.Last().explanation, QString());
+    // The box names the setting it changes.
+    EXPECT_EQ(Dialogs.Last().message, QStringLiteral("Enter a new value for Api Token:"));
     EXPECT_EQ(Secrets->Read(PublishTargetSecrets::StoreKey(QStringLiteral("Office"), QStringLiteral("apiToken"))),
               std::optional<QString>(QStringLiteral("tok-secret")));
     EXPECT_NE(token->text(1), QStringLiteral("tok-secret"));
@@ -418,6 +423,7 @@ TEST_F(PreferencesTargetsTest, SecretsGoToTheSecretStoreAndTheFileKeepsAReferenc
     Dialogs.PushTextAnswer(QStringLiteral("false"));
     window.lstTargetSettings_DoubleClick();
     EXPECT_EQ(Dialogs.Last().explanation, QStringLiteral("true"));
+    EXPECT_EQ(Dialogs.Last().message, QStringLiteral("Enter a new value for Round Up:"));
     EXPECT_EQ(round->text(1), QStringLiteral("false"));
     EXPECT_TRUE(TheEngine().GetPublishTargets().contains(QStringLiteral("\"roundUp\":false")));
 

@@ -287,7 +287,7 @@ TEST_F(PreferencesWindowTest, LaunchAtLoginWritesAndRemovesTheAutostartFile)
     again.chkLaunchAtLogin->setChecked(false);
     EXPECT_FALSE(entry.Exists());
     EXPECT_EQ(LogFrom(log), (QStringList{QStringLiteral("Searching existing items:"),
-                                         QStringLiteral("tbDuzuzaririr.desktop"), QStringLiteral("Removed")}));
+                                         AutostartEntry::DefaultFileName(), QStringLiteral("Removed")}));
     EXPECT_EQ(HitsFrom(mark), QStringList{QStringLiteral("event Launch At Login App 0 Preferences-Button")});
 
     // Nothing left to remove: the failure event 2 and the manual steps.

@@ -184,7 +184,10 @@ void ExtractScriptStyles(const QString &script, const DictionaryRef &styles, con
         throw NilObjectException(QStringLiteral("No style collection"));
     // Lazy, case-blind, one line at a time; (*ANYCRLF) makes a lone CR and
     // CR LF end a line as LF does, so a dot never runs across any of them.
-    static const QRegularExpression pattern(QStringLiteral("(*ANYCRLF)(?Umi-s)SC_SetStyle\\(.*,\"(.*)\"\\)"));
+    // Blanks and tabs around the arguments are the script's own business:
+    // `SC_SetStyle("f", "Red")` sets a style as surely as the template's form.
+    static const QRegularExpression pattern(
+        QStringLiteral("(*ANYCRLF)(?Umi-s)SC_SetStyle[ \t]*\\(.*,[ \t]*\"(.*)\"[ \t]*\\)"));
     QRegularExpressionMatchIterator matches = pattern.globalMatch(script);
     while (matches.hasNext()) {
         const QString name = matches.next().captured(1);

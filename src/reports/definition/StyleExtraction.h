@@ -26,8 +26,8 @@ using MissingStyleSink = std::function<void(const QString &name)>;
 QString MissingScriptStyleMessage(const QString &name);
 
 // Collects the styles a band script sets with SC_SetStyle("<uid>","<style>")
-// calls, found by the pattern (?Umi-s)SC_SetStyle\(.*,"(.*)"\) with CR, LF
-// and CR LF all ending a line: each style the table holds joins `styles`
+// calls, found by the pattern (?Umi-s)SC_SetStyle\(.*,"(.*)"\) (blanks and
+// tabs allowed around the arguments) with CR, LF and CR LF all ending a line: each style the table holds joins `styles`
 // (name to PrintStyle, the table's own record, keyed by its own Name) unless
 // that name is already there; each name the table lacks goes to `missing`,
 // once per call that names it. Main thread.

@@ -1,9 +1,12 @@
 #include "reports/designer/winDBFilter.h"
 
 #include "platform/GraphicsSurface.h"
+#include "platform/RecordSet.h"
+#include "platform/RuntimeException.h"
 #include "platform/ScopeGuard.h"
 #include "platform/Text.h"
 #include "platform/WindowLayout.h"
+#include "reports/data/SQLGeneratorQMR/SQLEscape.h"
 #include "reports/model/mDesignerStrings.h"
 #include "reports/model/mStrings.h"
 #include "reports/model/modGlobals.h"
@@ -21,6 +24,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QRadioButton>
 #include <QSignalBlocker>
 #include <QStyledItemDelegate>
@@ -79,6 +83,43 @@ QLabel *label(const QString &text, QWidget *parent, const QRect &windowRect, con
     l->setFont(bold);
     l->setGeometry(windowRect.translated(-origin));
     return l;
+}
+
+// The column's type for a new condition on it: a text column whose values
+// are all SQL date text ("YYYY-MM-DD") is a date, one whose values are SQL
+// date or date-time text a time stamp, so the run asks for it with the date
+// (and time) rows; any other column keeps its own type. A few rows decide.
+QString conditionColumnType(DID_UdadezodEro::DBWrapper &wrapper, const QString &table, const QString &column,
+                            const QString &columnType)
+{
+    if (!TextEquals(columnType, QStringLiteral("String")) && !TextEquals(columnType, QStringLiteral("Text")))
+        return columnType;
+    const QString name = SQLGeneratorQMR::SQLIdentifier(column);
+    const QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE %1 IS NOT NULL AND %1 <> '' LIMIT 50")
+                            .arg(name, SQLGeneratorQMR::SQLIdentifier(table));
+    RecordSetRef rows;
+    try {
+        rows = wrapper.SQLSelect(sql);
+    } catch (const RuntimeException &) {
+        return columnType;
+    }
+    if (!rows || wrapper.Error())
+        return columnType;
+    static const QRegularExpression date(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}$"));
+    static const QRegularExpression dateTime(
+        QStringLiteral("^\\d{4}-\\d{2}-\\d{2}[ T]\\d{2}:\\d{2}(:\\d{2}(\\.\\d+)?)?$"));
+    bool any = false, timed = false;
+    for (; !rows->IsEOF(); rows->MoveNext()) {
+        const QString value = rows->ColumnAt(0).StringValue();
+        if (dateTime.match(value).hasMatch())
+            timed = true;
+        else if (!date.match(value).hasMatch())
+            return columnType;
+        any = true;
+    }
+    if (!any)
+        return columnType;
+    return timed ? QStringLiteral("TimeStamp") : QStringLiteral("Date");
 }
 
 }  // namespace
@@ -410,19 +451,28 @@ void winDBFilter::txtWhereValue_TextChange()
 
 QueryConditionRef winDBFilter::ApplyConditions(QueryConditionRef condition)
 {
+    const bool isNew = !condition;
     if (!condition) {
         condition = std::make_shared<QueryCondition>();
         if (txtWhereValue->text() == QLatin1String("?"))
             condition->bIsRuntime = true;
     }
+    const bool sameField = !isNew && TextEquals(condition->Field, pmTableField->currentText());
     condition->Field = pmTableField->currentText();
     condition->Operator = pmOperator->currentText();
     condition->Value = txtWhereValue->text();
     const QStringList pieces = condition->Field.split(QLatin1Char('.'));
     const QString tableName = pieces.value(0), fieldName = pieces.value(1);
     if (const TableViewInfoRef table = oDBWrapper->oDBInfo->LookupTableView(tableName, nullptr))
-        if (const FieldInfoRef field = table->LookupField(fieldName, nullptr))
-            condition->Type = oDBWrapper->Type + QLatin1Char('|') + field->XojoType;
+        if (const FieldInfoRef field = table->LookupField(fieldName, nullptr)) {
+            // A condition on the same column keeps the type it has (a stored
+            // one the type its file gave it); a new one learns it from the data.
+            const QString stored = NthField(condition->Type, QStringLiteral("|"), 2);
+            const QString type = sameField && !stored.isEmpty()
+                                     ? stored
+                                     : conditionColumnType(*oDBWrapper, tableName, fieldName, field->XojoType);
+            condition->Type = oDBWrapper->Type + QLatin1Char('|') + type;
+        }
     if (lstWhere->topLevelItemCount() > 0)
         condition->AndOr = rbAndOr[1]->isChecked() ? QStringLiteral("OR") : QStringLiteral("AND");
     return condition;

@@ -37,6 +37,15 @@ void modGlobals::MessageBox(const QString &message, const QString &explanation, 
     d.ShowModal(parent);
 }
 
+void modGlobals::ErrorBox(const QString &message, const QString &explanation, QWidget *parent)
+{
+    MessageDialog d;
+    d.Icon = MessageDialog::IconType::Stop;
+    d.Message = message;
+    d.Explanation = explanation;
+    d.ShowModal(parent);
+}
+
 QString modGlobals::TypeOfException(const RuntimeException &error)
 {
     return error.ClassName();

@@ -24,6 +24,9 @@ public:
     // A message with the note icon, an explanation below it and one OK
     // button; returns when it is dismissed.
     static void MessageBox(const QString &message, const QString &explanation, QWidget *parent = nullptr);
+    // The same for a failure (a run, a write, a file that does not read):
+    // the error icon says that something went wrong.
+    static void ErrorBox(const QString &message, const QString &explanation, QWidget *parent = nullptr);
 
     // The exception's full class name, as the bug reporter shows it.
     static QString TypeOfException(const RuntimeException &error);

@@ -217,6 +217,50 @@ TEST_F(ReportQuery, FiltersGiveTheRowsTheirTextSays)
     EXPECT_EQ(w->oDBInfo->aroQueryConditions[0]->Value, QStringLiteral("?"));
 }
 
+TEST_F(ReportQuery, ADateOnlyAnswerMeansTheWholeDayOfDateTimeText)
+{
+    // entries.dateTime holds "2026-01-01 09:00:00", "2026-01-01 10:00:00",
+    // "2026-01-02 09:00:00"; orders.placed holds date text.
+    auto w = loaded();
+    BandQuery entries{QStringLiteral("Body"), QString(), QStringLiteral("entries.id"), 0, {QStringLiteral("entries.id")}};
+    BandQuery orders{QStringLiteral("Body"), QString(), QStringLiteral("orders.id"), 0, {QStringLiteral("orders.id")}};
+    struct Case {
+        const char *field;
+        const char *op;
+        const char *value;
+        bool runtime;
+        QStringList rows;
+    };
+    const Case cases[] = {
+        {"entries.dateTime", "<=", "2026-01-01", true, {"1", "2"}},
+        {"entries.dateTime", "<=", "2026-01-01", false, {"1", "2"}},
+        {"entries.dateTime", ">", "2026-01-01", true, {"3"}},
+        {"entries.dateTime", "=", "2026-01-02", true, {"3"}},
+        {"entries.dateTime", "<", "2026-01-02", true, {"1", "2"}},
+        {"entries.dateTime", ">=", "2026-01-02", true, {"3"}},
+        // Month ends roll over into the next month.
+        {"entries.dateTime", "<=", "2025-12-31", true, {}},
+        {"entries.dateTime", ">", "2025-12-31", true, {"1", "2", "3"}},
+        // A date-time answer compares as it stands.
+        {"entries.dateTime", "<=", "2026-01-01 09:30:00", true, {"1"}},
+        // Date text columns give what they gave before.
+        {"orders.placed", "<=", "2026-01-02", true, {"1", "3"}},
+        {"orders.placed", ">", "2026-01-02", true, {"2", "4"}},
+        {"orders.placed", "=", "2026-01-03", true, {"2"}},
+    };
+    for (const Case &c : cases) {
+        auto condition_ = condition(QString::fromLatin1(c.field), QString::fromLatin1(c.op),
+                                    c.runtime ? QStringLiteral("?") : QString::fromLatin1(c.value));
+        condition_->bIsRuntime = c.runtime;
+        if (c.runtime)
+            condition_->Tag = Variant(QString::fromLatin1(c.value));
+        w->oDBInfo->aroQueryConditions = {condition_};
+        const bool onEntries = QString::fromLatin1(c.field).startsWith(QStringLiteral("entries"));
+        EXPECT_EQ(column(*w, w->oDBInfo->UpdateSQLFromBands({onEntries ? entries : orders})), c.rows)
+            << c.field << ' ' << c.op << ' ' << c.value;
+    }
+}
+
 TEST_F(ReportQuery, AViewsSumComparesAsANumber)
 {
     auto w = loaded();

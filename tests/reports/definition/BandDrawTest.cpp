@@ -97,6 +97,8 @@ TEST_F(BandDrawTest, BackgroundsByStateAndTheScriptMarker)
     EXPECT_NE(page.Image().pixelColor(300, 50), QColor(255, 0, 0));
     const QStringList texts = strings(page);
     ASSERT_EQ(texts.size(), 2);
+    // The title says in words that the band will not print.
+    EXPECT_TRUE(texts[0].endsWith(QStringLiteral(" Body (hidden: not printed)"))) << texts[0].toStdString();
     EXPECT_TRUE(texts[1].endsWith(QStringLiteral(" (band script)")));
     const double marker = page.TextWidth(QStringLiteral("(band script)"));
     EXPECT_EQ(texts[1].section(QLatin1Char(' '), 1, 1).toDouble(), 540 - std::trunc(marker));

@@ -40,7 +40,10 @@ TEST_F(ScriptStylesTest, FindsCallsAsThePatternDoesOnEveryKindOfLineEnd)
         {R"(SC_SetStyle("a1","Title"))", "Title | "},
         {R"(sc_setstyle("a1","Body") : Sc_SetStyle("b2","Total"))", "Body,Total | "},
         {"SC_SetStyle(\"a1\",\n\"Title\")", " | "},
-        {R"(SC_SetStyle("a1", "Title"))", " | "},
+        // Blanks and tabs around the arguments do not hide a call.
+        {R"(SC_SetStyle("a1", "Title"))", "Title | "},
+        {"SC_SetStyle (\t\"a1\" ,  \"Body\" )", "Body | "},
+        {R"(SC_SetStyle("a1", "Nope") : SC_SetStyle("b2","Total"))", "Total | [Nope]"},
         {R"(SC_SetStyle(uid, name))", " | "},
         {R"(SC_SetStyle(uid, name) // then x,"Body") here)", "Body | "},
         {R"(// SC_SetStyle("a1","Total"))", "Total | "},

@@ -10,6 +10,9 @@
 #include "reports/designer/ccOKCancel.h"
 #include "reports/designer/dlgDynamicParametersSetup.h"
 #include "reports/designer/winDBFilter.h"
+#include "reports/params/ccDynamicDateTime.h"
+#include "reports/params/ccDynamicStrings.h"
+#include "reports/params/dlgParameterAskUser.h"
 
 #include <QGroupBox>
 #include <QHeaderView>
@@ -291,6 +294,53 @@ TEST_F(winDBFilterTest, EntryRulesAddUpdateResetAndDelete)
     EXPECT_EQ(w.ResultJSON->ToString(), QStringLiteral("[") + (*result)[0]->SerializeJSON()->ToString() +
                                             QStringLiteral(",") + (*result)[1]->SerializeJSON()->ToString() +
                                             QStringLiteral("]"));
+}
+
+TEST_F(winDBFilterTest, ANewConditionOnDateTextAsksForADateAStoredOneKeepsItsType)
+{
+    auto wrapper = loaded();
+    const QueryConditionList given = {cond("entries.dateTime", "SQLite|String", "<=", "?")};
+    winDBFilter w;
+    WhileOpen(&w, [&] {
+        w.pmShow->setCurrentIndex(2);
+        struct Case {
+            const char *table, *field;
+            const char *type;
+        };
+        const Case cases[] = {
+            {"entries", "dateTime", "SQLite|TimeStamp"},
+            {"orders", "placed", "SQLite|Date"},
+            {"entries", "note", "SQLite|String"},
+            {"orders", "total", "SQLite|Double"},
+        };
+        for (const Case &c : cases) {
+            w.lstWhere->clearSelection();
+            chooseField(w, QString::fromLatin1(c.table), QString::fromLatin1(c.field));
+            w.pmOperator->setCurrentIndex(w.pmOperator->findText(QStringLiteral("<=")));
+            w.txtWhereValue->setText(QStringLiteral("?"));
+            w.pbWhereAddSave->click();
+            EXPECT_EQ(w.RowConditions().back()->Type, QString::fromLatin1(c.type)) << c.field;
+        }
+        // Updating the stored condition on its own column keeps its type.
+        select(w, {0});
+        w.txtWhereValue->setText(QStringLiteral("2026-01-01"));
+        w.pbWhereAddSave->click();
+        EXPECT_EQ(w.RowConditions()[0]->Type, QStringLiteral("SQLite|String"));
+        w.ccOKCancel1->pbRight()->click();
+    });
+    const auto result = w.Display(wrapper, given, {QStringLiteral("entries.id")});
+    ASSERT_TRUE(result);
+    ASSERT_EQ(result->size(), 5u);
+    // Asked the default way, the run asks for the new date conditions with
+    // the date rows.
+    for (const auto &condition : *result)
+        condition->sInterfaceType = QStringLiteral("Default");
+    for (size_t i : {size_t(1), size_t(2)}) {
+        std::unique_ptr<itrDynamicRows> row(dlgParameterAskUser::RowFor(*(*result)[i]));
+        EXPECT_TRUE(dynamic_cast<ccDynamicDateTime *>(row.get())) << i;
+    }
+    std::unique_ptr<itrDynamicRows> text(dlgParameterAskUser::RowFor(*(*result)[0]));
+    EXPECT_TRUE(dynamic_cast<ccDynamicStrings *>(text.get()));
 }
 
 TEST_F(winDBFilterTest, TheDynamicTickAndItsEditCell)

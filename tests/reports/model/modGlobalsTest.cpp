@@ -1,6 +1,7 @@
 // The designer's alert and message box, answered by the dialog recorder.
 
 #include "platform/DialogRecorder.h"
+#include "platform/MessageDialog.h"
 #include "platform/RuntimeException.h"
 #include "reports/model/modGlobals.h"
 
@@ -50,6 +51,17 @@ TEST(modGlobalsTest, MessageBoxHasTheNoteIconAndOneOKButton)
     EXPECT_EQ(recorder.Last().message, QStringLiteral("Error:  Missing Schema"));
     EXPECT_EQ(recorder.Last().explanation, QStringLiteral("table x"));
     EXPECT_EQ(recorder.Last().icon, 0);
+    EXPECT_EQ(recorder.Last().buttons, QStringList{QStringLiteral("OK")});
+}
+
+TEST(modGlobalsTest, ErrorBoxHasTheErrorIconAndOneOKButton)
+{
+    DialogRecorder recorder;
+    modGlobals::ErrorBox(QStringLiteral("Report Error"), QStringLiteral("no data"));
+    ASSERT_EQ(recorder.Count(), 1);
+    EXPECT_EQ(recorder.Last().message, QStringLiteral("Report Error"));
+    EXPECT_EQ(recorder.Last().explanation, QStringLiteral("no data"));
+    EXPECT_EQ(recorder.Last().icon, int(MessageDialog::IconType::Stop));
     EXPECT_EQ(recorder.Last().buttons, QStringList{QStringLiteral("OK")});
 }
 

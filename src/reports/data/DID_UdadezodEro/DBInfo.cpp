@@ -1,5 +1,6 @@
 #include "reports/data/DID_UdadezodEro/DBInfo.h"
 
+#include "platform/Date.h"
 #include "platform/MainThread.h"
 #include "platform/RuntimeException.h"
 #include "platform/ScopeGuard.h"
@@ -808,6 +809,29 @@ bool isComparison(const QString &op)
     return false;
 }
 
+// A date-only answer ("YYYY-MM-DD") against a text column means the whole
+// day, also where the column holds date-time text: text order puts
+// "2026-11-30 09:00:00" after "2026-11-30", so "<=" would leave out the day
+// and ">" would take it in. The comparisons that would cut the day are made
+// against the next day instead, and "=" takes every text of the day.
+void wholeDay(SQLGeneratorQMR::eClauseOp &op, QString &value)
+{
+    static const QRegularExpression dateOnly(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}$"));
+    if (!dateOnly.match(value).hasMatch())
+        return;
+    Date day;
+    if (!day.SetSQLDate(value))
+        return;
+    if (op == SQLGeneratorQMR::ClauseOp::LessOrEqual || op == SQLGeneratorQMR::ClauseOp::Greater) {
+        day.SetDay(day.Day() + 1);
+        value = day.SQLDate();
+        op = op == SQLGeneratorQMR::ClauseOp::LessOrEqual ? SQLGeneratorQMR::ClauseOp::Less
+                                                          : SQLGeneratorQMR::ClauseOp::GreaterOrEqual;
+    } else if (op == SQLGeneratorQMR::ClauseOp::Equals) {
+        op = SQLGeneratorQMR::ClauseOp::StartsWith;
+    }
+}
+
 // A numeric text as the number it says: whole numbers that fit stay exact.
 Variant numberOf(const QString &text)
 {
@@ -935,7 +959,7 @@ void DBInfo::AddWhereConditions(SQLGeneratorQMR::Generator &generator, SchemaNam
             field = parts[1];
         }
         const auto column = check.Check(table, field, c->Field);
-        const SQLGeneratorQMR::eClauseOp op = clauseOf(c->Operator);
+        SQLGeneratorQMR::eClauseOp op = clauseOf(c->Operator);
         const SQLGeneratorQMR::eWhereClauseLogic logic = TextEquals(c->AndOr, QStringLiteral("or")) ? 1 : 0;
         // The answer given for the run counts for this statement only; the
         // stored value stays what the report file says.
@@ -945,12 +969,15 @@ void DBInfo::AddWhereConditions(SQLGeneratorQMR::Generator &generator, SchemaNam
             if (!answer.isEmpty())
                 value = answer;
         }
+        const bool numericColumn = column && (TextEquals(column->xojoType, QStringLiteral("Integer"))
+                                              || TextEquals(column->xojoType, QStringLiteral("Double")));
+        if (isComparison(c->Operator) && !numericColumn)
+            wholeDay(op, value);
         Variant literal(value);
         // A quoted number never equals a number in a column without text
         // affinity (a view's sum): compare numbers as numbers.
         if (column && isComparison(c->Operator) && IsNumeric(value) &&
-            (TextEquals(column->xojoType, QStringLiteral("Integer")) ||
-             TextEquals(column->xojoType, QStringLiteral("Double")) || column->dbmsType.trimmed().isEmpty()))
+            (numericColumn || column->dbmsType.trimmed().isEmpty()))
             literal = numberOf(value);
         const auto term = generator.AddSimpleWhere(table, field, literal, op, logic);
         term->Leading = c->Leading;

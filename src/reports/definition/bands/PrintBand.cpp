@@ -565,7 +565,10 @@ void PrintBand::DrawPass2(GraphicsSurface &g, double scale, bool offsetByIndex)
         g.SetForeColor(black);
         const bool grouped =
             TextEquals(BandType, QStringLiteral("Break")) || TextEquals(BandType, QStringLiteral("Trailing"));
-        const QString label = grouped ? BandType + QStringLiteral(" (") + GroupBy + QStringLiteral(")") : BandType;
+        QString label = grouped ? BandType + QStringLiteral(" (") + GroupBy + QStringLiteral(")") : BandType;
+        // The hatching alone does not say that the band will not print.
+        if (!Visible)
+            label += QStringLiteral(" (hidden: not printed)");
         // The page surface is not scaled: ScaleY is 1.
         const double baseline = h - 1;
         g.DrawString(label, 4, baseline);

@@ -557,6 +557,28 @@ void DesignCanvasWidget::DeleteSelection()
     update();
 }
 
+bool DesignCanvasWidget::CanDeleteSelection() const
+{
+    for (const PrintItemRef &item : SelectedItems())
+        if (!isBand(item))
+            return true;
+    return false;
+}
+
+void DesignCanvasWidget::SelectAllItems()
+{
+    PrintItemList all;
+    for (const PrintBandRef &band : aroBands) {
+        if (!band || !IsShown(*band))
+            continue;
+        for (const PrintItemRef &item : band->Items())
+            if (item && IsShown(*item))
+                all.push_back(item);
+    }
+    SelectItems(&all);
+    update();
+}
+
 std::pair<bool, bool> DesignCanvasWidget::CopyCutPasteEnabled() const
 {
     const PrintItemList selection = SelectedItems();
@@ -645,6 +667,7 @@ bool DesignCanvasWidget::ConstructContextualMenu(const MenuItemRef &base, int x,
         base->Append(entry(mStrings::Edit_Bands()));
         base->Append(MenuItem::New(QStringLiteral("-")));
         base->Append(entry(mStrings::Minimize_Band_Size(), false));
+        AppendClipboardEntries(base);
         return true;
     }
 
@@ -660,6 +683,7 @@ bool DesignCanvasWidget::ConstructContextualMenu(const MenuItemRef &base, int x,
             base->Append(entry(mStrings::Create_Field_Labels_Abov(), false));
             base->Append(entry(mStrings::Create_Field_Labels_In_H(), false));
         }
+        AppendClipboardEntries(base);
         return true;
     }
 
@@ -690,9 +714,26 @@ bool DesignCanvasWidget::ConstructContextualMenu(const MenuItemRef &base, int x,
         }
         base->Append(MenuItem::New(QStringLiteral("-")));
         base->Append(BuildStyleMenu());
+        AppendClipboardEntries(base);
         return true;
     }
     return false;
+}
+
+void DesignCanvasWidget::AppendClipboardEntries(const MenuItemRef &base)
+{
+    // The Edit menu's commands, where the pointer is.
+    const auto [copy, paste] = CopyCutPasteEnabled();
+    base->Append(MenuItem::New(QStringLiteral("-")));
+    const auto add = [&base](const QString &text, bool enabled) {
+        MenuItemRef item = entry(text, false);
+        item->Enabled = enabled;
+        base->Append(item);
+    };
+    add(kMenuCut, copy);
+    add(kMenuCopy, copy);
+    add(kMenuPaste, paste);
+    add(kMenuDelete, CanDeleteSelection());
 }
 
 bool DesignCanvasWidget::ContextualMenuAction(const MenuItemRef &item)
@@ -706,7 +747,16 @@ bool DesignCanvasWidget::ContextualMenuAction(const MenuItemRef &item)
         return oMouseInBand ? &oMouseInBand->Items() : nullptr;
     };
 
-    if (is(mStrings::Edit_Bands())) {
+    if (is(kMenuCut)) {
+        HandleEditCut();
+    } else if (is(kMenuCopy)) {
+        HandleEditCopy();
+    } else if (is(kMenuPaste)) {
+        HandleEditPaste();
+    } else if (is(kMenuDelete)) {
+        if (CanDeleteSelection())
+            DeleteSelection();
+    } else if (is(mStrings::Edit_Bands())) {
         ShowBandEditor();
     } else if (is(mStrings::Add_Text())) {
         AddText(DownX, DownY);

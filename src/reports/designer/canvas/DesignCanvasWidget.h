@@ -129,12 +129,25 @@ public:
     // Whether the selection can be copied, and whether a paste can go in.
     std::pair<bool, bool> CopyCutPasteEnabled() const;
     void DeleteSelection();
+    // Whether Delete has anything to take away: a selected item (bands go
+    // through the bands editor).
+    bool CanDeleteSelection() const;
+    // Selects every item the canvas shows, in every band; bands themselves
+    // are not selected.
+    void SelectAllItems();
     void DeselectAllItems();
     void DeselectAnyBands();
 
     // ---- context menu (DesignCanvasWidget.cpp) ----
     bool ConstructContextualMenu(const MenuItemRef &base, int x, int y);
     bool ContextualMenuAction(const MenuItemRef &item);
+    // The closing entries of every canvas menu: Cut, Copy, Paste and Delete,
+    // enabled as the Edit menu's.
+    void AppendClipboardEntries(const MenuItemRef &base);
+    static inline const QString kMenuCut = QStringLiteral("Cut");
+    static inline const QString kMenuCopy = QStringLiteral("Copy");
+    static inline const QString kMenuPaste = QStringLiteral("Paste");
+    static inline const QString kMenuDelete = QStringLiteral("Delete");
 
     // ---- styles (DesignCanvasWidget.cpp) ----
     void ApplyStyle(const PrintStyleRef &style);

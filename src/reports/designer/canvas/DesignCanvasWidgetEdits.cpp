@@ -413,8 +413,10 @@ void DesignCanvasWidget::DragItems(int, int, int dx, int dy)
         if (line)
             line->Y2 = newTop - std::trunc(item->Top() - line->Y2);
         item->SetTop(newTop);
-        if (band->RemoveItem(item))
+        if (band->RemoveItem(item)) {
             target->AppendItem(item);
+            target->Visible = true;
+        }
     }
 }
 
@@ -774,6 +776,9 @@ void DesignCanvasWidget::UndoAdd(const ReportUndoRef &snapshot)
     if (!snapshot)
         return;
     pushLimited(aroUndo, snapshot);
+    // A new step makes the undone future unreachable: redoing it would put
+    // back a layout that never saw this step and throw the step away.
+    aroRedo.clear();
     RaiseUndoChanged();
 }
 
@@ -883,6 +888,8 @@ void DesignCanvasWidget::HandleEditPaste()
         QApplication::beep();
         return;
     }
+    // Pasted into a hidden band, the items would never print.
+    target->Visible = true;
     UndoAdd(undo);
     RaiseSelectionChanged(SelectedItems());
     RaiseBandObjectsUpdated(target);

@@ -172,6 +172,8 @@ void DesignCanvasWidget::AddNewItem(const PrintBandRef &band, double left, doubl
         ClearSelections();
     item->Selected = true;
     band->AppendItem(item);
+    // A hidden band prints nothing: what the user puts into it is meant to print.
+    band->Visible = true;
     FindOrphanedItems(mStrings::Item_extended_beyond_the() + EndOfLine() + mStrings::It_has_been_confined_to());
     RaiseSelectionChanged(SelectedItems());
     RaiseBandObjectsUpdated(band);

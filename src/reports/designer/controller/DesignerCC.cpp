@@ -304,7 +304,11 @@ void DesignerCC::ResizePage()
     // A set-up never holds a resolution below 1 (PrinterSetup refuses it),
     // so the division always gives a usable page.
     const double scale = double(resolution > 0 ? resolution : 72) / 72.0;
-    canvas->SetNewPageSize(mPrinterSetup->PageWidth() / scale, mPrinterSetup->PageHeight() / scale, false);
+    const double width = mPrinterSetup->PageWidth() / scale;
+    const double height = mPrinterSetup->PageHeight() / scale;
+    // A set-up that keeps the sheet's size is no step to undo.
+    const bool same = width == canvas->GetWidth() && height == canvas->GetHeight();
+    canvas->SetNewPageSize(width, height, same);
 }
 
 void DesignerCC::UpdateWindowTitle(const QString &name)
@@ -366,7 +370,10 @@ void DesignerCC::Redo()
         return;
     const DEZ_PrintKit::ReportUndoRef entry = canvas->aroRedo.back();
     canvas->aroRedo.pop_back();
+    // Redo's own undo step is no new edit: the rest of the redo list stays.
+    auto laterSteps = std::move(canvas->aroRedo);
     canvas->UndoAdd(entry->Action);
+    canvas->aroRedo = std::move(laterSteps);
     RestoreSnapshot(*entry);
 }
 

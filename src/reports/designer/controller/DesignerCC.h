@@ -96,6 +96,9 @@ public:
     // Starts a new report, then reads the file; false when there is none or
     // it cannot be read, or when its definition does not open.
     bool OpenReport(const QFileInfo &file);
+    // Tells the user that the path is no report file that can be read: the
+    // one message for a missing, unreadable or non-regular file.
+    static void TellUnreadable(const QString &path);
     // Opens a report definition text; false when it is not a definition
     // that opens.
     bool OpenReportText(const QString &definition);

@@ -163,7 +163,7 @@ void DesignerCC::ConnectSQLite(const QString &file)
         ConnectSQLiteDatabase(database);
         return;
     }
-    modGlobals::MessageBox(mStrings::connection_error(QString()), QString());
+    modGlobals::ErrorBox(mStrings::connection_error(QString()), QString());
 }
 
 void DesignerCC::ConnectSQLiteDatabase(const DID_UdadezodEro::DatabaseRef &database)

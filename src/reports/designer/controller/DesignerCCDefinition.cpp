@@ -19,6 +19,7 @@
 #include "reports/model/mDesignerStrings.h"
 #include "reports/model/mStrings.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSaveFile>
 
@@ -123,7 +124,11 @@ JSONItemRef DesignerCC::BuildReportWindow() const
 
 JSONItemRef DesignerCC::BuildReportStyles()
 {
-    const DictionaryRef styles = DEZ_PrintKit::ExtractReportStyles(&GetDesigner()->Bands);
+    // A script that sets a style the table lacks colours nothing when it runs:
+    // the user hears of it now, while saving or starting the run.
+    const DictionaryRef styles = DEZ_PrintKit::ExtractReportStyles(&GetDesigner()->Bands, [](const QString &name) {
+        modGlobals::MessageBox(DEZ_PrintKit::MissingScriptStyleMessage(name), QString());
+    });
     auto list = JSONItem::NewArray();
     for (int i = 0; i < styles->Count(); ++i)
         list->Append(DEZ_PrintKit::PrintStyle::SerializeJSON(styles->ValueAt(i).ObjectAs<DEZ_PrintKit::PrintStyle>()));
@@ -346,9 +351,13 @@ void DesignerCC::LoadReport(const JSONItemRef &definition, bool)
     oDBWrapper->LoadSchema(m_schemaCallbacks, true);
     QString missing;
     if (oDBWrapper->CheckForMissingFields(canvas->Bands, missing))
-        modGlobals::MessageBox(mStrings::Error_Missing_Schema(QString()), missing);
+        modGlobals::ErrorBox(mStrings::Error_Missing_Schema(QString()), missing);
     m_Scroller->LoadObjectList();
     canvas->Invalidate(false);
+    // Sizing the page to the stored set-up while loading is no edit: the
+    // report as read is where the history starts.
+    canvas->aroUndo.clear();
+    canvas->aroRedo.clear();
     canvas->UndoAdd(QStringLiteral("Initial State"));
     UpdateWindowTitle(canvas->ReportName);
 }
@@ -358,13 +367,19 @@ void DesignerCC::LoadReport(const JSONItemRef &definition, bool)
 bool DesignerCC::OpenReport(const QFileInfo &file)
 {
     Init();
-    if (file.filePath().isEmpty() || !file.isFile())
+    if (file.filePath().isEmpty())
         return false;
+    if (!file.isFile()) {
+        TellUnreadable(file.filePath());
+        return false;
+    }
     QFile input(file.absoluteFilePath());
-    if (!input.open(QIODevice::ReadOnly))
+    if (!input.open(QIODevice::ReadOnly)) {
+        TellUnreadable(file.absoluteFilePath());
         return false;
+    }
     if (input.size() > kMaxDefinitionBytes) {
-        modGlobals::MessageBox(QStringLiteral("Invalid File"),
+        modGlobals::ErrorBox(QStringLiteral("Invalid File"),
                                QStringLiteral("The file is too large to be a report definition."));
         return false;
     }
@@ -378,13 +393,19 @@ bool DesignerCC::OpenReport(const QFileInfo &file)
     return opened;
 }
 
+void DesignerCC::TellUnreadable(const QString &path)
+{
+    modGlobals::MessageBox(QStringLiteral("Invalid File"),
+                           QStringLiteral("The report file could not be read: ") + QDir::toNativeSeparators(path));
+}
+
 bool DesignerCC::OpenReportText(const QString &definitionText)
 {
     JSONItemRef definition;
     try {
         definition = JSONItem::Parse(definitionText);
     } catch (const RuntimeException &) {
-        modGlobals::MessageBox(QStringLiteral("Invalid File"),
+        modGlobals::ErrorBox(QStringLiteral("Invalid File"),
                                QStringLiteral("The data passed in is not a valid JSON string."));
         forgetReportFile();
         return false;
@@ -421,7 +442,7 @@ bool DesignerCC::OpenReportText(const QString &definitionText)
         // the designer goes back to a new report and says what was wrong.
         forgetReportFile();
         Init();
-        modGlobals::MessageBox(QStringLiteral("Invalid File"),
+        modGlobals::ErrorBox(QStringLiteral("Invalid File"),
                                QStringLiteral("The report could not be read: ") + error.Message());
         return false;
     }
@@ -513,6 +534,6 @@ QString DesignerCC::SaveReportToText()
 
 void DesignerCC::reportWriteFailure(const QString &path)
 {
-    modGlobals::MessageBox(QStringLiteral("The report was not saved."),
+    modGlobals::ErrorBox(QStringLiteral("The report was not saved."),
                            QStringLiteral("It could not be written to ") + path + QStringLiteral("."));
 }

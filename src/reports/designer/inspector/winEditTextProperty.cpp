@@ -3,10 +3,17 @@
 #include "platform/WindowLayout.h"
 #include "reports/designer/ScriptArea.h"
 #include "reports/designer/ccOKCancel.h"
+#include "reports/engine/ScriptContext.h"
+#include "reports/engine/ScriptMaster.h"
 #include "reports/model/mDesignerStrings.h"
 #include "reports/model/mStrings.h"
+#include "reports/model/modGlobals.h"
 
 #include <QLabel>
+#include <QTextBlock>
+#include <QTextCursor>
+
+#include <algorithm>
 
 winEditTextProperty::winEditTextProperty()
 {
@@ -78,9 +85,57 @@ QString winEditTextProperty::EditText(const DID_UdadezodEro::DBWrapperRef &conne
     return msReturnValue;
 }
 
+namespace {
+
+// Compiles a band script against the run's calls, as the run will, and keeps
+// the first error with its line instead of logging it: the author is told in
+// the editor, where the text can still be mended.
+class BandScriptCheck : public ScriptEngine {
+public:
+    QString Error;
+    int Line = 0;
+
+protected:
+    bool CompilerError(const ScriptLocation &location, qint64 code, const QMap<QString, QString> &) override
+    {
+        if (Error.isEmpty()) {
+            Line = location.Line;
+            Error = ScriptMaster::ErrorCodeToString(code) + QStringLiteral(" Line (") + QString::number(Line)
+                    + QLatin1Char(')');
+        }
+        return false;
+    }
+};
+
+}  // namespace
+
 void winEditTextProperty::ccOKCancelInstance_OKClicked()
 {
-    msReturnValue = m_txtEdit->toPlainText();
+    const QString text = m_txtEdit->toPlainText();
+    if (m_txtEdit->EditorType == QLatin1String("Script") && !text.trimmed().isEmpty()) {
+        ScriptContext calls;
+        BandScriptCheck check;
+        check.SetContext(&calls);
+        check.SetSource(text);
+        if (!check.Precompile(0)) {
+            const int answer = modGlobals::Alert(
+                modGlobals::Stop, QStringLiteral("The band script has an error."),
+                check.Error + QStringLiteral("\n\nUntil it is mended the band prints without its script."),
+                QStringLiteral("Edit Script"), QString(), QStringLiteral("Keep As Is"), this);
+            if (answer != 3) {
+                // Back to the editor, on the line the error is on.
+                const QTextBlock block = m_txtEdit->document()->findBlockByNumber(std::max(0, check.Line - 1));
+                if (block.isValid()) {
+                    QTextCursor cursor(block);
+                    cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+                    m_txtEdit->setTextCursor(cursor);
+                }
+                m_txtEdit->setFocus();
+                return;
+            }
+        }
+    }
+    msReturnValue = text;
     close();
 }
 

@@ -32,6 +32,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
@@ -117,7 +118,8 @@ PreviewCC::PreviewCC(QWidget *parent)
     m_ctlViewer->setGeometry(0, 25, 852, 768);
     m_ctlViewer->SetCurrentPage(0);
     m_ctlViewer->SetScale(0.0);
-    m_ctlViewer->setFocusPolicy(Qt::NoFocus);
+    // The page area takes the focus when clicked, so the paging keys reach it.
+    m_ctlViewer->setFocusPolicy(Qt::ClickFocus);
 
     m_vScroll = new QScrollBar(Qt::Vertical, m_ctlViewer);
     m_vScroll->setObjectName(QStringLiteral("vScroll"));
@@ -219,8 +221,19 @@ PreviewCC::PreviewCC(QWidget *parent)
         [this] { UnhandledException::Guard([this] { tmrStartReport_Action(); }); });
     // Only the user's choice reaches the handler here; the program's own
     // choices call it themselves.
-    connect(m_pmSize, &QComboBox::activated, this, [this] { pmSize_Change(); });
+    connect(m_pmSize, &QComboBox::activated, this, [this] {
+        pmSize_Change();
+        // A scale chosen, the keys go back to the pages: left in the box,
+        // PageDown and the arrows would change the scale instead of paging.
+        // After the box has settled: its popup gives the focus back to it
+        // as it closes.
+        QTimer::singleShot(0, this, [this] {
+            if (m_ctlViewer->Document())
+                m_ctlViewer->setFocus(Qt::OtherFocusReason);
+        });
+    });
     m_txtPageNumber->installEventFilter(this);
+    m_ctlViewer->installEventFilter(this);
     connect(m_pbPrev, &QPushButton::clicked, this, &PreviewCC::pbPrev_Action);
     connect(m_pbNext, &QPushButton::clicked, this, &PreviewCC::pbNext_Action);
     connect(
@@ -514,15 +527,15 @@ void PreviewCC::LoadReportJSONWithDrillDown(const DID_UdadezodEro::DBWrapperRef 
         return;
     }
     if (!wrapper) {
-        modGlobals::MessageBox(mStrings::Error(), mStrings::Report_has_no_connection());
+        modGlobals::ErrorBox(mStrings::Error(), mStrings::Report_has_no_connection());
         return;
     }
     if (!oReport->HasDynamicVariables()) {
-        modGlobals::MessageBox(mStrings::Error(), mStrings::Drill_down_report_no_dynamic_queries());
+        modGlobals::ErrorBox(mStrings::Error(), mStrings::Drill_down_report_no_dynamic_queries());
         return;
     }
     if (conditions.empty()) {
-        modGlobals::MessageBox(mStrings::Error(), mStrings::Drill_down_report_no_parameters());
+        modGlobals::ErrorBox(mStrings::Error(), mStrings::Drill_down_report_no_parameters());
         return;
     }
     const DID_UdadezodEro::QueryConditionList &own = wrapper->oDBInfo->aroQueryConditions;
@@ -532,7 +545,7 @@ void PreviewCC::LoadReportJSONWithDrillDown(const DID_UdadezodEro::DBWrapperRef 
         const qsizetype second = text.indexOf(QLatin1String("%2"));
         if (second >= 0)
             text.replace(second, 2, QString::number(conditions.size()));
-        modGlobals::MessageBox(mStrings::Error(), text);
+        modGlobals::ErrorBox(mStrings::Error(), text);
         return;
     }
     for (const auto &mine : own) {
@@ -643,6 +656,30 @@ void PreviewCC::pmSize_Change()
 
 bool PreviewCC::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_ctlViewer && event->type() == QEvent::KeyPress) {
+        const auto document = m_ctlViewer->Document();
+        if (!document)
+            return false;
+        switch (static_cast<QKeyEvent *>(event)->key()) {
+        case Qt::Key_PageDown:
+            pbNext_Action();
+            break;
+        case Qt::Key_PageUp:
+            pbPrev_Action();
+            break;
+        case Qt::Key_Home:
+            m_ctlViewer->GotoPage(0);
+            DisplayPage(false);
+            break;
+        case Qt::Key_End:
+            m_ctlViewer->GotoPage(document->PageCount() - 1);
+            DisplayPage(false);
+            break;
+        default:
+            return false;
+        }
+        return true;
+    }
     if (watched == m_txtPageNumber) {
         if (event->type() == QEvent::KeyPress)
             return txtPageNumber_KeyDown(static_cast<QKeyEvent *>(event)->key());
@@ -674,13 +711,14 @@ void PreviewCC::txtPageNumber_GotFocus()
 void PreviewCC::pbPrev_Action()
 {
     m_ctlViewer->PreviousPage();
-    DisplayPage();
+    // Paged from the page area, the keys stay there.
+    DisplayPage(!m_ctlViewer->hasFocus());
 }
 
 void PreviewCC::pbNext_Action()
 {
     m_ctlViewer->NextPage();
-    DisplayPage();
+    DisplayPage(!m_ctlViewer->hasFocus());
 }
 
 // ---- exports ----
@@ -701,11 +739,36 @@ bool PreviewCC::WriteExport(const std::function<void()> &render)
         render();
         return true;
     } catch (const RuntimeException &e) {
-        modGlobals::MessageBox(mStrings::Error(), e.Message(), window());
+        modGlobals::ErrorBox(mStrings::Error(), e.Message(), window());
     } catch (const std::exception &e) {
-        modGlobals::MessageBox(mStrings::Error(), QString::fromUtf8(e.what()), window());
+        modGlobals::ErrorBox(mStrings::Error(), QString::fromUtf8(e.what()), window());
     }
     return false;
+}
+
+namespace {
+
+// The folder the last export went to, for every preview of the session.
+QString &lastExportFolder()
+{
+    static QString folder;
+    return folder;
+}
+
+QString reportBaseName(const QString &reportName)
+{
+    const QString base = QFileInfo(reportName.trimmed()).completeBaseName();
+    return base.isEmpty() ? QStringLiteral("Untitled") : base;
+}
+
+}  // namespace
+
+QString PreviewCC::ExportSuggestion(const QString &extension) const
+{
+    const QString folder = lastExportFolder().isEmpty() || !QFileInfo(lastExportFolder()).isDir()
+                               ? QDir::homePath()
+                               : lastExportFolder();
+    return QDir(folder).filePath(reportBaseName(ReportName) + QLatin1Char('.') + extension);
 }
 
 void PreviewCC::SaveAs(const QString &defaultName,
@@ -726,6 +789,8 @@ void PreviewCC::SaveAs(const QString &defaultName,
         view.Scale = 1.0;
         render(path, *document, view);
     });
+    if (written)
+        lastExportFolder() = QFileInfo(path).absolutePath();
     if (written && Opener)
         Opener(openFolder ? QFileInfo(path).absolutePath() : path);
 }
@@ -733,9 +798,11 @@ void PreviewCC::SaveAs(const QString &defaultName,
 void PreviewCC::SaveAsPDF()
 {
     SaveAs(
-        QStringLiteral("test.pdf"),
-        [](const QString &path, QMR_Zadaru::Document &document, const QMR_Zadaru::View &view) {
+        ExportSuggestion(QStringLiteral("pdf")),
+        [title = reportBaseName(ReportName)](const QString &path, QMR_Zadaru::Document &document,
+                                             const QMR_Zadaru::View &view) {
             QMR_ZadaruDynaPDF::Renderer renderer(path);
+            renderer.Title = title;
             document.Render(&renderer, view);
         },
         false);
@@ -744,7 +811,7 @@ void PreviewCC::SaveAsPDF()
 void PreviewCC::SaveAsCSV()
 {
     SaveAs(
-        QStringLiteral("export.csv"),
+        ExportSuggestion(QStringLiteral("csv")),
         [](const QString &path, QMR_Zadaru::Document &document, const QMR_Zadaru::View &view) {
             CSVRenderer renderer(path);
             document.Render(&renderer, view);
@@ -790,7 +857,7 @@ void PreviewCC::EMailPDF()
     settings.ConnectionType = connectionType;
     if (settings.Address.isEmpty() || settings.Port == 0 || settings.Username.isEmpty()
         || password.isEmpty()) {
-        modGlobals::MessageBox(QStringLiteral("EMail Error"),
+        modGlobals::ErrorBox(QStringLiteral("EMail Error"),
             QStringLiteral("Use Preferences to fill in EMail Server Details."));
         return;
     }
@@ -800,7 +867,7 @@ void PreviewCC::EMailPDF()
     if (!RecipientPrompt || !RecipientPrompt(remembered, recipient))
         return;
     if (!SMTPClient::IsValidAddress(recipient)) {
-        modGlobals::MessageBox(mStrings::Error(), mStrings::Email_address_invalid(), window());
+        modGlobals::ErrorBox(mStrings::Error(), mStrings::Email_address_invalid(), window());
         return;
     }
     PreferencesModule::SetPref(QStringLiteral("LastEMailAddress"), QStringLiteral("String"), recipient);
@@ -816,6 +883,7 @@ void PreviewCC::EMailPDF()
         view.ViewTop = 0;
         view.Scale = 1.0;
         QMR_ZadaruDynaPDF::Renderer renderer;
+        renderer.Title = reportBaseName(ReportName);
         document->Render(&renderer, view);
         pdf = renderer.m_sBuffer;
     });

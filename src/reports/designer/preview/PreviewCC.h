@@ -54,6 +54,13 @@ public:
     void KillThread();
     void SaveAsPDF();
     void SaveAsCSV();
+    // The name of the report that runs here ("" for one never saved): the
+    // exports are named after it.
+    QString ReportName;
+    // Where an export of `extension` is first proposed: the report's name
+    // ("Untitled" without one) in the folder of the last export, else in the
+    // home folder.
+    QString ExportSuggestion(const QString &extension) const;
     void EMailPDF();
 
     // ---- controls, by their names ----

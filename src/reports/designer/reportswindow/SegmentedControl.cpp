@@ -62,3 +62,15 @@ void SegmentedControl::SetSelectedSegment(int index)
     segment->setChecked(true);
     emit Action(index);
 }
+
+void SegmentedControl::SetSegmentEnabled(int index, bool enabled)
+{
+    if (QAbstractButton *segment = m_group->button(index))
+        segment->setEnabled(enabled);
+}
+
+bool SegmentedControl::SegmentEnabled(int index) const
+{
+    QAbstractButton *segment = m_group->button(index);
+    return segment && segment->isEnabled();
+}

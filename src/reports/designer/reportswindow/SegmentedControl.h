@@ -22,6 +22,9 @@ public:
     // The selected segment, -1 when none.
     int SelectedSegment() const;
     void SetSelectedSegment(int index);
+    // A disabled segment takes no clicks; selecting it by code still works.
+    void SetSegmentEnabled(int index, bool enabled);
+    bool SegmentEnabled(int index) const;
 
 signals:
     void Action(int segment);

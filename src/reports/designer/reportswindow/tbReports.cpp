@@ -3,6 +3,7 @@
 #include "core/AnalyticsService.h"
 #include "core/Engine.h"
 #include "core/tbDuzuzaririr.h"
+#include "platform/FreedMemory.h"
 #include "platform/JSONItem.h"
 #include "platform/OpenFileDialog.h"
 #include "platform/RuntimeException.h"
@@ -167,6 +168,10 @@ tbReports::~tbReports()
     qApp->removeEventFilter(this);
     if (!m_closed && engine() && WindowID > 0)
         engine()->MakeForeground(false, RegistrationName());
+    // A run's pages and rows were built on a worker thread, in that thread's
+    // own heap arena, which keeps its freed pages unless asked to give them
+    // back.
+    FreedMemory::ReturnToSystemSoon();
 }
 
 qint64 tbReports::LastReportWindowID()
@@ -191,7 +196,9 @@ void tbReports::SetOpeningDoc(bool value)
 
 bool tbReports::ContentsChanged() const
 {
-    return m_contentsChanged;
+    // Edits are steps past the report's initial state; a page set-up
+    // confirmed in its dialog records no step and is marked on its own.
+    return m_contentsChanged || (m_ctlDesigner && m_ctlDesigner->oDBWrapper && m_ctlDesigner->UndoCount() > 0);
 }
 
 void tbReports::SetContentsChanged(bool changed)
@@ -206,7 +213,7 @@ QString tbReports::RegistrationName() const
 
 void tbReports::Layout()
 {
-    setWindowTitle(mStrings::Zadaru_Report_Designer());
+    setWindowTitle(QStringLiteral("Tarrowby Zizazoduvud - Reports"));
     m_menuBar = new mbReportDesigner(this);
     setMenuBar(m_menuBar);
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
@@ -457,13 +464,17 @@ void tbReports::closeEvent(QCloseEvent *event)
 bool tbReports::Event_CancelClose()
 {
     if (ContentsChanged()) {
+        QString name = m_ctlDesigner->ReportName();
+        if (name.trimmed().isEmpty())
+            name = QStringLiteral("Untitled");
         QString message = mStrings::Do_you_want_to_save_changes_Before_Closing();
-        message.replace(QStringLiteral("%1"), m_ctlDesigner->ReportName());
+        message.replace(QStringLiteral("%1"), name);
         const int answer = modGlobals::Alert(modGlobals::Caution, message, mStrings::Do_you_want_to_save_chan_2(),
                                              mStrings::Save(), mStrings::Cancel(), mStrings::Dont_Save(), this);
         if (answer == 1) {
             m_ctlDesigner->SaveReport();
-            if (m_ctlDesigner->UndoCount() > -1)
+            // A save that was cancelled or failed leaves the changes marked.
+            if (ContentsChanged())
                 return true;
         } else if (answer == 2) {
             return true;
@@ -575,16 +586,19 @@ void tbReports::HandleDesign()
 
 void tbReports::HandleExportCSV()
 {
+    m_ctlPreview->ReportName = m_ctlDesigner->ReportName();
     m_ctlPreview->SaveAsCSV();
 }
 
 void tbReports::HandleExportPDF()
 {
+    m_ctlPreview->ReportName = m_ctlDesigner->ReportName();
     m_ctlPreview->SaveAsPDF();
 }
 
 void tbReports::HandleExportEMailPDF()
 {
+    m_ctlPreview->ReportName = m_ctlDesigner->ReportName();
     m_ctlPreview->EMailPDF();
 }
 
@@ -615,7 +629,8 @@ void tbReports::ctlPreview_ReportCancelled()
 
 void tbReports::ctlPreview_ReportError(const QString &message)
 {
-    modGlobals::MessageBox(QStringLiteral("Report Error"), message, this);
+    // A run that failed, or a band script that did not compile, is an error.
+    modGlobals::ErrorBox(QStringLiteral("Report Error"), message, this);
     m_pwStatus->hide();
     m_lblLoadStatus->setText(QString());
 }
@@ -673,6 +688,24 @@ void tbReports::OpenDocument(const QString &file)
     }
 }
 
+void tbReports::OpenFiles(const QStringList &paths)
+{
+    for (const QString &path : paths) {
+        const QFileInfo info(path);
+        if (!info.isFile() || !info.isReadable()) {
+            DesignerCC::TellUnreadable(path);
+            continue;
+        }
+        SetOpeningDoc(true);
+        ScopeGuard clear([] { SetOpeningDoc(false); });
+        auto *window = new tbReports();
+        window->OpenDocument(info.absoluteFilePath());
+        window->show();
+        window->raise();
+        window->activateWindow();
+    }
+}
+
 void tbReports::HandleSave()
 {
     if (!m_ctlDesigner->oDBWrapper)
@@ -689,13 +722,33 @@ void tbReports::HandleSaveAs()
 
 QString tbReports::ctlDesigner_AskSaveFileName(const QString &suggestedName)
 {
-    return SaveFileDialog::Ask(mStrings::Save_Report(), suggestedName, ProjectFileTypes::ZadaruDesigner().NameFilter(),
-                               this, mStrings::Save_Report_As());
+    QString path = SaveFileDialog::Ask(mStrings::Save_Report(), suggestedName,
+                                       ProjectFileTypes::ZadaruDesigner().NameFilter(), this, mStrings::Save_Report_As());
+    // Open lists report files by their extension only: a report saved
+    // without it would be there on disk and nowhere to be found.
+    const QString extension = ProjectFileTypes::ZadaruDesigner().Extensions;
+    if (path.isEmpty() || path.endsWith(extension, Qt::CaseInsensitive))
+        return path;
+    path += extension;
+    // The dialog asked about replacing the name as typed, not this one.
+    if (QFileInfo::exists(path)) {
+        const int answer = modGlobals::Alert(
+            modGlobals::Caution, QStringLiteral("\"%1\" already exists. Do you want to replace it?").arg(QFileInfo(path).fileName()),
+            QStringLiteral("Replacing it will overwrite its current contents."), mStrings::Replace(), mStrings::Cancel(),
+            QString(), this);
+        if (answer != 1)
+            return QString();
+    }
+    return path;
 }
 
-void tbReports::ctlDesigner_TitleChange(const QString &title)
+void tbReports::ctlDesigner_TitleChange(const QString &)
 {
-    setWindowTitle(title);
+    // The window keeps one form of title all its life: the application's
+    // Reports window, and the report in it once it has a name.
+    const QString name = m_ctlDesigner->ReportName().trimmed();
+    setWindowTitle(name.isEmpty() ? QStringLiteral("Tarrowby Zizazoduvud - Reports")
+                                  : QStringLiteral("Tarrowby Zizazoduvud - Reports - ") + name);
 }
 
 void tbReports::ctlDesigner_WindowSuggestion(const QRect &rect)
@@ -722,22 +775,22 @@ void tbReports::ctlDesigner_WindowSuggestion(const QRect &rect)
 
 void tbReports::HandlePrintSetup()
 {
-    if (!m_ctlDesigner->PrinterSetup()) {
-        auto setup = std::make_shared<PrinterSetup>();
-        m_ctlDesigner->SetPrinterSetup(setup);
-        setup->MaxHorizontalResolution = 300;
-        setup->MaxVerticalResolution = 300;
+    const PrinterSetupRef current = m_ctlDesigner->PrinterSetup();
+    // The dialog works on a copy: Cancel leaves the report exactly as it was.
+    auto edited = current ? std::make_shared<PrinterSetup>(*current) : std::make_shared<PrinterSetup>();
+    if (!current) {
+        edited->MaxHorizontalResolution = 300;
+        edited->MaxVerticalResolution = 300;
     }
-    if (!PageSetupDialog(*m_ctlDesigner->PrinterSetup(), nullptr))
+    if (!PageSetupDialog(*edited, nullptr))
         return;
-    // The design page takes the sheet chosen, so that a landscape report can
-    // be laid out as it will print.
-    if (DEZ_PrintKit::DesignCanvasWidget *canvas = m_ctlDesigner->GetDesigner()) {
-        const QRectF sheet = m_ctlDesigner->PrinterSetup()->PageLayout().fullRect(QPageLayout::Point);
-        if (sheet.width() > 0 && sheet.height() > 0
-            && (std::abs(sheet.width() - canvas->GetWidth()) >= 0.5
-                || std::abs(sheet.height() - canvas->GetHeight()) >= 0.5))
-            HandleChangePaperSize(sheet.width(), sheet.height());
+    if (current && current->SetupString() == edited->SetupString())
+        return;
+    if (current) {
+        *current = *edited;
+        m_ctlDesigner->SetPrinterSetup(current);
+    } else {
+        m_ctlDesigner->SetPrinterSetup(edited);
     }
     SetContentsChanged(true);
 }
@@ -745,8 +798,14 @@ void tbReports::HandlePrintSetup()
 void tbReports::HandlePrint()
 {
     const std::shared_ptr<QMR_Zadaru::Document> document = shownDocument(m_ctlPreview);
-    if (!document || document->PageCount() == 0)
+    if (!document || document->PageCount() == 0) {
+        // Print prints the pages of a run; without them there is nothing to
+        // send, and the user is told rather than left waiting.
+        modGlobals::Alert(modGlobals::Caution, QStringLiteral("There is nothing to print yet."),
+                          QStringLiteral("Run the report first: Print prints the pages of the last run."),
+                          mStrings::OK(QString()), QString(), QString(), this);
         return;
+    }
     std::shared_ptr<PrinterSetup> setup = m_ctlDesigner->PrinterSetup();
     if (!setup) {
         // A set-up for this print only: the report keeps none.
@@ -805,7 +864,10 @@ DEZ_PrintKit::DesignCanvasWidget *tbReports::Canvas() const
 
 void tbReports::PageLayoutChanged()
 {
-    SetContentsChanged(m_ctlDesigner->oDBWrapper && m_ctlDesigner->UndoCount() > -1);
+    // With a connection the recorded step marks the change; without one
+    // there is no report to save.
+    if (!m_ctlDesigner->oDBWrapper)
+        SetContentsChanged(false);
 }
 
 void tbReports::HandleChangeMargins()
@@ -1064,12 +1126,15 @@ void tbReports::SetToolbarItem(const QString &name, bool enabled)
 
 void tbReports::UpdateToolbar()
 {
+    Event_EnableMenuItems();
     const bool connected = bool(m_ctlDesigner->oDBWrapper);
     SetToolbarItem(QStringList{QStringLiteral("NewReport"), QStringLiteral("Relations"), QStringLiteral("Bands"),
                                QStringLiteral("PageSetup")},
                    connected);
     SetToolbarItem(QStringLiteral("SaveReport"), connected && m_ctlDesigner->UndoCount() >= 0);
-    SetContentsChanged(m_ctlDesigner->UndoCount() > 0);
+    // A save empties the history: only then does a marked change go.
+    if (m_ctlDesigner->UndoCount() < 0)
+        SetContentsChanged(false);
 }
 
 void tbReports::UpdateToolbarMenuItems() {}
@@ -1130,6 +1195,13 @@ void tbReports::Event_EnableMenuItems()
     set("ReportRun", schemaReady);
     set("ReportBands", schemaReady);
     set("ReportFilterData", schemaReady);
+    // The window's own buttons for these commands follow their menu items.
+    if (m_tbModes && m_btnBands && m_btnFilterData && m_btnPrint) {
+        m_tbModes->SetSegmentEnabled(1, schemaReady);
+        m_btnBands->setEnabled(schemaReady);
+        m_btnFilterData->setEnabled(schemaReady);
+        m_btnPrint->setEnabled(runShown());
+    }
     set("ReportConstants_Editor", schemaReady);
     set("ToolsHTMLPageLinks", schemaReady);
     set("ViewTextBorders", true);
@@ -1137,9 +1209,17 @@ void tbReports::Event_EnableMenuItems()
         item->setChecked(m_ctlDesigner->ShowBoundaries());
     if (QAction *item = MenuItem(QStringLiteral("ViewInvisibleItems")))
         item->setChecked(m_ctlDesigner->ShowInvisibleItems());
-    if (auto *canvas = m_ctlDesigner->GetDesigner())
+    if (auto *canvas = m_ctlDesigner->GetDesigner()) {
         canvas->CopyCutPasteState(MenuItem(QStringLiteral("EditCopy")), MenuItem(QStringLiteral("EditCut")),
                                   MenuItem(QStringLiteral("EditPaste")));
+        // The selection commands work on the design, not on a run's pages.
+        const bool designing = m_ppView && m_ppView->currentIndex() == 0;
+        bool anyItem = false;
+        for (const auto &band : m_ctlDesigner->Bands())
+            anyItem = anyItem || (band && !band->Items().empty());
+        set("EditClear", designing && wrapper && canvas->CanDeleteSelection());
+        set("EditSelectAll", designing && wrapper && anyItem);
+    }
     if (QAction *undo = MenuItem(QStringLiteral("EditUndo"))) {
         const bool enabled = undoCount > 0;
         undo->setText(enabled ? mStrings::Undo() + QLatin1Char(' ') + m_ctlDesigner->UndoText(undoCount)
@@ -1177,6 +1257,11 @@ void tbReports::AddMenuHandlers()
             return true;
         });
     };
+    bind("EditClear", [this] {
+        if (Canvas()->CanDeleteSelection())
+            Canvas()->DeleteSelection();
+    });
+    bind("EditSelectAll", [this] { Canvas()->SelectAllItems(); });
     bind("EditCopy", [this] { Canvas()->HandleEditCopy(); });
     bind("EditCut", [this] { Canvas()->HandleEditCut(); });
     bind("EditPaste", [this] { Canvas()->HandleEditPaste(); });

@@ -133,6 +133,10 @@ public:
     void HandleNewWindow();
     void HandleOpen();
     void OpenDocument(const QString &file);
+    // The files the program was started with, or that a later start handed
+    // over: each opens in a new Reports window; a path that is no readable
+    // file gets the message that File > Open gives for one, and no window.
+    static void OpenFiles(const QStringList &paths);
     void HandleSave();
     void HandleSaveAs();
     QString ctlDesigner_AskSaveFileName(const QString &suggestedName);

@@ -1,5 +1,8 @@
 #include "reports/designer/workspace/ccDEZ_Scroller.h"
 
+#include <QSet>
+#include <QTreeWidgetItem>
+
 #include "platform/RuntimeException.h"
 #include "platform/ScopeGuard.h"
 #include "platform/Text.h"
@@ -281,6 +284,19 @@ bool ccDEZ_Scroller::lbSchema_MouseDown(int x, int)
 
 void ccDEZ_Scroller::LoadObjectList()
 {
+    // The folders the user had open, by their chain of captions: a reload
+    // (every run and rescan makes one) opens them again where they still are.
+    const auto pathOf = [](const QTreeWidgetItem *item) {
+        QStringList captions;
+        for (; item; item = item->parent())
+            captions.prepend(item->text(0));
+        return captions.join(QLatin1Char('\n'));
+    };
+    QSet<QString> open;
+    for (const QTreeWidgetItem *item : m_lbSchema->AllRows())
+        if (item->isExpanded())
+            open.insert(pathOf(item));
+
     m_lbSchema->DeleteAllRows();
     const auto wrapper = m_Designer->oDBWrapper;
     if (!wrapper)
@@ -296,6 +312,14 @@ void ccDEZ_Scroller::LoadObjectList()
     if (!wrapper->ListViews().empty())
         addTopFolder(mStrings::Views());
     addTopFolder(mStrings::Report());
+
+    // Opening a folder adds its rows below it, so one walk down reaches the
+    // folders inside the ones it opens.
+    for (int row = 0; !open.isEmpty() && row < m_lbSchema->RowCount(); ++row) {
+        const QTreeWidgetItem *item = m_lbSchema->Item(row);
+        if (item && m_lbSchema->IsFolder(row) && open.remove(pathOf(item)))
+            m_lbSchema->SetExpanded(row, true);
+    }
 }
 
 void ccDEZ_Scroller::lbSchema_ExpandRow(int row)

@@ -33,7 +33,9 @@ int PageSide(double points)
 
 Renderer::Renderer(const QString &file) : m_fOut(file)
 {
-    m_alwaysWrap = true;
+    // The PDF shows what the preview and the printer show: a text that does
+    // not wrap is cut at its box there, so it is here too.
+    m_alwaysWrap = false;
     m_exactPens = true;
     m_cacheWidths = false;
 }
@@ -80,6 +82,8 @@ void Renderer::BeginDocument(QMR_Zadaru::Document &document, const QMR_Zadaru::V
     m_writer = std::make_unique<QPdfWriter>(device);
     m_writer->setResolution(72);
     m_writer->setCreator(QStringLiteral("tbDuzuzaririr"));
+    if (!Title.isEmpty())
+        m_writer->setTitle(Title);
     GraphicsRenderer::BeginDocument(document, view);
 }
 

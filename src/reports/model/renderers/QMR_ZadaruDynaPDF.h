@@ -30,6 +30,8 @@ public:
 
     // The finished PDF of a walk into memory; empty with a file.
     QByteArray m_sBuffer;
+    // The document's title in its information (the report's name); none when empty.
+    QString Title;
 
     // Makes the fonts in the folder (and below it, when recursive) available
     // to the text; the number of fonts added, -1 for no such folder.

@@ -75,7 +75,8 @@ TEST_F(CanvasContextMenuTest, WithBandsOnlySelectedAClickInABandGetsTheBandMenu)
         const MenuItemRef menu = menuAt(inBand(body, 300, 80));
         ASSERT_TRUE(built);
         EXPECT_EQ(texts(menu), (QStringList{"Add Field", "-", "Add Text", "Add Picture", "Add Rect", "Add Oval", "-",
-                                            "Edit Bands", "-", "Minimize Band Size"}));
+                                            "Edit Bands", "-", "Minimize Band Size", "-", "Cut", "Copy", "Paste",
+                                            "Delete"}));
         EXPECT_EQ(canvas->DownX, int(body->Left) + 300);
         EXPECT_EQ(canvas->DownY, int(body->Top()) + 10 + 80);
         EXPECT_EQ(find(menu, QStringLiteral("Add Text"))->Name, QStringLiteral("Add Text"));
@@ -112,14 +113,15 @@ TEST_F(CanvasContextMenuTest, TwoSelectedObjectsGetTheSelectionMenuWithLabelsOnl
     ASSERT_TRUE(built);
     const QStringList plain{"Duplicate", "Align Left Edges", "Align Top Edges", "Align Right Edges",
                             "Align Bottom Edges", "Distribute Horizontally", "Distribute Vertically"};
-    EXPECT_EQ(texts(menu), plain);
+    const QStringList edits{"-", "Cut", "Copy", "Paste", "Delete"};
+    EXPECT_EQ(texts(menu), plain + edits);
 
     auto field = item<PrintField>(body, 300, 5, 60, 14);
     field->Selected = true;
     menu = menuAt(inBand(body, 300, 80));
     const QStringList withLabels = plain + QStringList{"-", "Create Field Labels Left", "Create Field Labels Above",
                                                        "Create Field Labels In Header"};
-    EXPECT_EQ(texts(menu), withLabels);
+    EXPECT_EQ(texts(menu), withLabels + edits);
 }
 
 TEST_F(CanvasContextMenuTest, TheObjectMenuEnablesStackingByThePlaceInTheBandUnderThePointer)
@@ -137,7 +139,7 @@ TEST_F(CanvasContextMenuTest, TheObjectMenuEnablesStackingByThePlaceInTheBandUnd
         ASSERT_TRUE(built);
         EXPECT_EQ(canvas->oHoverOverItem, k.selected);
         EXPECT_EQ(texts(menu), (QStringList{"Move Forward", "Move Backward", "Move To Front", "Move To Back", "-",
-                                            "Duplicate", "-", "Styles"}));
+                                            "Duplicate", "-", "Styles", "-", "Cut", "Copy", "Paste", "Delete"}));
         EXPECT_EQ(menu->Child(0)->Enabled, k.forward);
         EXPECT_EQ(menu->Child(1)->Enabled, k.back);
         EXPECT_EQ(menu->Child(2)->Enabled, k.forward);
@@ -156,7 +158,39 @@ TEST_F(CanvasContextMenuTest, AFieldAloneAddsTheMultipleFieldAndSingleLabelEntri
     const MenuItemRef menu = menuAt(inBand(body, 300, 80));
     EXPECT_EQ(texts(menu), (QStringList{"Move Forward", "Move Backward", "Move To Front", "Move To Back", "-",
                                         "Duplicate", "Create Multiple Fields on Right", "-", "Create Field Label Left",
-                                        "Create Field Label Above", "Create Field Label In Header", "-", "Styles"}));
+                                        "Create Field Label Above", "Create Field Label In Header", "-", "Styles",
+                                        "-", "Cut", "Copy", "Paste", "Delete"}));
+}
+
+TEST_F(CanvasContextMenuTest, CutCopyPasteAndDeleteAreThereAndAct)
+{
+    // A band's menu has nothing to cut, copy or delete.
+    header->Selected = true;
+    MenuItemRef menu = menuAt(inBand(body, 300, 80));
+    for (const char *text : {"Cut", "Copy", "Delete"})
+        EXPECT_FALSE(find(menu, QString::fromLatin1(text))->Enabled) << text;
+    header->Selected = false;
+
+    a->Selected = true;
+    menu = menuAt(inBand(body, 300, 80));
+    for (const char *text : {"Cut", "Copy", "Delete"})
+        EXPECT_TRUE(find(menu, QString::fromLatin1(text))->Enabled) << text;
+    const qsizetype count = body->Items().size();
+    canvas->ContextualMenuAction(find(menu, QStringLiteral("Copy")));
+    menu = menuAt(inBand(body, 300, 80));
+    ASSERT_TRUE(find(menu, QStringLiteral("Paste"))->Enabled);
+    canvas->ContextualMenuAction(find(menu, QStringLiteral("Paste")));
+    EXPECT_EQ(qsizetype(body->Items().size()), count + 1);
+
+    // Delete takes the selected items (the pasted copy) away.
+    menu = menuAt(inBand(body, 300, 80));
+    canvas->ContextualMenuAction(find(menu, QStringLiteral("Delete")));
+    EXPECT_EQ(qsizetype(body->Items().size()), count);
+    // Cut: gone from the band, ready to paste.
+    b->Selected = true;
+    menu = menuAt(inBand(body, 300, 80));
+    canvas->ContextualMenuAction(find(menu, QStringLiteral("Cut")));
+    EXPECT_EQ(qsizetype(body->Items().size()), count - 1);
 }
 
 TEST_F(CanvasContextMenuTest, ChosenEntriesActOnTheSelectionAndReport)
@@ -200,7 +234,11 @@ TEST_F(CanvasContextMenuTest, AStyleEntryAppliesItsStyleAndAnUnknownTagChangesNo
     DictStyles::Store(style->Name, style);
     a->Selected = true;
     const MenuItemRef menu = menuAt(inBand(body, 300, 80));
-    const MenuItemRef styles = menu->Children().back();
+    MenuItemRef styles;
+    for (const MenuItemRef &row : menu->Children())
+        if (row->Text == QStringLiteral("Styles"))
+            styles = row;
+    ASSERT_NE(styles, nullptr);
     MenuItemRef thick;
     for (const MenuItemRef &row : styles->Children())
         if (row->Tag.StringValue() == QStringLiteral("Thick"))

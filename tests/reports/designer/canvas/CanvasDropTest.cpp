@@ -78,6 +78,24 @@ TEST_F(CanvasDropTest, EveryTextDropClearsTheSelectionFocusesAndReportsWhenItRea
     }
 }
 
+TEST_F(CanvasDropTest, ADropIntoAHiddenBandMakesItPrint)
+{
+    // As a new report's hidden report footer, where a grand total goes.
+    const PrintBandRef footer = band(QStringLiteral("ReportFooter"), 30);
+    footer->Visible = false;
+    paint();
+    for (const QString &text : {QStringLiteral("entries.duration"), QStringLiteral("new text")}) {
+        footer->Visible = false;
+        const size_t before = footer->Items().size();
+        dropText(text, inBand(footer, 100, 10));
+        EXPECT_EQ(footer->Items().size(), before + 1) << text.toStdString();
+        EXPECT_TRUE(footer->Visible) << text.toStdString();
+    }
+    // Other bands keep what they were.
+    EXPECT_TRUE(body->Visible);
+    EXPECT_TRUE(header->Visible);
+}
+
 TEST_F(CanvasDropTest, APictureFileIsStoredAsPNGUnderItsOwnName)
 {
     const QString folder = TestEnvironment::NewFolder(QStringLiteral("drops"));

@@ -86,6 +86,21 @@ TEST_F(ReportClipboardTest, PasteLandsFiveRightAndDownInTheChosenBandWithFreeNam
     EXPECT_EQ(uids(canvas->Bands[2]), (QStringList{"Text3", "Line3"}));
 }
 
+TEST_F(ReportClipboardTest, PastingIntoAHiddenBandMakesItPrintAndUndoHidesItAgain)
+{
+    auto a = add<PrintText>(header, QStringLiteral("Text1"), 10, 20, 50, 14);
+    selectItems({a});
+    canvas->HandleEditCopy();
+    footer->Visible = false;
+    selectItems({footer});
+    canvas->HandleEditPaste();
+    ASSERT_EQ(footer->Items().size(), 1u);
+    EXPECT_TRUE(footer->Visible);
+    EXPECT_TRUE(footer->SerializeJSON()->LookupBoolean(QStringLiteral("visible"), false));
+    undo();
+    EXPECT_FALSE(canvas->Bands[2]->Visible);
+}
+
 TEST_F(ReportClipboardTest, NamesFreeInTheReceivingReportAreKept)
 {
     TestCanvas other;

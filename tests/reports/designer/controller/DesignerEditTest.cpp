@@ -93,10 +93,48 @@ TEST_F(DesignerEditTest, TheHistoriesHoldAtMostTwentySixEntries)
         designer->Undo();
     EXPECT_EQ(designer->UndoCount(), -1);
     EXPECT_EQ(designer->RedoCount(), 25);
-    Canvas().UndoAdd(QStringLiteral("Late"));
-    designer->Undo();
+    // A full redo list drops its oldest entry for a new one.
+    const auto late = Canvas().UndoSetup();
+    late->Action = QStringLiteral("Late");
+    Canvas().RedoAdd(late);
     EXPECT_EQ(designer->RedoCount(), 25);
     EXPECT_EQ(designer->RedoText(25), QStringLiteral("Late"));
+    EXPECT_EQ(designer->RedoText(0), QStringLiteral("Edit 29"));
+}
+
+TEST_F(DesignerEditTest, ANewEditAfterUndoEndsTheRedoListAndSurvivesRedo)
+{
+    Connect();
+    Band("Body")->Items().clear();
+    Canvas().UndoAdd(QStringLiteral("First"));
+    Band("Body")->Height = 120;
+    Canvas().UndoAdd(QStringLiteral("Second"));
+    Band("Body")->Height = 130;
+    designer->Undo();
+    designer->Undo();
+    ASSERT_EQ(designer->RedoCount(), 1);
+    ASSERT_EQ(Band("Body")->Height, 50);
+
+    // Redo keeps the rest of the redo list: one step at a time.
+    designer->Redo();
+    EXPECT_EQ(Band("Body")->Height, 120);
+    EXPECT_EQ(designer->RedoCount(), 0);
+    EXPECT_EQ(designer->RedoText(0), QStringLiteral("Second"));
+
+    // A new edit: its step ends what was left to redo.
+    Canvas().UndoAdd(QStringLiteral("Third"));
+    Band("Body")->Height = 200;
+    EXPECT_EQ(designer->RedoCount(), -1);
+    undoChanges = 0;
+    designer->Redo();
+    EXPECT_EQ(undoChanges, 0);
+    EXPECT_EQ(Band("Body")->Height, 200);
+    EXPECT_EQ(designer->UndoText(designer->UndoCount()), QStringLiteral("Third"));
+
+    designer->Undo();
+    EXPECT_EQ(Band("Body")->Height, 120);
+    designer->Redo();
+    EXPECT_EQ(Band("Body")->Height, 200);
 }
 
 TEST_F(DesignerEditTest, CommandsThatNeedAConnectionSaySoWithoutOne)

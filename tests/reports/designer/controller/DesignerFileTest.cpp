@@ -1,5 +1,6 @@
 #include "DesignerFixture.h"
 
+#include "reports/definition/PrintStyle.h"
 #include "reports/designer/controller/SaveInfo.h"
 
 #include "reports/designer/winInput.h"
@@ -161,8 +162,14 @@ TEST_F(DesignerFileTest, OpeningsThatFailLeaveANewReportWithoutAFile)
         EXPECT_EQ(BandTypes(), QStringList({"ReportHeader", "Header", "Body", "Footer", "ReportFooter"}));
         EXPECT_EQ(designer->UndoCount(), 0);
     }
-    EXPECT_FALSE(designer->OpenReport(QFileInfo(folder + QStringLiteral("/missing.zadaru_report"))));
-    EXPECT_FALSE(designer->OpenReport(QFileInfo(folder)));
+    // A path that is no readable file is said to be one, not passed over.
+    for (const QString &path : {folder + QStringLiteral("/missing.zadaru_report"), folder}) {
+        DialogRecorder recorder;
+        EXPECT_FALSE(designer->OpenReport(QFileInfo(path)));
+        ASSERT_EQ(recorder.Count(), 1) << path.toStdString();
+        EXPECT_EQ(recorder.Last().message, QStringLiteral("Invalid File"));
+        EXPECT_EQ(recorder.Last().explanation, QStringLiteral("The report file could not be read: ") + path);
+    }
 }
 
 TEST_F(DesignerFileTest, AReportOnAFilelessOrUnknownConnectionOpensOnAnEmptyDatabase)
@@ -333,10 +340,11 @@ TEST_F(DesignerFileTest, ThePrinterSetUpTravelsWithTheReport)
     ASSERT_TRUE(designer->OpenReportText(definition->ToString()));
     ASSERT_TRUE(designer->PrinterSetup());
     EXPECT_EQ(designer->PrinterSetup()->SetupString(), setup->SetupString());
-    // The set-up's page step lies below the report's initial state.
-    EXPECT_EQ(designer->UndoCount(), 1);
-    EXPECT_EQ(designer->UndoText(0), QStringLiteral("Page Size"));
-    EXPECT_EQ(designer->UndoText(1), QStringLiteral("Initial State"));
+    // Sizing the page to the set-up is part of reading the report, no edit:
+    // the history starts at the report as read.
+    EXPECT_EQ(designer->UndoCount(), 0);
+    EXPECT_EQ(designer->UndoText(0), QStringLiteral("Initial State"));
+    EXPECT_NEAR(Canvas().GetWidth(), 842, 1);
 
     // Another system's set-up is dropped; an empty one leaves ours.
     definition->Child(QStringLiteral("Setup"))->SetValue(QStringLiteral("PrinterSetupOS"), QString());
@@ -346,6 +354,30 @@ TEST_F(DesignerFileTest, ThePrinterSetUpTravelsWithTheReport)
     ASSERT_TRUE(designer->OpenReportText(definition->ToString()));
     EXPECT_FALSE(designer->PrinterSetup());
     EXPECT_FALSE(designer->BuildReportJSON()->HasName(QStringLiteral("Setup")));
+}
+
+TEST_F(DesignerFileTest, ScriptStylesWithBlanksAreSavedAndAMissingOneIsToldOnSave)
+{
+    Connect();
+    auto red = std::make_shared<DEZ_PrintKit::PrintStyle>();
+    red->Name = QStringLiteral("Red");
+    DEZ_PrintKit::DictStyles::Store(red->Name, red);
+    Band("Body")->SetScript(QStringLiteral("SC_SetStyle(\"f\", \"Red\")\nSC_SetStyle(\"f\", \"Gone\")"));
+    const QString path = folder + QStringLiteral("/styles.zadaru_report");
+    AnswerSaveWith(path);
+    DialogRecorder recorder;
+    designer->SaveReport();
+    ASSERT_EQ(recorder.Count(), 1);
+    EXPECT_EQ(recorder.Last().message,
+              QStringLiteral("You have a script referencing a style named Gone which does not exist."));
+    QStringList names;
+    const JSONItemRef saved = JSONItem::Parse(ReadFile(path));
+    const JSONItemRef styles = saved->Child(QStringLiteral("Styles"));
+    ASSERT_TRUE(styles);
+    for (int i = 0; i < styles->Count(); ++i)
+        names << styles->ChildAt(i)->LookupString(QStringLiteral("Name"));
+    EXPECT_TRUE(names.contains(QStringLiteral("Red"))) << names.join(QLatin1Char(',')).toStdString();
+    EXPECT_FALSE(names.contains(QStringLiteral("Gone")));
 }
 
 TEST_F(DesignerFileTest, ASaveThatCannotWriteSaysSoAndKeepsTheChanges)

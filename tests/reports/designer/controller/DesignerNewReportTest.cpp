@@ -121,18 +121,23 @@ TEST_F(DesignerNewReportTest, APrinterSetUpSizesThePageByItsHorizontalResolution
                           {300, 300, QPageSize::Letter, 612, 792},
                           {300, 600, QPageSize::Letter, 612, 792},
                           {144, 72, QPageSize::Legal, 612, 1008}};
-    int steps = 0;
+    int steps = designer->UndoCount();
     for (const Case &c : cases) {
         auto setup = std::make_shared<PrinterSetup>();
         setup->SetPageLayout(QPageLayout(QPageSize(c.sheet), QPageLayout::Portrait, QMarginsF()));
         setup->SetResolution(c.horizontal, c.vertical);
+        const bool resized = Canvas().GetWidth() != c.width || Canvas().GetHeight() != c.height;
         designer->SetPrinterSetup(setup);
-        ++steps;
         EXPECT_EQ(Canvas().GetWidth(), c.width) << c.horizontal;
         EXPECT_EQ(Canvas().GetHeight(), c.height) << c.horizontal;
-        EXPECT_EQ(designer->UndoCount(), steps);
-        EXPECT_EQ(designer->UndoText(steps), QStringLiteral("Page Size"));
+        // A set-up that changes the sheet's size is a step; one that keeps it is none.
+        if (resized) {
+            ++steps;
+            EXPECT_EQ(designer->UndoText(steps), QStringLiteral("Page Size"));
+        }
+        EXPECT_EQ(designer->UndoCount(), steps) << c.horizontal;
     }
+    EXPECT_EQ(designer->UndoText(steps), QStringLiteral("Page Size"));  // the Legal sheet
     // No set-up: the default page again, without a step.
     designer->SetPrinterSetup(nullptr);
     EXPECT_EQ(Canvas().GetHeight(), 792);

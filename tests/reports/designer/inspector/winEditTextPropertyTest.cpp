@@ -5,7 +5,10 @@
 #include "reports/designer/ccOKCancel.h"
 #include "reports/designer/inspector/winEditTextProperty.h"
 
+#include "platform/DialogRecorder.h"
+
 #include <QLabel>
+#include <QRegularExpression>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
@@ -76,6 +79,8 @@ TEST_F(winEditTextPropertyTest, AScriptGetsTheHintLineAndTheCommandMenuOtherText
     const PrintBandRef body = addBand(QStringLiteral("Body"));
     addItem<PrintText>(body, QStringLiteral("Total"));
     Seen script, data;
+    DialogRecorder boxes;
+    boxes.PushAnswer(1);  // a script that does not compile is kept as it is
     edit(QStringLiteral("a"), QStringLiteral("Script"), QString(), true, script, canvas.Bands);
     edit(QStringLiteral("a"), QStringLiteral("Data"), QString(), true, data, canvas.Bands);
 
@@ -91,6 +96,47 @@ TEST_F(winEditTextPropertyTest, AScriptGetsTheHintLineAndTheCommandMenuOtherText
     EXPECT_EQ(data.editor, QRect(20, 12, 606, 281));
     EXPECT_EQ(data.editorType, QString());
     EXPECT_EQ(data.menuEntries, 0);
+}
+
+TEST_F(winEditTextPropertyTest, AScriptThatDoesNotCompileIsToldWithItsLineWhenTheEditorCloses)
+{
+    const QString broken = QStringLiteral("Dim total As Integer\ntotal = total +\nSC_SetStyle(\"f\", \"Red\")");
+    // "Edit Script" keeps the editor open on the error's line; the second OK,
+    // answered "Keep As Is", gives the text as typed.
+    winEditTextProperty dialog;
+    int selectedLine = -1;
+    bool stillOpen = false;
+    DialogRecorder boxes;
+    boxes.PushAnswer(0);
+    boxes.PushAnswer(1);
+    DesignerWindows::WhileOpen(&dialog, [&] {
+        dialog.txtEdit()->setPlainText(broken);
+        dialog.ccOKCancelInstance()->pbRight()->click();
+        DesignerWindows::Settle();
+        stillOpen = dialog.isVisible();
+        selectedLine = dialog.txtEdit()->textCursor().blockNumber() + 1;
+        dialog.ccOKCancelInstance()->pbRight()->click();
+    });
+    EXPECT_EQ(dialog.EditText(nullptr, {}, QString(), QStringLiteral("Script")), broken);
+    EXPECT_TRUE(stillOpen);
+    ASSERT_EQ(boxes.Count(), 2);
+    const DialogRecord box = boxes.Records()[0];
+    EXPECT_EQ(box.message, QStringLiteral("The band script has an error."));
+    EXPECT_TRUE(box.explanation.contains(QRegularExpression(QStringLiteral("Line \\((2|3)\\)"))))
+        << box.explanation.toStdString();
+    EXPECT_EQ(box.buttons, (QStringList{"Edit Script", "Keep As Is"}));
+    const int line = QRegularExpression(QStringLiteral("Line \\((\\d+)\\)")).match(box.explanation).captured(1).toInt();
+    EXPECT_EQ(selectedLine, line);
+
+    // A script that compiles, and any other text, closes without a word.
+    const QString fine = QStringLiteral("SC_SetStyle(\"f\", \"Red\")");
+    for (const QString &property : {QStringLiteral("Script"), QStringLiteral("Data")}) {
+        DialogRecorder quiet;
+        Seen seen;
+        EXPECT_EQ(edit(QString(), property, property == QLatin1String("Data") ? broken : fine, true, seen),
+                  property == QLatin1String("Data") ? broken : fine);
+        EXPECT_EQ(quiet.Count(), 0) << property.toStdString();
+    }
 }
 
 TEST_F(winEditTextPropertyTest, TheEditorStretchesAndThePaneKeepsToTheCorner)

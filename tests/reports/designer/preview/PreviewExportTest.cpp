@@ -54,14 +54,17 @@ TEST_F(PreviewExportTest, PDFReadsBackAndItsFirstPageMatchesTheScreen)
     const QString path = Target("report.pdf");
     DialogRecorder recorder;
     recorder.PushTextAnswer(path);
+    pane->ReportName = "Hours per activity.zadaru_report";
     pane->SaveAsPDF();
     ASSERT_EQ(recorder.Count(), 1);
     EXPECT_EQ(recorder.Last().kind, "SaveFileDialog");
-    EXPECT_EQ(recorder.Last().message, "test.pdf");
+    // The report's name, proposed in the home folder before any export.
+    EXPECT_EQ(recorder.Last().message, QDir::home().filePath("Hours per activity.pdf"));
     ASSERT_TRUE(QFileInfo::exists(path));
     EXPECT_EQ(opened, QStringList { path });
 
     const QString info = RunTool("pdfinfo", { path });
+    EXPECT_TRUE(info.contains(QRegularExpression("Title:\\s+Hours per activity\n"))) << info.toStdString();
     EXPECT_TRUE(info.contains(QRegularExpression("Pages:\\s+3"))) << info.toStdString();
     EXPECT_TRUE(info.contains("612 x 792 pts")) << info.toStdString();
     const QString text = RunTool("pdftotext", { "-layout", path, "-" });
@@ -105,7 +108,8 @@ TEST_F(PreviewExportTest, CSVRowsAndTheFolderIsOpened)
     DialogRecorder recorder;
     recorder.PushTextAnswer(path);
     pane->SaveAsCSV();
-    EXPECT_EQ(recorder.Last().message, "export.csv");
+    // A report never saved is "Untitled".
+    EXPECT_EQ(recorder.Last().message, QDir::home().filePath("Untitled.csv"));
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     QStringList expected;
@@ -127,6 +131,12 @@ TEST_F(PreviewExportTest, CSVRowsAndTheFolderIsOpened)
     // The pane shows what it showed.
     EXPECT_EQ(pane->ctlViewer()->CurrentPage(), 0);
     EXPECT_EQ(pane->pmSize()->currentIndex(), 3);
+
+    // The next export is proposed in the folder of this one.
+    recorder.PushTextAnswer(QString());
+    pane->ReportName = "Hours.zadaru_report";
+    pane->SaveAsPDF();
+    EXPECT_EQ(recorder.Last().message, QDir(QFileInfo(path).absolutePath()).filePath("Hours.pdf"));
 }
 
 TEST_F(PreviewExportTest, AWriteThatFailsGetsABoxWritesNothingAndOpensNothing)

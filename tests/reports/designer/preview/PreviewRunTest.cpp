@@ -10,6 +10,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 
+#include <QMouseEvent>
+
 #include <gtest/gtest.h>
 
 namespace {

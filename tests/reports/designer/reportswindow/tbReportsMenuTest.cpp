@@ -257,7 +257,9 @@ TEST_F(ReportsMenuTest, ConnectAsksForAConnectionAndANewOneStartsAFreshReport)
     Choose("FileConnect");
     EXPECT_EQ(asked, QStringList{QString()});
     EXPECT_EQ(QFileInfo(window->ctlDesigner()->oDBWrapper->SQLiteDatabaseFile()).fileName(), QStringLiteral("other.db"));
-    EXPECT_TRUE(window->windowTitle().contains(QStringLiteral("other.db"))) << window->windowTitle().toStdString();
+    // A new, unnamed report on the new connection.
+    EXPECT_TRUE(window->ctlDesigner()->ReportName().isEmpty());
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Tarrowby Zizazoduvud - Reports"));
 }
 
 TEST_F(ReportsMenuTest, RelationsStylesAndConstantsOpenTheirEditors)

@@ -1,5 +1,6 @@
 #include "core/EngineTestHelper.h"
 #include "platform/DialogRecorder.h"
+#include "platform/MessageDialog.h"
 #include "platform/Dictionary.h"
 #include "reports/data/DID_UdadezodEro/DBInfo.h"
 #include "platform/JSONItem.h"
@@ -24,6 +25,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPrinter>
+#include <QPushButton>
 #include "reports/designer/reportswindow/ProgressWheel.h"
 #include <QRegularExpression>
 #include <QStackedWidget>
@@ -289,10 +291,14 @@ TEST_F(ReportsOutputTest, PrintAndExportWithoutARunDoNothing)
     };
     tbReports::PageSetupDialog = [&asked](PrinterSetup &, QWidget *) { return asked = true; };
     DialogRecorder recorder;
+    // Its button waits for a run; reached anyway, Print says why it prints nothing.
+    EXPECT_FALSE(window->btnPrint()->isEnabled());
     window->HandlePrint();
+    ASSERT_EQ(recorder.Count(), 1);
+    EXPECT_EQ(recorder.Last().message, QStringLiteral("There is nothing to print yet."));
     window->HandleExportHTML();
     EXPECT_FALSE(asked);
-    EXPECT_EQ(recorder.Count(), 0);
+    EXPECT_EQ(recorder.Count(), 1);
     EXPECT_TRUE(opened.isEmpty());
 }
 
@@ -316,6 +322,9 @@ TEST_F(ReportsOutputTest, ARunWithoutDataEndsInTheErrorBoxAndLeavesTheDefinition
         // refuses it before any thread starts.
         ASSERT_EQ(recorder.Count(), 1) << c.name;
         EXPECT_EQ(recorder.Last().message, QStringLiteral("Report Error"));
+        // A failed run is an error, and its box says so with the error icon.
+        EXPECT_EQ(recorder.Last().icon, int(MessageDialog::IconType::Stop));
+        EXPECT_EQ(recorder.Last().buttons, QStringList{QStringLiteral("OK")});
         EXPECT_EQ(recorder.Last().explanation,
                   QStringLiteral("The report has no data to run with. Place a database field in any break band or "
                                  "the body to run this report."));

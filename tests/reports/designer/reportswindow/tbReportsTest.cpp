@@ -18,12 +18,16 @@
 #include "support/TestEnvironment.h"
 
 #include <QAction>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QDialog>
 #include <QTimer>
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
 #include <QMenu>
+#include <QPageLayout>
+#include <QPageSize>
 #include <QPointer>
 #include "reports/designer/reportswindow/ProgressWheel.h"
 #include <QPushButton>
@@ -128,7 +132,7 @@ TEST_F(ReportsWindowTest, AnOpenWhileADocumentIsOpenedMakesNoConnection)
     tbReports::SetOpeningDoc(false);
     EXPECT_TRUE(Shown(window.RegistrationName()));
     EXPECT_FALSE(window.ctlDesigner()->oDBWrapper);
-    EXPECT_EQ(window.windowTitle(), QStringLiteral("Zadaru Report Designer"));
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Tarrowby Zizazoduvud - Reports"));
     EXPECT_EQ(analytics->Hits, QStringList{QStringLiteral("pageview:Report Browser")});
 }
 
@@ -205,8 +209,13 @@ TEST_F(ReportsWindowTest, StatusLabelsFollowTheDesignersEvents)
     EXPECT_EQ(window.lblBandCoordinates()->text(), QStringLiteral(" Band: Body  (12, 40)"));
     emit window.ctlDesigner()->LoadStatusUpdate(QStringLiteral("Processing Views..."));
     EXPECT_EQ(window.lblLoadStatus()->text(), QStringLiteral("Processing Views..."));
+    // The designer's own form of title never replaces the window's.
+    window.ctlDesigner()->GetDesigner()->ReportName = QStringLiteral("a.zadaru_report");
     emit window.ctlDesigner()->TitleChange(QStringLiteral("Zadaru Designer (SQLite: time.db) - a.zadaru_report"));
-    EXPECT_EQ(window.windowTitle(), QStringLiteral("Zadaru Designer (SQLite: time.db) - a.zadaru_report"));
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Tarrowby Zizazoduvud - Reports - a.zadaru_report"));
+    window.ctlDesigner()->GetDesigner()->ReportName.clear();
+    emit window.ctlDesigner()->TitleChange(QStringLiteral("Zadaru Designer (SQLite: time.db)"));
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Tarrowby Zizazoduvud - Reports"));
     EXPECT_FALSE(window.ctlDesigner()->TableViewAddCheck(QStringLiteral("entries")));
     EXPECT_FALSE(window.ctlDesigner()->FieldAddCheck(QStringLiteral("entries"), QStringLiteral("id")));
 }
@@ -246,7 +255,7 @@ TEST_F(ReportsWindowTest, MenuCommandsAreBoundByNameAndEachHasAnItemButThePrevie
 {
     tbReports window;
     const QStringList bound = window.BoundMenuNames();
-    EXPECT_EQ(bound.size(), 39);
+    EXPECT_EQ(bound.size(), 41);
     // The commands that once had no item: the Tools and Help menus carry
     // them; the preview without a run and the second name of Relations
     // still have none.
@@ -257,13 +266,15 @@ TEST_F(ReportsWindowTest, MenuCommandsAreBoundByNameAndEachHasAnItemButThePrevie
         EXPECT_TRUE(bound.contains(name)) << name.toStdString();
     for (const QString &name : itemless)
         EXPECT_EQ(window.MenuItem(name), nullptr) << name.toStdString();
+    // Every other bound name is an item of the bar, Delete and Select All
+    // among them.
     for (const QString &name : bound) {
         if (!itemless.contains(name)) {
             EXPECT_NE(window.MenuItem(name), nullptr) << name.toStdString();
         }
     }
-    EXPECT_FALSE(bound.contains(QStringLiteral("EditClear")));
-    EXPECT_FALSE(window.DispatchMenu(QStringLiteral("EditSelectAll")));
+    EXPECT_TRUE(bound.contains(QStringLiteral("EditClear")));
+    EXPECT_TRUE(bound.contains(QStringLiteral("EditSelectAll")));
     EXPECT_EQ(window.ReportMenuBar()->NamedItems().size(), 57);
 
     // The stored images window and the help page go through their seams.
@@ -364,7 +375,8 @@ TEST_F(ReportsWindowTest, ClosingAChangedWindowAsksAndCancelKeepsItOpen)
     ASSERT_FALSE(guard.isNull());
     EXPECT_TRUE(window->isVisible());
     ASSERT_EQ(recorder.Count(), 1);
-    EXPECT_EQ(recorder.Last().message, QStringLiteral("Do you want to save changes to  before closing?"));
+    // A report never saved goes by "Untitled".
+    EXPECT_EQ(recorder.Last().message, QStringLiteral("Do you want to save changes to Untitled before closing?"));
     EXPECT_EQ(recorder.Last().explanation,
               QStringLiteral("Do you want to save changes to this report before closing? Any pending changes will be lost."));
     EXPECT_EQ(recorder.Last().buttons, (QStringList{"Save", "Don't Save", "Cancel"}));
@@ -437,35 +449,211 @@ TEST_F(ReportsWindowTest, OpenGoesIntoAnUnchangedWindowAndIntoANewOneOtherwise)
     EXPECT_EQ(window.ppView()->currentIndex(), 1);
 }
 
+TEST_F(ReportsWindowTest, FilesGivenAtStartOpenEachInANewWindowAndAPathThatIsNoFileIsTold)
+{
+    const QString folder = TestEnvironment::NewFolder(QStringLiteral("given reports"));
+    auto write = [&](const QString &name, const QByteArray &text) {
+        QFile out(folder + QLatin1Char('/') + name);
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(text);
+        return out.fileName();
+    };
+    const QString good = write(QStringLiteral("Hours.zadaru_report"), R"({"Connection": {"db": ""}})");
+    const QString notJSON = write(QStringLiteral("Notes.zadaru_report"), "not a report");
+    const QString missing = folder + QStringLiteral("/Gone.zadaru_report");
+    auto windows = [] {
+        QList<tbReports *> list;
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            if (auto *window = qobject_cast<tbReports *>(widget))
+                list << window;
+        return list;
+    };
+    ASSERT_TRUE(windows().isEmpty());
+
+    DialogRecorder recorder;
+    tbReports::OpenFiles({good, missing, folder, notJSON});
+    // No file dialog: each path gets a window or a message.
+    QStringList shown;
+    for (const auto &record : recorder.Records())
+        shown << record.message + QStringLiteral(": ") + record.explanation;
+    EXPECT_EQ(shown, (QStringList{
+                         QStringLiteral("Invalid File: The report file could not be read: ") + missing,
+                         QStringLiteral("Invalid File: The report file could not be read: ") + folder,
+                         QStringLiteral("Invalid File: The data passed in is not a valid JSON string."),
+                     }));
+    const QList<tbReports *> opened = windows();
+    ASSERT_EQ(opened.size(), 2);
+    QStringList titles;
+    for (tbReports *window : opened) {
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_FALSE(window->ContentsChanged());
+        titles << window->windowTitle();
+    }
+    EXPECT_EQ(titles.filter(QStringLiteral(" - Hours.zadaru_report")).size(), 1) << titles.join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(tbReports::OpeningDoc());
+}
+
 TEST_F(ReportsWindowTest, PageSetupKeepsOneSetUpAndMarksTheReportChangedWhenConfirmed)
 {
     tbReports window;
-    std::vector<bool> answers = {false, true};
+    std::vector<bool> answers = {false, true, true, true};
     std::vector<PrinterSetup *> shown;
     const auto keep = tbReports::PageSetupDialog;
     tbReports::PageSetupDialog = [&](PrinterSetup &setup, QWidget *) {
         shown.push_back(&setup);
+        EXPECT_EQ(setup.MaxHorizontalResolution, 300);
         const bool answer = answers.front();
         answers.erase(answers.begin());
+        // Each dialog turns the sheet over, but only the confirmed ones count.
+        QPageLayout layout = setup.PageLayout();
+        layout.setOrientation(shown.size() == 4 ? layout.orientation() : QPageLayout::Landscape);
+        setup.SetPageLayout(layout);
         return answer;
     };
-    window.HandlePrintSetup();  // cancelled: the set-up stays
+    const int initial = window.ctlDesigner()->UndoCount();
+    const double width = window.ctlDesigner()->GetDesigner()->GetWidth();
+    window.HandlePrintSetup();  // cancelled: nothing changes
+    EXPECT_FALSE(window.ctlDesigner()->PrinterSetup());
+    EXPECT_EQ(window.ctlDesigner()->UndoCount(), initial);
+    EXPECT_EQ(window.ctlDesigner()->GetDesigner()->GetWidth(), width);
+    EXPECT_FALSE(window.ContentsChanged());
+
+    window.HandlePrintSetup();  // confirmed: the report takes the set-up
     const PrinterSetupRef setup = window.ctlDesigner()->PrinterSetup();
     ASSERT_TRUE(setup);
     EXPECT_EQ(setup->MaxHorizontalResolution, 300);
     EXPECT_EQ(setup->MaxVerticalResolution, 300);
-    // Assigning the new set-up sized the page as an undoable step, and the
-    // mark of changes follows the undo list.
-    ASSERT_EQ(window.ctlDesigner()->UndoCount(), 1);
-    EXPECT_EQ(window.ctlDesigner()->UndoText(1), QStringLiteral("Page Size"));
+    EXPECT_EQ(setup->PageLayout().orientation(), QPageLayout::Landscape);
+    EXPECT_EQ(window.ctlDesigner()->UndoText(window.ctlDesigner()->UndoCount()), QStringLiteral("Page Size"));
+    EXPECT_GT(window.ctlDesigner()->GetDesigner()->GetWidth(), width);
     EXPECT_TRUE(window.ContentsChanged());
-    window.HandlePrintSetup();  // confirmed
-    tbReports::PageSetupDialog = keep;
-    EXPECT_TRUE(window.ContentsChanged());
+
+    // The same set-up object stays the report's; an update keeps the mark.
+    window.HandlePrintSetup();
+    window.UpdateToolbar();
     EXPECT_EQ(window.ctlDesigner()->PrinterSetup(), setup);
-    ASSERT_EQ(shown.size(), 2u);
-    EXPECT_EQ(shown[0], setup.get());
-    EXPECT_EQ(shown[1], setup.get());
+    EXPECT_TRUE(window.ContentsChanged());
+    tbReports::PageSetupDialog = keep;
+    ASSERT_EQ(shown.size(), 3u);
+    // The dialog works on a copy of the report's set-up.
+    EXPECT_NE(shown[2], setup.get());
+}
+
+TEST_F(ReportsWindowTest, OpeningAReportWithAPageSetUpIsNoChangeAndTheQuestionNamesIt)
+{
+    const QString folder = TestEnvironment::NewFolder(QStringLiteral("reports"));
+    const QString path = QDir(folder).filePath(QStringLiteral("Hours.zadaru_report"));
+    {
+        tbReports window;
+        const auto keep = tbReports::PageSetupDialog;
+        tbReports::PageSetupDialog = [](PrinterSetup &setup, QWidget *) {
+            QPageLayout layout = setup.PageLayout();
+            layout.setPageSize(QPageSize(QPageSize::A4));
+            layout.setOrientation(QPageLayout::Landscape);
+            setup.SetPageLayout(layout);
+            return true;
+        };
+        window.HandlePrintSetup();
+        tbReports::PageSetupDialog = keep;
+        DialogRecorder recorder;
+        recorder.PushTextAnswer(path);
+        window.HandleSave();
+        ASSERT_TRUE(QFileInfo::exists(path));
+        EXPECT_FALSE(window.ContentsChanged());
+    }
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(file.readAll().contains("\"Setup\""));
+    file.close();
+
+    auto *window = new tbReports();
+    QPointer<tbReports> guard(window);
+    window->OpenDocument(path);
+    EXPECT_FALSE(window->ContentsChanged());
+    EXPECT_EQ(window->ctlDesigner()->UndoCount(), 0);
+    EXPECT_GT(window->ctlDesigner()->GetDesigner()->GetWidth(), 800);  // A4 turned over
+    window->show();
+    {
+        DialogRecorder recorder;
+        recorder.PushAnswer(2);
+        window->close();
+        EXPECT_EQ(recorder.Count(), 0);
+        EXPECT_TRUE(guard.isNull() || !window->isVisible());
+    }
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(guard.isNull());
+
+    // The same report opened again and edited.
+    window = new tbReports();
+    guard = window;
+    window->OpenDocument(path);
+    window->show();
+    window->ctlDesigner()->GetDesigner()->UndoAdd(QStringLiteral("Resize Band"));
+    {
+        DialogRecorder recorder;
+        recorder.PushAnswer(2);  // Cancel
+        window->close();
+        ASSERT_EQ(recorder.Count(), 1);
+        EXPECT_EQ(recorder.Last().message,
+                  QStringLiteral("Do you want to save changes to Hours.zadaru_report before closing?"));
+        EXPECT_TRUE(window->isVisible());
+    }
+    // "Save" whose file dialog is cancelled keeps the window and the edit.
+    {
+        DialogRecorder recorder;
+        recorder.PushAnswer(0);
+        window->ctlDesigner()->GetDesigner()->ReportPath.clear();
+        window->close();
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_TRUE(window->ContentsChanged());
+    }
+    delete guard.data();
+}
+
+TEST_F(ReportsWindowTest, ASaveNameWithoutTheReportExtensionGetsItSoOpenListsTheFile)
+{
+    const QString folder = TestEnvironment::NewFolder(QStringLiteral("reports"));
+    tbReports window;
+    {
+        DialogRecorder recorder;
+        recorder.PushTextAnswer(QDir(folder).filePath(QStringLiteral("Hours per activity")));
+        window.HandleSaveAs();
+    }
+    EXPECT_FALSE(QFileInfo::exists(QDir(folder).filePath(QStringLiteral("Hours per activity"))));
+    const QStringList listed =
+        QDir(folder).entryList(QStringList{QStringLiteral("*.zadaru_report")}, QDir::Files);
+    EXPECT_EQ(listed, QStringList{QStringLiteral("Hours per activity.zadaru_report")});
+    EXPECT_EQ(window.ctlDesigner()->ReportName(), QStringLiteral("Hours per activity.zadaru_report"));
+
+    // A name that ends in the extension, in any case, is taken as it is.
+    {
+        DialogRecorder recorder;
+        recorder.PushTextAnswer(QDir(folder).filePath(QStringLiteral("Second.ZADARU_REPORT")));
+        window.HandleSaveAs();
+        EXPECT_EQ(recorder.Count(), 1);
+    }
+    EXPECT_TRUE(QFileInfo::exists(QDir(folder).filePath(QStringLiteral("Second.ZADARU_REPORT"))));
+
+    // The completed name is a file the dialog never asked about: replacing
+    // it is asked here, and Cancel writes nothing.
+    const QString existing = QDir(folder).filePath(QStringLiteral("Hours per activity.zadaru_report"));
+    {
+        QFile out(existing);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write("keep");
+    }
+    {
+        DialogRecorder recorder;
+        recorder.PushTextAnswer(QDir(folder).filePath(QStringLiteral("Hours per activity")));
+        recorder.PushAnswer(2);
+        window.HandleSaveAs();
+        ASSERT_EQ(recorder.Count(), 2);
+        EXPECT_EQ(recorder.Last().buttons, (QStringList{"Replace", "Cancel"}));
+    }
+    QFile kept(existing);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("keep"));
+    EXPECT_EQ(window.ctlDesigner()->ReportName(), QStringLiteral("Second.ZADARU_REPORT"));
 }
 
 TEST_F(ReportsWindowTest, MenuItemsAreEnabledToSuitTheConnectionAndTheRun)
@@ -482,7 +670,7 @@ TEST_F(ReportsWindowTest, MenuItemsAreEnabledToSuitTheConnectionAndTheRun)
         {"ReportDesign", true, true},   {"ReportRun", false, true},      {"ReportBands", false, true},
         {"ReportFilterData", false, true}, {"ReportConstants_Editor", false, true},
         {"ToolsHTMLPageLinks", false, true}, {"ViewTextBorders", true, true}, {"FileClose", true, true},
-        {"ViewInvisibleItems", true, true}, {"EditClear", false, false}, {"EditSelectAll", false, false},
+        {"ViewInvisibleItems", true, true}, {"EditClear", false, false}, {"EditSelectAll", false, true},
     };
     tbReports::SetOpeningDoc(true);
     tbReports bare;
@@ -505,8 +693,63 @@ TEST_F(ReportsWindowTest, MenuItemsAreEnabledToSuitTheConnectionAndTheRun)
     if (undo <= 0) {
         EXPECT_EQ(connected.MenuItem(QStringLiteral("EditUndo"))->text(), QStringLiteral("Undo"));
     }
+    // The window's buttons for Run Report, Bands, Filter Data and Print follow
+    // their menu items.
+    for (tbReports *window : {&bare, &connected}) {
+        EXPECT_EQ(window->tbModes()->SegmentEnabled(1), window->MenuItem(QStringLiteral("ReportRun"))->isEnabled());
+        EXPECT_EQ(window->btnBands()->isEnabled(), window->MenuItem(QStringLiteral("ReportBands"))->isEnabled());
+        EXPECT_EQ(window->btnFilterData()->isEnabled(),
+                  window->MenuItem(QStringLiteral("ReportFilterData"))->isEnabled());
+        EXPECT_EQ(window->btnPrint()->isEnabled(), window->MenuItem(QStringLiteral("FilePrint"))->isEnabled());
+    }
+    EXPECT_FALSE(bare.btnBands()->isEnabled());
+    EXPECT_TRUE(connected.btnFilterData()->isEnabled());
     // Each window has a bar of its own.
     EXPECT_NE(bare.ReportMenuBar(), connected.ReportMenuBar());
+}
+
+TEST_F(ReportsWindowTest, SelectAllAndDeleteOfTheEditMenuWorkOnTheDesign)
+{
+    tbReports window;
+    window.show();
+    auto *canvas = window.ctlDesigner()->GetDesigner();
+    canvas->setFocus();
+    qsizetype items = 0;
+    for (const auto &band : window.ctlDesigner()->Bands())
+        items += band->Items().size();
+    ASSERT_GT(items, 0);
+    QAction *selectAll = window.MenuItem(QStringLiteral("EditSelectAll"));
+    QAction *clear = window.MenuItem(QStringLiteral("EditClear"));
+    EXPECT_EQ(selectAll->shortcut(), QKeySequence(QStringLiteral("Ctrl+A")));
+
+    // Ctrl+A as Qt delivers it: the shortcut check first, then the command.
+    QKeyEvent ctrlA(QEvent::ShortcutOverride, Qt::Key_A, Qt::ControlModifier);
+    QApplication::sendEvent(canvas, &ctrlA);
+    ASSERT_TRUE(selectAll->isEnabled());
+    EXPECT_FALSE(clear->isEnabled());
+    selectAll->trigger();
+    EXPECT_EQ(qsizetype(canvas->SelectedItems().size()), items);
+
+    QKeyEvent check(QEvent::ShortcutOverride, Qt::Key_Delete, Qt::NoModifier);
+    QApplication::sendEvent(canvas, &check);
+    ASSERT_TRUE(clear->isEnabled());
+    clear->trigger();
+    qsizetype left = 0;
+    for (const auto &band : window.ctlDesigner()->Bands())
+        left += band->Items().size();
+    EXPECT_EQ(left, 0);
+    // One step takes it back.
+    window.ctlDesigner()->Undo();
+    left = 0;
+    for (const auto &band : window.ctlDesigner()->Bands())
+        left += band->Items().size();
+    EXPECT_EQ(left, items);
+
+    // A band alone is not deleted from here.
+    canvas->SelectItem(nullptr);
+    canvas->SelectBand(window.ctlDesigner()->Bands().front());
+    window.Event_EnableMenuItems();
+    EXPECT_FALSE(clear->isEnabled());
 }
 
 TEST_F(ReportsWindowTest, TheGreyRuleLies28PointsAboveTheBottomAcrossTheWidth)

@@ -163,8 +163,37 @@ TEST_F(WorkspaceTest, FoldersBuildTheirRowsWhenOpened)
     // Collapsing drops the rows; reopening shows the model as it is now.
     ws->lbSchema()->SetExpanded(rowOf(QStringLiteral("Tables")), false);
     EXPECT_EQ(rowOf(QStringLiteral("entries")), -1);
+    ws->lbSchema()->SetExpanded(rowOf(QStringLiteral("Objects")), false);
+    ws->lbSchema()->SetExpanded(rowOf(QStringLiteral("Constants")), false);
+    ws->lbSchema()->SetExpanded(rowOf(QStringLiteral("Views")), false);
+    ws->lbSchema()->SetExpanded(rowOf(QStringLiteral("Report")), false);
     ws->LoadObjectList();
     EXPECT_EQ(ws->lbSchema()->RowCount(), 5);
+}
+
+TEST_F(WorkspaceTest, AReloadKeepsOpenWhatWasOpen)
+{
+    const auto body = addBand(QStringLiteral("Body"));
+    addItem<PrintLine>(body, QStringLiteral("Line1"));
+    ws->LoadObjectList();
+    expand(QStringLiteral("Tables"));
+    expand(QStringLiteral("entries"));
+    expand(QStringLiteral("Report"));
+    expand(QStringLiteral("Body {Band}"));
+    const QStringList before = rowTexts();
+    ASSERT_GE(before.indexOf(QStringLiteral("Line1 {Line}")), 0);
+
+    // As after every run: the tree is built again from the model.
+    addItem<PrintLine>(body, QStringLiteral("Line2"));
+    ws->LoadObjectList();
+    const QStringList after = rowTexts();
+    EXPECT_TRUE(ws->lbSchema()->Expanded(rowOf(QStringLiteral("Tables"))));
+    EXPECT_TRUE(ws->lbSchema()->Expanded(rowOf(QStringLiteral("entries"))));
+    EXPECT_TRUE(ws->lbSchema()->Expanded(rowOf(QStringLiteral("Body {Band}"))));
+    EXPECT_FALSE(ws->lbSchema()->Expanded(rowOf(QStringLiteral("Objects"))));
+    QStringList expected = before;
+    expected.insert(before.indexOf(QStringLiteral("Line1 {Line}")) + 1, QStringLiteral("Line2 {Line}"));
+    EXPECT_EQ(after, expected);
 }
 
 TEST_F(WorkspaceTest, TopLevelCaptionsAreBoldUnlessSelectedAndOnlyThere)

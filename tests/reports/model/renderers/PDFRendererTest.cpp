@@ -85,6 +85,41 @@ TEST(PDFRendererTest, TheShowcaseAsPDFMatchesTheScreen)
     EXPECT_EQ(ScanBarcodes(screen), codes);
 }
 
+TEST(PDFRendererTest, TextWiderThanItsBoxIsCutAsOnTheScreen)
+{
+    // One line that does not wrap, in a box four lines high: the screen
+    // shows the start of the line, cut at the box's right edge.
+    auto doc = std::make_shared<QMR_Zadaru::Document>();
+    auto page = std::make_shared<QMR_Zadaru::Page>(300, 100, Style({{"TextFont", "Liberation Sans"}}));
+    page->Append(Text("Hours per activity for the whole team", 10, 10, 60, 48, Style({{"TextSize", 10.0}}), false));
+    doc->AppendPage(page);
+    const QString path = Temp("cut.pdf");
+    QMR_ZadaruDynaPDF::Renderer pdf(path);
+    Export(*doc, pdf);
+
+    const QString text = RunTool("pdftotext", {path, "-"}).simplified();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Hours per"))) << text.toStdString();
+    for (const char *word : {"activity", "whole", "team"})
+        EXPECT_FALSE(text.contains(QString::fromLatin1(word))) << word << ": " << text.toStdString();
+
+    const QImage screen = ScreenPage(doc->Page(0));
+    const QImage printed = PdfPage(path, 1);
+    ASSERT_EQ(printed.size(), screen.size());
+    // Below the first line and right of the box, both are blank.
+    const auto inked = [](const QImage &image, const QRect &area) {
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                if (qGray(image.pixel(x, y)) < 160)
+                    return true;
+        return false;
+    };
+    for (const QRect &area : {QRect(10, 26, 60, 32), QRect(72, 10, 200, 48)}) {
+        EXPECT_FALSE(inked(screen, area)) << area.x() << "," << area.y();
+        EXPECT_FALSE(inked(printed, area)) << area.x() << "," << area.y();
+    }
+    EXPECT_TRUE(inked(printed, QRect(10, 10, 60, 14)));
+}
+
 TEST(PDFRendererTest, MemoryOutputGivesTheBytesAndWritesNoFile)
 {
     auto doc = ShowcaseDocument(1);

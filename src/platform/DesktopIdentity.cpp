@@ -1,0 +1,10 @@
+#include "platform/DesktopIdentity.h"
+
+namespace DesktopIdentity {
+
+QString FileId()
+{
+    return QStringLiteral(TB_DESKTOP_FILE_ID);
+}
+
+}  // namespace DesktopIdentity

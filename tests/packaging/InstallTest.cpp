@@ -1,0 +1,222 @@
+// The install as a desktop sees it: the build installed into a temporary
+// prefix (through DESTDIR) and checked with the freedesktop.org tools made for
+// each file.
+#include "core/BuildSettings.h"
+#include "platform/AutostartEntry.h"
+#include "platform/DesktopIdentity.h"
+#include "support/TestEnvironment.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QIcon>
+#include <QImage>
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct ToolRun {
+    int exitCode = -1;
+    QString output;  // standard output and error together
+};
+
+ToolRun RunTool(const QString &program, const QStringList &arguments,
+            const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
+{
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, arguments);
+    ToolRun run;
+    if (!process.waitForStarted(30000)) {
+        run.output = program + QStringLiteral(": ") + process.errorString();
+        return run;
+    }
+    process.waitForFinished(300000);
+    run.output = QString::fromLocal8Bit(process.readAll());
+    if (process.exitStatus() == QProcess::NormalExit)
+        run.exitCode = process.exitCode();
+    return run;
+}
+
+QString ReadText(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+class InstallTest : public ::testing::Test {
+protected:
+    // One install for all cases: it copies the whole program.
+    static void SetUpTestSuite()
+    {
+        s_root = TestEnvironment::NewFolder(QStringLiteral("destdir"));
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DESTDIR"), s_root);
+        s_install = RunTool(QStringLiteral(TB_CMAKE_COMMAND),
+                            {QStringLiteral("--install"), QStringLiteral(TB_BUILD_DIR), QStringLiteral("--prefix"),
+                             QStringLiteral("/opt/tarrowby")},
+                            environment);
+        s_prefix = s_root + QStringLiteral("/opt/tarrowby");
+    }
+
+    static QString Share(const QString &path) { return s_prefix + QStringLiteral("/share/") + path; }
+    static QString AppId() { return DesktopIdentity::FileId(); }
+    static QString DesktopFile() { return Share(QStringLiteral("applications/") + AppId() + QStringLiteral(".desktop")); }
+
+    // The desktop's view of the prefix alone: its data folders, no desktop
+    // environment to ask, an empty user folder.
+    static QProcessEnvironment DesktopEnvironment()
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char *name : {"XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION", "GNOME_DESKTOP_SESSION_ID",
+                                 "KDE_SESSION_VERSION", "XDG_CONFIG_DIRS"})
+            environment.remove(QString::fromLatin1(name));
+        environment.insert(QStringLiteral("XDG_DATA_DIRS"), s_prefix + QStringLiteral("/share"));
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), TestEnvironment::NewFolder(QStringLiteral("data-home")));
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), TestEnvironment::NewFolder(QStringLiteral("config-home")));
+        return environment;
+    }
+
+    void SetUp() override { ASSERT_EQ(s_install.exitCode, 0) << s_install.output.toStdString(); }
+
+    static QString s_root;
+    static QString s_prefix;
+    static ToolRun s_install;
+};
+
+QString InstallTest::s_root;
+QString InstallTest::s_prefix;
+ToolRun InstallTest::s_install;
+
+TEST_F(InstallTest, EverythingLandsUnderTheDestdirAndPrefix)
+{
+    const QFileInfo executable(s_prefix + QStringLiteral("/bin/tbDuzuzaririr"));
+    EXPECT_TRUE(executable.isFile());
+    EXPECT_TRUE(executable.isExecutable());
+    const QStringList files = {
+        QStringLiteral("applications/") + AppId() + QStringLiteral(".desktop"),
+        QStringLiteral("metainfo/") + AppId() + QStringLiteral(".metainfo.xml"),
+        QStringLiteral("mime/packages/") + AppId() + QStringLiteral(".xml"),
+        QStringLiteral("icons/hicolor/scalable/apps/") + AppId() + QStringLiteral(".svg"),
+    };
+    for (const QString &file : files)
+        EXPECT_TRUE(QFileInfo(Share(file)).isFile()) << file.toStdString();
+    EXPECT_TRUE(QFileInfo(Share(QStringLiteral("tbDuzuzaririr/Bundles"))).isDir());
+    // Nothing outside the prefix.
+    EXPECT_EQ(QDir(s_root).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{QStringLiteral("opt")});
+}
+
+TEST_F(InstallTest, TheDesktopEntryValidatesAndNamesTheProgramItsTypeAndItsWindows)
+{
+    const ToolRun validate = RunTool(QStringLiteral("desktop-file-validate"), {DesktopFile()});
+    EXPECT_EQ(validate.exitCode, 0) << validate.output.toStdString();
+    EXPECT_EQ(validate.output, QString()) << validate.output.toStdString();
+
+    const QString text = ReadText(DesktopFile());
+    const struct {
+        const char *line;
+    } lines[] = {
+        {"Type=Application"},
+        {"Name=Tarrowby Zizazoduvud"},
+        {"Exec=tbDuzuzaririr %F"},
+        {"MimeType=" TB_REPORT_MIME_TYPE ";"},
+        {"StartupWMClass=tbDuzuzaririr"},
+        {"Categories=Office;ProjectManagement;"},
+    };
+    for (const auto &line : lines)
+        EXPECT_TRUE(text.contains(QLatin1Char('\n') + QString::fromUtf8(line.line) + QLatin1Char('\n')))
+            << line.line << "\n" << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("\nIcon=") + AppId() + QLatin1Char('\n'))) << text.toStdString();
+    // The launch-at-login entry carries the same id.
+    EXPECT_EQ(QFileInfo(DesktopFile()).fileName(), QFileInfo(AutostartEntry().FilePath()).fileName());
+}
+
+TEST_F(InstallTest, TheAppStreamFileValidatesAndDescribesThisVersion)
+{
+    const QString metainfo = Share(QStringLiteral("metainfo/") + AppId() + QStringLiteral(".metainfo.xml"));
+    const ToolRun validate = RunTool(QStringLiteral("appstreamcli"), {QStringLiteral("validate"), QStringLiteral("--no-net"),
+                                                                 QStringLiteral("--no-color"), metainfo});
+    EXPECT_EQ(validate.exitCode, 0) << validate.output.toStdString();
+    const QString text = ReadText(metainfo);
+    EXPECT_TRUE(text.contains(QStringLiteral("<launchable type=\"desktop-id\">") + AppId()
+                              + QStringLiteral(".desktop</launchable>")))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("<release version=\"") + BuildSettings::ShortVersion() + QLatin1Char('"')))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("<id>") + AppId() + QStringLiteral("</id>")));
+}
+
+TEST_F(InstallTest, AReportFileIsOfTheDeclaredTypeAndOpensWithTheProgram)
+{
+    const ToolRun mime = RunTool(QStringLiteral("update-mime-database"), {Share(QStringLiteral("mime"))});
+    ASSERT_EQ(mime.exitCode, 0) << mime.output.toStdString();
+    const ToolRun applications = RunTool(QStringLiteral("update-desktop-database"), {Share(QStringLiteral("applications"))});
+    ASSERT_EQ(applications.exitCode, 0) << applications.output.toStdString();
+
+    const QProcessEnvironment desktop = DesktopEnvironment();
+    const QString folder = TestEnvironment::NewFolder(QStringLiteral("reports"));
+    // A report is JSON: the declared type, a kind of JSON, must win over it
+    // by the file's name.
+    const QString report = folder + QStringLiteral("/Hours per week.zadaru_report");
+    QFile file(report);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("{\"Connection\":{\"Type\":\"SQLite\"}}\n");
+    file.close();
+    const ToolRun type = RunTool(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("filetype"), report},
+                             desktop);
+    EXPECT_EQ(type.exitCode, 0) << type.output.toStdString();
+    EXPECT_EQ(type.output.trimmed(), QStringLiteral(TB_REPORT_MIME_TYPE));
+
+    const ToolRun handler = RunTool(QStringLiteral("xdg-mime"),
+                                {QStringLiteral("query"), QStringLiteral("default"), QStringLiteral(TB_REPORT_MIME_TYPE)},
+                                desktop);
+    EXPECT_EQ(handler.exitCode, 0) << handler.output.toStdString();
+    EXPECT_EQ(handler.output.trimmed(), AppId() + QStringLiteral(".desktop"));
+
+    // The database says what the type is.
+    const QString declared = ReadText(Share(QStringLiteral("mime/")) + QStringLiteral(TB_REPORT_MIME_TYPE) + QStringLiteral(".xml"));
+    EXPECT_TRUE(declared.contains(QStringLiteral("<sub-class-of type=\"application/json\"/>"))) << declared.toStdString();
+    EXPECT_TRUE(declared.contains(QStringLiteral("<glob pattern=\"*.zadaru_report\"/>"))) << declared.toStdString();
+}
+
+TEST_F(InstallTest, TheIconIsInTheHicolorThemeAtEverySize)
+{
+    const int sizes[] = {16, 22, 24, 32, 48, 64, 128, 256};
+    for (const int size : sizes) {
+        const QString path = Share(QStringLiteral("icons/hicolor/%1x%1/apps/").arg(size)) + AppId() + QStringLiteral(".png");
+        QImage image(path);
+        ASSERT_FALSE(image.isNull()) << path.toStdString();
+        EXPECT_EQ(image.size(), QSize(size, size)) << size;
+        // Drawn: a clear corner, the light camera body on the dark tile in the middle.
+        EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0) << size;
+        const QRgb centre = image.pixel(size / 2, size / 2);
+        EXPECT_EQ(qAlpha(centre), 255) << size;
+        const QRgb body = image.pixel(size / 2, size * 3 / 10);
+        EXPECT_GT(qGray(body), 200) << size;
+    }
+    // The theme lookup a desktop does by the entry's Icon= name. The theme's
+    // index comes from the system (the hicolor theme's own package), in a
+    // folder of its own, so the icon can only be found in the prefix.
+    const QString index = TestEnvironment::NewFolder(QStringLiteral("theme-index"));
+    QDir().mkpath(index + QStringLiteral("/hicolor"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral("/usr/share/icons/hicolor/index.theme"),
+                            index + QStringLiteral("/hicolor/index.theme")));
+    const QStringList paths = QIcon::themeSearchPaths();
+    const QString theme = QIcon::themeName();
+    QIcon::setThemeSearchPaths({Share(QStringLiteral("icons")), index});
+    QIcon::setThemeName(QStringLiteral("hicolor"));
+    // Asked before the theme is put back: an icon looks itself up again then.
+    const QIcon icon = QIcon::fromTheme(AppId());
+    const bool found = !icon.isNull();
+    const QList<QSize> available = icon.availableSizes();
+    QIcon::setThemeSearchPaths(paths);
+    QIcon::setThemeName(theme);
+    EXPECT_TRUE(found);
+    EXPECT_TRUE(available.contains(QSize(48, 48))) << available.size();
+}
+
+}  // namespace
