@@ -1,6 +1,6 @@
 #include "reports/designer/dialogs/dlgPaperSize.h"
 
-#include "reports/designer/ccOKCancel.h"
+#include "reports/params/ccOKCancel.h"
 
 #include <QComboBox>
 #include <QLabel>

@@ -2,9 +2,9 @@
 
 #include "platform/Text.h"
 #include "platform/WindowLayout.h"
-#include "reports/designer/ReportMenuDefinition.h"
-#include "reports/designer/ccOKCancel.h"
+#include "reports/designer/reportswindow/ReportMenuDefinition.h"
 #include "reports/designer/reportswindow/mbReportDesigner.h"
+#include "reports/params/ccOKCancel.h"
 #include "reports/model/mDesignerStrings.h"
 #include "reports/model/mStrings.h"
 #include "reports/model/modGlobals.h"

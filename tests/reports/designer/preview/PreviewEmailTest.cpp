@@ -6,7 +6,7 @@
 #include "platform/SMTPTestServer.h"
 #include "platform/SecretStore.h"
 #include "reports/designer/preview/EmailSender.h"
-#include "reports/designer/winPreferences.h"
+#include "reports/designer/preferences/winPreferences.h"
 #include "reports/model/PreferencesModule.h"
 #include "reports/model/renderers/OutputTestSupport.h"
 
