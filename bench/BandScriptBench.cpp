@@ -15,7 +15,7 @@
 #include "reports/definition/items/PrintField.h"
 #include "reports/definition/items/PrintRect.h"
 #include "reports/definition/items/PrintText.h"
-#include "reports/designer/ScriptArea.h"
+#include "reports/designer/scripteditor/ScriptArea.h"
 #include "reports/engine/ScriptContext.h"
 #include "reports/engine/ScriptMaster.h"
 #include "reports/model/PreferencesModule.h"

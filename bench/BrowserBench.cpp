@@ -15,6 +15,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <dirent.h>
+
 namespace {
 
 QTemporaryDir &Root()
@@ -102,6 +104,24 @@ void BM_ListAndGroupDay(benchmark::State &state)
     state.counters["sets"] = double(sets);
 }
 BENCHMARK(BM_ListAndGroupDay)->Unit(benchmark::kMillisecond);
+
+// The anchor for the listing: a plain read of the same folder's names.
+void BM_PlainDirectoryRead(benchmark::State &state)
+{
+    const QString day = BusyDay();
+    size_t names = 0;
+    for (auto _ : state) {
+        names = 0;
+        DIR *dir = ::opendir(QFile::encodeName(day).constData());
+        while (const dirent *entry = ::readdir(dir)) {
+            benchmark::DoNotOptimize(entry->d_name[0]);
+            ++names;
+        }
+        ::closedir(dir);
+    }
+    state.counters["names"] = double(names);
+}
+BENCHMARK(BM_PlainDirectoryRead)->Unit(benchmark::kMillisecond);
 
 // A step to a capture not seen before: headers read, both pictures decoded
 // at the shown size, composed into a 1,436 x 680 well.

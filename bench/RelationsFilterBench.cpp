@@ -15,7 +15,7 @@
 #include "reports/data/DEZ_PathKit/PathGraph.h"
 #include "reports/data/DID_UdadezodEro/DBWrapper.h"
 #include "reports/data/DID_UdadezodEro/ForeignKey.h"
-#include "reports/designer/winDBFilter.h"
+#include "reports/designer/relations/winDBFilter.h"
 
 #include <QApplication>
 #include <QTimer>

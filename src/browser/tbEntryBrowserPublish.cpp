@@ -125,6 +125,7 @@ void tbEntryBrowserPublish::Layout()
     btnCalculate->setGeometry(592 + dx, 13 + dy, 137, 20);
     btnPublish->setGeometry(741 + dx, 12 + dy, 117, 20);
     lblDurations->setGeometry(12, 2 + dy, std::max(0, 313 + dx - 12 - 8), kDesignHeight - 4);
+    FitDurationsNote();
     txtNavKeys->setGeometry(96, -56, 80, 22);
     txtNavKeys1->setGeometry(0, 0, 80, 22);
 }
@@ -205,14 +206,32 @@ void tbEntryBrowserPublish::ApplyDurationRule()
     if (waiting.isEmpty()) {
         lblDurations->clear();
         lblDurations->setToolTip(QString());
+        m_durationsShort.clear();
         return;
     }
     const QString text = (waiting.size() == 1 ? QStringLiteral("Needs a duration before publishing: ")
                                               : QString::number(waiting.size())
                                                     + QStringLiteral(" entries need a duration before publishing: "))
         + waiting.join(QStringLiteral(", "));
-    lblDurations->setText(text);
     lblDurations->setToolTip(text);
+    m_durationsShort = waiting.size() == 1 ? QStringLiteral("1 entry needs a duration before publishing")
+                                           : QString::number(waiting.size())
+                                                 + QStringLiteral(" entries need a duration before publishing");
+    FitDurationsNote();
+}
+
+void tbEntryBrowserPublish::FitDurationsNote()
+{
+    const QString full = lblDurations->toolTip();
+    if (full.isEmpty()) {
+        lblDurations->clear();
+        return;
+    }
+    // Cut text would hide the very row names it is there to give: a list too
+    // long for the strip gives the count, and the names in its tooltip.
+    const QRect room(0, 0, std::max(1, lblDurations->width()), 10000);
+    const int needed = lblDurations->fontMetrics().boundingRect(room, Qt::TextWordWrap, full).height();
+    lblDurations->setText(needed <= lblDurations->height() ? full : m_durationsShort);
 }
 
 bool tbEntryBrowserPublish::txtNavKeys_KeyDown(const QString &)

@@ -74,4 +74,7 @@ private:
     QPointer<EntryPublishRun> m_run;
     // Why the last Calculate could not fill a row, by the row's key.
     QMap<QString, QString> m_unfilled;
+    // The note in a few words, for a strip too narrow for the row names.
+    QString m_durationsShort;
+    void FitDurationsNote();
 };

@@ -7,6 +7,7 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <cmath>
 #include <unordered_map>
 
@@ -460,4 +461,14 @@ const std::vector<const ScriptBuiltin *> &ScriptBuiltins::Named(const std::strin
     static const std::vector<const ScriptBuiltin *> none;
     auto it = index.find(lowerName);
     return it == index.end() ? none : it->second;
+}
+
+std::vector<std::string> ScriptBuiltins::Names()
+{
+    std::vector<std::string> names;
+    for (const ScriptBuiltin &b : table()) {
+        if (std::find(names.begin(), names.end(), b.name) == names.end())
+            names.emplace_back(b.name);
+    }
+    return names;
 }

@@ -24,4 +24,7 @@ struct ScriptBuiltin {
 struct ScriptBuiltins {
     // Every built-in of that name (compared without case), in table order.
     static const std::vector<const ScriptBuiltin *> &Named(const std::string &lowerName);
+    // Every built-in's name once, as the table spells it, in table order: the
+    // reference for script authors is checked against it.
+    static std::vector<std::string> Names();
 };

@@ -64,6 +64,8 @@ TEST_F(BrowserEntryTest, OpensOnTheLatestCaptureWithItsTimeBesideTheSlider)
     QApplication::processEvents();
     EXPECT_TRUE(b.lblTime->isVisible());
     EXPECT_GE(b.lblTime->width(), b.lblTime->fontMetrics().horizontalAdvance(b.lblTime->text()));
+    EXPECT_TRUE(b.grab().save(qEnvironmentVariable("TB_SCREENSHOT_DIR", TestEnvironment::HomeFolder())
+                              + QStringLiteral("/browser-time-beside-slider.png")));
 }
 
 TEST_F(BrowserEntryTest, OnlyAChangedEntryIsWritten)

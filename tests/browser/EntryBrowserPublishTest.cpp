@@ -449,6 +449,18 @@ TEST_F(EntryBrowserPublishTest, PublishNowFollowsEveryDurationAndSaysWhatIsMissi
     EXPECT_FALSE(panel.btnPublish->isEnabled());
     EXPECT_EQ(panel.lblDurations->text(),
               QStringLiteral("Needs a duration before publishing: Wed 08:00 (no capture that day to end it)"));
+    // Whole inside the panel, left of its controls, for a look; in a narrow
+    // window the count, with the names in the tooltip.
+    EXPECT_LE(panel.lblDurations->geometry().right(), panel.Label5->geometry().left());
+    EXPECT_EQ(panel.lblDurations->toolTip(),
+              QStringLiteral("Needs a duration before publishing: Wed 08:00 (no capture that day to end it)"));
+    const int wide = panel.width();
+    panel.resize(620, panel.height());
+    EXPECT_EQ(panel.lblDurations->text(), QStringLiteral("1 entry needs a duration before publishing"));
+    panel.resize(wide, panel.height());
+    EXPECT_EQ(panel.lblDurations->text(), panel.lblDurations->toolTip());
+    EXPECT_TRUE(window.grab().save(qEnvironmentVariable("TB_SCREENSHOT_DIR", TestEnvironment::HomeFolder())
+                                   + QStringLiteral("/entry-browser-durations.png")));
 
     QLineEdit *wednesday = window.RowForKey(QStringLiteral("2024-03-06 08:00:00"))->txtDuration;
     wednesday->setText(QStringLiteral("0:30"));

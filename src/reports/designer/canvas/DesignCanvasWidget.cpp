@@ -13,7 +13,7 @@
 #include "reports/definition/items/PrintOval.h"
 #include "reports/definition/items/PrintRect.h"
 #include "reports/definition/items/PrintText.h"
-#include "reports/designer/PopUpMenu.h"
+#include "reports/designer/controls/PopUpMenu.h"
 #include "reports/designer/canvas/PrintSelectionRect.h"
 #include "reports/model/mDesignerStrings.h"
 #include "reports/model/mStrings.h"

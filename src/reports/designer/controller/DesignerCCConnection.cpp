@@ -14,7 +14,7 @@
 #include "reports/designer/connection/winDBConnection.h"
 #include "reports/designer/controller/DefinitionReader.h"
 #include "reports/designer/controller/SaveInfo.h"
-#include "reports/designer/winInput.h"
+#include "reports/designer/dialogs/winInput.h"
 #include "reports/designer/workspace/ccDEZ_Scroller.h"
 #include "reports/model/mDesignerStrings.h"
 #include "reports/model/mStrings.h"

@@ -1,7 +1,7 @@
 #include "reports/designer/dialogs/dlgMargins.h"
 
 #include "platform/Text.h"
-#include "reports/designer/ccOKCancel.h"
+#include "reports/params/ccOKCancel.h"
 #include "reports/model/mStrings.h"
 #include "reports/model/modGlobals.h"
 

@@ -4,7 +4,7 @@
 #include "platform/WindowLayout.h"
 #include "reports/definition/DesignCanvas.h"
 #include "reports/definition/items/PrintKitFunctions.h"
-#include "reports/designer/ccOKCancel.h"
+#include "reports/params/ccOKCancel.h"
 #include "reports/model/mStrings.h"
 #include "reports/model/modGlobals.h"
 

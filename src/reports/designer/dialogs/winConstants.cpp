@@ -2,7 +2,7 @@
 
 #include "platform/Text.h"
 #include "platform/WindowLayout.h"
-#include "reports/designer/ccOKCancel.h"
+#include "reports/params/ccOKCancel.h"
 #include "reports/model/mDesignerStrings.h"
 #include "reports/model/mStrings.h"
 #include "reports/model/modGlobals.h"

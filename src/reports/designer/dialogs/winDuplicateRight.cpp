@@ -1,7 +1,7 @@
 #include "reports/designer/dialogs/winDuplicateRight.h"
 
 #include "platform/WindowLayout.h"
-#include "reports/designer/ccOKCancel.h"
+#include "reports/params/ccOKCancel.h"
 #include "reports/model/mStrings.h"
 
 #include <QDragEnterEvent>

@@ -4,7 +4,7 @@
 #include "platform/DateFormatLocale.h"
 #include "platform/GraphicsSurface.h"
 #include "platform/Text.h"
-#include "reports/designer/PopUpMenu.h"
+#include "reports/designer/controls/PopUpMenu.h"
 #include "reports/designer/inspector/CheckboxProperty.h"
 #include "reports/designer/inspector/ColorProperty.h"
 #include "reports/designer/inspector/DateProperty.h"

@@ -1,8 +1,8 @@
 #include "reports/designer/inspector/winEditTextProperty.h"
 
 #include "platform/WindowLayout.h"
-#include "reports/designer/ScriptArea.h"
-#include "reports/designer/ccOKCancel.h"
+#include "reports/designer/scripteditor/ScriptArea.h"
+#include "reports/params/ccOKCancel.h"
 #include "reports/engine/ScriptContext.h"
 #include "reports/engine/ScriptMaster.h"
 #include "reports/model/mDesignerStrings.h"

@@ -1,6 +1,6 @@
 #include "reports/designer/reportswindow/mbReportDesigner.h"
 
-#include "reports/designer/ReportMenuDefinition.h"
+#include "reports/designer/reportswindow/ReportMenuDefinition.h"
 
 #include <QAction>
 #include <QDialog>

@@ -5,7 +5,7 @@
 #include "CanvasFixture.h"
 #include "reports/designer/DesignerWindows.h"
 
-#include "reports/designer/PopUpMenu.h"
+#include "reports/designer/controls/PopUpMenu.h"
 
 #include <QLabel>
 #include <QMenu>

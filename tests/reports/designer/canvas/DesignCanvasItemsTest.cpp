@@ -18,7 +18,7 @@
 #include "reports/definition/items/PrintRect.h"
 #include "reports/designer/canvas/DesignCanvasWidget.h"
 #include "reports/designer/canvas/ReportUndo.h"
-#include "reports/designer/ccOKCancel.h"
+#include "reports/params/ccOKCancel.h"
 #include "reports/designer/dialogs/winBandEditor.h"
 #include "reports/designer/dialogs/winDuplicateRight.h"
 

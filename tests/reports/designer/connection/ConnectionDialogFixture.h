@@ -4,7 +4,7 @@
 #include "reports/model/PreferencesFixture.h"
 
 #include "platform/SQLiteDatabase.h"
-#include "reports/designer/winInput.h"
+#include "reports/designer/dialogs/winInput.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -3,8 +3,8 @@
 #include "reports/data/DID_UdadezodEro/ForeignKey.h"
 #include "reports/data/DID_UdadezodEro/QueryCondition.h"
 #include "reports/designer/canvas/ReportUndo.h"
-#include "reports/designer/winDBFilter.h"
-#include "reports/designer/winDBRelations.h"
+#include "reports/designer/relations/winDBFilter.h"
+#include "reports/designer/relations/winDBRelations.h"
 
 #include <QPushButton>
 

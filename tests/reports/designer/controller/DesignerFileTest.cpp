@@ -3,7 +3,7 @@
 #include "reports/definition/PrintStyle.h"
 #include "reports/designer/controller/SaveInfo.h"
 
-#include "reports/designer/winInput.h"
+#include "reports/designer/dialogs/winInput.h"
 
 #include <QDir>
 #include <QLabel>

@@ -4,7 +4,7 @@
 #include "reports/designer/DesignerWindows.h"
 
 #include "platform/DialogRecorder.h"
-#include "reports/designer/ccOKCancel.h"
+#include "reports/params/ccOKCancel.h"
 #include "reports/designer/dialogs/dlgMargins.h"
 
 #include <QLineEdit>

@@ -8,7 +8,7 @@
 #include "platform/DialogRecorder.h"
 #include "reports/definition/DesignCanvas.h"
 #include "reports/definition/items/PrintField.h"
-#include "reports/designer/ccOKCancel.h"
+#include "reports/params/ccOKCancel.h"
 #include "reports/designer/dialogs/winBandEditor.h"
 
 #include <QCheckBox>

@@ -5,7 +5,7 @@
 #include "reports/designer/DesignerWindows.h"
 #include "reports/data/ReportDataFixture.h"
 
-#include "reports/designer/ccOKCancel.h"
+#include "reports/params/ccOKCancel.h"
 #include "reports/designer/dialogs/winDuplicateRight.h"
 
 #include <QDropEvent>

@@ -5,8 +5,8 @@
 #include "reports/designer/DesignerWindows.h"
 
 #include "platform/DialogRecorder.h"
-#include "reports/designer/ccOKCancel.h"
-#include "reports/designer/winInput.h"
+#include "reports/params/ccOKCancel.h"
+#include "reports/designer/dialogs/winInput.h"
 
 #include <QImage>
 #include <QLabel>

@@ -1,8 +1,8 @@
 #include "InspectorFixture.h"
 
 #include "reports/designer/DesignerWindows.h"
-#include "reports/designer/ScriptArea.h"
-#include "reports/designer/ccOKCancel.h"
+#include "reports/designer/scripteditor/ScriptArea.h"
+#include "reports/params/ccOKCancel.h"
 #include "reports/designer/inspector/CheckboxProperty.h"
 #include "reports/designer/inspector/ColorProperty.h"
 #include "reports/designer/inspector/DEZ_PropertyListCC.h"

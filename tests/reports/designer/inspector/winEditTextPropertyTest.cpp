@@ -1,8 +1,8 @@
 #include "InspectorFixture.h"
 
 #include "reports/designer/DesignerWindows.h"
-#include "reports/designer/ScriptArea.h"
-#include "reports/designer/ccOKCancel.h"
+#include "reports/designer/scripteditor/ScriptArea.h"
+#include "reports/params/ccOKCancel.h"
 #include "reports/designer/inspector/winEditTextProperty.h"
 
 #include "platform/DialogRecorder.h"

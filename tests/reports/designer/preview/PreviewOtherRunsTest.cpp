@@ -3,7 +3,7 @@
 #include "core/EngineTestHelper.h"
 #include "core/tbLog.h"
 #include "reports/data/DID_UdadezodEro/DBInfo.h"
-#include "reports/designer/winInput.h"
+#include "reports/designer/dialogs/winInput.h"
 #include "reports/engine/DataArrayQMR.h"
 
 #include <QComboBox>
