@@ -14,7 +14,7 @@
 #include "reports/definition/items/PrintField.h"
 #include "reports/designer/DesignerWindows.h"
 #include "reports/designer/canvas/DesignCanvasWidget.h"
-#include "reports/designer/ccOKCancel.h"
+#include "reports/params/ccOKCancel.h"
 #include "reports/designer/controller/DesignerCC.h"
 #include "reports/designer/dialogs/winBandEditor.h"
 #include "reports/designer/inspector/DEZ_PropertyListCC.h"
