@@ -404,6 +404,32 @@ TEST_F(PreviewFixture, ARestartMidRunShowsOnlyTheSecondRunsPages)
     EXPECT_TRUE(TestEnvironment::ProcessEventsUntil([&] { return pane->rptThread()->LiveWorkers() == 0; }));
 }
 
+TEST_F(PreviewFixture, ARunStartedJustAfterTheLastOnesPagesIsNotTakenForFinished)
+{
+    Show();
+    pane->source = [](QMR_Thread &) { return RowPages("First", 2); };
+    pane->LoadReportJSON(loaded(), BodyReport(), nullptr);
+    // The first run's pages are there; its done timer waits its second.
+    ASSERT_TRUE(TestEnvironment::ProcessEventsUntil([&] { return Shown() != nullptr; }));
+    ASSERT_TRUE(pane->tmrReportDone()->isActive());
+
+    // The next run at once, as the window's Run starts it.
+    std::atomic<bool> working { false };
+    pane->source = [&](QMR_Thread &thread) { return Endless(thread, &working); };
+    pane->ctlViewer()->SetDocument(nullptr);
+    pane->LoadReportJSON(loaded(), BodyReport(), nullptr);
+    EXPECT_FALSE(pane->tmrReportDone()->isActive());
+    ASSERT_TRUE(TestEnvironment::ProcessEventsUntil([&] { return working.load(); }));
+    EXPECT_FALSE(pane->tmrReportDone()->isActive());
+    DesignerWindows::Settle();
+    // Still working: the progress face, and no end told to the host.
+    EXPECT_TRUE(host->seen.isEmpty()) << host->seen.join("|").toStdString();
+    EXPECT_TRUE(pane->cvsMessage()->isVisible());
+    EXPECT_FALSE(pane->ctlViewer()->isVisible());
+    EXPECT_EQ(pane->rptThread()->State(), QMR_Thread::Running);
+    pane->KillThread();
+}
+
 TEST_F(PreviewFixture, KillThreadStopsTheRunWithoutAnEventAndRestoresTheFace)
 {
     Show();
