@@ -43,11 +43,15 @@ trap cleanup EXIT
 # display ends with status 1 once the picture is set; the picture stays.
 DISPLAY=":$display" display -window root "$base/desktop.png" 2>/dev/null || true
 
+# One process per repetition: the library's own repetitions abort the whole
+# run when one of them settles on another iteration count.
 run_anchor() {
-  DISPLAY=":$display" "$anchor" --benchmark_repetitions=9 --benchmark_format=json 2>/dev/null \
-    | python3 -c 'import json,sys
-runs=[b["cpu_time"] for b in json.load(sys.stdin)["benchmarks"] if b.get("run_type")=="iteration"]
-print(" ".join("%.3f" % r for r in runs))'
+  for _ in $(seq 5); do
+    DISPLAY=":$display" "$anchor" --benchmark_format=json 2>/dev/null \
+      | python3 -c 'import json,sys
+runs=[b["cpu_time"] for b in json.load(sys.stdin)["benchmarks"] if b.get("run_type")=="iteration" and "error_message" not in b]
+print(" ".join("%.3f" % r for r in runs), end=" ")' || true
+  done
 }
 anchor_before=$(run_anchor)
 

@@ -33,7 +33,9 @@ void BM_EncodeFrame(benchmark::State &state)
     state.counters["jpeg_bytes"] = double(encoder.Size());
     state.counters["pixels"] = double(frame.width()) * frame.height();
 }
-BENCHMARK(BM_EncodeFrame)->Unit(benchmark::kMillisecond);
+// A fixed count: on a busy machine the repetitions would otherwise settle on
+// different counts, which the library refuses to summarise.
+BENCHMARK(BM_EncodeFrame)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 }  // namespace
 

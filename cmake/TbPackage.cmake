@@ -4,11 +4,12 @@ set(CPACK_PACKAGE_NAME "tbduzuzaririr")
 set(CPACK_PACKAGE_VENDOR "Tarrowby")
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "time tracker with screen captures, time entries and reports")
-set(CPACK_PACKAGE_DESCRIPTION
-    "Tarrowby Zizazoduvud runs in the background as a tray agent: it captures every display\n"
-    "into dated folders at a set interval, keeps time entries in a local SQLite database,\n"
-    "publishes a week of entries through scripted bundles and designs and runs reports\n"
-    "over the time database.")
+# One string: separate strings would become a list, joined by ";".
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
+    "Tarrowby Zizazoduvud runs in the background as a tray agent: it captures\n"
+    "every display into dated folders at a set interval, keeps time entries in\n"
+    "a local SQLite database, publishes a week of entries through scripted\n"
+    "bundles, and designs and runs reports over the time database.")
 set(CPACK_PACKAGE_CONTACT "Tarrowby <support@tarrowby.example.org>")
 set(CPACK_PACKAGING_INSTALL_PREFIX "/usr")
 set(CPACK_STRIP_FILES ON)
@@ -17,10 +18,8 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CPACK_PACKAGE_CONTACT}")
 set(CPACK_DEBIAN_PACKAGE_SECTION "utils")
 set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://tarrowby.example.org/")
-# The libraries the binary links come from dpkg-shlibdeps; the SVG image
-# plug-in, which draws the tray icon and is loaded without being linked, is
-# named by hand.
+# The libraries the binary links come from dpkg-shlibdeps (libqt6svg6 among
+# them, which also brings the SVG image plug-in that draws the tray icon).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6svg6")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils")
 include(CPack)

@@ -22,7 +22,12 @@ export LD_PRELOAD="$PWD/build-tsan/tsan-unshared-clone.so${LD_PRELOAD:+:$LD_PREL
 # own allocations, frees and copies (QThread's join, queued events, the thread
 # pool, implicitly shared data, the D-Bus connection thread) are invisible;
 # the memory calls those libraries make themselves are not checked. Accesses
-# made by the project's code (and Qt's inline code compiled into it) are.
+# made by the project's code (and Qt's inline code compiled into it) are, but
+# only outside such a library's call: a thread body run from inside one (as
+# QThread::create runs it, under the C++ library's pthread_once) is not
+# checked at all, so the project's threads are QThread subclasses or
+# std::threads. QMR_ThreadTest.ARaceInARunIsSeenByTheRaceChecker proves that
+# the report worker is seen.
 export TSAN_OPTIONS="suppressions=$PWD/scripts/tsan.supp:halt_on_error=0:exitcode=66:second_deadlock_stack=1:report_signal_unsafe=0:history_size=4:die_after_fork=0:ignore_noninstrumented_modules=1"
 xvfb-run -a -s "-screen 0 1920x1080x24" \
   ctest --test-dir build-tsan --output-on-failure --no-tests=error -j "$jobs" "$@"

@@ -15,10 +15,12 @@
 #include "platform/DesktopIdentity.h"
 #include "platform/FreedMemory.h"
 #include "platform/Localization.h"
+#include "platform/MainThread.h"
 #include "platform/SingleInstance.h"
 #include "platform/SystemLog.h"
 #include "reports/designer/reportswindow/ProjectFileTypes.h"
 #include "reports/designer/reportswindow/tbReports.h"
+#include "reports/engine/QMR_Thread.h"
 #include "reports/model/PreferencesModule.h"
 #include "services/BugReporter.h"
 #include "services/LogToAnalytics.h"
@@ -138,10 +140,20 @@ int main(int argc, char **argv)
     if (!files.isEmpty())
         QTimer::singleShot(0, [files] { OpenReportFiles(files); });
     const int rc = application.exec();
-    // A bundle run that outlived the quit's bounded wait must not meet the
-    // exit handlers (the TLS library's clean-up among them): the process
-    // ends here, its log already written.
-    if (tbBundleThread::AnyRunning()) {
+    // Whatever ended the loop and whatever the windows answered, no report
+    // run goes on into the exit handlers, which free what it reads: every
+    // worker is stopped and joined, and only then are the windows the quit
+    // closed deleted (now that no dialog's loop runs under them).
+    MainThread::SetQuitting(true);
+    const bool reportsEnded = QMR_Thread::StopAll(QDeadlineTimer(3000));
+    if (!reportsEnded)
+        SystemLog::Write(QStringLiteral("Quit: a report run was still under way and ends with the application."));
+    else
+        App().ReleaseClosedWindows();
+    // A bundle or report run that outlived the quit's bounded wait must not
+    // meet the exit handlers (the TLS library's clean-up among them): the
+    // process ends here, its log already written.
+    if (!reportsEnded || tbBundleThread::AnyRunning()) {
         std::fflush(nullptr);
         std::quick_exit(rc);
     }

@@ -176,8 +176,6 @@ void Servicetimer::Capture()
             m_host->Log(QStringLiteral("Save error: ") + error);
         }
     }
-    // Nothing is kept for the next tick: the pictures are written.
-    m_displays->ReleaseBuffers();
 
     // Only the day of the month is compared, as the count always has been.
     if (m_host->GetLastScreenshotAt().Day() != moment.Day())

@@ -236,8 +236,15 @@ void Engine::AppendLogLine(const QString &line)
 
 QStringList Engine::AppLog() const
 {
+    // A list of its own, never the ring's buffer shared: a logging thread
+    // appends to and trims the ring in place once the caller's copy is gone,
+    // and the list's own count of sharers is read without ordering.
     QMutexLocker locker(&m_logLock);
-    return m_appLog;
+    QStringList copy;
+    copy.reserve(m_appLog.size());
+    for (const QString &line : m_appLog)
+        copy.append(line);
+    return copy;
 }
 
 qsizetype Engine::AppLogCount() const

@@ -6,18 +6,23 @@
 #include "core/CoreDialogs.h"
 #include "core/CoreServices.h"
 #include "core/Engine.h"
+#include "core/WindowCloseQuestion.h"
 #include "core/WorkspaceObserverService.h"
 #include "core/modVisualBasic.h"
 #include "core/tbStatusWindow.h"
 #include "platform/EscapedException.h"
 #include "platform/MainThread.h"
 #include "platform/RuntimeException.h"
+#include "platform/ScopeGuard.h"
 #include "platform/SystemLog.h"
 #include "platform/UnhandledException.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QImage>
 #include <QWidget>
+
+#include <utility>
 
 tbDuzuzaririr::tbDuzuzaririr()
 {
@@ -130,11 +135,92 @@ bool tbDuzuzaririr::UnhandledException(const RuntimeException &error)
 
 bool tbDuzuzaririr::Quit(int exitCode)
 {
-    if (CancelClose())
+    const auto sessionEnding = [this] { return Engine && Engine->SystemShuttingDown.load(); };
+    if (m_quitting) {
+        // The session ends while this quit's question is up: the question
+        // goes, and the quit under way takes the end of the session as its
+        // answer.
+        if (sessionEnding())
+            EndModalLoops();
         return false;
+    }
+    m_quitting = true;
+    const ScopeGuard done([this] { m_quitting = false; });
+    if (CancelClose() && !sessionEnding())
+        return false;
+    EndModalLoops();
+    if (!CloseWindows()) {
+        if (Engine)
+            Engine->Log(QStringLiteral("APP"), QStringLiteral("A window kept the application from quitting"), false);
+        return false;
+    }
     Close();
     QCoreApplication::exit(exitCode);
     return true;
+}
+
+void tbDuzuzaririr::EndModalLoops()
+{
+    // A menu's own loop first: it would keep a dialog's from returning.
+    for (int i = 0; i < 16; ++i) {
+        QWidget *popup = QApplication::activePopupWidget();
+        if (!popup)
+            break;
+        popup->close();
+    }
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        auto *dialog = qobject_cast<QDialog *>(window);
+        if (dialog && dialog->isVisible()
+            && (dialog->isModal() || dialog->windowModality() != Qt::NonModal
+                || dialog->testAttribute(Qt::WA_ShowModal)))
+            dialog->reject();
+    }
+}
+
+bool tbDuzuzaririr::CloseWindows()
+{
+    QList<QPointer<QWidget>> windows;
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (window->isVisible() && !qobject_cast<tbStatusWindow *>(window))
+            windows.append(window);
+    }
+    // Every window that may refuse answers before any window closes.
+    QList<QPointer<QWidget>> agreed;
+    for (const QPointer<QWidget> &window : windows) {
+        auto *question = dynamic_cast<WindowCloseQuestion *>(window.data());
+        if (!question)
+            continue;
+        if (question->QuitCancelClose()) {
+            for (const QPointer<QWidget> &other : agreed) {
+                if (auto *promised = dynamic_cast<WindowCloseQuestion *>(other.data()))
+                    promised->QuitCancelled();
+            }
+            return false;
+        }
+        agreed.append(window);
+    }
+    // The windows close as their close boxes close them, so a field being
+    // edited is stored; but none is deleted yet (ReleaseClosedWindows).
+    for (const QPointer<QWidget> &window : windows) {
+        if (!window || !window->isVisible())
+            continue;
+        const bool deleteOnClose = window->testAttribute(Qt::WA_DeleteOnClose);
+        window->setAttribute(Qt::WA_DeleteOnClose, false);
+        if (window->close()) {
+            if (deleteOnClose)
+                m_closedAtQuit.append(window);
+        } else if (window) {
+            window->setAttribute(Qt::WA_DeleteOnClose, deleteOnClose);
+        }
+    }
+    return true;
+}
+
+void tbDuzuzaririr::ReleaseClosedWindows()
+{
+    const QList<QPointer<QWidget>> closed = std::exchange(m_closedAtQuit, {});
+    for (const QPointer<QWidget> &window : closed)
+        delete window.data();
 }
 
 void tbDuzuzaririr::SessionEnding(const QString &notice)

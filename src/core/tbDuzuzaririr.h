@@ -1,7 +1,11 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
+#include <QPointer>
 #include <memory>
+
+class QWidget;
 
 class Engine;
 class RuntimeException;
@@ -33,13 +37,33 @@ public:
     // True when the exception was handled and the application goes on.
     bool UnhandledException(const RuntimeException &error);
 
-    // Ask to quit: runs CancelClose and, unless it cancels, Close and then ends
-    // the event loop with the exit code. Returns false when the quit was cancelled.
+    // Ask to quit: runs CancelClose, ends the dialogs and menus under way,
+    // asks the windows that may refuse (one refusal cancels the quit and
+    // closes nothing), closes the windows, runs Close and then ends every
+    // event loop with the exit code. Returns false when the quit was
+    // cancelled. A quit asked for while one is under way only ends the
+    // dialogs when the session is ending.
     bool Quit(int exitCode = 0);
+
+    // The windows a quit closed, deleted now. They are kept until then: a
+    // quit may come inside a dialog's event loop, and a window deleted under
+    // that loop would take the dialog with it. Called once every loop has
+    // returned (after the application's exec).
+    void ReleaseClosedWindows();
 
     // The session is ending (logout, shutdown): the observer is told of the
     // notice by its name and no quit confirmation is asked from now on.
     void SessionEnding(const QString &notice);
+
+private:
+    // Closes the open menus and ends the modal dialogs: their loops return
+    // once the caller's event handling is done.
+    static void EndModalLoops();
+    // Asks, then closes, every shown window; false when one refused.
+    bool CloseWindows();
+
+    bool m_quitting = false;
+    QList<QPointer<QWidget>> m_closedAtQuit;
 };
 
 // The global accessor of the single application object.

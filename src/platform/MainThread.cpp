@@ -60,9 +60,11 @@ public:
     using QObject::QObject;
     bool event(QEvent *event) override
     {
+        // The hand-over is taken before the event is read at all: its type
+        // was written on the posting thread.
+        announceReceived(event);
         if (event->type() != WorkEvent::Kind())
             return QObject::event(event);
-        announceReceived(event);
         static_cast<WorkEvent *>(event)->Run();
         return true;
     }

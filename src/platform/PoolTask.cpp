@@ -33,9 +33,18 @@ private:
 
 void PoolTask::Start(std::function<void()> work)
 {
+    // Past the application's end (the last owner of a run's report let go
+    // while the application's queue is emptied) there is no pool: the work
+    // runs here.
+    QThreadPool *pool = QThreadPool::globalInstance();
+    if (!pool) {
+        if (work)
+            work();
+        return;
+    }
     auto *task = new Task(std::move(work));
 #if defined(__SANITIZE_THREAD__)
     __tsan_release(task);
 #endif
-    QThreadPool::globalInstance()->start(task);
+    pool->start(task);
 }

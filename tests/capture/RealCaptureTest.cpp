@@ -56,8 +56,10 @@ TEST(RealCapture, ATickWritesAJpegOfTheDisplayShowingTheScreen)
     timer.SetPeriod(5000);
     const int segments = SharedSegmentsMapped();
     timer.Action();
-    // Between ticks no picture-sized buffer stays mapped.
-    EXPECT_EQ(SharedSegmentsMapped(), segments);
+    // The grab buffer is kept for the next tick: a segment attached afresh
+    // each tick made the encoder's first reads of it cost ten times the
+    // encode itself.
+    EXPECT_LE(SharedSegmentsMapped(), segments + 1);
 
     const QString day = state.dataFolder + QStringLiteral("/Zizazoduvud/2024/3/5");
     const QStringList files = QDir(day).entryList(QDir::Files | QDir::Hidden);

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <thread>
 
 namespace {
 
@@ -162,6 +163,35 @@ TEST_F(EngineLogTest, LinesFromManyThreadsAreNeverTorn)
         EXPECT_TRUE(log[i].contains(QStringLiteral("ERROR: Bad Log Stream X")));
         EXPECT_TRUE(log[i + 1].endsWith(QStringLiteral("] line")));
     }
+}
+
+TEST_F(EngineLogTest, AReaderKeepsAListOfItsOwnWhileAThreadGoesOnLogging)
+{
+    engine().Log(QStringLiteral("APP"), QStringLiteral("before the reader"), false);
+    // The copy shares no buffer with the ring the logging threads change in
+    // place, so nothing it reads is written under the log's lock meanwhile.
+    QStringList copy = engine().AppLog();
+    EXPECT_TRUE(copy.isDetached());
+    engine().Log(QStringLiteral("APP"), QStringLiteral("after the reader"), false);
+    EXPECT_EQ(engine().AppLog().size(), copy.size() + 1);
+
+    // What the log window and a waiting test do: read, walk and drop copies
+    // while a thread logs (a race checker sees both sides of this).
+    std::atomic<bool> done{false};
+    std::thread logger([this, &done] {
+        for (int i = 0; i < 3000; ++i)
+            engine().Log(QStringLiteral("APP"), QStringLiteral("line %1").arg(i), false);
+        done = true;
+    });
+    qsizetype characters = 0;
+    while (!done.load()) {
+        const QStringList lines = engine().AppLog();
+        for (const QString &line : lines)
+            characters += line.size();
+    }
+    logger.join();
+    EXPECT_GT(characters, 0);
+    EXPECT_TRUE(engine().AppLog().last().endsWith(QStringLiteral("] line 2999")));
 }
 
 TEST_F(EngineLogTest, HasErrorsReportsEachNewScriptErrorOnceWithinTheLastElevenLines)

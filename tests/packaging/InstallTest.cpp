@@ -102,6 +102,8 @@ TEST_F(InstallTest, EverythingLandsUnderTheDestdirAndPrefix)
         QStringLiteral("metainfo/") + AppId() + QStringLiteral(".metainfo.xml"),
         QStringLiteral("mime/packages/") + AppId() + QStringLiteral(".xml"),
         QStringLiteral("icons/hicolor/scalable/apps/") + AppId() + QStringLiteral(".svg"),
+        QStringLiteral("doc/tbduzuzaririr/copyright"),
+        QStringLiteral("doc/tbduzuzaririr/changelog.gz"),
     };
     for (const QString &file : files)
         EXPECT_TRUE(QFileInfo(Share(file)).isFile()) << file.toStdString();

@@ -73,6 +73,26 @@ namespace {
 // The run the calling worker works for, with the object it belongs to.
 thread_local const void *t_owner = nullptr;
 thread_local QMR_Thread *t_thread = nullptr;
+
+// A worker whose body is called straight from its run(). QThread::create
+// would call it through std::async's deferred state, inside a pthread_once of
+// the C++ library: a race checker told to ignore what libraries do then
+// ignores the whole run.
+class Worker : public QThread {
+public:
+    explicit Worker(std::function<void()> body) : m_body(std::move(body)) {}
+
+protected:
+    void run() override { m_body(); }
+
+private:
+    std::function<void()> m_body;
+};
+} // namespace
+
+namespace {
+// Every live object, for the process's end (main thread only).
+std::vector<QMR_Thread *> g_all;
 } // namespace
 
 QMR_Thread::QMR_Thread(QObject *parent)
@@ -80,10 +100,32 @@ QMR_Thread::QMR_Thread(QObject *parent)
     , m_core(std::make_shared<Core>())
 {
     m_core->owner = this;
+    g_all.push_back(this);
+}
+
+bool QMR_Thread::StopAll(QDeadlineTimer deadline)
+{
+    std::vector<std::shared_ptr<RunState>> runs;
+    for (QMR_Thread *thread : std::vector<QMR_Thread *>(g_all)) {
+        thread->Kill();
+        std::lock_guard guard(thread->m_core->lock);
+        for (const auto &run : thread->m_core->runs) {
+            run->stop = true;
+            runs.push_back(run);
+        }
+    }
+    MainThread::WakeWaiting();
+    bool allEnded = true;
+    for (const auto &run : runs) {
+        if (run->worker && !run->worker->wait(deadline))
+            allEnded = false;
+    }
+    return allEnded;
 }
 
 QMR_Thread::~QMR_Thread()
 {
+    std::erase(g_all, this);
     m_destroying = true;
     std::vector<std::shared_ptr<RunState>> runs;
     std::vector<std::function<void()>> actions;
@@ -136,7 +178,12 @@ void QMR_Thread::Run()
         m_core->runs.push_back(run);
     }
     RunHandler handler = m_runHandler;
-    run->worker.reset(QThread::create([this, run, handler] { Event_Run(run, handler); }));
+    // The worker holds its run weakly: the run owns the worker. Whoever joins
+    // the worker holds the run until the join, so it is there for the body.
+    run->worker = std::make_unique<Worker>([this, weak = std::weak_ptr<RunState>(run), handler] {
+        if (const auto own = weak.lock())
+            Event_Run(own, handler);
+    });
     run->worker->setObjectName(QStringLiteral("QMR_Thread"));
     run->worker->start();
 }

@@ -2,6 +2,7 @@
 
 #include "platform/Dictionary.h"
 
+#include <QDeadlineTimer>
 #include <QObject>
 #include <QString>
 
@@ -77,6 +78,12 @@ public:
 
     // Runs whose worker has not yet been joined.
     int LiveWorkers() const;
+
+    // Main thread, at the process's end: kills the runs of every object and
+    // waits for their workers without serving the event loop (requests of a
+    // worker to the main thread are refused by then). False when one was
+    // still working at the deadline; nothing a worker uses may then be freed.
+    static bool StopAll(QDeadlineTimer deadline);
     // Blocks until the current run's worker has ended (true) or the time is
     // up, without serving the event loop: only for a caller that knows the
     // run asks nothing of the main thread.

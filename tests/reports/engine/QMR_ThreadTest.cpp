@@ -7,13 +7,17 @@
 #include "support/TestEnvironment.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QEventLoop>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QStringList>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <mutex>
+#include <thread>
 
 void PrintTo(const QStringList &list, std::ostream *os)
 {
@@ -323,4 +327,78 @@ TEST(QMR_ThreadTest, DestroyingTheObjectStopsAndJoinsALiveRun)
             std::this_thread::yield();
     }
     EXPECT_TRUE(unwound);
+}
+
+TEST(QMR_ThreadTest, StopAllKillsTheRunsOfEveryObjectAndJoinsTheirWorkers)
+{
+    QMR_Thread first;
+    QMR_Thread second;
+    std::atomic<int> working { 0 };
+    std::atomic<int> unwound { 0 };
+    for (QMR_Thread *thread : { &first, &second }) {
+        thread->SetRunHandler([&](QMR_Thread &t) {
+            ScopeGuard done([&] { ++unwound; });
+            ++working;
+            for (;;)
+                t.Yield();
+        });
+        thread->Run();
+    }
+    while (working < 2)
+        std::this_thread::yield();
+    EXPECT_TRUE(QMR_Thread::StopAll(QDeadlineTimer(QDeadlineTimer::Forever)));
+    // Joined: nothing of either run is still under way.
+    EXPECT_EQ(unwound, 2);
+    EXPECT_TRUE(first.WaitForEnd(0));
+    EXPECT_TRUE(second.WaitForEnd(0));
+    EXPECT_EQ(first.State(), QMR_Thread::NotRunning);
+}
+
+TEST(QMR_ThreadTest, StopAllTellsOfARunStillWorkingAtTheDeadline)
+{
+    QMR_Thread thread;
+    std::atomic<bool> working { false };
+    std::atomic<bool> release { false };
+    // A run that reaches no yield point until it is let go.
+    thread.SetRunHandler([&](QMR_Thread &) {
+        working = true;
+        while (!release)
+            std::this_thread::yield();
+    });
+    thread.Run();
+    while (!working)
+        std::this_thread::yield();
+    EXPECT_FALSE(QMR_Thread::StopAll(QDeadlineTimer(0)));
+    EXPECT_TRUE(thread.KillRequested());
+    release = true;
+    EXPECT_TRUE(QMR_Thread::StopAll(QDeadlineTimer(QDeadlineTimer::Forever)));
+}
+
+// The race checker must see what a run does: a run that races with the main
+// thread on purpose, in a child process, is reported there.
+TEST(QMR_ThreadTest, ARaceInARunIsSeenByTheRaceChecker)
+{
+#if !defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "only the ThreadSanitizer build checks races";
+#else
+    if (qEnvironmentVariableIsSet("TB_QMR_RACE_CHILD")) {
+        static int shared = 0;
+        QMR_Thread thread;
+        thread.SetRunHandler([](QMR_Thread &) { shared = 1; });
+        thread.Run();
+        shared = 2;
+        EXPECT_TRUE(QMR_Thread::StopAll(QDeadlineTimer(QDeadlineTimer::Forever)));
+        return;
+    }
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TB_QMR_RACE_CHILD"), QStringLiteral("1"));
+    child.setProcessEnvironment(environment);
+    child.start(QCoreApplication::applicationFilePath(),
+                { QStringLiteral("--gtest_filter=QMR_ThreadTest.ARaceInARunIsSeenByTheRaceChecker") });
+    ASSERT_TRUE(child.waitForFinished(120000));
+    const QString report = QString::fromLocal8Bit(child.readAllStandardError());
+    EXPECT_TRUE(report.contains(QStringLiteral("WARNING: ThreadSanitizer: data race"))) << report.toStdString();
+    EXPECT_TRUE(report.contains(QStringLiteral("ARaceInARunIsSeenByTheRaceChecker"))) << report.toStdString();
+#endif
 }

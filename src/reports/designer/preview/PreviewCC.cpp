@@ -350,6 +350,14 @@ void PreviewCC::LoadReportJSON(const DID_UdadezodEro::DBWrapperRef &wrapper, con
             return;
         }
     }
+    StartRun();
+}
+
+void PreviewCC::StartRun()
+{
+    // The last run's pages may have come less than the done timer's second
+    // ago: its end would be taken for this run's, which is only starting.
+    m_tmrReportDone.stop();
     m_tmrStartReport.start();
 }
 
@@ -378,6 +386,7 @@ void PreviewCC::ShowProgress()
 
 void PreviewCC::CreateReport()
 {
+    m_tmrReportDone.stop();
     if (m_pmSize->currentIndex() == -1)
         ChooseRow(3);
     if (m_rptThread->State() == QMR_Thread::Running)
@@ -556,16 +565,28 @@ void PreviewCC::LoadReportJSONWithDrillDown(const DID_UdadezodEro::DBWrapperRef 
             }
         }
     }
-    m_tmrStartReport.start();
+    StartRun();
 }
 
 // ---- the run over in-memory rows ----
 
 void PreviewCC::MakeNoDBReport(const std::shared_ptr<DataArrayQMR> &data, const JSONItemRef &definition)
 {
+    m_tmrReportDone.stop();
     m_ctlViewer->SetCurrentPage(0);
     moDataSource = data;
-    oReport = FreedElsewhere(std::make_shared<ReportQMR>(nullptr, definition));
+    // The worker reads the definition while the caller keeps it and may
+    // change or drop it: the run gets its own copy, as a database run does.
+    try {
+        const JSONItemRef own = definition ? JSONItem::Parse(definition->ToString(false)) : nullptr;
+        oReport = FreedElsewhere(std::make_shared<ReportQMR>(nullptr, own));
+        oReport->PrepareRun();
+    } catch (const RuntimeException &e) {
+        oReport.reset();
+        rptThreadNoDatabase_UIUpdate(
+            OneEntry(QStringLiteral("error"), RunFailureText(modGlobals::TypeOfException(e), e.Message())));
+        return;
+    }
     m_ctlViewer->hide();
     ShowProgress();
     if (m_pmSize->currentIndex() == -1)
@@ -826,7 +847,10 @@ void PreviewCC::EMailPDF()
     const QString address = PreferencesModule::GetPref(QStringLiteral("ServerAddress")).StringValue();
     const QString portText = PreferencesModule::GetPref(QStringLiteral("ServerPort")).StringValue();
     const QString userName = PreferencesModule::GetPref(QStringLiteral("ServerUserName")).StringValue();
-    const QString password = PreferencesModule::GetPref(QStringLiteral("ServerPassword")).StringValue();
+    // The preferences keep the password in its Base64 form; the server
+    // must get the password itself.
+    const QString password
+        = winPreferences::DecodePassword(PreferencesModule::GetPref(QStringLiteral("ServerPassword")).StringValue());
     const bool secure = PreferencesModule::GetPref(QStringLiteral("EMailSecureConnection"))
                             .StringValue()
                             .compare(QLatin1String("True"), Qt::CaseInsensitive)

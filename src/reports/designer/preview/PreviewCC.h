@@ -143,6 +143,8 @@ private:
     void sock_email_Sent(int outcome, int code, const QString &text);
 
     // ---- private methods ----
+    // Arms the start of a run that the checks let through.
+    void StartRun();
     void CreateReport();
     void DisplayPage(bool focus = true);
     // The worker body shared by both runs.

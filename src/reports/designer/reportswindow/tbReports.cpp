@@ -11,6 +11,8 @@
 #include "platform/SaveFileDialog.h"
 #include "platform/ScopeGuard.h"
 #include "platform/SelectFolderDialog.h"
+#include "platform/SystemLog.h"
+#include "platform/UnhandledException.h"
 #include "platform/WindowLayout.h"
 #include "reports/data/DID_UdadezodEro/DBInfo.h"
 #include "reports/data/DID_UdadezodEro/FieldInfo.h"
@@ -22,6 +24,7 @@
 #include "reports/designer/controller/PrinterSetup.h"
 #include "reports/designer/canvas/DesignCanvasWidget.h"
 #include "reports/designer/dialogs/dlgMargins.h"
+#include "reports/designer/dialogs/dlgPaperSize.h"
 #include "reports/designer/preview/PreviewCC.h"
 #include "reports/designer/reportswindow/ProgressWheel.h"
 #include "reports/designer/reportswindow/ProjectFileTypes.h"
@@ -60,6 +63,7 @@
 #include <QSaveFile>
 #include <QScreen>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QUrl>
 
 #include <algorithm>
@@ -70,7 +74,7 @@ namespace {
 qint64 g_lastReportWindowID = 0;
 bool g_openingDoc = false;
 
-// The report designer's help page (no item of the menu bar reaches it).
+// The report designer's help page (Help ▸ Report Designer Help).
 const char *const kReportDesignerHelpURL = "https://tbduzuzaririr.github.io/help/report-designer.html";
 
 Engine *engine()
@@ -134,6 +138,10 @@ std::function<bool(double &, double &, double &, double &)> tbReports::MarginsDi
         dlgMargins dialog;
         return dialog.Display(left, right, top, bottom);
     };
+std::function<bool(double &, double &)> tbReports::PaperSizeDialog = [](double &width, double &height) {
+    dlgPaperSize dialog;
+    return dialog.Display(width, height);
+};
 std::function<void()> tbReports::ShowStoredImages = [] {
     auto *window = new winImageViewer();
     window->setAttribute(Qt::WA_DeleteOnClose);
@@ -147,6 +155,10 @@ std::function<void()> tbReports::ShowStoredImages = [] {
 tbReports::tbReports() : QMainWindow(nullptr)
 {
     setAttribute(Qt::WA_DeleteOnClose);
+    // The designer's preferences (mail settings, favourite connections, the
+    // field-sorting choice) are read before anything of the window asks for
+    // one; only the first window of a run reads the file.
+    PreferencesModule::ReadPrefs();
     Layout();
     CreateControls();
     AddMenuHandlers();
@@ -345,16 +357,20 @@ void tbReports::CreateControls()
 
 bool tbReports::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_content && event->type() == QEvent::Paint) {
+    // The filter sees every event of the application, some posted by
+    // workers: an event is read only once it is known to be for one of this
+    // window's widgets, which only the main thread sends.
+    auto *widget = watched && watched->isWidgetType() ? static_cast<QWidget *>(watched) : nullptr;
+    if (!widget)
+        return QMainWindow::eventFilter(watched, event);
+    if (widget == m_content && event->type() == QEvent::Paint) {
         Event_Paint(m_content);
         return false;
     }
     // A shortcut is matched against the enabled items: bring them up to date
     // first, as the menus are when they open.
-    if (event->type() == QEvent::ShortcutOverride) {
-        if (auto *widget = qobject_cast<QWidget *>(watched); widget && widget->window() == this)
-            Event_EnableMenuItems();
-    }
+    if (event->type() == QEvent::ShortcutOverride && widget->window() == this)
+        Event_EnableMenuItems();
     return QMainWindow::eventFilter(watched, event);
 }
 
@@ -434,6 +450,9 @@ void tbReports::Event_Open()
         app->Log(QStringLiteral("APP"),
                  QStringLiteral("Error: Cannot create entries.activityId = activities.id relation in report"), false);
     }
+    // A report kept when the last session ended is offered once the window
+    // is up.
+    QTimer::singleShot(0, this, [this] { UnhandledException::Guard([this] { OfferRecoveredReport(); }); });
     // The designer keeps no changed flag of its own: its undo list is the
     // record of changes, which a new report starts afresh.
 }
@@ -444,7 +463,7 @@ void tbReports::closeEvent(QCloseEvent *event)
         event->accept();
         return;
     }
-    if (Event_CancelClose()) {
+    if (!m_quitAgreed && Event_CancelClose()) {
         event->ignore();
         return;
     }
@@ -452,9 +471,36 @@ void tbReports::closeEvent(QCloseEvent *event)
     event->accept();
 }
 
-bool tbReports::Event_CancelClose()
+bool tbReports::QuitCancelClose()
 {
-    if (ContentsChanged()) {
+    if (m_closed)
+        return false;
+    m_quitAgreed = !Event_CancelClose(true);
+    return !m_quitAgreed;
+}
+
+void tbReports::QuitCancelled()
+{
+    m_quitAgreed = false;
+}
+
+namespace {
+
+// The session is ending (logout, shutdown, SIGTERM): nobody is there to answer.
+bool sessionEnding()
+{
+    Engine *app = engine();
+    return app && app->SystemShuttingDown.load();
+}
+
+}  // namespace
+
+bool tbReports::Event_CancelClose(bool appQuitting)
+{
+    (void)appQuitting;
+    if (ContentsChanged() && sessionEnding()) {
+        (void)KeepRecoveryCopy();
+    } else if (ContentsChanged()) {
         QString name = m_ctlDesigner->ReportName();
         if (name.trimmed().isEmpty())
             name = QStringLiteral("Untitled");
@@ -462,7 +508,10 @@ bool tbReports::Event_CancelClose()
         message.replace(QStringLiteral("%1"), name);
         const int answer = modGlobals::Alert(modGlobals::Caution, message, mStrings::Do_you_want_to_save_chan_2(),
                                              mStrings::Save(), mStrings::Cancel(), mStrings::Dont_Save(), this);
-        if (answer == 1) {
+        if (sessionEnding()) {
+            // The session ended while the question was up and took it down.
+            (void)KeepRecoveryCopy();
+        } else if (answer == 1) {
             m_ctlDesigner->SaveReport();
             // A save that was cancelled or failed leaves the changes marked.
             if (ContentsChanged())
@@ -474,6 +523,93 @@ bool tbReports::Event_CancelClose()
     const auto bands = m_ctlDesigner->Bands();
     DEZ_PrintKit::BuildStyles(&bands, false);
     return false;
+}
+
+QString tbReports::RecoveryFolder()
+{
+    Engine *app = engine();
+    return app ? app->DataFolder() + QStringLiteral("/Recovered Reports") : QString();
+}
+
+QString tbReports::KeepRecoveryCopy()
+{
+    const auto failed = [](const QString &why) {
+        const QString line = QStringLiteral("Could not keep a recovery copy of a changed report: ") + why;
+        if (Engine *app = engine())
+            app->Log(QStringLiteral("APP"), line, false);
+        else
+            SystemLog::Write(line);
+        return QString();
+    };
+    const QString folder = RecoveryFolder();
+    if (folder.isEmpty() || !QDir().mkpath(folder))
+        return failed(folder.isEmpty() ? QStringLiteral("no data folder") : folder);
+    QString text;
+    try {
+        const JSONItemRef definition = m_ctlDesigner->BuildReportJSON();
+        if (!definition)
+            return failed(QStringLiteral("the report has no definition"));
+        text = definition->ToString(false);
+    } catch (const RuntimeException &e) {
+        return failed(e.Message());
+    }
+    QString base = QFileInfo(m_ctlDesigner->ReportName()).completeBaseName();
+    base.replace(QLatin1Char('/'), QLatin1Char('-'));
+    if (base.trimmed().isEmpty())
+        base = QStringLiteral("Untitled");
+    const QString extension = ProjectFileTypes::ZadaruDesigner().Extensions.section(QLatin1Char(';'), 0, 0);
+    QString path = folder + QLatin1Char('/') + base + extension;
+    for (int n = 2; QFileInfo::exists(path); ++n)
+        path = folder + QLatin1Char('/') + base + QStringLiteral(" ") + QString::number(n) + extension;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit())
+        return failed(path + QStringLiteral(": ") + file.errorString());
+    if (Engine *app = engine())
+        app->Log(QStringLiteral("APP"), QStringLiteral("Kept a recovery copy of a changed report: ") + path, false);
+    return path;
+}
+
+void tbReports::OfferRecoveredReport()
+{
+    // One question at a time, however many windows open meanwhile.
+    static bool offering = false;
+    const QString folder = RecoveryFolder();
+    if (offering || folder.isEmpty() || m_closed || ContentsChanged())
+        return;
+    const QString pattern = QStringLiteral("*") + ProjectFileTypes::ZadaruDesigner().Extensions.section(QLatin1Char(';'), 0, 0);
+    const QFileInfoList copies = QDir(folder).entryInfoList({pattern}, QDir::Files, QDir::Time | QDir::Reversed);
+    if (copies.isEmpty())
+        return;
+    offering = true;
+    const ScopeGuard done([] { offering = false; });
+    const QFileInfo copy = copies.first();
+    const int answer = modGlobals::Alert(
+        modGlobals::Caution,
+        QStringLiteral("A copy of the report \"%1\" was kept when Tarrowby Zizazoduvud ended with its changes unsaved.")
+            .arg(copy.completeBaseName()),
+        QStringLiteral("Open the copy to go on with it. A deleted copy cannot be brought back."),
+        QStringLiteral("Open"), QStringLiteral("Not Now"), QStringLiteral("Delete"), this);
+    if (answer == 1) {
+        QFile file(copy.absoluteFilePath());
+        if (!file.open(QIODevice::ReadOnly)) {
+            modGlobals::MessageBox(QStringLiteral("The copy could not be read."), file.errorString(), this);
+            return;
+        }
+        const QString text = QString::fromUtf8(file.readAll());
+        file.close();
+        bool opened = false;
+        {
+            const ScopeGuard after([this] { SwitchView(0); });
+            opened = m_ctlDesigner->OpenReportText(text);
+        }
+        if (!opened)
+            return;
+        // Opened, it lives in this window, which asks about it at close.
+        SetContentsChanged(true);
+        QFile::remove(copy.absoluteFilePath());
+    } else if (answer == 3) {
+        QFile::remove(copy.absoluteFilePath());
+    }
 }
 
 void tbReports::Event_Close()
@@ -504,7 +640,11 @@ void tbReports::HandleConnect()
             return;
     }
     m_ctlPreview->KillThread();
+    const DID_UdadezodEro::DBWrapperRef before = m_ctlDesigner->oDBWrapper;
     NewConnection(QString());
+    // A new connection starts a new report, which has no run of its own yet.
+    if (m_ctlDesigner->oDBWrapper != before)
+        mdictWheres.reset();
     m_ppView->setCurrentIndex(0);
 }
 
@@ -661,6 +801,9 @@ void tbReports::OpenDocument(const QString &file)
     }
     SetOpeningDoc(true);
     ScopeGuard clear([] { SetOpeningDoc(false); });
+    // The conditions of the last run belong to the report that ran: the way
+    // back to design must not lay them over the one opened now.
+    mdictWheres.reset();
     {
         // Whatever the load made of the file, the window shows the design of
         // what it now holds and counts it as unchanged.
@@ -707,7 +850,7 @@ void tbReports::HandleSaveAs()
 QString tbReports::ctlDesigner_AskSaveFileName(const QString &suggestedName)
 {
     QString path = SaveFileDialog::Ask(mStrings::Save_Report(), suggestedName,
-                                       ProjectFileTypes::ZadaruDesigner().NameFilter(), this);
+                                       ProjectFileTypes::ZadaruDesigner().NameFilter(), this, mStrings::Save_Report_As());
     // Open lists report files by their extension only: a report saved
     // without it would be there on disk and nowhere to be found.
     const QString extension = ProjectFileTypes::ZadaruDesigner().Extensions;
@@ -873,6 +1016,20 @@ void tbReports::HandleChangePaperSize(double width, double height)
     canvas->UndoAdd(mStrings::Page_Size());
     canvas->Reset(width, height, left, right, top, bottom);
     PageLayoutChanged();
+}
+
+void tbReports::HandlePaperSize()
+{
+    DEZ_PrintKit::DesignCanvasWidget *canvas = Canvas();
+    const double w = canvas->GetWidth(), h = canvas->GetHeight();
+    double width = w, height = h;
+    if (!PaperSizeDialog || !PaperSizeDialog(width, height))
+        return;
+    const double shorter = std::min(width, height), longer = std::max(width, height);
+    if (w > h)
+        HandleChangePaperSize(longer, shorter);
+    else
+        HandleChangePaperSize(shorter, longer);
 }
 
 void tbReports::HandleChangeToLandscape()
@@ -1157,6 +1314,8 @@ void tbReports::Event_EnableMenuItems()
     set("FileSave", saveEnabled);
     set("FileSaveAs", schemaReady || saveEnabled);
     set("FilePageSetup", schemaReady);
+    for (const char *name : {"PageMargins", "PageLandscape", "PagePortrait", "PagePaperSize"})
+        set(name, schemaReady);
     set("FilePrint", runShown());
     set("FileExport", runShown());
     set("ReportDesign", true);
@@ -1259,6 +1418,11 @@ void tbReports::AddMenuHandlers()
     bind("ReportPreview", [this] { HandlePreview(); });
     bind("ReportRelations", [this] { HandleRelations(); });
     bind("ReportRun", [this] { HandleRun(); });
+    bind("ReportStyles", [this] { HandleStyles(); });
+    bind("PageMargins", [this] { HandleChangeMargins(); });
+    bind("PageLandscape", [this] { HandleChangeToLandscape(); });
+    bind("PagePortrait", [this] { HandleChangeToPortrait(); });
+    bind("PagePaperSize", [this] { HandlePaperSize(); });
     bind("ToolsHTMLPageLinks", [this] { HandleHTMLLinks(); });
     bind("ToolsPreferences", [] { ShowPreferences(); });
     bind("ToolsRescanSchema", [this] { HandleRescanSchema(); });

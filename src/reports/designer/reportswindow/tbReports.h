@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/WindowCloseQuestion.h"
 #include "platform/Dictionary.h"
 #include "reports/data/DID_UdadezodEro/DBWrapper.h"
 
@@ -34,7 +35,7 @@ class DesignCanvasWidget;
 // buttons, the mode switch and the designer menu bar carry the commands.
 // Any number of these windows may be open; each has its own report, its own
 // connection to "time.db" and its own menu bar built from the one definition.
-class tbReports : public QMainWindow {
+class tbReports : public QMainWindow, public WindowCloseQuestion {
     Q_OBJECT
 
 public:
@@ -63,6 +64,9 @@ public:
     static std::function<bool(double &left, double &right, double &top, double &bottom)> MarginsDialog;
     // The stored images window, shown modelessly.
     static std::function<void()> ShowStoredImages;
+    // The paper-size dialog: shows the page's size in points, true on OK with
+    // the chosen sheet (upright) in the arguments.
+    static std::function<bool(double &width, double &height)> PaperSizeDialog;
 
     // ---- properties ----
     qint64 WindowID = 0;
@@ -103,9 +107,25 @@ public:
 
     // ---- window events ----
     void Event_Open();
-    bool Event_CancelClose();
+    // True keeps the window open. When the session is ending nothing is
+    // asked: a changed report is kept as a recovery copy and the window
+    // closes.
+    bool Event_CancelClose(bool appQuitting = false);
     void Event_Close();
     void Event_EnableMenuItems();
+
+    // ---- quitting ----
+    bool QuitCancelClose() override;
+    void QuitCancelled() override;
+    // The folder in the data folder where a changed report is kept when the
+    // session ends with it open.
+    static QString RecoveryFolder();
+    // Writes the report as it stands into the recovery folder; the path, or
+    // "" when nothing could be kept (logged).
+    QString KeepRecoveryCopy();
+    // Offers the oldest kept copy, if any: open it here, delete it, or keep
+    // it for the next window.
+    void OfferRecoveredReport();
 
     // ---- lifecycle, connection, views ----
     void NewConnection(const QString &connection);
@@ -147,6 +167,9 @@ public:
     void HandleChangePaperSize(double width, double height);
     void HandleChangeToLandscape();
     void HandleChangeToPortrait();
+    // Asks for a paper size and gives the page that sheet in its present
+    // orientation.
+    void HandlePaperSize();
 
     // ---- HTML export ----
     void HandleExportHTML();
@@ -237,5 +260,7 @@ private:
     QHash<QString, std::function<bool()>> m_menuHandlers;
     QStringList m_menuOrder;
     bool m_closed = false;
+    // The window answered a quit's question: its close asks nothing again.
+    bool m_quitAgreed = false;
     bool m_contentsChanged = false;
 };

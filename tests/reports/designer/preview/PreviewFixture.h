@@ -34,6 +34,8 @@ public:
 
     Source source;
     std::atomic<int> runs { 0 };
+    // Called on the worker before the run's pages are made.
+    std::function<void()> beforeRun;
 
 protected:
     PageArrayRef RunOverDatabase(ReportQMR &report, QMR_Thread &thread) override
@@ -45,6 +47,8 @@ protected:
         ReportQMR &report, const std::shared_ptr<DataArrayQMR> &data, QMR_Thread &thread) override
     {
         ++runs;
+        if (beforeRun)
+            beforeRun();
         return source ? source(thread) : PreviewCC::RunOverData(report, data, thread);
     }
 };

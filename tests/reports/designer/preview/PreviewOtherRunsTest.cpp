@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QThread>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -48,6 +49,26 @@ TEST_F(PreviewFixture, ARunWithoutADatabaseShowsItsPages)
     ASSERT_TRUE(Shown());
     EXPECT_EQ(Shown()->PageCount(), 2);
     EXPECT_EQ(pane->lblMaxPages()->text(), "/2");
+}
+
+TEST_F(PreviewFixture, ARunWithoutADatabaseWorksOnItsOwnCopyOfTheDefinition)
+{
+    Show();
+    // The engine's own record walk, held until the caller has dropped the
+    // bands of the definition it handed over.
+    std::atomic<bool> callerDone { false };
+    pane->beforeRun = [&] {
+        while (!callerDone.load())
+            QThread::yieldCurrentThread();
+    };
+    const JSONItemRef definition = BodyReport();
+    pane->MakeNoDBReport(Rows(3), definition);
+    definition->Remove("Bands");
+    callerDone = true;
+    ASSERT_TRUE(WaitFinished());
+    ASSERT_TRUE(Shown());
+    EXPECT_EQ(Shown()->Search("row 0").size(), 1u);
+    EXPECT_EQ(Shown()->Search("row 2").size(), 1u);
 }
 
 TEST_F(PreviewFixture, ARunWithoutADatabaseReportsErrorsInTheLogAndABox)
