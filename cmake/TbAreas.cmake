@@ -13,20 +13,39 @@ function(tb_add_area name)
   target_link_libraries(tb_${name} PUBLIC ${ARG_DEPENDS})
 endfunction()
 
-# tb_add_tests(<name> [DEPENDS <targets>...] [XCB])
+# tb_add_tests(<name> [DEPENDS <targets>...] [XCB] [ISOLATE <suites>...])
 # Builds every .cpp of the calling test folder into one GoogleTest executable
-# and registers its cases with CTest. XCB runs them on the X server (Xvfb)
+# and registers its cases with CTest: one CTest test per case, or with
+# TB_TEST_PER_SUITE one per test suite (a process per suite; the suites named
+# by ISOLATE keep a process per case). XCB runs them on the X server (Xvfb)
 # instead of the offscreen platform.
 function(tb_add_tests name)
-  cmake_parse_arguments(ARG "XCB" "" "DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "XCB" "" "DEPENDS;ISOLATE" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE tb_test_support ${ARG_DEPENDS} GTest::gtest GTest::gmock)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
-  set(env "TB_TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR}/tests")
   if(ARG_XCB)
-    list(APPEND env "QT_QPA_PLATFORM=xcb")
+    target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/XcbPlatform.cpp)
   endif()
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                       PROPERTIES ENVIRONMENT "${env}" TIMEOUT 300)
+  set(env "TB_TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR}/tests")
+  if(TB_TEST_PER_SUITE)
+    # The cases are listed when CTest starts, so a rebuilt executable is listed afresh.
+    set(out "${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake")
+    set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_include.cmake")
+    file(GENERATE OUTPUT "${include_file}" CONTENT
+"if(NOT EXISTS [==[${out}]==] OR [==[$<TARGET_FILE:${name}>]==] IS_NEWER_THAN [==[${out}]==])
+  set(TB_BINARY [==[$<TARGET_FILE:${name}>]==])
+  set(TB_OUT [==[${out}]==])
+  set(TB_ENV [==[${env}]==])
+  set(TB_ISOLATED [==[${ARG_ISOLATE}]==])
+  include([==[${PROJECT_SOURCE_DIR}/cmake/TbTestSuites.cmake]==])
+endif()
+include([==[${out}]==])
+")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
+  else()
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                         PROPERTIES ENVIRONMENT "${env}" TIMEOUT 300)
+  endif()
 endfunction()

@@ -10,7 +10,7 @@
 #include <QPointer>
 
 QString SaveFileDialog::Ask(const QString &title, const QString &suggestedName, const QString &fileType,
-                            QWidget *parent)
+                            QWidget *parent, const QString &prompt)
 {
     QString result;
     QPointer<QWidget> guardedParent(parent);
@@ -18,7 +18,8 @@ QString SaveFileDialog::Ask(const QString &title, const QString &suggestedName, 
         if (DialogRecorder *recorder = DialogRecorder::Active()) {
             DialogRecord record;
             record.kind = QStringLiteral("SaveFileDialog");
-            record.title = title;
+            // The title as the window shows it, with the prompt.
+            record.title = prompt.isEmpty() ? title : title + QStringLiteral(" \u2014 ") + prompt;
             record.message = suggestedName;
             record.explanation = fileType;
             record.buttons = QStringList{QStringLiteral("Save"), QStringLiteral("Cancel")};
@@ -31,7 +32,14 @@ QString SaveFileDialog::Ask(const QString &title, const QString &suggestedName, 
         // A suggestion with a folder of its own starts there.
         const QString start =
             QDir::isAbsolutePath(suggestedName) ? suggestedName : QDir::homePath() + QLatin1Char('/') + suggestedName;
-        result = QFileDialog::getSaveFileName(guardedParent.data(), title, start, fileType);
+        QFileDialog dialog(guardedParent.data(), title, start, fileType);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setFileMode(QFileDialog::AnyFile);
+        // Qt's dialog has no prompt line of its own: the title carries it.
+        if (!prompt.isEmpty())
+            dialog.setWindowTitle(title + QStringLiteral(" \u2014 ") + prompt);
+        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+            result = dialog.selectedFiles().first();
     });
     if (!ran)
         SystemLog::Write(QStringLiteral("Save dialog not shown (the application is quitting): ") + title);

@@ -8,6 +8,9 @@
 #include <sys/stat.h>
 #include <memory>
 
+// Defined only in the test executables that run on the X server (XcbPlatform.cpp).
+extern "C" __attribute__((weak)) const char *const TbTestPlatform;
+
 int main(int argc, char **argv)
 {
     // Isolate the process before Qt reads any of these.
@@ -28,7 +31,7 @@ int main(int argc, char **argv)
     ::setenv("LANG", "C.UTF-8", 1);
     ::setenv("LC_ALL", "C.UTF-8", 1);
     if (!std::getenv("QT_QPA_PLATFORM"))
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        ::setenv("QT_QPA_PLATFORM", &TbTestPlatform != nullptr ? TbTestPlatform : "offscreen", 1);
     ::tzset();
 
     ::testing::InitGoogleTest(&argc, argv);

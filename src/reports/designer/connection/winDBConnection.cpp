@@ -503,24 +503,15 @@ void winDBConnection::CheckConnection(bool confirmed)
         return;
     }
 
-    bool opened = oDBWrapper->Connect();
+    const bool opened = oDBWrapper->Connect();
     if (!opened && (oDBWrapper->ErrorCode() == 21 || oDBWrapper->ErrorCode() == 26)) {
-        // Taken as an encrypted file: ask for the key until it opens or the
-        // user gives up. The key stays in the connection only.
-        for (;;) {
-            winInput prompt;
-            const QString key = prompt.GetInput(mStrings::The_database_appears_to() + QLatin1Char('\n') +
-                                                    mStrings::Please_enter_the_key(),
-                                                mStrings::OK(), mStrings::Cancel(), mStrings::You_must_enter_a_key_or(),
-                                                true);
-            if (prompt.bCancelled)
-                break;
-            oDBWrapper->SetEncryptionKey(key);
-            if (oDBWrapper->Connect()) {
-                opened = true;
-                break;
-            }
-        }
+        // Taken as an encrypted file. No cipher library can sit beside SQLite
+        // in this process, so no key would ever open it: the user is told
+        // once and the designer keeps the connection it had.
+        MessageBox(mStrings::The_database_appears_to() + QLatin1Char('\n') + QStringLiteral("Encrypted databases cannot be opened."));
+        Cancelled = true;
+        closeWindow();
+        return;
     }
     if (!opened) {
         MessageBox(oDBWrapper->ErrorMessage());

@@ -14,7 +14,6 @@
 #include "reports/designer/connection/winDBConnection.h"
 #include "reports/designer/controller/DefinitionReader.h"
 #include "reports/designer/controller/SaveInfo.h"
-#include "reports/designer/dialogs/winInput.h"
 #include "reports/designer/workspace/ccDEZ_Scroller.h"
 #include "reports/model/mDesignerStrings.h"
 #include "reports/model/mStrings.h"
@@ -173,23 +172,13 @@ void DesignerCC::ConnectSQLite(const QString &file)
     }
     const int code = database->ErrorCode();
     if (code == 21 || code == 26) {
-        for (;;) {
-            winInput prompt;
-            const QString key =
-                prompt.GetInput(mStrings::The_database_appears_to(QString()) + EndOfLine()
-                                    + mStrings::Please_enter_the_key(QString()),
-                                mStrings::OK(QString()), mStrings::Cancel(QString()),
-                                mStrings::You_must_enter_a_key_or(QString()), true);
-            if (prompt.bCancelled) {
-                ConnectSQLiteDatabase(database);
-                return;
-            }
-            database->SetEncryptionKey(key);
-            if (database->Connect()) {
-                ConnectSQLiteDatabase(database);
-                return;
-            }
-        }
+        // Taken as an encrypted file. No cipher library can sit beside SQLite
+        // in this process, so no key would ever open it: the user is told
+        // once, and the report keeps the unopened file as its database.
+        modGlobals::MessageBox(mStrings::The_database_appears_to(QString()),
+                               QStringLiteral("Encrypted databases cannot be opened."), window());
+        ConnectSQLiteDatabase(database);
+        return;
     }
     modGlobals::ErrorBox(mStrings::connection_error(QString()), QString());
 }

@@ -2,6 +2,8 @@
 
 #include "platform/Text.h"
 #include "platform/WindowLayout.h"
+#include "reports/designer/reportswindow/ReportMenuDefinition.h"
+#include "reports/designer/reportswindow/mbReportDesigner.h"
 #include "reports/params/ccOKCancel.h"
 #include "reports/model/mDesignerStrings.h"
 #include "reports/model/mStrings.h"
@@ -130,7 +132,19 @@ winConstants::winConstants(QWidget *parent)
     setTabOrder(m_ccOKCancel1->pbRight(), m_btnAdd);
     setTabOrder(m_btnAdd, m_btnRemove);
 
+    // The designer's menus, shown without commands of their own here: the
+    // controls move down by the bar's height and the window grows with it.
+    m_menuBar = new mbReportDesigner(this);
+    ReportMenuDefinition::DisableItems(m_menuBar);
+    const int bar = m_menuBar->sizeHint().height();
+    m_menuBar->setGeometry(0, 0, 600, bar);
+    for (QWidget *control : std::initializer_list<QWidget *>{m_lst, m_ccOKCancel1, m_btnAdd, m_btnRemove, m_lblBuiltIn})
+        control->move(control->x(), control->y() + bar);
+    resize(600, 390 + bar);
+    setMinimumSize(350, 200 + bar);
+
     m_layout = new WindowLayout(this);
+    m_layout->Lock(m_menuBar, true, true, true, false);
     m_layout->Lock(m_lst, true, true, true, true);
     m_layout->Lock(m_ccOKCancel1, false, false, true, true);
     m_layout->Lock(m_btnAdd, true, false, false, true);

@@ -9,6 +9,7 @@ class QPushButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 class WindowLayout;
+class mbReportDesigner;
 class ccOKCancel;
 
 // The report constants editor: the constants (text key, text value) as a
@@ -52,6 +53,8 @@ public:
     QPushButton *btnAdd() const { return m_btnAdd; }
     QPushButton *btnRemove() const { return m_btnRemove; }
     QLabel *lblBuiltIn() const { return m_lblBuiltIn; }
+    // The designer's menu bar, every item disabled.
+    mbReportDesigner *MenuBar() const { return m_menuBar; }
 
 private:
     class CellDelegate;
@@ -67,4 +70,5 @@ private:
     QLabel *m_lblBuiltIn;
     CellDelegate *m_delegate;
     WindowLayout *m_layout;
+    mbReportDesigner *m_menuBar = nullptr;
 };

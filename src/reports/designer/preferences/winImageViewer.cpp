@@ -1,9 +1,12 @@
 #include "reports/designer/preferences/winImageViewer.h"
 
+#include "platform/OpenFileDialog.h"
 #include "platform/RuntimeException.h"
 #include "platform/SystemLog.h"
 #include "platform/WindowLayout.h"
+#include "reports/definition/items/ImageLibrary.h"
 #include "reports/designer/controls/ImageWell.h"
+#include "reports/designer/dialogs/winInput.h"
 #include "reports/designer/reportswindow/ReportMenuDefinition.h"
 #include "reports/model/PreferencesModule.h"
 #include "reports/model/mStrings.h"
@@ -217,7 +220,23 @@ void winImageViewer::Handle_Add()
     }
     if (store)
         store();
+    else
+        StoreImage(this);
     LoadList();
+}
+
+void winImageViewer::StoreImage(QWidget *parent)
+{
+    DEZ_PrintKit::ImageLibrary::StoreImage(
+        [parent] { return OpenFileDialog::Ask(mStrings::Stored_Images(), QString(), QString(), parent); },
+        [parent]() -> std::optional<QString> {
+            winInput prompt(parent);
+            const QString name =
+                prompt.GetInput(mStrings::Please_name_this_image(), mStrings::Store(), mStrings::Cancel(), QString(), false);
+            if (prompt.bCancelled)
+                return std::nullopt;
+            return name;
+        });
 }
 
 void winImageViewer::Handle_Delete()

@@ -20,8 +20,8 @@ public:
     explicit winImageViewer(QWidget *parent = nullptr);
 
     // Seams for the other parts of the designer: the routine that lets the
-    // user store a new image (none: adding only reloads the list), and what
-    // opens the folder in the file manager (the desktop's default handler).
+    // user store a new image (none: StoreImage), and what opens the folder in
+    // the file manager (the desktop's default handler).
     static void SetStoreImage(std::function<void()> storeImage);
     static void SetFolderOpener(std::function<void(const QString &folder)> opener);
 
@@ -33,6 +33,9 @@ public:
 
     // The file of the selected row; empty without a selection.
     QString SelectedFile() const;
+
+    // The user picks a picture file and names it; the library stores it.
+    static void StoreImage(QWidget *parent);
 
     void LoadList();
     void Handle_Add();

@@ -848,7 +848,10 @@ void PreviewCC::EMailPDF()
     const QString address = PreferencesModule::GetPref(QStringLiteral("ServerAddress")).StringValue();
     const QString portText = PreferencesModule::GetPref(QStringLiteral("ServerPort")).StringValue();
     const QString userName = PreferencesModule::GetPref(QStringLiteral("ServerUserName")).StringValue();
-    const QString password = PreferencesModule::GetPref(QStringLiteral("ServerPassword")).StringValue();
+    // The preferences keep the password in its Base64 form; the server
+    // must get the password itself.
+    const QString password
+        = winPreferences::DecodePassword(PreferencesModule::GetPref(QStringLiteral("ServerPassword")).StringValue());
     const bool secure = PreferencesModule::GetPref(QStringLiteral("EMailSecureConnection"))
                             .StringValue()
                             .compare(QLatin1String("True"), Qt::CaseInsensitive)

@@ -46,6 +46,8 @@ void ReportMenuDefinition::Build(QMenuBar *bar)
     BuildEditMenu(bar);
     BuildViewMenu(bar);
     BuildReportMenu(bar);
+    BuildToolsMenu(bar);
+    BuildHelpMenu(bar);
 }
 
 void ReportMenuDefinition::BuildFileMenu(QMenuBar *bar)
@@ -96,16 +98,43 @@ void ReportMenuDefinition::BuildViewMenu(QMenuBar *bar)
 void ReportMenuDefinition::BuildReportMenu(QMenuBar *bar)
 {
     const QString sep = QStringLiteral("-");
-    addItems(addMenu(bar, "ReportMenu", mDesignerStrings::Report_menu()),
-             {{"ReportDesign", mStrings::Design(), "Ctrl+Shift+D"},
-              {"ReportRun", mStrings::Run(), "Ctrl+R"},
-              {"UntitledSeparator2", sep, ""},
-              {"ReportBands", mStrings::Bands_2(), ""},
-              {"ReportConstants_Editor", QStringLiteral("Manage Constants\u2026"), ""},
-              {"UntitledSeparator4", sep, ""},
-              {"ToolsHTMLPageLinks", mStrings::Add_HTML_Page_Links(), ""},
-              {"UntitledSeparator5", sep, ""},
-              {"ReportFilterData", mStrings::Filter_Data(), "Ctrl+F"}});
+    QMenu *report = addMenu(bar, "ReportMenu", mDesignerStrings::Report_menu());
+    addItems(report, {{"ReportDesign", mStrings::Design(), "Ctrl+Shift+D"},
+                      {"ReportRun", mStrings::Run(), "Ctrl+R"},
+                      {"UntitledSeparator2", sep, ""},
+                      {"ReportBands", mStrings::Bands_2(), ""},
+                      {"ReportConstants_Editor", QStringLiteral("Manage Constants\u2026"), ""},
+                      {"ReportStyles", mStrings::Styles() + QStringLiteral("\u2026"), ""}});
+    QMenu *page = report->addMenu(QStringLiteral("Page"));
+    page->setObjectName(QStringLiteral("ReportPage"));
+    page->menuAction()->setObjectName(QStringLiteral("ReportPage"));
+    addItems(page, {{"PageMargins", mStrings::Margins() + QStringLiteral("\u2026"), ""},
+                    {"PageLandscape", QStringLiteral("Landscape"), ""},
+                    {"PagePortrait", QStringLiteral("Portrait"), ""},
+                    {"PagePaperSize", QStringLiteral("Paper Size\u2026"), ""}});
+    addItems(report, {{"UntitledSeparator4", sep, ""},
+                      {"ToolsHTMLPageLinks", mStrings::Add_HTML_Page_Links(), ""},
+                      {"UntitledSeparator5", sep, ""},
+                      {"ReportFilterData", mStrings::Filter_Data(), "Ctrl+F"}});
+}
+
+void ReportMenuDefinition::BuildToolsMenu(QMenuBar *bar)
+{
+    const QString sep = QStringLiteral("-");
+    addItems(addMenu(bar, "ToolsMenu", QStringLiteral("Tools")),
+             {{"ToolsPreferences", mDesignerStrings::Preferences() + QStringLiteral("\u2026"), ""},
+              {"ToolsStoredImages", QStringLiteral("Stored Images\u2026"), ""},
+              {"ToolsSeparator", sep, ""},
+              {"FileConnect", mStrings::Connect() + QStringLiteral("\u2026"), ""},
+              {"ToolsSchema", mStrings::Relations() + QStringLiteral("\u2026"), ""},
+              {"ToolsRescanSchema", QStringLiteral("Rescan Schema"), ""},
+              {"FileSchemaZapper", mDesignerStrings::Schema_Zapper() + QStringLiteral("\u2026"), ""}});
+}
+
+void ReportMenuDefinition::BuildHelpMenu(QMenuBar *bar)
+{
+    addItems(addMenu(bar, "HelpMenu", QStringLiteral("Help")),
+             {{"HelpReportDesignerHelp", QStringLiteral("Report Designer Help"), ""}});
 }
 
 void ReportMenuDefinition::DisableItems(QMenuBar *bar)

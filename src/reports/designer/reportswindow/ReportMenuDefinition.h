@@ -2,19 +2,21 @@
 
 class QMenuBar;
 
-// The report designer's menus (File, Edit, View and Report) with their items'
+// The report designer's menus (File, Edit, View, Report, Tools and Help) with their items'
 // names, localized captions and shortcuts, added to a menu bar. Items are
 // found by their object names ("FileSave", "ExportPDF", ...); no item has a
 // command bound or a check mark, and every item starts enabled.
 class ReportMenuDefinition {
 public:
     static void Build(QMenuBar *bar);
-    // The four menus one by one, in the order Build adds them. Items carry
+    // The menus one by one, in the order Build adds them. Items carry
     // the property "autoEnable" (false for Cut, Copy and Paste).
     static void BuildFileMenu(QMenuBar *bar);
     static void BuildEditMenu(QMenuBar *bar);
     static void BuildViewMenu(QMenuBar *bar);
     static void BuildReportMenu(QMenuBar *bar);
+    static void BuildToolsMenu(QMenuBar *bar);
+    static void BuildHelpMenu(QMenuBar *bar);
     // Disables every item (the menus themselves stay usable).
     static void DisableItems(QMenuBar *bar);
 };

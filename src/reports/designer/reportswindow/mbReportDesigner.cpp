@@ -29,6 +29,8 @@ mbReportDesigner::mbReportDesigner(QWidget *parent) : QMenuBar(parent)
     EditMenu();
     ViewMenu();
     ReportMenu();
+    ToolsMenu();
+    HelpMenu();
 }
 
 void mbReportDesigner::FileMenu()
@@ -53,6 +55,16 @@ void mbReportDesigner::ViewMenu()
 void mbReportDesigner::ReportMenu()
 {
     ReportMenuDefinition::BuildReportMenu(this);
+}
+
+void mbReportDesigner::ToolsMenu()
+{
+    ReportMenuDefinition::BuildToolsMenu(this);
+}
+
+void mbReportDesigner::HelpMenu()
+{
+    ReportMenuDefinition::BuildHelpMenu(this);
 }
 
 QAction *mbReportDesigner::Item(const QString &name) const

@@ -4,9 +4,9 @@
 
 class QAction;
 
-// The report designer's menu bar: File, Edit, View and Report, every item
-// named ("FileSave", "ExportPDF", "ViewTextBorders", ...) so that windows find
-// it and bind their commands to it by name.
+// The report designer's menu bar: File, Edit, View, Report, Tools and Help,
+// every item named ("FileSave", "ExportPDF", "ViewTextBorders", ...) so that
+// windows find it and bind their commands to it by name.
 //
 // Qt gives a menu bar to one window only, so every window that shows the
 // designer menus (each Reports window, the stored images window, the
@@ -16,13 +16,15 @@ class mbReportDesigner : public QMenuBar {
     Q_OBJECT
 
 public:
-    // Builds File, Edit, View and Report in that order.
+    // Builds File, Edit, View, Report, Tools and Help in that order.
     explicit mbReportDesigner(QWidget *parent = nullptr);
 
     void FileMenu();
     void EditMenu();
     void ViewMenu();
     void ReportMenu();
+    void ToolsMenu();
+    void HelpMenu();
 
     // The item of that name anywhere in the bar (menus, items, the Export
     // submenu), or nullptr.

@@ -25,6 +25,7 @@
 #include "reports/designer/controller/PrinterSetup.h"
 #include "reports/designer/canvas/DesignCanvasWidget.h"
 #include "reports/designer/dialogs/dlgMargins.h"
+#include "reports/designer/dialogs/dlgPaperSize.h"
 #include "reports/designer/preview/PreviewCC.h"
 #include "reports/designer/reportswindow/ProgressWheel.h"
 #include "reports/designer/reportswindow/ProjectFileTypes.h"
@@ -77,7 +78,7 @@ namespace {
 qint64 g_lastReportWindowID = 0;
 bool g_openingDoc = false;
 
-// The report designer's help page (no item of the menu bar reaches it).
+// The report designer's help page (Help ▸ Report Designer Help).
 const char *const kReportDesignerHelpURL = "https://tbduzuzaririr.github.io/help/report-designer.html";
 
 Engine *engine()
@@ -141,6 +142,10 @@ std::function<bool(double &, double &, double &, double &)> tbReports::MarginsDi
         dlgMargins dialog;
         return dialog.Display(left, right, top, bottom);
     };
+std::function<bool(double &, double &)> tbReports::PaperSizeDialog = [](double &width, double &height) {
+    dlgPaperSize dialog;
+    return dialog.Display(width, height);
+};
 std::function<void()> tbReports::ShowStoredImages = [] {
     auto *window = new winImageViewer();
     window->setAttribute(Qt::WA_DeleteOnClose);
@@ -154,6 +159,10 @@ std::function<void()> tbReports::ShowStoredImages = [] {
 tbReports::tbReports() : QMainWindow(nullptr)
 {
     setAttribute(Qt::WA_DeleteOnClose);
+    // The designer's preferences (mail settings, favourite connections, the
+    // field-sorting choice) are read before anything of the window asks for
+    // one; only the first window of a run reads the file.
+    PreferencesModule::ReadPrefs();
     Layout();
     CreateControls();
     AddMenuHandlers();
@@ -558,9 +567,9 @@ QString tbReports::KeepRecoveryCopy()
     QString path = folder + QLatin1Char('/') + base + extension;
     for (int n = 2; QFileInfo::exists(path); ++n)
         path = folder + QLatin1Char('/') + base + QStringLiteral(" ") + QString::number(n) + extension;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit())
-        return failed(path + QStringLiteral(": ") + file.errorString());
+    QString reason;
+    if (!CheckedSaveFile::WriteWhole(path, text.toUtf8(), &reason))
+        return failed(path + QStringLiteral(": ") + reason);
     if (Engine *app = engine())
         app->Log(QStringLiteral("APP"), QStringLiteral("Kept a recovery copy of a changed report: ") + path, false);
     return path;
@@ -637,7 +646,11 @@ void tbReports::HandleConnect()
             return;
     }
     m_ctlPreview->KillThread();
+    const DID_UdadezodEro::DBWrapperRef before = m_ctlDesigner->oDBWrapper;
     NewConnection(QString());
+    // A new connection starts a new report, which has no run of its own yet.
+    if (m_ctlDesigner->oDBWrapper != before)
+        mdictWheres.reset();
     m_ppView->setCurrentIndex(0);
 }
 
@@ -790,6 +803,9 @@ void tbReports::OpenDocument(const QString &file)
     }
     SetOpeningDoc(true);
     ScopeGuard clear([] { SetOpeningDoc(false); });
+    // The conditions of the last run belong to the report that ran: the way
+    // back to design must not lay them over the one opened now.
+    mdictWheres.reset();
     {
         // Whatever the load made of the file, the window shows the design of
         // what it now holds and counts it as unchanged.
@@ -836,7 +852,7 @@ void tbReports::HandleSaveAs()
 QString tbReports::ctlDesigner_AskSaveFileName(const QString &suggestedName)
 {
     QString path = SaveFileDialog::Ask(mStrings::Save_Report(), suggestedName,
-                                       ProjectFileTypes::ZadaruDesigner().NameFilter(), this);
+                                       ProjectFileTypes::ZadaruDesigner().NameFilter(), this, mStrings::Save_Report_As());
     // Open lists report files by their extension only: a report saved
     // without it would be there on disk and nowhere to be found.
     const QString extension = ProjectFileTypes::ZadaruDesigner().Extensions;
@@ -1002,6 +1018,20 @@ void tbReports::HandleChangePaperSize(double width, double height)
     canvas->UndoAdd(mStrings::Page_Size());
     canvas->Reset(width, height, left, right, top, bottom);
     PageLayoutChanged();
+}
+
+void tbReports::HandlePaperSize()
+{
+    DEZ_PrintKit::DesignCanvasWidget *canvas = Canvas();
+    const double w = canvas->GetWidth(), h = canvas->GetHeight();
+    double width = w, height = h;
+    if (!PaperSizeDialog || !PaperSizeDialog(width, height))
+        return;
+    const double shorter = std::min(width, height), longer = std::max(width, height);
+    if (w > h)
+        HandleChangePaperSize(longer, shorter);
+    else
+        HandleChangePaperSize(shorter, longer);
 }
 
 void tbReports::HandleChangeToLandscape()
@@ -1317,6 +1347,8 @@ void tbReports::Event_EnableMenuItems()
     set("FileSave", saveEnabled);
     set("FileSaveAs", schemaReady || saveEnabled);
     set("FilePageSetup", schemaReady);
+    for (const char *name : {"PageMargins", "PageLandscape", "PagePortrait", "PagePaperSize"})
+        set(name, schemaReady);
     set("FilePrint", runShown());
     set("FileExport", runShown());
     set("ReportDesign", true);
@@ -1419,6 +1451,11 @@ void tbReports::AddMenuHandlers()
     bind("ReportPreview", [this] { HandlePreview(); });
     bind("ReportRelations", [this] { HandleRelations(); });
     bind("ReportRun", [this] { HandleRun(); });
+    bind("ReportStyles", [this] { HandleStyles(); });
+    bind("PageMargins", [this] { HandleChangeMargins(); });
+    bind("PageLandscape", [this] { HandleChangeToLandscape(); });
+    bind("PagePortrait", [this] { HandleChangeToPortrait(); });
+    bind("PagePaperSize", [this] { HandlePaperSize(); });
     bind("ToolsHTMLPageLinks", [this] { HandleHTMLLinks(); });
     bind("ToolsPreferences", [] { ShowPreferences(); });
     bind("ToolsRescanSchema", [this] { HandleRescanSchema(); });

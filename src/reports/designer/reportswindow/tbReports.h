@@ -67,6 +67,9 @@ public:
     static std::function<bool(double &left, double &right, double &top, double &bottom)> MarginsDialog;
     // The stored images window, shown modelessly.
     static std::function<void()> ShowStoredImages;
+    // The paper-size dialog: shows the page's size in points, true on OK with
+    // the chosen sheet (upright) in the arguments.
+    static std::function<bool(double &width, double &height)> PaperSizeDialog;
 
     // ---- properties ----
     qint64 WindowID = 0;
@@ -167,6 +170,9 @@ public:
     void HandleChangePaperSize(double width, double height);
     void HandleChangeToLandscape();
     void HandleChangeToPortrait();
+    // Asks for a paper size and gives the page that sheet in its present
+    // orientation.
+    void HandlePaperSize();
 
     // ---- HTML export ----
     void HandleExportHTML();

@@ -1,6 +1,6 @@
 // The connection dialog on the X server: its arrangement per kind, reading
-// and writing connection strings, opening SQLite files (with the key prompt
-// of an encrypted-looking file), the kinds that cannot connect here, and
+// and writing connection strings, opening SQLite files (an encrypted-looking
+// file refused once), the kinds that cannot connect here, and
 // the favourites kept in the designer preferences.
 
 #include "ConnectionDialogFixture.h"
@@ -276,26 +276,28 @@ TEST_F(winDBConnectionTest, AFileThatDoesNotOpenIsReportedAndGivesNothing)
     EXPECT_TRUE(w.Cancelled);
 }
 
-TEST_F(winDBConnectionTest, AnUnreadableFileAsksForTheKeyUntilCancelled)
+TEST_F(winDBConnectionTest, AnUnreadableFileIsRefusedOnceWithoutAskingForAKey)
 {
     const QString scrambled = dbFolder + QStringLiteral("/scrambled.db");
     QFile f(scrambled);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(QByteArray(4096, '\x5a'));
     f.close();
+    // Answers stand ready should a key prompt come up: none may.
     PromptAnswers prompts;
     prompts.Ok(QStringLiteral("wrong key"));
-    prompts.Ok(QStringLiteral("another"));
     prompts.Cancel(QStringLiteral("typed"));
     winDBConnection w;
     EXPECT_EQ(w.Connect(sqliteString(scrambled)), nullptr);
-    ASSERT_EQ(prompts.prompts.size(), 3);
-    EXPECT_EQ(prompts.prompts[0], QStringLiteral("The database appears to be encrypted.\nPlease enter the key."));
-    EXPECT_EQ(prompts.masked, (QList<bool>{true, true, true}));
+    EXPECT_TRUE(prompts.prompts.isEmpty());
     ASSERT_EQ(dialogs.Count(), 1);
-    EXPECT_FALSE(dialogs.Last().message.isEmpty());
-    // The key is never written anywhere.
-    EXPECT_FALSE(fileBytes().contains("wrong key"));
+    EXPECT_EQ(dialogs.Last().message,
+              QStringLiteral("The database appears to be encrypted.\nEncrypted databases cannot be opened."));
+    EXPECT_TRUE(w.Cancelled);
+    // The file is left as it was.
+    QFile again(scrambled);
+    ASSERT_TRUE(again.open(QIODevice::ReadOnly));
+    EXPECT_EQ(again.readAll(), QByteArray(4096, '\x5a'));
 }
 
 TEST_F(winDBConnectionTest, SelectAsksForAFileAndCancellingItKeepsTheDialogOpen)

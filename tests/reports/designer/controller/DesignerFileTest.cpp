@@ -296,30 +296,29 @@ TEST_F(DesignerFileTest, AStoredDatabaseThatIsGoneIsAskedFor)
         EXPECT_EQ(recorder.Count(), 1) << recorder.Last().message.toStdString();
     }
     {
-        // A file that is no database asks for a key, again after a wrong one,
-        // until the user gives up.
+        // A file that is no database (or an encrypted one) is refused once:
+        // no key is asked for, since none could open it.
         const QString notADatabase = folder + QStringLiteral("/notes.txt");
         ASSERT_TRUE(WriteFile(notADatabase, QByteArray(4096, 'x')));
         DialogRecorder recorder;
         recorder.PushTextAnswer(notADatabase);
-        QStringList prompts;
-        std::function<void(QWidget *)> answer = [&](QWidget *window) {
-            auto *prompt = qobject_cast<winInput *>(window);
-            ASSERT_TRUE(prompt);
-            prompts << prompt->lblPrompt()->text();
-            EXPECT_EQ(prompt->txtInput()->echoMode(), QLineEdit::Password);
-            if (prompts.size() == 1) {
-                WhenModalOpens(answer);
-                prompt->txtInput()->setText(QStringLiteral("wrong key"));
-                prompt->btnOK()->click();
-            } else {
-                prompt->btnCancel()->click();
+        // A key prompt, should one come up, is noted and closed.
+        bool prompted = false;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (auto *prompt = qobject_cast<winInput *>(QApplication::activeModalWidget())) {
+                prompted = true;
+                prompt->reject();
             }
-        };
-        WhenModalOpens(answer);
+        });
+        poll.start(10);
         EXPECT_TRUE(designer->OpenReportText(definition));
-        ASSERT_EQ(prompts.size(), 2);
-        EXPECT_EQ(prompts[0], QStringLiteral("The database appears to be encrypted.\nPlease enter the key."));
+        EXPECT_FALSE(prompted);
+        // The file dialog, then the one refusal (the missing schema's box
+        // may follow).
+        ASSERT_GE(recorder.Count(), 2);
+        EXPECT_EQ(recorder.Records()[1].message, QStringLiteral("The database appears to be encrypted."));
+        EXPECT_EQ(recorder.Records()[1].explanation, QStringLiteral("Encrypted databases cannot be opened."));
         EXPECT_EQ(designer->oDBWrapper->Type, QStringLiteral("sqlite"));
         // The unread file stays untouched.
         EXPECT_EQ(ReadFile(notADatabase), QString(4096, QLatin1Char('x')));

@@ -101,9 +101,11 @@ TEST_F(winImageViewerTest, ListsPngEntriesOfAnyCaseFoldersAndFifosIncludedOthers
     EXPECT_EQ(w->btnAdd->size(), QSize(45, 24));
     // The designer's menus are there, their items without commands.
     const QList<QAction *> menus = w->menuBar()->actions();
-    ASSERT_EQ(menus.size(), 4);
+    ASSERT_EQ(menus.size(), 6);
     EXPECT_EQ(menus[0]->text(), QStringLiteral("&File"));
     EXPECT_EQ(menus[3]->text(), QStringLiteral("&Report"));
+    EXPECT_EQ(menus[4]->text(), QStringLiteral("Tools"));
+    EXPECT_EQ(menus[5]->text(), QStringLiteral("Help"));
     for (QMenu *menu : w->menuBar()->findChildren<QMenu *>())
         for (QAction *item : menu->actions())
             if (!item->menu()) {

@@ -6,6 +6,7 @@
 #include "platform/SMTPTestServer.h"
 #include "platform/SecretStore.h"
 #include "reports/designer/preview/EmailSender.h"
+#include "reports/designer/preferences/winPreferences.h"
 #include "reports/model/PreferencesModule.h"
 #include "reports/model/renderers/OutputTestSupport.h"
 
@@ -94,7 +95,8 @@ protected:
         PreferencesModule::SetPref("ServerAddress", "String", host);
         PreferencesModule::SetPref("ServerPort", "String", port);
         PreferencesModule::SetPref("ServerUserName", "String", user);
-        PreferencesModule::SetPref("ServerPassword", "String", password);
+        // Stored as the preferences window stores it: Base64 text.
+        PreferencesModule::SetPref("ServerPassword", "String", winPreferences::EncodePassword(password));
         PreferencesModule::SetPref("EMailSecureConnection", "boolean", secure);
         PreferencesModule::SetPref("ConnectionType", "Integer", connectionType);
     }

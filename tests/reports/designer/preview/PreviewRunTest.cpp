@@ -173,6 +173,32 @@ TEST_F(PreviewFixture, PageFieldAndButtons)
     EXPECT_TRUE(pane->pbNext()->isEnabled());
 }
 
+TEST_F(PreviewFixture, ThePageAreaPagesWithPageUpPageDownHomeAndEndAndTheScaleStays)
+{
+    Show();
+    pane->source = [](QMR_Thread &) { return RowPages("Keys", 4); };
+    pane->LoadReportJSON(loaded(), BodyReport(), nullptr);
+    ASSERT_TRUE(WaitFinished());
+    pane->pmSize()->setCurrentIndex(3);
+    emit pane->pmSize()->activated(3);
+    // The page area takes the focus when clicked.
+    EXPECT_EQ(pane->ctlViewer()->focusPolicy(), Qt::ClickFocus);
+    struct Case {
+        int key;
+        qint64 page;
+    };
+    const Case cases[] = {{Qt::Key_PageDown, 1}, {Qt::Key_PageDown, 2}, {Qt::Key_End, 3}, {Qt::Key_PageDown, 3},
+                          {Qt::Key_PageUp, 2},   {Qt::Key_Home, 0},     {Qt::Key_PageUp, 0}};
+    for (const Case &c : cases) {
+        EXPECT_TRUE(DesignerWindows::Press(pane->ctlViewer(), c.key)) << c.key;
+        EXPECT_EQ(pane->ctlViewer()->CurrentPage(), c.page) << c.key;
+        EXPECT_EQ(pane->txtPageNumber()->text(), QString::number(c.page + 1)) << c.key;
+    }
+    // The keys page; they never reach the scale.
+    EXPECT_EQ(pane->pmSize()->currentIndex(), 3);
+    EXPECT_DOUBLE_EQ(pane->ctlViewer()->Scale(), 1.0);
+}
+
 TEST_F(PreviewFixture, ZoomRowsAndFits)
 {
     Show();

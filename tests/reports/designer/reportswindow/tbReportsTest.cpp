@@ -251,28 +251,31 @@ TEST_F(ReportsWindowTest, TheToolbarHoldsItsItemsAndSetsThemByName)
         EXPECT_FALSE(item->isEnabled()) << item->objectName().toStdString();
 }
 
-TEST_F(ReportsWindowTest, MenuCommandsAreBoundByNameAndTheMenuBarHasNoneOfTheHiddenNames)
+TEST_F(ReportsWindowTest, MenuCommandsAreBoundByNameAndEachHasAnItemButThePreview)
 {
     tbReports window;
     const QStringList bound = window.BoundMenuNames();
-    EXPECT_EQ(bound.size(), 36);
-    const QStringList hidden = {"FileConnect", "FileSchemaZapper", "HelpReportDesignerHelp", "ReportPreview",
-                                "ReportRelations", "ToolsPreferences", "ToolsRescanSchema", "ToolsSchema",
-                                "ToolsStoredImages"};
-    for (const QString &name : hidden) {
+    EXPECT_EQ(bound.size(), 41);
+    // The commands that once had no item: the Tools and Help menus carry
+    // them; the preview without a run and the second name of Relations
+    // still have none.
+    const QStringList tools = {"FileConnect", "FileSchemaZapper", "HelpReportDesignerHelp", "ToolsPreferences",
+                               "ToolsRescanSchema", "ToolsSchema", "ToolsStoredImages"};
+    const QStringList itemless = {"ReportPreview", "ReportRelations"};
+    for (const QString &name : tools + itemless)
         EXPECT_TRUE(bound.contains(name)) << name.toStdString();
+    for (const QString &name : itemless)
         EXPECT_EQ(window.MenuItem(name), nullptr) << name.toStdString();
-    }
     // Every other bound name is an item of the bar, Delete and Select All
     // among them.
     for (const QString &name : bound) {
-        if (!hidden.contains(name)) {
+        if (!itemless.contains(name)) {
             EXPECT_NE(window.MenuItem(name), nullptr) << name.toStdString();
         }
     }
     EXPECT_TRUE(bound.contains(QStringLiteral("EditClear")));
     EXPECT_TRUE(bound.contains(QStringLiteral("EditSelectAll")));
-    EXPECT_EQ(window.ReportMenuBar()->NamedItems().size(), 41);
+    EXPECT_EQ(window.ReportMenuBar()->NamedItems().size(), 57);
 
     // The stored images window and the help page go through their seams.
     int imageWindows = 0;

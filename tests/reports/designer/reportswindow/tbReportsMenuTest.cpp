@@ -1,0 +1,403 @@
+// Every designer command within reach of the Reports window's menu bar:
+// each item triggered as a user chooses it, with what it opens and what it
+// changes on disk.
+
+#include "core/EngineTestHelper.h"
+#include "platform/DialogRecorder.h"
+#include "platform/JSONItem.h"
+#include "platform/SQLiteDatabase.h"
+#include "reports/data/DID_UdadezodEro/DBInfo.h"
+#include "reports/data/DID_UdadezodEro/DBWrapper.h"
+#include "reports/designer/DesignerWindows.h"
+#include "reports/params/ccOKCancel.h"
+#include "reports/designer/canvas/DesignCanvasWidget.h"
+#include "reports/designer/controller/DesignerCC.h"
+#include "reports/designer/controller/PrinterSetup.h"
+#include "reports/designer/dialogs/dlgPaperSize.h"
+#include "reports/designer/dialogs/winConstants.h"
+#include "reports/designer/reportswindow/mbReportDesigner.h"
+#include "reports/designer/reportswindow/tbReports.h"
+#include "reports/designer/styles/winStyleEditor.h"
+#include "reports/designer/relations/winDBRelations.h"
+#include "reports/designer/preferences/winImageViewer.h"
+#include "reports/model/PreferencesModule.h"
+#include "support/TestEnvironment.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QMenu>
+#include <QPointer>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace DesignerWindows;
+
+QByteArray ReadBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+class ReportsMenuTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        EngineTestHelper::Start();
+        PreferencesModule::SetApplicationDataFolder(TestEnvironment::NewFolder(QStringLiteral("appdata")));
+        folder = TestEnvironment::NewFolder(QStringLiteral("reports"));
+        window = new tbReports();
+        window->show();
+        WaitForExposed(window);
+        keepOpener = tbReports::Opener;
+        keepSetup = tbReports::PageSetupDialog;
+        keepPaper = tbReports::PaperSizeDialog;
+        keepMargins = tbReports::MarginsDialog;
+        tbReports::Opener = [this](const QString &target) { opened << target; };
+    }
+    void TearDown() override
+    {
+        tbReports::Opener = keepOpener;
+        tbReports::PageSetupDialog = keepSetup;
+        tbReports::PaperSizeDialog = keepPaper;
+        tbReports::MarginsDialog = keepMargins;
+        // Collected first: a window takes its menus (top-level widgets too)
+        // with it.
+        QList<QPointer<QWidget>> windows;
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            if (qobject_cast<tbReports *>(widget) || qobject_cast<winImageViewer *>(widget))
+                windows << widget;
+        for (const QPointer<QWidget> &widget : windows)
+            delete widget.data();
+        PreferencesModule::Reset();
+        EngineTestHelper::Stop();
+    }
+
+    // Chooses the item as a user does: the menus are brought up to date
+    // first, and only an enabled item does anything.
+    void Choose(const char *name)
+    {
+        window->Event_EnableMenuItems();
+        QAction *item = window->MenuItem(QString::fromLatin1(name));
+        ASSERT_TRUE(item) << name;
+        ASSERT_TRUE(item->isEnabled()) << name;
+        item->trigger();
+    }
+
+    // Chooses the item while `steps` runs in the modal window it opens; the
+    // window's class name is given back.
+    QString ChooseModal(const char *name, const std::function<void(QWidget *)> &steps = {})
+    {
+        QString seen;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (!modal || !modal->isVisible() || !seen.isEmpty())
+                return;
+            seen = QString::fromLatin1(modal->metaObject()->className());
+            WaitForExposed(modal);
+            if (steps)
+                steps(modal);
+            if (modal->isVisible())
+                if (auto *dialog = qobject_cast<QDialog *>(modal))
+                    dialog->reject();
+        });
+        poll.start(10);
+        Choose(name);
+        return seen;
+    }
+
+    // Saves the report through File ▸ Save As and gives the file's JSON.
+    JSONItemRef SaveAs(const QString &name)
+    {
+        const QString path = QDir(folder).filePath(name);
+        DialogRecorder recorder;
+        recorder.PushTextAnswer(path);
+        Choose("FileSaveAs");
+        lastSave = recorder.Last();
+        return JSONItem::Parse(QString::fromUtf8(ReadBytes(path)));
+    }
+
+    DEZ_PrintKit::DesignCanvasWidget *Canvas() const { return window->ctlDesigner()->GetDesigner(); }
+
+    QString folder;
+    QPointer<tbReports> window;
+    QStringList opened;
+    DialogRecord lastSave;
+    decltype(tbReports::Opener) keepOpener;
+    decltype(tbReports::PageSetupDialog) keepSetup;
+    decltype(tbReports::PaperSizeDialog) keepPaper;
+    decltype(tbReports::MarginsDialog) keepMargins;
+};
+
+}  // namespace
+
+TEST_F(ReportsMenuTest, TheToolsAndHelpMenusCarryTheCommandsThatHadNoItem)
+{
+    struct Row {
+        const char *menu;
+        QStringList items;
+    };
+    const QList<Row> rows = {
+        {"ToolsMenu", {"ToolsPreferences", "ToolsStoredImages", "ToolsSeparator", "FileConnect", "ToolsSchema",
+                       "ToolsRescanSchema", "FileSchemaZapper"}},
+        {"HelpMenu", {"HelpReportDesignerHelp"}},
+        {"ReportPage", {"PageMargins", "PageLandscape", "PagePortrait", "PagePaperSize"}},
+    };
+    for (const Row &row : rows) {
+        QAction *menu = window->MenuItem(QString::fromLatin1(row.menu));
+        ASSERT_TRUE(menu && menu->menu()) << row.menu;
+        QStringList names;
+        for (QAction *item : menu->menu()->actions())
+            names << item->objectName();
+        EXPECT_EQ(names, row.items) << row.menu;
+    }
+    const QStringList bar = [&] {
+        QStringList names;
+        for (QAction *item : window->ReportMenuBar()->actions())
+            names << item->objectName();
+        return names;
+    }();
+    EXPECT_EQ(bar, QStringList({"FileMenu", "EditMenu", "ViewMenu", "ReportMenu", "ToolsMenu", "HelpMenu"}));
+    EXPECT_TRUE(window->MenuItem(QStringLiteral("ReportStyles")));
+
+    // Every bound command but the preview-only one and the second name of
+    // Relations has an item now.
+    window->Event_EnableMenuItems();
+    for (const QString &name : window->BoundMenuNames()) {
+        if (name != QLatin1String("ReportPreview") && name != QLatin1String("ReportRelations")) {
+            EXPECT_TRUE(window->MenuItem(name)) << name.toStdString();
+        }
+    }
+    for (const char *name : {"ToolsPreferences", "ToolsStoredImages", "FileConnect", "ToolsSchema", "ToolsRescanSchema",
+                             "FileSchemaZapper", "HelpReportDesignerHelp", "ReportStyles", "PageLandscape"})
+        EXPECT_TRUE(window->MenuItem(QString::fromLatin1(name))->isEnabled()) << name;
+    Screenshot(window, QStringLiteral("reports-menu-bar"));
+}
+
+TEST_F(ReportsMenuTest, HelpOpensTheDesignersHelpPage)
+{
+    Choose("HelpReportDesignerHelp");
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_TRUE(opened.first().startsWith(QStringLiteral("https://")));
+}
+
+TEST_F(ReportsMenuTest, StoredImagesOpensANewWindowEachTimeWhoseAddStoresAPicture)
+{
+    const auto viewers = [] {
+        QList<winImageViewer *> found;
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            if (auto *viewer = qobject_cast<winImageViewer *>(widget); viewer && viewer->isVisible())
+                found << viewer;
+        return found;
+    };
+    Choose("ToolsStoredImages");
+    Choose("ToolsStoredImages");
+    ASSERT_EQ(viewers().size(), 2);
+    winImageViewer *viewer = viewers().first();
+    WaitForExposed(viewer);
+
+    const QString picture = QDir(folder).filePath(QStringLiteral("logo source.png"));
+    QImage image(40, 30, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    ASSERT_TRUE(image.save(picture, "PNG"));
+    DialogRecorder recorder;
+    recorder.PushTextAnswer(picture);
+    bool named = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto *prompt = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (!prompt || named)
+            return;
+        named = true;
+        WaitForExposed(prompt);
+        auto *field = prompt->findChild<QLineEdit *>();
+        ASSERT_TRUE(field);
+        field->setText(QStringLiteral("Logo"));
+        for (QPushButton *button : prompt->findChildren<QPushButton *>())
+            if (button->text() == QStringLiteral("Store"))
+                button->click();
+        if (prompt->isVisible())
+            prompt->reject();
+    });
+    poll.start(10);
+    viewer->btnAdd->click();
+    EXPECT_TRUE(named);
+    ASSERT_GE(recorder.Count(), 1);
+    EXPECT_EQ(recorder.Records().first().kind, QStringLiteral("OpenFileDialog"));
+    const QImage stored(QDir(PreferencesModule::AppImageDirectory()).filePath(QStringLiteral("Logo.png")));
+    ASSERT_FALSE(stored.isNull());
+    EXPECT_EQ(stored.size(), QSize(40, 30));
+    EXPECT_EQ(viewer->SelectedFile().isEmpty(), false);
+}
+
+TEST_F(ReportsMenuTest, ConnectAsksForAConnectionAndANewOneStartsAFreshReport)
+{
+    const QString other = QDir(folder).filePath(QStringLiteral("other.db"));
+    {
+        SQLiteDatabase db;
+        db.SetDatabaseFile(other);
+        ASSERT_TRUE(db.CreateDatabaseFile());
+        ASSERT_TRUE(db.SQLExecute(QStringLiteral("CREATE TABLE things (id INTEGER, label TEXT)")));
+    }
+    QStringList asked;
+    window->ctlDesigner()->ConnectionDialog = [&](const QString &connection) {
+        asked << connection;
+        auto wrapper = std::make_shared<DID_UdadezodEro::DBWrapper>(QStringLiteral("SQLite"));
+        wrapper->SetSQLiteDatabaseFile(other);
+        return wrapper;
+    };
+    Choose("FileConnect");
+    EXPECT_EQ(asked, QStringList{QString()});
+    EXPECT_EQ(QFileInfo(window->ctlDesigner()->oDBWrapper->SQLiteDatabaseFile()).fileName(), QStringLiteral("other.db"));
+    // A new, unnamed report on the new connection.
+    EXPECT_TRUE(window->ctlDesigner()->ReportName().isEmpty());
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Tarrowby Zizazoduvud - Reports"));
+}
+
+TEST_F(ReportsMenuTest, RelationsStylesAndConstantsOpenTheirEditors)
+{
+    EXPECT_EQ(ChooseModal("ToolsSchema"), QStringLiteral("winDBRelations"));
+    EXPECT_EQ(ChooseModal("ReportStyles", [](QWidget *editor) { Screenshot(editor, QStringLiteral("reports-styles")); }),
+              QStringLiteral("winStyleEditor"));
+    // The constants editor wears the designer's menu bar, with no command
+    // of its own.
+    EXPECT_EQ(ChooseModal("ReportConstants_Editor",
+                          [](QWidget *modal) {
+                              auto *editor = qobject_cast<winConstants *>(modal);
+                              ASSERT_TRUE(editor);
+                              mbReportDesigner *bar = editor->MenuBar();
+                              ASSERT_TRUE(bar);
+                              EXPECT_TRUE(bar->isVisible());
+                              EXPECT_EQ(bar->y(), 0);
+                              EXPECT_GE(editor->lst()->y(), bar->height());
+                              ASSERT_TRUE(bar->Item(QStringLiteral("FileSave")));
+                              for (QAction *item : bar->NamedItems()) {
+                                  if (!item->menu() && !item->isSeparator()) {
+                                      EXPECT_FALSE(item->isEnabled()) << item->objectName().toStdString();
+                                  }
+                              }
+                              Screenshot(editor, QStringLiteral("reports-constants-menu-bar"));
+                          }),
+              QStringLiteral("winConstants"));
+}
+
+TEST_F(ReportsMenuTest, RescanAsksAboutTheHandMadeRelationAndKeepsItWhenTold)
+{
+    DialogRecorder recorder;
+    recorder.PushAnswer(0);  // Save Manual Relationships
+    Choose("ToolsRescanSchema");
+    ASSERT_EQ(recorder.Count(), 1);
+    EXPECT_EQ(recorder.Last().message, QStringLiteral("Save Manual Relationship?"));
+    EXPECT_TRUE(window->ctlDesigner()->oDBWrapper->oDBInfo->HasManualForeignKeys());
+}
+
+TEST_F(ReportsMenuTest, TheSchemaZapperEmptiesTheChosenFilesDatabaseDescription)
+{
+    const JSONItemRef saved = SaveAs(QStringLiteral("Zap.zadaru_report"));
+    ASSERT_TRUE(saved);
+    ASSERT_GT(saved->Child(QStringLiteral("DBInfo"))->Count(), 0);
+    DialogRecorder recorder;
+    recorder.PushTextAnswer(QDir(folder).filePath(QStringLiteral("Zap.zadaru_report")));
+    Choose("FileSchemaZapper");
+    EXPECT_EQ(recorder.Last().title, QStringLiteral("Schema Zapper"));
+    const JSONItemRef zapped =
+        JSONItem::Parse(QString::fromUtf8(ReadBytes(QDir(folder).filePath(QStringLiteral("Zap.zadaru_report")))));
+    EXPECT_EQ(zapped->Child(QStringLiteral("DBInfo"))->Count(), 0);
+}
+
+TEST_F(ReportsMenuTest, SaveAsAsksWithItsPrompt)
+{
+    SaveAs(QStringLiteral("Prompted.zadaru_report"));
+    EXPECT_EQ(lastSave.kind, QStringLiteral("SaveFileDialog"));
+    EXPECT_EQ(lastSave.title, QStringLiteral("Save Report \u2014 Save Report As"));
+    EXPECT_EQ(lastSave.message, QStringLiteral("MyReport"));
+}
+
+TEST_F(ReportsMenuTest, PageCommandsChangeTheDesignPageAndTheSavedLayout)
+{
+    Canvas()->Reset(612, 792, 36, 36, 72, 36);
+    struct Step {
+        const char *item;
+        double width, height;
+    };
+    tbReports::PaperSizeDialog = [](double &width, double &height) {
+        // The dialog is shown the page as it is, and answers upright.
+        EXPECT_GT(width, height);
+        width = 595;
+        height = 842;
+        return true;
+    };
+    tbReports::MarginsDialog = [](double &left, double &right, double &top, double &bottom) {
+        EXPECT_EQ(top, 72);
+        left = 20, right = 30, top = 40, bottom = 50;
+        return true;
+    };
+    for (const Step &step : {Step{"PageLandscape", 792, 612}, Step{"PagePaperSize", 842, 595},
+                             Step{"PagePortrait", 595, 842}, Step{"PageMargins", 595, 842}}) {
+        Choose(step.item);
+        EXPECT_EQ(Canvas()->GetWidth(), step.width) << step.item;
+        EXPECT_EQ(Canvas()->GetHeight(), step.height) << step.item;
+        EXPECT_TRUE(window->ContentsChanged()) << step.item;
+    }
+    Choose("PageLandscape");
+    const JSONItemRef saved = SaveAs(QStringLiteral("Wide.zadaru_report"));
+    ASSERT_TRUE(saved);
+    const JSONItemRef layout = saved->Child(QStringLiteral("PageLayout"));
+    ASSERT_TRUE(layout);
+    EXPECT_EQ(layout->LookupDouble(QStringLiteral("PageWidth")), 842);
+    EXPECT_EQ(layout->LookupDouble(QStringLiteral("PageHeight")), 595);
+    EXPECT_EQ(layout->LookupDouble(QStringLiteral("PageLeftMargin")), 20);
+    EXPECT_EQ(layout->LookupDouble(QStringLiteral("PageBottomMargin")), 50);
+}
+
+TEST_F(ReportsMenuTest, ALandscapeSheetFromPageSetupTurnsTheDesignPage)
+{
+    Canvas()->Reset(612, 792, 36, 36, 36, 36);
+    tbReports::PageSetupDialog = [](PrinterSetup &setup, QWidget *) {
+        QPageLayout layout = setup.PageLayout();
+        layout.setPageSize(QPageSize(QPageSize::A4));
+        layout.setOrientation(QPageLayout::Landscape);
+        setup.SetPageLayout(layout);
+        return true;
+    };
+    Choose("FilePageSetup");
+    EXPECT_NEAR(Canvas()->GetWidth(), 842, 1);
+    EXPECT_NEAR(Canvas()->GetHeight(), 595, 1);
+    EXPECT_TRUE(window->ContentsChanged());
+    // Cancelled, the page stays as it is.
+    tbReports::PageSetupDialog = [](PrinterSetup &setup, QWidget *) {
+        QPageLayout layout = setup.PageLayout();
+        layout.setOrientation(QPageLayout::Portrait);
+        setup.SetPageLayout(layout);
+        return false;
+    };
+    Choose("FilePageSetup");
+    EXPECT_NEAR(Canvas()->GetWidth(), 842, 1);
+}
+
+TEST(PaperSizeDialogTest, OffersTheCommonSheetsAndAnswersTheChosenOneUpright)
+{
+    dlgPaperSize dialog;
+    double width = 792, height = 612;
+    WhileOpen(&dialog, [&] {
+        // A landscape Letter page preselects Letter.
+        EXPECT_EQ(dialog.pmSize()->currentText().left(6), QStringLiteral("Letter"));
+        dialog.pmSize()->setCurrentIndex(dialog.pmSize()->findText(QStringLiteral("A4"), Qt::MatchStartsWith));
+        dialog.ccOKCancel1()->pbRight()->click();
+    });
+    ASSERT_TRUE(dialog.Display(width, height));
+    EXPECT_EQ(width, 595);
+    EXPECT_EQ(height, 842);
+    double w = 1, h = 2;
+    WhileOpen(&dialog, [&] { dialog.ccOKCancel1()->pbLeft()->click(); });
+    EXPECT_FALSE(dialog.Display(w, h));
+    EXPECT_EQ(w, 1);
+}
