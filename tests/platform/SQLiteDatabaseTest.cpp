@@ -369,7 +369,9 @@ TEST(SQLiteByteCapTest, EachValueIsChargedToTheByteCapBeforeItIsCopied)
         QStringLiteral("SELECT zeroblob(64000000), zeroblob(64000000), zeroblob(64000000)"), {}, limits));
     EXPECT_EQ(memory.ErrorCode(), 18);
     EXPECT_TRUE(memory.ErrorMessage().contains(QStringLiteral("more than 1048576 bytes")));
-    EXPECT_LT(ProcessStatusKiB("VmHWM") - before, 32 * 1024) << "KiB more at the peak";
+    // SQLite itself holds the row's three values (192 MB); a copy of ours
+    // would add at least another 64 MB per value.
+    EXPECT_LT(ProcessStatusKiB("VmHWM") - before, (192 + 48) * 1024) << "KiB more at the peak";
     // Under the cap the values come whole.
     auto rows = memory.SelectReadOnly(QStringLiteral("SELECT zeroblob(1000), 'x'"), {}, limits);
     ASSERT_TRUE(rows);
