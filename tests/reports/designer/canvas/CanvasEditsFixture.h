@@ -133,7 +133,10 @@ protected:
         ASSERT_FALSE(canvas->aroRedo.empty());
         const DEZ_PrintKit::ReportUndoRef step = canvas->aroRedo.back();
         canvas->aroRedo.pop_back();
+        // As the window's Redo: its own step keeps the steps still to be redone.
+        auto laterSteps = std::move(canvas->aroRedo);
         canvas->UndoAdd(step->Action);
+        canvas->aroRedo = std::move(laterSteps);
         restore(*step);
     }
     void restore(const DEZ_PrintKit::ReportUndo &step)

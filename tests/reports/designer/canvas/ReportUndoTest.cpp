@@ -59,9 +59,10 @@ TEST_F(ReportUndoTest, EachListKeepsTheNewest26)
     EXPECT_EQ(canvas->aroRedo.front()->Action, QStringLiteral("Step 25"));
     EXPECT_EQ(canvas->aroRedo.back()->Action, QStringLiteral("extra"));
 
-    // A new step after an Undo keeps what can be redone.
+    // A new step after an Undo drops what could be redone: redoing it would
+    // put back a layout that never saw the new step.
     canvas->UndoAdd(QString());
-    EXPECT_EQ(canvas->aroRedo.size(), 26u);
+    EXPECT_TRUE(canvas->aroRedo.empty());
     ASSERT_EQ(canvas->aroUndo.size(), 1u);
     EXPECT_EQ(canvas->aroUndo.back()->Action, QString());
 
