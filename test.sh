@@ -7,8 +7,15 @@ bash scripts/setup.sh
 jobs=${TB_JOBS:-$(nproc)}
 # Paths relative to the checkout, so a fresh clone reuses what an earlier build compiled.
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=true
-cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTB_SANITIZE=ON -DTB_BUILD_TESTS=ON -DTB_TEST_PER_SUITE=ON >/dev/null
-cmake --build build-test -j "$jobs"
+# Batched sources (TB_UNITY) make a cold build several times faster. Should a new
+# file clash with a neighbour in its batch, the tree is built file by file
+# instead, so the suite still runs (add the file to cmake/TbUnitySkip.cmake).
+if ! { cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTB_SANITIZE=ON -DTB_BUILD_TESTS=ON \
+         -DTB_TEST_PER_SUITE=ON -DTB_UNITY=ON >/dev/null && cmake --build build-test -j "$jobs"; }; then
+  echo "test.sh: the batched build failed; building file by file" >&2
+  cmake -S . -B build-test -DTB_UNITY=OFF >/dev/null
+  cmake --build build-test -j "$jobs"
+fi
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=0:suppressions=$PWD/scripts/asan.supp"
 export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"

@@ -1,6 +1,26 @@
 # Helpers shared by the area folders, so that adding a source or test file
 # never needs a change to a CMakeLists.txt.
 
+# With TB_UNITY a target compiles its sources in batches, so the Qt and
+# standard headers are parsed once per batch instead of once per file: a cold
+# build takes a fraction of the time. Files that cannot share a batch (file-local
+# names that collide with a neighbour's, macros left defined) are listed in
+# cmake/TbUnitySkip.cmake and compile alone.
+include(${CMAKE_CURRENT_LIST_DIR}/TbUnitySkip.cmake)
+function(tb_unity target)
+  if(NOT TB_UNITY)
+    return()
+  endif()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
+  get_target_property(srcs ${target} SOURCES)
+  foreach(src IN LISTS srcs)
+    get_filename_component(name ${src} NAME)
+    if(name IN_LIST TB_UNITY_SKIP)
+      set_source_files_properties(${src} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
+  endforeach()
+endfunction()
+
 # tb_add_area(<name> [DEPENDS <targets>...] [RESOURCES <qrc>...])
 # Builds every .cpp/.h of the calling folder (recursively) into a static
 # library tb_<name>; the include root is src/, so code includes "area/Class.h".
@@ -11,6 +31,7 @@ function(tb_add_area name)
   add_library(tb_${name} STATIC ${srcs} ${ARG_RESOURCES})
   target_include_directories(tb_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(tb_${name} PUBLIC ${ARG_DEPENDS})
+  tb_unity(tb_${name})
 endfunction()
 
 # tb_add_tests(<name> [DEPENDS <targets>...] [XCB] [ISOLATE <suites>...])
@@ -28,6 +49,7 @@ function(tb_add_tests name)
   if(ARG_XCB)
     target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/XcbPlatform.cpp)
   endif()
+  tb_unity(${name})
   set(env "TB_TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR}/tests")
   if(TB_TEST_PER_SUITE)
     # The cases are listed when CTest starts, so a rebuilt executable is listed afresh.

@@ -1,0 +1,40 @@
+# Sources that compile alone in a TB_UNITY build, by file name (names are unique
+# in this tree, and a name survives a move between folders): each defines a
+# file-local name or macro that clashes with a neighbour's in a batch.
+set(TB_UNITY_SKIP
+  CheckedSaveFileTest.cpp
+  DefinitionLoadingTest.cpp
+  DesignCanvasWidgetEdits.cpp
+  EngineTimeDatabase.cpp
+  EntryBrowserWindowTest.cpp
+  GeneratorTest.cpp
+  GraphicsRenderer.cpp
+  GraphicsSurfaceTextTest.cpp
+  HTMLRenderer.cpp
+  ItemBuildTest.cpp
+  JpegDecoderTest.cpp
+  NamedStringsTest.cpp
+  PDFRendererTest.cpp
+  PageLayoutTest.cpp
+  PlistNodeTest.cpp
+  PlistValuesTest.cpp
+  PrintBand.cpp
+  QMR_CSVDocument.cpp
+  QMR_ZadaruDynaPDF.cpp
+  QueryCondition.cpp
+  ReportStrings.cpp
+  RunCacheTest.cpp
+  ScreenshotStore.cpp
+  ScriptAreaTest.cpp
+  ScriptOps.cpp
+  ServerKindReadersTest.cpp
+  TimeDatabaseTest.cpp
+  TimeEntriesTest.cpp
+  mDesignerStrings.cpp
+  tbBundleJson.cpp
+  tbDuzuzaririrTest.cpp
+  tbHookFile.cpp
+  tbLog.cpp
+  tbPreferencesLists.cpp
+  tbReportsMailTest.cpp
+)
