@@ -19,6 +19,7 @@
 #include "core/TimeEntries.h"
 #include "core/modDuzuzaririr.h"
 #include "core/tbDuzuzaririr.h"
+#include "platform/TextFit.h"
 #include "platform/FreedMemory.h"
 #include "platform/RecordSet.h"
 #include "platform/RuntimeException.h"
@@ -203,17 +204,20 @@ void tbBrowser::CreateControls()
     };
     popYear = new QComboBox();
     popYear->setObjectName(QStringLiteral("popYear"));
-    popYear->setFixedWidth(84);
+    TextFit::SetSample(popYear, QStringLiteral("8888"));
+    popYear->setFixedWidth(std::max(84, TextFit::Needed(popYear).width()));
     btnPrevious = new QPushButton(QStringLiteral("< Previous"));
     unseen(btnPrevious);
     btnNext = new QPushButton(QStringLiteral("Next >"));
     unseen(btnNext);
     popMonth = new QComboBox();
     popMonth->setObjectName(QStringLiteral("popMonth"));
-    popMonth->setFixedWidth(57);
+    TextFit::SetSample(popMonth, QStringLiteral("88"));
+    popMonth->setFixedWidth(std::max(57, TextFit::Needed(popMonth).width()));
     popDay = new QComboBox();
     popDay->setObjectName(QStringLiteral("popDay"));
-    popDay->setFixedWidth(57);
+    TextFit::SetSample(popDay, QStringLiteral("88"));
+    popDay->setFixedWidth(std::max(57, TextFit::Needed(popDay).width()));
     btnNextFaster = new QPushButton(QStringLiteral(">>"));
     unseen(btnNextFaster);
     btnNextVeryFast = new QPushButton(QStringLiteral(">>>"));
@@ -224,8 +228,9 @@ void tbBrowser::CreateControls()
     unseen(btnPreviousFaster);
     popDisplay = new QComboBox();
     popDisplay->setObjectName(QStringLiteral("popDisplay"));
-    popDisplay->setFixedWidth(61);
     popDisplay->addItem(QStringLiteral("All"));
+    TextFit::SetSample(popDisplay, QStringLiteral("88"));
+    popDisplay->setFixedWidth(std::max(61, TextFit::Needed(popDisplay).width()));
     popDisplay->setCurrentIndex(0);
     btnPlay = new QToolButton();
     btnPlay->setCheckable(true);
@@ -237,7 +242,9 @@ void tbBrowser::CreateControls()
     tPlay->setSingleShot(false);
     lblDisplay = new QLabel(QStringLiteral("Display:"));
     lblDisplay->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    lblDisplay->setFixedWidth(51);
+    // The designed widths hold the texts at the usual font; a larger one
+    // widens the controls.
+    lblDisplay->setFixedWidth(std::max(51, lblDisplay->sizeHint().width()));
     lblFilename = new QLabel(QStringLiteral("No images."));
     lblFilename->setAlignment(Qt::AlignCenter);
     unseen(lblFilename);
