@@ -38,6 +38,11 @@ void FreedMemory::KeepLargeBlocksOutOfTheHeap()
     mallopt(M_MMAP_THRESHOLD, kStartThreshold);
 }
 
+void FreedMemory::OneHeapForAllThreads()
+{
+    mallopt(M_ARENA_MAX, 1);
+}
+
 FreedMemory::LargeBlocksInHeap::LargeBlocksInHeap()
 {
     const std::lock_guard<std::mutex> lock(g_scopeLock);

@@ -22,6 +22,15 @@ public:
     // gone, trimmed or not.
     static void KeepLargeBlocksOutOfTheHeap();
 
+    // Once, at start-up, before any thread starts: every thread allocates
+    // from the one main heap. A thread's own arena keeps what was freed in
+    // it at its top, and the return cannot give that back: a report run's
+    // pages, made on the worker thread and freed when the window closed,
+    // stayed resident for the rest of the run (tens of MB). The threads that
+    // allocate much (the report worker, the capture) rarely run together
+    // with the GUI's allocations, so sharing one lock costs little.
+    static void OneHeapForAllThreads();
+
     // For the life of one (a PDF being written), blocks of up to 32 MB come
     // from the heap and its top is not trimmed. A PDF writer reads and
     // compresses every page through two 10 MB buffers: as mappings of their

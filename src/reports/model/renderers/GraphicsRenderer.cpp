@@ -5,6 +5,7 @@
 #include "platform/RuntimeException.h"
 #include "platform/SystemLog.h"
 #include "platform/Text.h"
+#include "platform/TextMeasureCache.h"
 #include "reports/model/BarcodeItem.h"
 #include "reports/model/Document.h"
 #include "reports/model/GroupItem.h"
@@ -20,7 +21,6 @@
 #include "reports/model/View.h"
 
 #include <QFontMetricsF>
-#include <QHash>
 
 #include <cmath>
 
@@ -38,25 +38,10 @@ bool FitsSurface(qint64 v)
 
 // Text widths per font, kept per thread: a viewer paints the same page
 // again and again, and each measure shapes its text anew (most of a dense
-// page's paint went to measuring). Bounded by dropping everything at once.
-double CachedAdvance(const QFontMetricsF &fm, const QFont &font, const QString &text)
+// page's paint went to measuring). Measured on the renderer's 72-dpi device.
+double CachedAdvance(const QFont &font, const QString &text)
 {
-    thread_local QHash<QString, double> widths;
-    thread_local QString lastFontKey;
-    thread_local QFont lastFont;
-    if (lastFontKey.isEmpty() || font != lastFont) {
-        lastFont = font;
-        lastFontKey = font.key() + QChar(0);
-    }
-    const QString key = lastFontKey + text;
-    const auto found = widths.constFind(key);
-    if (found != widths.constEnd())
-        return found.value();
-    if (widths.size() >= 20000)
-        widths.clear();
-    const double width = fm.horizontalAdvance(text);
-    widths.insert(key, width);
-    return width;
+    return TextMeasureCache::ThisThread().Width(font, GraphicsRenderer::MeasuringDevice(), text);
 }
 
 QStringList HardLines(const QString &text)
@@ -267,7 +252,7 @@ QStringList GraphicsRenderer::FitTextToWidth(const QFontMetricsF &fm, const QStr
     return kept;
 }
 
-void GraphicsRenderer::TextJustify(GraphicsSurface &g, const QFontMetricsF &fm, const QString &line, double x,
+void GraphicsRenderer::TextJustify(GraphicsSurface &g, const QFontMetricsF &, const QString &line, double x,
                                    double baseline, double width)
 {
     const QStringList words = line.split(QLatin1Char(' '));
@@ -275,7 +260,7 @@ void GraphicsRenderer::TextJustify(GraphicsSurface &g, const QFontMetricsF &fm, 
     double sum = 0;
     const QFont font = g.Font();
     for (const QString &word : words) {
-        widths << CachedAdvance(fm, font, word);
+        widths << CachedAdvance(font, word);
         sum += widths.last();
     }
     const double gap = (width - sum) / double(words.size() - 1);
@@ -316,7 +301,7 @@ void GraphicsRenderer::PlainText(TextItem &item, const View &view)
     // A viewer measures the same texts at every paint; a document written
     // once (the PDF) measures each text once, where a cache only churns.
     const auto advance = [&](const QString &t) {
-        return m_cacheWidths ? CachedAdvance(fm, qfont, t) : fm.horizontalAdvance(t);
+        return m_cacheWidths ? CachedAdvance(qfont, t) : fm.horizontalAdvance(t);
     };
     const double fullWidth = advance(text);
     const bool oneLine = !text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r'));
