@@ -43,13 +43,15 @@ for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; d
 cleanup() { kill "$xvfb" 2>/dev/null || true; }
 trap cleanup EXIT
 
+# Runs a command in the application's environment (in place of the shell
+# that calls it).
 run() {
-  env -i PATH=/usr/bin:/bin DISPLAY=":$display" HOME="$base/home" XDG_DATA_HOME="$base/data" \
+  exec env -i PATH=/usr/bin:/bin DISPLAY=":$display" HOME="$base/home" XDG_DATA_HOME="$base/data" \
     XDG_CONFIG_HOME="$base/config" XDG_CACHE_HOME="$base/cache" XDG_RUNTIME_DIR="$base/run" LANG=C.UTF-8 TZ=UTC "$@"
 }
 
 launch() {
-  run dbus-run-session -- "$bin" > "$base/app.log" 2>&1 &
+  (run dbus-run-session -- "$bin") > "$base/app.log" 2>&1 &
   runner=$!
   app=
   for _ in $(seq 50); do
@@ -163,7 +165,7 @@ windows() {
       case $w in
       reports)
         # A later start hands the file to this one, which opens it in a window.
-        run "$bin" "$base/List.zadaru_report" > "$base/second.log" 2>&1 || true
+        (run "$bin" "$base/List.zadaru_report") > "$base/second.log" 2>&1 || true
         title='Reports - List'
         id=$(window "$title")
         idle

@@ -11,7 +11,8 @@ public:
     // At once.
     static void ReturnToSystem();
     // From the event loop, after what is being deleted now has gone (a window
-    // closing with WA_DeleteOnClose frees its members after its destructor).
+    // closing with WA_DeleteOnClose frees its members after its destructor),
+    // and again two seconds later for what is freed after that.
     static void ReturnToSystemSoon();
 
     // Once, at start-up: blocks of 128 KiB and more (pictures, their decode
