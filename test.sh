@@ -16,7 +16,10 @@ if ! { cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTB_SANITIZE=
   cmake -S . -B build-test -DTB_UNITY=OFF >/dev/null
   cmake --build build-test -j "$jobs"
 fi
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=0:suppressions=$PWD/scripts/asan.supp"
+# intercept_tls_get_addr=0: this libasan misreads glibc's dynamic TLS vector once a
+# plug-in with thread-local data is loaded, and the leak checker then dies at
+# exit ("Tracer caught signal 11") in a test that passed.
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=0:intercept_tls_get_addr=0:suppressions=$PWD/scripts/asan.supp"
 export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 xvfb-run -a -s "-screen 0 1920x1080x24" \

@@ -16,6 +16,7 @@ set(TB_UNITY_SKIP
   NamedStringsTest.cpp
   PDFRendererTest.cpp
   PageLayoutTest.cpp
+  PictureRowsTest.cpp
   PlistNodeTest.cpp
   PlistValuesTest.cpp
   PrintBand.cpp
