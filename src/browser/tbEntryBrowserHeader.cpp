@@ -1,5 +1,7 @@
 #include "browser/tbEntryBrowserHeader.h"
 
+#include "platform/TextFit.h"
+
 #include <QLabel>
 #include <QPalette>
 
@@ -34,6 +36,14 @@ tbEntryBrowserHeader::tbEntryBrowserHeader(QWidget *parent) : QWidget(parent)
     Label6 = Title(QStringLiteral("Date"), QStringLiteral("Label6"), Rectangle1);
     Label7 = Title(QStringLiteral("Screenshot"), QStringLiteral("Label7"), Rectangle1);
     SetFillColor(Qt::white);
+    // The designed places hold the titles at the usual desktop font; a larger
+    // font grows them and moves the ones that follow.
+    QList<TextFit::Placed> titles = {{Label2, QRect(27, 20, 194, 20)}, {Label3, QRect(243, 20, 442, 20)},
+                                     {Label6, QRect(697, 20, 105, 20)}, {Label4, QRect(814, 20, 55, 20)},
+                                     {Label5, QRect(899, 20, 58, 20)},  {Label7, QRect(969, 20, 68, 20)}};
+    m_fittedWidth = kDesignWidth + TextFit::Fit(titles).width();
+    for (int i = 0; i < 6; ++i)
+        m_fitted[i] = titles[i].rect;
     Layout();
 }
 
@@ -52,14 +62,44 @@ void tbEntryBrowserHeader::resizeEvent(QResizeEvent *event)
     Layout();
 }
 
+void tbEntryBrowserHeader::AlignTo(const QList<int> &columnLefts)
+{
+    if (columnLefts.size() != 6)
+        return;
+    QLabel *const titles[] = {Label2, Label3, Label6, Label4, Label5, Label7};
+    // At the font the titles were designed for they keep their places.
+    static const QSize designed[] = {{194, 20}, {442, 20}, {105, 20}, {55, 20}, {58, 20}, {68, 20}};
+    bool grown = false;
+    for (int i = 0; i < 6; ++i)
+        grown = grown || m_fitted[i].size() != designed[i];
+    if (!grown)
+        return;
+    // The designed titles stand these few pixels right of their columns.
+    static const int offsets[] = {1, 4, 4, 2, 0, -1};
+    int lefts[6];
+    for (int i = 0; i < 6; ++i)
+        lefts[i] = columnLefts[i] + offsets[i];
+    // The last title may reach to the header's right edge, and moves left
+    // where even that is too little.
+    const int lastWidth = std::max(68, titles[5]->sizeHint().width());
+    lefts[5] = std::min(lefts[5], width() - 4 - lastWidth);
+    // A title pushed left pushes the ones before it, keeping them apart.
+    for (int i = 4; i > 0; --i)
+        lefts[i] = std::min(lefts[i], lefts[i + 1] - 6 - titles[i]->sizeHint().width());
+    for (int i = 0; i < 6; ++i) {
+        const int need = titles[i]->sizeHint().width();
+        const int room = i < 5 ? lefts[i + 1] - 6 - lefts[i] : lastWidth;
+        titles[i]->setGeometry(lefts[i], m_fitted[i].y(), std::max(need, room), m_fitted[i].height());
+    }
+}
+
 void tbEntryBrowserHeader::Layout()
 {
-    const int dw = width() - kDesignWidth;
+    const int dw = width() - m_fittedWidth;
     Rectangle1->setGeometry(0, 0, width(), height());
-    Label2->setGeometry(27, 20, 194, 20);
-    Label3->setGeometry(243, 20, std::max(0, 442 + dw), 20);
-    Label6->setGeometry(697 + dw, 20, 105, 20);
-    Label4->setGeometry(814 + dw, 20, 55, 20);
-    Label5->setGeometry(899 + dw, 20, 58, 20);
-    Label7->setGeometry(969 + dw, 20, 68, 20);
+    Label2->setGeometry(m_fitted[0]);
+    Label3->setGeometry(m_fitted[1].x(), m_fitted[1].y(), std::max(0, m_fitted[1].width() + dw), m_fitted[1].height());
+    QLabel *const right[] = {Label6, Label4, Label5, Label7};
+    for (int i = 0; i < 4; ++i)
+        right[i]->setGeometry(m_fitted[i + 2].translated(dw, 0));
 }
