@@ -18,6 +18,7 @@
 class ccDEZ_Scroller;
 class DEZ_PropertyListCC;
 class imSplitter;
+class ReportLoadProgress;
 class WindowLayout;
 class winDBConnection;
 namespace DEZ_PrintKit {
@@ -207,6 +208,22 @@ private:
     // The connection a report's "Connection" object names, in oDBWrapper.
     void RestoreConnection(const JSONItemRef &connection);
     DID_UdadezodEro::DBWrapperRef askConnection(const QString &connection);
+
+    // What the designer held before an opening reset it, so that an
+    // opening the user stops costs nothing.
+    struct HeldReport {
+        std::vector<DEZ_PrintKit::PrintBandRef> bands;
+        std::vector<std::shared_ptr<DEZ_PrintKit::ReportUndo>> undo, redo;
+        double pageWidth = 0, pageHeight = 0, left = 0, right = 0, top = 0, bottom = 0;
+        QString name, path;
+        DID_UdadezodEro::DBWrapperRef wrapper;
+        PrinterSetupRef printerSetup;
+    };
+    HeldReport holdReport() const;
+    void restoreReport(const HeldReport &held);
+    // The opening of a file under way, shown with its progress; null when
+    // a text is opened on its own.
+    ReportLoadProgress *m_loadProgress = nullptr;
 
     void UpdateWindowTitle(const QString &name);
     // Restores one history entry's layout (undo and redo alike).

@@ -6,6 +6,7 @@
 
 #include "platform/CheckedSaveFile.h"
 #include "platform/RuntimeException.h"
+#include "platform/ScopeGuard.h"
 #include "platform/Text.h"
 #include "reports/data/DID_UdadezodEro/QueryCondition.h"
 #include "reports/definition/DictStyles.h"
@@ -14,6 +15,7 @@
 #include "reports/definition/StyleExtraction.h"
 #include "reports/designer/canvas/DesignCanvasWidget.h"
 #include "reports/designer/controller/DefinitionReader.h"
+#include "reports/designer/controller/ReportLoadProgress.h"
 #include "reports/designer/controller/SaveInfo.h"
 #include "reports/designer/workspace/ccDEZ_Scroller.h"
 #include "reports/model/modGlobals.h"
@@ -24,6 +26,7 @@
 #include <QFile>
 
 #include <cmath>
+#include <optional>
 
 using DEZ_PrintKit::PrintBand;
 using DEZ_PrintKit::PrintBandRef;
@@ -37,6 +40,8 @@ const QString kBands = QStringLiteral("Bands");
 // Far beyond any report a person designs; a larger file is not read into
 // memory at all.
 constexpr qint64 kMaxDefinitionBytes = 64 * 1024 * 1024;
+// From this size on an opening shows its progress and can be cancelled.
+constexpr qint64 kProgressFromBytes = 256 * 1024;
 
 // The Base64 text of `bytes` broken into lines of 76 characters, as report
 // files keep it.
@@ -246,6 +251,8 @@ void DesignerCC::LoadReportBands(const JSONItemRef &bands, const DictionaryRef &
     DEZ_PrintKit::PrintBand::CheckReportSize(bands);
     auto *canvas = GetDesigner();
     const double printable = canvas->GetWidth() - canvas->dLeftMargin - canvas->dRightMargin;
+    if (m_loadProgress)
+        m_loadProgress->SetSteps(bands->Count());
     {
         DEZ_PrintKit::DesignCanvas::UIDBatch batch(*canvas);
         for (int i = 0; i < bands->Count(); ++i) {
@@ -254,6 +261,8 @@ void DesignerCC::LoadReportBands(const JSONItemRef &bands, const DictionaryRef &
             PrintBandRef band = PrintBand::FromJSON(element, canvas, details);
             canvas->Bands.push_back(band);
             batch.AddedBand(*band);
+            if (m_loadProgress)
+                m_loadProgress->Step();
         }
     }
 
@@ -368,8 +377,52 @@ void DesignerCC::LoadReport(const JSONItemRef &definition, bool)
 
 // ---- opening ----
 
+DesignerCC::HeldReport DesignerCC::holdReport() const
+{
+    const auto *canvas = GetDesigner();
+    HeldReport held;
+    held.bands = canvas->Bands;
+    held.undo = canvas->aroUndo;
+    held.redo = canvas->aroRedo;
+    held.pageWidth = canvas->dPageWidth;
+    held.pageHeight = canvas->dPageHeight;
+    held.left = canvas->dLeftMargin;
+    held.right = canvas->dRightMargin;
+    held.top = canvas->dTopMargin;
+    held.bottom = canvas->dBottomMargin;
+    held.name = canvas->ReportName;
+    held.path = canvas->ReportPath;
+    held.wrapper = oDBWrapper;
+    held.printerSetup = mPrinterSetup;
+    return held;
+}
+
+void DesignerCC::restoreReport(const HeldReport &held)
+{
+    auto *canvas = GetDesigner();
+    mPrinterSetup = held.printerSetup;
+    oDBWrapper = held.wrapper;
+    canvas->oDBWrapper = held.wrapper;
+    // The page first, with no bands: the held bands come back exactly as
+    // they were, widths included.
+    canvas->Bands.clear();
+    canvas->SetNewPageSize(held.pageWidth, held.pageHeight, true);
+    canvas->SetMargins(held.left, held.right, held.top, held.bottom, true);
+    canvas->Bands = held.bands;
+    canvas->aroUndo = held.undo;
+    canvas->aroRedo = held.redo;
+    canvas->ReportName = held.name;
+    canvas->ReportPath = held.path;
+    m_Scroller->LoadObjectList();
+    canvas->Invalidate(false);
+    canvas->RaiseUndoChanged();
+    UpdateWindowTitle(held.name);
+    emit PerformUpdateToolbar();
+}
+
 bool DesignerCC::OpenReport(const QFileInfo &file)
 {
+    const HeldReport held = holdReport();
     Init();
     if (file.filePath().isEmpty())
         return false;
@@ -395,7 +448,21 @@ bool DesignerCC::OpenReport(const QFileInfo &file)
     auto *canvas = GetDesigner();
     canvas->ReportPath = SaveInfo::Of(file.absoluteFilePath());
     canvas->ReportName = file.fileName();
-    const bool opened = OpenReportText(QString::fromUtf8(bytes));
+    bool opened = false;
+    try {
+        // A small file opens in a moment: no dialog, and no events handled
+        // in the middle of its opening.
+        std::optional<ReportLoadProgress> progress;
+        if (bytes.size() >= kProgressFromBytes)
+            progress.emplace(window(), file.fileName());
+        m_loadProgress = progress ? &*progress : nullptr;
+        const ScopeGuard done([this] { m_loadProgress = nullptr; });
+        opened = OpenReportText(QString::fromUtf8(bytes));
+    } catch (const ReportLoadProgress::Cancelled &) {
+        // Stopped by the user: the report they had stays, as it was.
+        restoreReport(held);
+        return false;
+    }
     emit PerformUpdateToolbar();
     return opened;
 }
@@ -410,7 +477,7 @@ bool DesignerCC::OpenReportText(const QString &definitionText)
 {
     JSONItemRef definition;
     try {
-        definition = JSONItem::Parse(definitionText);
+        definition = m_loadProgress ? m_loadProgress->Parse(definitionText) : JSONItem::Parse(definitionText);
     } catch (const RuntimeException &) {
         modGlobals::ErrorBox(QStringLiteral("Invalid File"),
                                QStringLiteral("The data passed in is not a valid JSON string."));
