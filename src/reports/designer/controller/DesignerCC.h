@@ -103,6 +103,10 @@ public:
     // Opens a report definition text; false when it is not a definition
     // that opens.
     bool OpenReportText(const QString &definition);
+    // True when the last opening was refused at its connection (the prompt
+    // cancelled) or stopped at its progress dialog, and the designer holds
+    // the report it had before, with its connection, history, file and title.
+    bool KeptPreviousReport() const { return m_keptPrevious; }
     // Saves to the report's file, asking the host for one when it has none.
     void SaveReport();
     // Asks the host for a file and saves there.
@@ -147,6 +151,8 @@ public:
 
 signals:
     void BandCoordinates(const QString &bandType, int x, int y);
+    // The canvas's Styles submenu asked for the style editor.
+    void EditStyles();
     void LoadStatusUpdate(const QString &message);
     void MouseCoordinates(int x, int y);
     void PerformUpdateToolbar();
@@ -210,7 +216,8 @@ private:
     DID_UdadezodEro::DBWrapperRef askConnection(const QString &connection);
 
     // What the designer held before an opening reset it, so that an
-    // opening the user stops costs nothing.
+    // opening the user stops (or whose connection they refuse) costs
+    // nothing.
     struct HeldReport {
         std::vector<DEZ_PrintKit::PrintBandRef> bands;
         std::vector<std::shared_ptr<DEZ_PrintKit::ReportUndo>> undo, redo;
@@ -229,6 +236,11 @@ private:
     // Restores one history entry's layout (undo and redo alike).
     void RestoreSnapshot(const DEZ_PrintKit::ReportUndo &entry);
     bool RequireConnection();
+
+    // Set by OpenReport for the OpenReportText it calls: the state before
+    // its own reset.
+    std::shared_ptr<HeldReport> m_heldForOpen;
+    bool m_keptPrevious = false;
 
     PrinterSetupRef mPrinterSetup;
     std::shared_ptr<winDBConnection> wDBConnect;

@@ -422,7 +422,9 @@ void DesignerCC::restoreReport(const HeldReport &held)
 
 bool DesignerCC::OpenReport(const QFileInfo &file)
 {
-    const HeldReport held = holdReport();
+    m_keptPrevious = false;
+    m_heldForOpen = std::make_shared<HeldReport>(holdReport());
+    const ScopeGuard forget([this] { m_heldForOpen.reset(); });
     Init();
     if (file.filePath().isEmpty())
         return false;
@@ -460,7 +462,8 @@ bool DesignerCC::OpenReport(const QFileInfo &file)
         opened = OpenReportText(QString::fromUtf8(bytes));
     } catch (const ReportLoadProgress::Cancelled &) {
         // Stopped by the user: the report they had stays, as it was.
-        restoreReport(held);
+        restoreReport(*m_heldForOpen);
+        m_keptPrevious = true;
         return false;
     }
     emit PerformUpdateToolbar();
@@ -475,6 +478,8 @@ void DesignerCC::TellUnreadable(const QString &path)
 
 bool DesignerCC::OpenReportText(const QString &definitionText)
 {
+    m_keptPrevious = false;
+    const HeldReport held = m_heldForOpen ? *m_heldForOpen : holdReport();
     JSONItemRef definition;
     try {
         definition = m_loadProgress ? m_loadProgress->Parse(definitionText) : JSONItem::Parse(definitionText);
@@ -499,7 +504,11 @@ bool DesignerCC::OpenReportText(const QString &definitionText)
         RestoreConnection(connection);
         ReportHeaderFix(definition);
         if (!oDBWrapper) {
-            forgetReportFile();
+            // The user refused the connection (cancelled its prompt): the
+            // report they had stays, rather than a new one in its place that
+            // the window would show under the old report's title.
+            restoreReport(held);
+            m_keptPrevious = true;
             modGlobals::Alert(modGlobals::Caution, mStrings::connection_error(QString()),
                               mDesignerStrings::Couldnt_connect_to_db(QString()), mStrings::OK(QString()), QString(),
                               QString());

@@ -282,6 +282,7 @@ void tbReports::CreateControls()
             [this](const QString &band, int x, int y) { ctlDesigner_BandCoordinates(band, x, y); });
     connect(m_ctlDesigner, &DesignerCC::PerformUpdateToolbar, this, [this] { ctlDesigner_PerformUpdateToolbar(); });
     connect(m_ctlDesigner, &DesignerCC::TitleChange, this, [this](const QString &t) { ctlDesigner_TitleChange(t); });
+    connect(m_ctlDesigner, &DesignerCC::EditStyles, this, [this] { HandleStyles(); });
     connect(m_ctlDesigner, &DesignerCC::WindowSuggestion, this,
             [this](const QRect &rect) { ctlDesigner_WindowSuggestion(rect); });
     m_ctlDesigner->AskSaveFileName = [this](const QString &name) { return ctlDesigner_AskSaveFileName(name); };
@@ -814,15 +815,21 @@ void tbReports::OpenDocument(const QString &file)
     ScopeGuard clear([] { SetOpeningDoc(false); });
     // The conditions of the last run belong to the report that ran: the way
     // back to design must not lay them over the one opened now.
+    const DictionaryRef ranConditions = mdictWheres;
     mdictWheres.reset();
+    const bool changed = ContentsChanged();
     {
         // Whatever the load made of the file, the window shows the design of
-        // what it now holds and counts it as unchanged.
-        ScopeGuard after([this] {
+        // what it now holds and counts it as unchanged, unless that is still
+        // the report it had.
+        ScopeGuard after([this, changed] {
             SwitchView(0);
-            SetContentsChanged(false);
+            SetContentsChanged(changed && m_ctlDesigner->KeptPreviousReport());
         });
         (void)m_ctlDesigner->OpenReport(QFileInfo(chosen));
+        // Its connection refused, the report that ran is still the one here.
+        if (m_ctlDesigner->KeptPreviousReport())
+            mdictWheres = ranConditions;
     }
 }
 

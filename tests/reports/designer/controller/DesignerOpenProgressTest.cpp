@@ -123,6 +123,7 @@ TEST_F(DesignerOpenProgressTest, ALargeReportOpensWithProgressAndACancelKeepsThe
         };
         DialogRecorder recorder;
         EXPECT_FALSE(designer->OpenReport(QFileInfo(large)));
+        EXPECT_TRUE(designer->KeptPreviousReport());
         EXPECT_EQ(recorder.Count(), 0);
         EXPECT_EQ(label, QStringLiteral("Opening Large.zadaru_report…"));
         EXPECT_EQ(calls, c.whileParsing ? 1 : 1 + kBands / 2);
@@ -137,6 +138,7 @@ TEST_F(DesignerOpenProgressTest, ALargeReportOpensWithProgressAndACancelKeepsThe
     };
     DialogRecorder recorder;
     ASSERT_TRUE(designer->OpenReport(QFileInfo(large)));
+    EXPECT_FALSE(designer->KeptPreviousReport());
     EXPECT_EQ(recorder.Count(), 0);
     EXPECT_EQ(maximum, kBands);
     EXPECT_EQ(last, kBands);
