@@ -13,6 +13,7 @@
 #include "platform/ScopeGuard.h"
 #include "platform/SelectFolderDialog.h"
 #include "platform/SystemLog.h"
+#include "platform/TextMeasureCache.h"
 #include "platform/UnhandledException.h"
 #include "platform/WindowLayout.h"
 #include "reports/data/DID_UdadezodEro/DBInfo.h"
@@ -39,6 +40,7 @@
 #include "reports/model/Document.h"
 #include "reports/model/Page.h"
 #include "reports/model/PreferencesModule.h"
+#include "reports/model/TextLayout.h"
 #include "reports/model/View.h"
 #include "reports/model/mDesignerStrings.h"
 #include "reports/model/mStrings.h"
@@ -175,9 +177,11 @@ tbReports::~tbReports()
     qApp->removeEventFilter(this);
     if (!m_closed && engine() && WindowID > 0)
         engine()->MakeForeground(false, RegistrationName());
-    // A run's pages and rows were built on a worker thread, in that thread's
-    // own heap arena, which keeps its freed pages unless asked to give them
-    // back.
+    // What the window's runs and paints measured is kept for the process;
+    // other windows measure again what they still show. Then the pages its
+    // runs built (freed with the window) are given back.
+    QMR_Zadaru::TextLayout::ClearCache();
+    TextMeasureCache::ClearThisThread();
     FreedMemory::ReturnToSystemSoon();
 }
 
