@@ -59,6 +59,10 @@ static void RegisterWindows(WindowAccessors &windows)
         if (tbBrowser *browser = tbBrowser::Existing())
             browser->TakeNewCaptures();
     });
+    EngineCaptureHost::SetBrowserNewCaptures([](const QString &dayFolder, const QStringList &fileNames) {
+        if (tbBrowser *browser = tbBrowser::Existing())
+            browser->TakeNewCaptures(dayFolder, fileNames);
+    });
     windows.ShowEntryBrowser = [] { tbEntryBrowser::Instance().Show(); };
     windows.ShowPreferences = [](int tab) { tbPreferences::Instance().ShowTab(tab); };
     windows.PreferencesAppearanceChanged = [] {
@@ -87,6 +91,7 @@ int main(int argc, char **argv)
     // Before anything is allocated: pictures the windows decode must not
     // leave the heap holding pages after they have gone.
     FreedMemory::KeepLargeBlocksOutOfTheHeap();
+    FreedMemory::OneHeapForAllThreads();
     tbApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("tbDuzuzaririr"));
     // Windows name the installed menu entry as theirs.
