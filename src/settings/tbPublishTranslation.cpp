@@ -3,9 +3,9 @@
 #include "bundles/tbBundleManager.h"
 #include "bundles/tbBundleThread.h"
 #include "bundles/wBundle.h"
-#include "core/ControlHelpers.h"
-#include "core/Engine.h"
-#include "core/tbDuzuzaririr.h"
+#include "core/helpers/ControlHelpers.h"
+#include "core/engine/Engine.h"
+#include "core/app/tbDuzuzaririr.h"
 #include "platform/ScopeGuard.h"
 #include "settings/tbPreferences.h"
 

@@ -1,0 +1,65 @@
+#include "browser/entries/tbEntryBrowserHeader.h"
+
+#include <QLabel>
+#include <QPalette>
+
+namespace {
+QLabel *Title(const QString &text, const QString &name, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(name);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    label->setTextInteractionFlags(Qt::NoTextInteraction);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, Qt::black);
+    label->setPalette(palette);
+    return label;
+}
+}  // namespace
+
+tbEntryBrowserHeader::tbEntryBrowserHeader(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("tbEntryBrowserHeader"));
+    setFocusPolicy(Qt::NoFocus);
+    resize(kDesignWidth, kDesignHeight);
+
+    Rectangle1 = new QWidget(this);
+    Rectangle1->setObjectName(QStringLiteral("Rectangle1"));
+    Rectangle1->setAutoFillBackground(true);
+    // The titles lie inside the rectangle, so they take its fill.
+    Label5 = Title(QStringLiteral("Duration"), QStringLiteral("Label5"), Rectangle1);
+    Label4 = Title(QStringLiteral("Start"), QStringLiteral("Label4"), Rectangle1);
+    Label3 = Title(QStringLiteral("Entry"), QStringLiteral("Label3"), Rectangle1);
+    Label2 = Title(QStringLiteral("Activity"), QStringLiteral("Label2"), Rectangle1);
+    Label6 = Title(QStringLiteral("Date"), QStringLiteral("Label6"), Rectangle1);
+    Label7 = Title(QStringLiteral("Screenshot"), QStringLiteral("Label7"), Rectangle1);
+    SetFillColor(Qt::white);
+    Layout();
+}
+
+void tbEntryBrowserHeader::SetFillColor(const QColor &color)
+{
+    QPalette palette = Rectangle1->palette();
+    if (palette.color(QPalette::Window) == color)
+        return;
+    palette.setColor(QPalette::Window, color);
+    Rectangle1->setPalette(palette);
+}
+
+void tbEntryBrowserHeader::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    Layout();
+}
+
+void tbEntryBrowserHeader::Layout()
+{
+    const int dw = width() - kDesignWidth;
+    Rectangle1->setGeometry(0, 0, width(), height());
+    Label2->setGeometry(27, 20, 194, 20);
+    Label3->setGeometry(243, 20, std::max(0, 442 + dw), 20);
+    Label6->setGeometry(697 + dw, 20, 105, 20);
+    Label4->setGeometry(814 + dw, 20, 55, 20);
+    Label5->setGeometry(899 + dw, 20, 58, 20);
+    Label7->setGeometry(969 + dw, 20, 68, 20);
+}
