@@ -110,20 +110,82 @@ TEST(CheckedSaveFileTest, LeftWithoutACommitTheOldFileStays)
     EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("r.json")});
 }
 
-// A save cut by kill -9 at any moment leaves the old report or the new one,
-// each whole: never a cut or empty file in its place.
-TEST(CheckedSaveFileTest, AKillDuringASaveLeavesTheOldFileOrTheNewOneWhole)
+namespace {
+
+// Files a user may keep beside a report, some named much like a save's new
+// file: none of them is ever removed.
+const QStringList &bystanders()
 {
+    static const QStringList names{QStringLiteral("report.zadaru_report.backup"),
+                                   QStringLiteral(".report.zadaru_report.a1B2c3"),
+                                   QStringLiteral(".tbDuzuzaririr-save-notahexnumber00"),
+                                   QStringLiteral(".tbDuzuzaririr-save-0123456789ABCDEF"),
+                                   QStringLiteral(".tbDuzuzaririr-save-0123456789abcdeX"),
+                                   QStringLiteral("tbDuzuzaririr-save-0123456789abcdef")};
+    return names;
+}
+
+void placeBystanders(const QString &folder)
+{
+    for (const QString &name : bystanders())
+        writeFile(folder + QLatin1Char('/') + name, name.toUtf8());
+}
+
+void expectBystandersWhole(const QString &folder)
+{
+    for (const QString &name : bystanders())
+        EXPECT_EQ(readAll(folder + QLatin1Char('/') + name), name.toUtf8()) << name.toStdString();
+}
+
+// What the folder holds beyond the report and the bystanders.
+QStringList othersIn(const QString &folder, const QString &report)
+{
+    QStringList others;
+    for (const QString &name : QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+        if (name != report && !bystanders().contains(name))
+            others << name;
+    return others;
+}
+
+struct KillCase {
+    const char *name;
+    bool namedFilesOnly;
+};
+
+class CheckedSaveFileKillTest : public ::testing::TestWithParam<KillCase> {};
+
+class NamedFilesOnly {
+public:
+    NamedFilesOnly() { CheckedSaveFile::SetNamedFilesOnly(true); }
+    ~NamedFilesOnly() { CheckedSaveFile::SetNamedFilesOnly(false); }
+    NamedFilesOnly(const NamedFilesOnly &) = delete;
+    NamedFilesOnly &operator=(const NamedFilesOnly &) = delete;
+};
+
+}  // namespace
+
+// A save cut by kill -9 at any moment leaves the old report or the new one,
+// each whole: never a cut or empty file in its place. What the killed save
+// leaves beside it (its new file, when it had a name) goes with the next
+// save, and nothing else in the folder is touched.
+TEST_P(CheckedSaveFileKillTest, AKillDuringASaveLeavesTheOldFileOrTheNewOneWholeAndTheNextSaveClearsUp)
+{
+    const KillCase c = GetParam();
     const QString folder = TestEnvironment::NewFolder(QStringLiteral("killed"));
-    const QString path = folder + QStringLiteral("/report.zadaru_report");
+    const QString report = QStringLiteral("report.zadaru_report");
+    const QString path = folder + QLatin1Char('/') + report;
+    placeBystanders(folder);
     const QByteArray texts[2] = {"{\"Name\": \"first\"}\n", "{\"Name\": \"second, longer\"}\n"};
     int kills = 0;
+    int leftBehind = 0;
     for (int round = 0; round < 100; ++round) {
         SCOPED_TRACE(round);
         QProcess saver;
         saver.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        saver.start(QStringLiteral(TB_SAVE_KILL_PROBE),
-                    {path, QString::fromLatin1(texts[0]), QString::fromLatin1(texts[1])});
+        QStringList arguments{path, QString::fromLatin1(texts[0]), QString::fromLatin1(texts[1])};
+        if (c.namedFilesOnly)
+            arguments << QStringLiteral("named");
+        saver.start(QStringLiteral(TB_SAVE_KILL_PROBE), arguments);
         ASSERT_TRUE(saver.waitForStarted());
         // Aimed at the start of a different save each round; where within
         // that save the kill lands is up to the scheduler.
@@ -138,11 +200,14 @@ TEST(CheckedSaveFileTest, AKillDuringASaveLeavesTheOldFileOrTheNewOneWhole)
         ASSERT_TRUE(saver.waitForFinished(20000));
         EXPECT_EQ(saver.exitStatus(), QProcess::CrashExit);
         ++kills;
-        // A killed save leaves its unfinished file beside the report (never
-        // in its place); cleared here so a hundred of them do not pile up.
-        for (const QString &name : QDir(folder).entryList(QDir::Files | QDir::Hidden))
-            if (folder + QLatin1Char('/') + name != path)
-                QFile::remove(folder + QLatin1Char('/') + name);
+
+        // At most the new file of the save just killed: whatever earlier
+        // kills left went with this round's saves.
+        const QStringList others = othersIn(folder, report);
+        ASSERT_LE(others.size(), 1) << others.join(QLatin1Char(' ')).toStdString();
+        for (const QString &name : others)
+            EXPECT_TRUE(CheckedSaveFile::IsSaveFileName(name)) << name.toStdString();
+        leftBehind += int(others.size());
 
         if (!QFileInfo::exists(path))
             continue;  // killed during the very first save
@@ -157,4 +222,99 @@ TEST(CheckedSaveFileTest, AKillDuringASaveLeavesTheOldFileOrTheNewOneWhole)
     }
     EXPECT_EQ(kills, 100);
     EXPECT_TRUE(QFileInfo::exists(path));
+    // Where the new file is named for the whole save, most kills leave it.
+    if (c.namedFilesOnly) {
+        EXPECT_GT(leftBehind, 0);
+    }
+
+    ASSERT_TRUE(CheckedSaveFile::WriteWhole(path, "last"));
+    EXPECT_EQ(readAll(path), QByteArray("last"));
+    EXPECT_EQ(othersIn(folder, report), QStringList());
+    expectBystandersWhole(folder);
+}
+
+INSTANTIATE_TEST_SUITE_P(FileSystems, CheckedSaveFileKillTest,
+                         ::testing::Values(KillCase{"UnnamedFiles", false}, KillCase{"NamedFilesOnly", true}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// Cleaning removes only files of a save that ended without its rename: a
+// save still under way keeps its file and commits, and neither a user's file
+// of a like name nor a link of the pattern's name is touched.
+TEST(CheckedSaveFileTest, CleaningRemovesOnlyWhatEndedSavesLeft)
+{
+    const NamedFilesOnly named;
+    const QString folder = TestEnvironment::NewFolder(QStringLiteral("cleaning"));
+    placeBystanders(folder);
+    CheckedSaveFile live(folder + QStringLiteral("/other.json"));
+    ASSERT_TRUE(live.Open());
+    ASSERT_TRUE(live.Write("under way"));
+    // Opened before the leftovers are there: its own cleaning finds none.
+    const QStringList liveFiles = othersIn(folder, QString()).filter(QStringLiteral("other.json"));
+    ASSERT_EQ(liveFiles.size(), 1);
+    EXPECT_TRUE(CheckedSaveFile::IsSaveFileName(liveFiles.first()));
+
+    const QString leftover = folder + QStringLiteral("/.tbDuzuzaririr-save-00000000deadbeef-report.zadaru_report");
+    const QString leftoverShort = folder + QStringLiteral("/.tbDuzuzaririr-save-fedcba9876543210");
+    writeFile(leftover, "cut");
+    writeFile(leftoverShort, "cut");
+    const QString link = folder + QStringLiteral("/.tbDuzuzaririr-save-1111111111111111-link");
+    ASSERT_TRUE(QFile::link(folder + QLatin1Char('/') + bystanders().first(), link));
+
+    EXPECT_EQ(CheckedSaveFile::CleanFolder(folder), 2);
+    EXPECT_FALSE(QFileInfo::exists(leftover));
+    EXPECT_FALSE(QFileInfo::exists(leftoverShort));
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_TRUE(QFileInfo::exists(folder + QLatin1Char('/') + liveFiles.first()));
+    expectBystandersWhole(folder);
+
+    ASSERT_TRUE(live.Commit());
+    EXPECT_EQ(readAll(folder + QStringLiteral("/other.json")), QByteArray("under way"));
+    QStringList expected{QStringLiteral("other.json"), QFileInfo(link).fileName()};
+    QStringList left = othersIn(folder, QString());
+    left.sort();
+    expected.sort();
+    EXPECT_EQ(left, expected);
+}
+
+// A save in a folder where a killed save left its file removes it first;
+// the new file's name never outgrows what the file system takes.
+TEST(CheckedSaveFileTest, ASaveClearsWhatAKilledSaveLeftAndTakesLongNames)
+{
+    const QString folder = TestEnvironment::NewFolder(QStringLiteral("next"));
+    const QString leftover = folder + QStringLiteral("/.tbDuzuzaririr-save-0123456789abcdef-r.json");
+    writeFile(leftover, "cut");
+    ASSERT_TRUE(CheckedSaveFile::WriteWhole(folder + QStringLiteral("/r.json"), "new"));
+    EXPECT_FALSE(QFileInfo::exists(leftover));
+
+    const NamedFilesOnly named;
+    const QString longName = QString(250, QLatin1Char('n')) + QStringLiteral(".json");
+    const QString longPath = folder + QLatin1Char('/') + longName;
+    ASSERT_TRUE(CheckedSaveFile::WriteWhole(longPath, "long")) ;
+    ASSERT_TRUE(CheckedSaveFile::WriteWhole(longPath, "longer"));
+    EXPECT_EQ(readAll(longPath), QByteArray("longer"));
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden),
+              QStringList({longName, QStringLiteral("r.json")}));
+}
+
+// The old file's permissions stay with the report; a symbolic link to a
+// report stays a link and its target gets the new text.
+TEST(CheckedSaveFileTest, PermissionsAndLinksStay)
+{
+    for (const bool namedOnly : {false, true}) {
+        SCOPED_TRACE(namedOnly);
+        CheckedSaveFile::SetNamedFilesOnly(namedOnly);
+        const QString folder = TestEnvironment::NewFolder(QStringLiteral("modes"));
+        const QString path = folder + QStringLiteral("/r.json");
+        writeFile(path, "old");
+        ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup));
+        const QString link = folder + QStringLiteral("/link.json");
+        ASSERT_TRUE(QFile::link(path, link));
+        ASSERT_TRUE(CheckedSaveFile::WriteWhole(link, "new"));
+        EXPECT_TRUE(QFileInfo(link).isSymLink());
+        EXPECT_EQ(readAll(path), QByteArray("new"));
+        EXPECT_EQ(QFile::permissions(path),
+                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                      | QFileDevice::ReadUser | QFileDevice::WriteUser);
+    }
+    CheckedSaveFile::SetNamedFilesOnly(false);
 }

@@ -389,6 +389,9 @@ bool DesignerCC::OpenReport(const QFileInfo &file)
     }
     const QByteArray bytes = input.readAll();
     input.close();
+    // A save of this folder's reports that was killed may have left its new
+    // file beside them.
+    CheckedSaveFile::CleanFolder(file.absolutePath());
     auto *canvas = GetDesigner();
     canvas->ReportPath = SaveInfo::Of(file.absoluteFilePath());
     canvas->ReportName = file.fileName();

@@ -7,6 +7,7 @@
 #include "reports/designer/dialogs/winInput.h"
 
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -479,6 +480,34 @@ TEST_F(DesignerFileTest, AFullDiskKeepsTheSavedReportWholeAndSaysSo)
                   QStringList{QStringLiteral("Full.zadaru_report")});
         EXPECT_GE(designer->UndoCount(), 0) << "the unsaved changes stay unsaved";
     }
+}
+
+// A save killed between naming its new file and renaming it over the report
+// leaves that file beside it: opening a report of that folder clears it, and
+// nothing else there.
+TEST_F(DesignerFileTest, OpeningAReportClearsWhatAKilledSaveLeftBesideIt)
+{
+    ASSERT_TRUE(designer->OpenReportText(GroupedDefinition(dbPath)));
+    const QString path = folder + QStringLiteral("/Kept.zadaru_report");
+    AnswerSaveWith(path);
+    designer->SaveReport();
+    const QString saved = ReadFile(path);
+    ASSERT_FALSE(saved.isEmpty());
+    const QString leftover = folder + QStringLiteral("/.tbDuzuzaririr-save-0f1e2d3c4b5a6978-Kept.zadaru_report");
+    const QString backup = folder + QStringLiteral("/Kept.zadaru_report.backup");
+    for (const QString &name : {leftover, backup}) {
+        QFile file(name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(saved.left(10).toUtf8());
+    }
+
+    DesignerCC other(window.get());
+    other.show();
+    DesignerWindows::Settle();
+    ASSERT_TRUE(other.OpenReport(QFileInfo(path)));
+    EXPECT_FALSE(QFileInfo::exists(leftover));
+    EXPECT_TRUE(QFileInfo::exists(backup));
+    EXPECT_EQ(ReadFile(path), saved);
 }
 
 TEST_F(DesignerFileTest, ScriptStylesWithBlanksAreSavedAndAMissingOneIsToldOnSave)
