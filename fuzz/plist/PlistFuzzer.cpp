@@ -1,6 +1,6 @@
 // libFuzzer target: reads the input as a property-list file (XML or binary,
 // as the manifest reader does), and when it loads, saves it in both forms,
-// reads each back and searches it. Built by build.sh, not by the main build.
+// reads each back and searches it.
 
 #include "bundles/plist/plist.h"
 

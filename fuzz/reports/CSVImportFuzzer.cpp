@@ -1,6 +1,5 @@
 // libFuzzer target: imports the input as a CSV file, then writes the table
 // back and imports that again; the second reading must give the same rows.
-// Built by build.sh, not by the main build.
 
 #include "reports/model/renderers/QMR_CSVDocument.h"
 
@@ -31,7 +30,12 @@ QList<QStringList> Rows(QMR_CSVDocument &doc)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static QTemporaryDir folder;
+    // In memory where there is such a folder: every export is flushed to the
+    // disk before it replaces the old file, which on a disk would make each
+    // run wait for it.
+    static QTemporaryDir folder(QDir(QStringLiteral("/dev/shm")).exists()
+                                    ? QStringLiteral("/dev/shm/csv_import_fuzzer-XXXXXX")
+                                    : QDir::tempPath() + QStringLiteral("/csv_import_fuzzer-XXXXXX"));
     const QString in = QDir(folder.path()).filePath(QStringLiteral("in.csv"));
     const QString out = QDir(folder.path()).filePath(QStringLiteral("out.csv"));
     {

@@ -1,6 +1,6 @@
 // libFuzzer target: compiles the input as a script and, when it compiles,
 // runs it under a budget, with a context whose methods echo, throw and
-// re-enter the engine. Built by build.sh, not by the main build.
+// re-enter the engine.
 
 #include "platform/RuntimeException.h"
 #include "script/ScriptContextBase.h"

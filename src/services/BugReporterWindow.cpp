@@ -9,6 +9,7 @@
 #include "platform/MessageBox.h"
 #include "platform/SaveFileDialog.h"
 #include "platform/SystemLog.h"
+#include "platform/TextFit.h"
 #include "platform/WindowLayout.h"
 #include "services/BugReportComposer.h"
 #include "services/BugReporter.h"
@@ -17,6 +18,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -181,6 +183,8 @@ void BugReporterWindow::_CreateControls0()
     for (size_t i = 0; i + 1 < std::size(pageOrder2); ++i)
         setTabOrder(pageOrder2[i], pageOrder2[i + 1]);
 
+    FitToTexts();
+
     m_layout->Lock(m_Status, false, false, false, false);
     m_layout->Lock(m_SendButton, false, false, true, true);
     m_layout->Lock(m_CancelButton, false, false, true, true);
@@ -190,6 +194,58 @@ void BugReporterWindow::_CreateControls0()
     connect(m_CancelButton, &QPushButton::clicked, this, [this] { CancelButton_Action(); });
     connect(m_Timer1, &QTimer::timeout, this, [this] { Timer1_Action(); });
     m_Timer1->start();
+}
+
+void BugReporterWindow::FitToTexts()
+{
+    // The designed places hold the texts at the usual desktop font. A larger
+    // font grows the controls of each page (the labels' column widens, rows
+    // move down), and the window grows by what the pages grew, its buttons
+    // keeping their distance from its bottom right corner.
+    QSize grown(0, 0);
+    QHash<QWidget *, QRect> designed;
+    for (QWidget *page : {m_descriptionPage, m_detailsPage}) {
+        const QList<QWidget *> controls = page->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+        for (QWidget *control : controls)
+            designed.insert(control, control->geometry());
+        grown = grown.expandedTo(TextFit::FitInPlace(controls, 40));
+    }
+    // The tab bar with its two tabs, and the pages' first rows below it.
+    const QSize bar = m_Tab->tabBar()->sizeHint();
+    grown.setWidth(std::max(grown.width(), bar.width() + 8 - m_Tab->width()));
+    const int below = std::max(0, m_Tab->y() + bar.height() + 8 - m_Reason->y());
+    if (below > 0) {
+        for (QWidget *page : {m_descriptionPage, m_detailsPage})
+            for (QWidget *control : page->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+                control->move(control->x(), control->y() + below);
+        grown.rheight() += below;
+    }
+    // The buttons grow upward, keeping their bottom edge.
+    for (QPushButton *button : {m_SendButton, m_CancelButton}) {
+        const int wanted = TextFit::Needed(button).height();
+        if (wanted > button->height()) {
+            const QRect r = button->geometry();
+            button->setGeometry(r.x(), r.bottom() + 1 - wanted, r.width(), wanted);
+        }
+    }
+    if (grown.isNull())
+        return;
+    // What reached the pages' right edge (560) or bottom edge (431) still does.
+    for (auto it = designed.cbegin(); it != designed.cend(); ++it) {
+        QRect r = it.key()->geometry();
+        if (it.value().x() + it.value().width() == 560)
+            r.setRight(std::max(r.right(), 559 + grown.width()));
+        if (it.value().y() + it.value().height() == 431)
+            r.setBottom(std::max(r.bottom(), 430 + grown.height()));
+        it.key()->setGeometry(r);
+    }
+    m_designSize = QSize(600, 500) + grown;
+    m_Tab->resize(m_Tab->size() + grown);
+    for (QWidget *control : {static_cast<QWidget *>(m_Status), static_cast<QWidget *>(m_SendButton),
+                             static_cast<QWidget *>(m_CancelButton)})
+        control->move(control->pos() + QPoint(grown.width(), grown.height()));
+    resize(m_designSize);
+    setMinimumSize(m_designSize);
 }
 
 void BugReporterWindow::PlacePageControls()
@@ -216,9 +272,9 @@ void BugReporterWindow::PlacePageControls()
     // The designed positions are in the window's coordinates, measured at its
     // designed size; the pages start below the tab bar.
     const QSize current = size();
-    const bool resized = current != QSize(600, 500);
+    const bool resized = current != m_designSize;
     if (resized)
-        resize(600, 500);
+        resize(m_designSize);
     m_layout->Apply();
     m_Tab->setCurrentIndex(0);
     // Only the current page is laid out; the other takes its size, so both

@@ -92,6 +92,7 @@ protected:
 private:
     void Layout();
     void _CreateControls0();
+    void FitToTexts();
     void PlacePageControls();
     void Tab_Open();
     void iName_Open();
@@ -134,6 +135,9 @@ private:
 
     WindowLayout *m_layout = nullptr;
     bool m_placed = false;
+    // The size the pages' controls are placed for: the designed 600 by 500,
+    // larger where a large font grew them.
+    QSize m_designSize{600, 500};
     // The post in flight runs on the worker's thread; its end comes back here.
     HTTPRequestWorker *m_worker = nullptr;
     bool m_closing = false;

@@ -17,6 +17,7 @@
 #include "platform/MessageBox.h"
 #include "platform/ScopeGuard.h"
 #include "platform/Text.h"
+#include "platform/TextFit.h"
 #include "settings/tbPublishTranslation.h"
 
 #include <QApplication>
@@ -210,6 +211,7 @@ void tbPreferences::CreateControls()
     CreateSettingsTab();
     CreatePublishingTab();
     CreateActivitiesTab();
+    FitToTexts(top);
 
     txtFocus = new QLineEdit(this);
     txtFocus->setObjectName(QStringLiteral("txtFocus"));
@@ -229,6 +231,51 @@ void tbPreferences::CreateControls()
     setTabOrder(btnWebSite, chkCheckForUpdates);
     setTabOrder(chkCheckForUpdates, btnCheckNow);
     setTabOrder(btnCheckNow, chkAppAnalyticsEnabled);
+}
+
+void tbPreferences::FitToTexts(int layerTop)
+{
+    // The designed places hold the texts at the usual desktop font; a larger
+    // font grows the controls, moves what follows them and grows the window
+    // around them (never below its designed size).
+    for (QLineEdit *field : {txtInterval, txtQuality, txtCleanupDays})
+        TextFit::SetSample(field, QStringLiteral("999"));
+    // The estimate that replaces the note is longer than the note.
+    TextFit::SetSample(lblSpaceNeeded,
+                       QStringLiteral("Note: 999 days of screenshots every 999 seconds will take approximately 999 to "
+                                      "9999 GB of storage space on your hard drive, depending on how much you use "
+                                      "your computer per day."));
+    QSize grown(0, 0);
+    for (QWidget *layer : TabLayers) {
+        // Nothing passes left of the tab panel's frame.
+        const QSize layerGrown = TextFit::FitInPlace(layer->findChildren<QWidget *>(Qt::FindDirectChildrenOnly),
+                                                     TabPanel1->x() + 8 - layer->x());
+        grown = grown.expandedTo(layerGrown);
+    }
+    // The tab bar shows its three tabs whole, and the controls start below it.
+    const int tabsWidth = TabPanel1->tabBar()->sizeHint().width() + 8;
+    grown.setWidth(std::max(grown.width(), tabsWidth - TabPanel1->width()));
+    const int barHeight = TabPanel1->tabBar()->sizeHint().height();
+    const int lower = std::max(0, barHeight - layerTop);
+    grown.rheight() += lower;
+    if (grown.isNull())
+        return;
+    setFixedSize(kWidth + grown.width(), kHeight + grown.height());
+    TabPanel1->resize(TabPanel1->width() + grown.width(), TabPanel1->height() + grown.height());
+    for (QWidget *layer : TabLayers)
+        layer->setGeometry(0, layerTop + lower, width(), height() - layerTop - lower);
+}
+
+void tbPreferences::GrowToHold(const QWidget *control)
+{
+    const QRect inWindow(control->mapTo(this, QPoint(0, 0)), control->size());
+    const int wider = std::max(0, inWindow.right() + 1 + (kWidth - TabPanel1->x() - 518) - width());
+    if (wider == 0)
+        return;
+    setFixedSize(width() + wider, height());
+    TabPanel1->resize(TabPanel1->width() + wider, TabPanel1->height());
+    for (QWidget *layer : TabLayers)
+        layer->resize(width(), layer->height());
 }
 
 void tbPreferences::Place(QWidget *control, int left, int top, int width, int height)

@@ -125,6 +125,8 @@ public:
     PublishTargetRef SelectedTarget() const;
     // Window coordinates of a control of the given tab.
     void Place(QWidget *control, int left, int top, int width, int height);
+    // Widens the window so that a control placed later stands inside it.
+    void GrowToHold(const QWidget *control);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -138,6 +140,8 @@ private:
     void CreateSettingsTab();
     void CreatePublishingTab();
     void CreateActivitiesTab();
+    // Grows the controls to their texts and the window around them.
+    void FitToTexts(int layerTop);
     void Event_Open();
     void Event_Close();
     void ShowLayerOf(int tab);

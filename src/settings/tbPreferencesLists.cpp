@@ -409,7 +409,12 @@ void tbPreferences::DisplayActivity(const ActivityRef &activity)
         row->PublishTargetName = target->Name;
         row->PublishTargetBundle = target->BundleName;
         row->lblLabel->setText(target->Name + QStringLiteral(":"));
-        Place(row, left, firstTop + 30 * i, width() - left - 50, 25);
+        // Rows stand 30 apart and 25 high, more where the font needs it.
+        const QSize rowNeed = row->Needed();
+        const int pitch = std::max(30, rowNeed.height() + 5);
+        Place(row, left, firstTop + pitch * i, std::max(width() - left - 50, rowNeed.width()),
+              std::max(25, rowNeed.height()));
+        GrowToHold(row);
         const QString key = target->Name + QLatin1Char(':') + target->BundleName;
         row->Value = activity->Mappings->HasKey(key) ? ValueText(activity->Mappings->Value(key)) : QString();
         const tbBundleRef bundle = manager ? manager->Bundle(target->BundleName) : nullptr;

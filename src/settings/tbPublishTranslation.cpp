@@ -7,6 +7,7 @@
 #include "core/engine/Engine.h"
 #include "core/app/tbDuzuzaririr.h"
 #include "platform/ScopeGuard.h"
+#include "platform/TextFit.h"
 #include "settings/tbPreferences.h"
 
 #include <QComboBox>
@@ -76,9 +77,22 @@ tbPublishTranslation::~tbPublishTranslation()
 void tbPublishTranslation::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    // The field and the pop-up keep their distance from the right edge.
-    txtValue->setGeometry(150, 2, std::max(0, width() - 155), 22);
-    popMenu->setGeometry(150, 2, std::max(0, width() - 155), 20);
+    // The field and the pop-up keep their distance from the right edge; a
+    // larger font widens the label and moves them right.
+    const QSize label = lblLabel->sizeHint();
+    const int labelWidth = std::max(138, label.width());
+    lblLabel->setGeometry(0, 1, labelWidth, std::max(20, label.height()));
+    const int left = labelWidth + 12;
+    txtValue->setGeometry(left, 2, std::max(0, width() - left - 5), std::max(22, TextFit::Needed(txtValue).height()));
+    popMenu->setGeometry(left, 2, std::max(0, width() - left - 5), std::max(20, TextFit::Needed(popMenu).height()));
+}
+
+QSize tbPublishTranslation::Needed() const
+{
+    const QSize label = lblLabel->sizeHint();
+    const QSize field = TextFit::Needed(txtValue).expandedTo(TextFit::Needed(popMenu));
+    return QSize(std::max(138, label.width()) + 12 + field.width() + 5,
+                 std::max({label.height() + 1, field.height() + 2, 24}));
 }
 
 bool tbPublishTranslation::eventFilter(QObject *watched, QEvent *event)

@@ -47,6 +47,8 @@ public:
     void FinishEditing();
     // The translation key: destination name + ":" + bundle name.
     QString Key() const { return PublishTargetName + QLatin1Char(':') + PublishTargetBundle; }
+    // The row's least size at its font: the label, the field or pop-up whole.
+    QSize Needed() const;
     // A row whose destination cannot be served: nothing to fetch or store.
     bool Inert() const { return m_inert; }
     // Waiting for its bundle to be free before it fetches.

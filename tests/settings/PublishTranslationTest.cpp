@@ -106,7 +106,10 @@ TEST_F(PublishTranslationTest, RowsStandOneUnderAnotherWithTheStoredJob)
         ASSERT_TRUE(row);
         const QPoint topLeft = row->mapTo(&window, QPoint(0, 0));
         EXPECT_EQ(topLeft, QPoint(212, 122 + 30 * i)) << i;
-        EXPECT_EQ(row->size(), QSize(296, 25)) << i;
+        // 296 wide as designed, and 5 more at the test font so that the
+        // field's cue "Blank for activity name" shows whole.
+        EXPECT_EQ(row->size(), QSize(301, 25)) << i;
+        EXPECT_EQ(row->txtValue->geometry().right(), 301 - 5 - 1) << i;
         EXPECT_EQ(row->lblLabel->text(), QString::fromUtf8(rows[i].label));
         EXPECT_EQ(row->popMenu->isHidden(), !rows[i].menu) << i;
         EXPECT_EQ(row->txtValue->isHidden(), rows[i].menu) << i;

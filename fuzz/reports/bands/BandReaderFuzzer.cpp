@@ -58,13 +58,14 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
     static QApplication app(*argc, *argv);
     PreferencesModule::SetApplicationDataFolder(home.path());
     DictStyles::Store(QStringLiteral("DefaultStyle"), DefaultStyle());
-    // Any box the reader asks for is answered, never shown.
-    static DialogRecorder dialogs;
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
+    // Any box the reader asks for is answered, never shown; one recorder
+    // per input, so that the records do not pile up.
+    DialogRecorder dialogs;
     JSONItemRef json;
     try {
         json = JSONItem::Parse(QString::fromUtf8(reinterpret_cast<const char *>(data), qsizetype(size)));

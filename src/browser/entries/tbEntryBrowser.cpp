@@ -14,6 +14,7 @@
 #include "core/data/TimeEntries.h"
 #include "core/app/tbDuzuzaririr.h"
 #include "core/windows/tbLog.h"
+#include "platform/TextFit.h"
 #include "platform/FreedMemory.h"
 #include "platform/MessageBox.h"
 #include "platform/SQLiteDatabase.h"
@@ -140,13 +141,18 @@ void tbEntryBrowser::CreateControls()
 
     popYear = new QComboBox(Content);
     popYear->setObjectName(QStringLiteral("popYear"));
-    popYear->resize(84, 20);
+    // The designed sizes hold the texts at the usual desktop font; a larger
+    // font widens and heightens the pop-ups.
+    TextFit::SetSample(popYear, QStringLiteral("8888"));
+    popYear->resize(std::max(84, TextFit::Needed(popYear).width()), std::max(20, TextFit::Needed(popYear).height()));
     popMonth = new QComboBox(Content);
     popMonth->setObjectName(QStringLiteral("popMonth"));
-    popMonth->resize(57, 20);
+    TextFit::SetSample(popMonth, QStringLiteral("88"));
+    popMonth->resize(std::max(57, TextFit::Needed(popMonth).width()), std::max(20, TextFit::Needed(popMonth).height()));
     popWeek = new QComboBox(Content);
     popWeek->setObjectName(QStringLiteral("popWeek"));
-    popWeek->resize(211, 20);
+    TextFit::SetSample(popWeek, QStringLiteral("8888-88-88 - 8888-88-88"));
+    popWeek->resize(std::max(211, TextFit::Needed(popWeek).width()), std::max(20, TextFit::Needed(popWeek).height()));
     connect(popYear, &QComboBox::currentIndexChanged, this, [this] { popYear_Change(); });
     connect(popMonth, &QComboBox::currentIndexChanged, this, [this] { popMonth_Change(); });
     connect(popWeek, &QComboBox::currentIndexChanged, this, [this] {
@@ -664,7 +670,7 @@ void tbEntryBrowser::DisplayWeek()
         if (!start)
             continue;  // no key a row could save under
         auto *row = new tbEntryBrowserRow(RowArea);
-        row->setGeometry(25, y - RowArea->y(), std::max(0, w - 50 - s), kRowHeight);
+        row->setGeometry(25, y - RowArea->y(), std::max(0, w - 50 - s), kRowHeight + row->ExtraHeight());
         row->OriginalTop = row->Top();
         Rows.append(row);
         FillRow(*row, *start, *WeekRows);

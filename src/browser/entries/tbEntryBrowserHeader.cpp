@@ -1,5 +1,7 @@
 #include "browser/entries/tbEntryBrowserHeader.h"
 
+#include "platform/TextFit.h"
+
 #include <QLabel>
 #include <QPalette>
 
@@ -34,6 +36,14 @@ tbEntryBrowserHeader::tbEntryBrowserHeader(QWidget *parent) : QWidget(parent)
     Label6 = Title(QStringLiteral("Date"), QStringLiteral("Label6"), Rectangle1);
     Label7 = Title(QStringLiteral("Screenshot"), QStringLiteral("Label7"), Rectangle1);
     SetFillColor(Qt::white);
+    // The designed places hold the titles at the usual desktop font; a larger
+    // font grows them and moves the ones that follow.
+    QList<TextFit::Placed> titles = {{Label2, QRect(27, 20, 194, 20)}, {Label3, QRect(243, 20, 442, 20)},
+                                     {Label6, QRect(697, 20, 105, 20)}, {Label4, QRect(814, 20, 55, 20)},
+                                     {Label5, QRect(899, 20, 58, 20)},  {Label7, QRect(969, 20, 68, 20)}};
+    m_fittedWidth = kDesignWidth + TextFit::Fit(titles).width();
+    for (int i = 0; i < 6; ++i)
+        m_fitted[i] = titles[i].rect;
     Layout();
 }
 
@@ -54,12 +64,11 @@ void tbEntryBrowserHeader::resizeEvent(QResizeEvent *event)
 
 void tbEntryBrowserHeader::Layout()
 {
-    const int dw = width() - kDesignWidth;
+    const int dw = width() - m_fittedWidth;
     Rectangle1->setGeometry(0, 0, width(), height());
-    Label2->setGeometry(27, 20, 194, 20);
-    Label3->setGeometry(243, 20, std::max(0, 442 + dw), 20);
-    Label6->setGeometry(697 + dw, 20, 105, 20);
-    Label4->setGeometry(814 + dw, 20, 55, 20);
-    Label5->setGeometry(899 + dw, 20, 58, 20);
-    Label7->setGeometry(969 + dw, 20, 68, 20);
+    Label2->setGeometry(m_fitted[0]);
+    Label3->setGeometry(m_fitted[1].x(), m_fitted[1].y(), std::max(0, m_fitted[1].width() + dw), m_fitted[1].height());
+    QLabel *const right[] = {Label6, Label4, Label5, Label7};
+    for (int i = 0; i < 4; ++i)
+        right[i]->setGeometry(m_fitted[i + 2].translated(dw, 0));
 }

@@ -32,4 +32,7 @@ protected:
 
 private:
     void Layout();
+    // The titles' places at the designed width, grown to their texts.
+    QRect m_fitted[6];
+    int m_fittedWidth = kDesignWidth;
 };

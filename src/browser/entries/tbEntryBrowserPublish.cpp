@@ -19,6 +19,7 @@
 #include "platform/MessageDialog.h"
 #include "platform/RuntimeException.h"
 #include "platform/Text.h"
+#include "platform/TextFit.h"
 
 #include <QComboBox>
 #include <QDate>
@@ -90,6 +91,7 @@ tbEntryBrowserPublish::tbEntryBrowserPublish(QWidget *parent) : QWidget(parent)
     });
     connect(btnPublish, &QPushButton::clicked, this, [this] { btnPublish_Action(); });
     connect(btnCalculate, &QPushButton::clicked, this, [this] { btnCalculate_Action(); });
+    FitToTexts();
     Layout();
 }
 
@@ -117,17 +119,33 @@ void tbEntryBrowserPublish::Layout()
 {
     // Everything but the hidden fields keeps its distance from the right and
     // bottom edges.
-    const int dx = width() - kDesignWidth;
-    const int dy = height() - kDesignHeight;
+    const int dx = width() - m_fittedSize.width();
+    const int dy = height() - m_fittedSize.height();
     Rectangle1->setGeometry(0, 0, width(), height());
-    Label5->setGeometry(325 + dx, 15 + dy, 75, 20);
-    popPublishTargets->setGeometry(404 + dx, 14 + dy, 176, 20);
-    btnCalculate->setGeometry(592 + dx, 13 + dy, 137, 20);
-    btnPublish->setGeometry(741 + dx, 12 + dy, 117, 20);
-    lblDurations->setGeometry(12, 2 + dy, std::max(0, 313 + dx - 12 - 8), kDesignHeight - 4);
+    QWidget *const placed[] = {Label5, popPublishTargets, btnCalculate, btnPublish};
+    for (int i = 0; i < 4; ++i)
+        placed[i]->setGeometry(m_fitted[i].translated(dx, dy));
+    lblDurations->setGeometry(12, 2 + dy, std::max(0, m_fitted[0].x() + dx - 12 - 12 - 8), kDesignHeight - 4);
     FitDurationsNote();
     txtNavKeys->setGeometry(96, -56, 80, 22);
     txtNavKeys1->setGeometry(0, 0, 80, 22);
+}
+
+void tbEntryBrowserPublish::FitToTexts()
+{
+    // The designed places hold the texts at the usual desktop font; a larger
+    // font grows them, the ones to the right moving right (the whole row then
+    // keeps its distance from the right edge).
+    TextFit::SetSample(popPublishTargets, ManageIntegrationsRow());
+    QList<TextFit::Placed> items = {{Label5, QRect(325, 15, 75, 20)},
+                                    {popPublishTargets, QRect(404, 14, 176, 20)},
+                                    {btnCalculate, QRect(592, 13, 137, 20)},
+                                    {btnPublish, QRect(741, 12, 117, 20)}};
+    const QSize grown = TextFit::Fit(items);
+    // The panel's height is the window's; the row grows up from its bottom.
+    m_fittedSize = QSize(kDesignWidth + grown.width(), kDesignHeight);
+    for (int i = 0; i < 4; ++i)
+        m_fitted[i] = items[i].rect.translated(0, -grown.height());
 }
 
 void tbEntryBrowserPublish::RefreshPublishTargets()

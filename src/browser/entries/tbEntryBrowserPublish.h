@@ -77,4 +77,9 @@ private:
     // The note in a few words, for a strip too narrow for the row names.
     QString m_durationsShort;
     void FitDurationsNote();
+    // The label, pop-up and buttons at the designed width, grown to their
+    // texts; they keep their distance from the right and bottom edges.
+    void FitToTexts();
+    QRect m_fitted[4];
+    QSize m_fittedSize{kDesignWidth, kDesignHeight};
 };

@@ -8,6 +8,7 @@
 #include "core/data/TimeEntries.h"
 #include "core/data/modDuzuzaririr.h"
 #include "core/app/tbDuzuzaririr.h"
+#include "platform/TextFit.h"
 #include "platform/MessageBox.h"
 #include "platform/SQLiteDatabase.h"
 #include "platform/ScopeGuard.h"
@@ -90,6 +91,7 @@ tbEntryBrowserRow::tbEntryBrowserRow(QWidget *parent) : QWidget(parent)
 
     // The row's Open.
     OldActivityIdx = popActivity->currentIndex();
+    FitToTexts();
     Layout();
 }
 
@@ -115,17 +117,32 @@ void tbEntryBrowserRow::resizeEvent(QResizeEvent *event)
     Layout();
 }
 
+void tbEntryBrowserRow::FitToTexts()
+{
+    // The designed places hold the texts at the usual desktop font; a larger
+    // font grows the controls (and the row) to what they show.
+    TextFit::SetSample(txtDate, QStringLiteral("8888-88-88"));
+    TextFit::SetSample(txtStartTime, QStringLiteral("88:88 "));
+    TextFit::SetSample(txtDuration, QStringLiteral("88:88"));
+    QList<TextFit::Placed> items = {{popActivity, QRect(1, 2, 201, 20)},  {txtEntry, QRect(214, 0, 288, 22)},
+                                    {txtDate, QRect(514, 0, 107, 22)},     {txtStartTime, QRect(633, 0, 75, 22)},
+                                    {txtDuration, QRect(720, 0, 59, 22)}, {btnView, QRect(791, 1, 55, 20)}};
+    m_fittedSize = QSize(kDesignWidth, kDesignHeight) + TextFit::Fit(items);
+    for (int i = 0; i < 6; ++i)
+        m_fitted[i] = items[i].rect;
+}
+
 void tbEntryBrowserRow::Layout()
 {
     // txtEntry takes the difference to the designed width; the controls to its
     // right keep their distance from the right edge.
-    const int dw = width() - kDesignWidth;
-    popActivity->setGeometry(1, 2, 201, 20);
-    txtEntry->setGeometry(214, 0, std::max(0, 288 + dw), 22);
-    txtDate->setGeometry(514 + dw, 0, 107, 22);
-    txtStartTime->setGeometry(633 + dw, 0, 75, 22);
-    txtDuration->setGeometry(720 + dw, 0, 59, 22);
-    btnView->setGeometry(791 + dw, 1, 55, 20);
+    const int dw = width() - m_fittedSize.width();
+    popActivity->setGeometry(m_fitted[0]);
+    txtEntry->setGeometry(m_fitted[1].x(), m_fitted[1].y(), std::max(0, m_fitted[1].width() + dw),
+                          m_fitted[1].height());
+    QWidget *const right[] = {txtDate, txtStartTime, txtDuration, btnView};
+    for (int i = 0; i < 4; ++i)
+        right[i]->setGeometry(m_fitted[i + 2].translated(dw, 0));
     txtNavKeys->setGeometry(76, -76, 80, 22);
 }
 

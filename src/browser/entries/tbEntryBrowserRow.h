@@ -24,6 +24,9 @@ public:
 
     static constexpr int kDesignWidth = 856;
     static constexpr int kDesignHeight = 26;
+    // How much taller than designed the row is for its font (0 at the usual
+    // desktop font).
+    int ExtraHeight() const { return m_fittedSize.height() - kDesignHeight; }
 
     Date EntryDateTime;
     // The activity the entry was stored with. While the pop-up shows none
@@ -96,6 +99,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void FitToTexts();
     void Layout();
     bool EditKeyDown(const QString &key);
     void QueueSave();
@@ -107,6 +111,9 @@ private:
     // row shows is what the database holds.
     void ShowSaved(double hours);
 
+    // The controls' places at the designed width, grown to their texts.
+    QRect m_fitted[6];
+    QSize m_fittedSize{kDesignWidth, kDesignHeight};
     Fields m_loaded;
     QString m_loadedDurationText;
     bool m_savePending = false;

@@ -18,6 +18,7 @@
 #include "core/data/TimeEntries.h"
 #include "core/data/modDuzuzaririr.h"
 #include "core/app/tbDuzuzaririr.h"
+#include "platform/TextFit.h"
 #include "platform/FreedMemory.h"
 #include "platform/RecordSet.h"
 #include "platform/RuntimeException.h"
@@ -202,17 +203,20 @@ void tbBrowser::CreateControls()
     };
     popYear = new QComboBox();
     popYear->setObjectName(QStringLiteral("popYear"));
-    popYear->setFixedWidth(84);
+    TextFit::SetSample(popYear, QStringLiteral("8888"));
+    popYear->setFixedWidth(std::max(84, TextFit::Needed(popYear).width()));
     btnPrevious = new QPushButton(QStringLiteral("< Previous"));
     unseen(btnPrevious);
     btnNext = new QPushButton(QStringLiteral("Next >"));
     unseen(btnNext);
     popMonth = new QComboBox();
     popMonth->setObjectName(QStringLiteral("popMonth"));
-    popMonth->setFixedWidth(57);
+    TextFit::SetSample(popMonth, QStringLiteral("88"));
+    popMonth->setFixedWidth(std::max(57, TextFit::Needed(popMonth).width()));
     popDay = new QComboBox();
     popDay->setObjectName(QStringLiteral("popDay"));
-    popDay->setFixedWidth(57);
+    TextFit::SetSample(popDay, QStringLiteral("88"));
+    popDay->setFixedWidth(std::max(57, TextFit::Needed(popDay).width()));
     btnNextFaster = new QPushButton(QStringLiteral(">>"));
     unseen(btnNextFaster);
     btnNextVeryFast = new QPushButton(QStringLiteral(">>>"));
@@ -223,8 +227,9 @@ void tbBrowser::CreateControls()
     unseen(btnPreviousFaster);
     popDisplay = new QComboBox();
     popDisplay->setObjectName(QStringLiteral("popDisplay"));
-    popDisplay->setFixedWidth(61);
     popDisplay->addItem(QStringLiteral("All"));
+    TextFit::SetSample(popDisplay, QStringLiteral("88"));
+    popDisplay->setFixedWidth(std::max(61, TextFit::Needed(popDisplay).width()));
     popDisplay->setCurrentIndex(0);
     btnPlay = new QToolButton();
     btnPlay->setCheckable(true);
@@ -236,7 +241,9 @@ void tbBrowser::CreateControls()
     tPlay->setSingleShot(false);
     lblDisplay = new QLabel(QStringLiteral("Display:"));
     lblDisplay->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    lblDisplay->setFixedWidth(51);
+    // The designed widths hold the texts at the usual font; a larger one
+    // widens the controls.
+    lblDisplay->setFixedWidth(std::max(51, lblDisplay->sizeHint().width()));
     lblFilename = new QLabel(QStringLiteral("No images."));
     lblFilename->setAlignment(Qt::AlignCenter);
     unseen(lblFilename);

@@ -34,7 +34,8 @@ tbStatusWindow::tbStatusWindow(const QList<QAction *> &items, QWidget *parent) :
         layout->addWidget(button);
         m_buttons.append(button);
     }
-    setFixedWidth(240);
+    // 240 wide, wider where a larger font needs it for the longest command.
+    setFixedWidth(std::max(240, layout->sizeHint().width()));
     adjustSize();
 }
 

@@ -22,6 +22,7 @@
 #include "reports/model/Page.h"
 #include "reports/model/MetadataArray.h"
 #include "reports/model/ImageItem.h"
+#include "reports/model/PictureBudget.h"
 #include "reports/model/LineItem.h"
 #include "reports/model/OvalItem.h"
 #include "reports/model/QMR_Zadaru.h"
@@ -96,8 +97,9 @@ struct ReportQMR::RunCache {
     // once took 9 GB), and what all pictures of the run take once decoded
     // is bounded.
     QHash<QByteArray, QImage> pictures;
-    qint64 decodedPictureBytes = 0;
     bool pictureBudgetTold = false;
+    // Made with the cache, so every item of one run shares one budget.
+    std::shared_ptr<QMR_Zadaru::PictureBudget> pictureBudget;
 
     const NumberSeparators &Separators()
     {
@@ -132,9 +134,17 @@ struct ReportQMR::RunCache {
 
 ReportQMR::RunCache &ReportQMR::runCache() const
 {
-    if (!m_runCache)
-        const_cast<ReportQMR *>(this)->m_runCache = std::make_shared<RunCache>();
+    if (!m_runCache) {
+        auto cache = std::make_shared<RunCache>();
+        cache->pictureBudget = std::make_shared<QMR_Zadaru::PictureBudget>(PictureBudgetBytes);
+        const_cast<ReportQMR *>(this)->m_runCache = std::move(cache);
+    }
     return *m_runCache;
+}
+
+std::shared_ptr<QMR_Zadaru::PictureBudget> ReportQMR::RunPictureBudget() const
+{
+    return runCache().pictureBudget;
 }
 
 // Spacers and row backgrounds of one colour share one style set, as items
@@ -770,6 +780,7 @@ QMR_Zadaru::ItemList ReportQMR::FillItems(const PrintItemRef &item, const PrintB
             return items;
         auto out = std::make_shared<ImageItem>(picture, image.Left, image.Top(), image.Width, image.Height);
         out->SetRetainAspectRatio(image.RetainAspectRatio);
+        out->SetBudget(runCache().pictureBudget);
         items.push_back(out);
         return items;
     }
@@ -781,8 +792,11 @@ QMR_Zadaru::ItemList ReportQMR::FillItems(const PrintItemRef &item, const PrintB
     const Variant &value = row.value;
     if (field.Type == PrintField::Image) {
         const QImage picture = row.field ? DBFieldToPicture(*row.field) : DBFieldToPicture(value);
-        if (!picture.isNull())
-            items.push_back(std::make_shared<ImageItem>(picture, field.Left, field.Top(), field.Width, field.Height));
+        if (!picture.isNull()) {
+            auto out = std::make_shared<ImageItem>(picture, field.Left, field.Top(), field.Width, field.Height);
+            out->SetBudget(runCache().pictureBudget);
+            items.push_back(out);
+        }
         return items;
     }
     if (field.Type == PrintField::Barcode) {
@@ -1639,15 +1653,15 @@ QImage ReportQMR::DecodePicture(const QByteArray &bytes) const
     const QSize size = reader.size();
     const qint64 decoded = size.isValid() ? qint64(size.width()) * size.height() * 4 : 0;
     QImage image;
-    if (decoded > 0 && cache.decodedPictureBytes + decoded <= MaxDecodedPictureBytes) {
+    if (decoded > 0 && cache.pictureBudget->ChargeDecoded(decoded)) {
         image = reader.read();
+        cache.pictureBudget->AdjustDecoded(image.sizeInBytes() - decoded);
     } else if (decoded > 0 && !cache.pictureBudgetTold) {
         cache.pictureBudgetTold = true;
         SystemLog::Write(QStringLiteral("Report run: the pictures of image fields take more than %1 MB once "
                                         "decoded; the rest are left empty")
-                             .arg(MaxDecodedPictureBytes / (1024 * 1024)));
+                             .arg(cache.pictureBudget->Limit() / (1024 * 1024)));
     }
-    cache.decodedPictureBytes += image.sizeInBytes();
     // Refused and unreadable pictures are remembered too, so they are not
     // tried again on every row.
     cache.pictures.insert(key, image);

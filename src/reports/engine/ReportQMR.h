@@ -27,6 +27,7 @@ namespace DEZ_PrintKit {
 class PrintText;
 }
 namespace QMR_Zadaru {
+class PictureBudget;
 class TextItem;
 }
 
@@ -151,8 +152,13 @@ protected:
     // A row dictionary's value of an image field (its bytes, read by the
     // database kind as a record's field would be).
     QImage DBFieldToPicture(const Variant &value) const;
-    // What all image fields of a run may take once decoded.
+    // What the pictures of a run may take: its image fields once decoded
+    // and the copies the renderers scale them to, together.
     static constexpr qint64 MaxDecodedPictureBytes = 512LL * 1024 * 1024;
+    // The budget a run starts with (smaller in tests).
+    qint64 PictureBudgetBytes = MaxDecodedPictureBytes;
+    // The current run's picture budget; its image items carry it.
+    std::shared_ptr<QMR_Zadaru::PictureBudget> RunPictureBudget() const;
     // Encoded picture bytes as a picture, each distinct one decoded once per
     // run; a null QImage for bytes that are no picture or that would take
     // the run past MaxDecodedPictureBytes.

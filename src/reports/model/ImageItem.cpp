@@ -1,6 +1,8 @@
 #include "reports/model/ImageItem.h"
 
 #include "reports/model/IRenderer.h"
+#include "reports/model/PictureBudget.h"
+#include "reports/model/QMR_Zadaru.h"
 #include "reports/model/StyleSet.h"
 
 namespace QMR_Zadaru {
@@ -21,8 +23,16 @@ ImageItem::ImageItem(const QImage &picture, double left, double top, double widt
 ImageItem::ImageItem(const std::shared_ptr<const ImageItem> &other) : ImageItem(Source(other), CopyTag()) {}
 
 ImageItem::ImageItem(const ImageItem &source, CopyTag tag)
-    : BoxItem(source, tag), m_bRetainAspectRatio(source.m_bRetainAspectRatio), m_pict(source.m_pict)
+    : BoxItem(source, tag),
+      m_bRetainAspectRatio(source.m_bRetainAspectRatio),
+      m_pict(source.m_pict),
+      m_budget(source.m_budget)
 {
+}
+
+QImage ImageItem::FittedImage(qint64 maxWidth, qint64 maxHeight) const
+{
+    return m_budget ? m_budget->Fitted(m_pict, maxWidth, maxHeight) : ResizeImageToFit(m_pict, maxWidth, maxHeight);
 }
 
 void ImageItem::SetImage(const QImage &value)

@@ -4,7 +4,11 @@
 
 #include <QImage>
 
+#include <memory>
+
 namespace QMR_Zadaru {
+
+class PictureBudget;
 
 // A picture placed in a box. The box is independent of the picture's pixel
 // size (only the picture-alone constructor takes the box from it). A null
@@ -25,6 +29,15 @@ public:
     // Stored without ItemChanged.
     bool RetainAspectRatio() const { return m_bRetainAspectRatio; }
     void SetRetainAspectRatio(bool value) { m_bRetainAspectRatio = value; }
+    // The run whose memory the item's scaled copies count against; copies
+    // share it. None for an item of no run: each draw scales afresh.
+    const std::shared_ptr<PictureBudget> &Budget() const { return m_budget; }
+    void SetBudget(std::shared_ptr<PictureBudget> value) { m_budget = std::move(value); }
+    // The picture fitted to the box, proportions kept (ResizeImageToFit),
+    // through the run's budget where there is one. Null when the fitted size
+    // is refused or the budget has no room for a copy: a renderer then draws
+    // Image() itself into FittedSize, if there is one.
+    QImage FittedImage(qint64 maxWidth, qint64 maxHeight) const;
 
     ItemRef Clone() const override;
     void Render(IRenderer *renderer, const View &view) override;
@@ -37,6 +50,7 @@ protected:
 private:
     bool m_bRetainAspectRatio = true;
     QImage m_pict;
+    std::shared_ptr<PictureBudget> m_budget;
 };
 
 }  // namespace QMR_Zadaru

@@ -135,7 +135,15 @@ void logRefusedOnce(const QImage &picture, qint64 maxWidth, qint64 maxHeight, do
 
 }  // namespace
 
-QImage ResizeImageToFit(const QImage &picture, qint64 maxWidth, qint64 maxHeight)
+namespace {
+
+struct Fit {
+    double width = 0;
+    double height = 0;
+    std::optional<QSize> size;
+};
+
+Fit fitOf(const QImage &picture, qint64 maxWidth, qint64 maxHeight)
 {
     if (picture.isNull())
         throw NilObjectException();
@@ -144,25 +152,39 @@ QImage ResizeImageToFit(const QImage &picture, qint64 maxWidth, qint64 maxHeight
     const double byHeight = double(maxHeight) / h;
     const double byWidth = double(maxWidth) / w;
     const double r = byHeight < byWidth ? byHeight : byWidth;
-    const double width = w * r;
-    const double height = h * r;
+    Fit fit;
+    fit.width = w * r;
+    fit.height = h * r;
     // Tested positively so that NaN (a zero side over a zero box) is refused.
-    const bool sane = width >= 1 && width <= kLargestSide && height >= 1 && height <= kLargestSide;
-    const std::optional<qint32> newWidth = sane ? TryToInt32(width) : std::nullopt;
-    const std::optional<qint32> newHeight = sane ? TryToInt32(height) : std::nullopt;
-    if (!newWidth || !newHeight || double(*newWidth) * double(*newHeight) > kLargestArea) {
-        logRefusedOnce(picture, maxWidth, maxHeight, width, height);
-        return QImage();
-    }
-    QImage fitted(*newWidth, *newHeight, QImage::Format_ARGB32_Premultiplied);
+    const bool sane = fit.width >= 1 && fit.width <= kLargestSide && fit.height >= 1 && fit.height <= kLargestSide;
+    const std::optional<qint32> newWidth = sane ? TryToInt32(fit.width) : std::nullopt;
+    const std::optional<qint32> newHeight = sane ? TryToInt32(fit.height) : std::nullopt;
+    if (newWidth && newHeight && double(*newWidth) * double(*newHeight) <= kLargestArea)
+        fit.size = QSize(*newWidth, *newHeight);
+    return fit;
+}
+
+}  // namespace
+
+std::optional<QSize> FittedSize(const QImage &picture, qint64 maxWidth, qint64 maxHeight)
+{
+    return fitOf(picture, maxWidth, maxHeight).size;
+}
+
+QImage ResizeImageToFit(const QImage &picture, qint64 maxWidth, qint64 maxHeight)
+{
+    const Fit fit = fitOf(picture, maxWidth, maxHeight);
+    QImage fitted;
+    if (fit.size)
+        fitted = QImage(*fit.size, QImage::Format_ARGB32_Premultiplied);
     if (fitted.isNull()) {
-        logRefusedOnce(picture, maxWidth, maxHeight, width, height);
+        logRefusedOnce(picture, maxWidth, maxHeight, fit.width, fit.height);
         return QImage();
     }
     fitted.fill(Qt::transparent);
     QPainter painter(&fitted);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(QRectF(0, 0, *newWidth, *newHeight), picture, QRectF(0, 0, w, h));
+    painter.drawImage(QRectF(QPointF(0, 0), QSizeF(*fit.size)), picture, QRectF(picture.rect()));
     painter.end();
     return fitted;
 }

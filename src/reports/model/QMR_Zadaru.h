@@ -5,7 +5,10 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QSize>
 #include <QString>
+
+#include <optional>
 
 // The document model's free operations.
 namespace QMR_Zadaru {
@@ -50,5 +53,8 @@ QString BuildEncoding(const QString &text);
 // 32,767, or a result over 2^26 pixels, gives a null picture (logged once per
 // picture and box): callers skip it.
 QImage ResizeImageToFit(const QImage &picture, qint64 maxWidth, qint64 maxHeight);
+// The size ResizeImageToFit gives, without making the copy; nothing where it
+// gives a null picture. NilObjectException for a null picture.
+std::optional<QSize> FittedSize(const QImage &picture, qint64 maxWidth, qint64 maxHeight);
 
 }  // namespace QMR_Zadaru

@@ -24,6 +24,9 @@ public:
     using ReportQMR::SetupZadaruStyles;
     using ReportQMR::UpdateUI;
 
+    using ReportQMR::MaxDecodedPictureBytes;
+    using ReportQMR::PictureBudgetBytes;
+
     using ReportQMR::aroPage;
     using ReportQMR::aroRows;
     using ReportQMR::dBottomMarginPt;

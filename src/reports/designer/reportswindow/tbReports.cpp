@@ -559,17 +559,26 @@ QString tbReports::KeepRecoveryCopy()
     } catch (const RuntimeException &e) {
         return failed(e.Message());
     }
-    QString base = QFileInfo(m_ctlDesigner->ReportName()).completeBaseName();
-    base.replace(QLatin1Char('/'), QLatin1Char('-'));
-    if (base.trimmed().isEmpty())
-        base = QStringLiteral("Untitled");
-    const QString extension = ProjectFileTypes::ZadaruDesigner().Extensions.section(QLatin1Char(';'), 0, 0);
-    QString path = folder + QLatin1Char('/') + base + extension;
-    for (int n = 2; QFileInfo::exists(path); ++n)
-        path = folder + QLatin1Char('/') + base + QStringLiteral(" ") + QString::number(n) + extension;
+    const QByteArray bytes = text.toUtf8();
+    const bool ownCopy = !m_recoveryPath.isEmpty() && QFileInfo::exists(m_recoveryPath);
+    if (ownCopy && bytes == m_recoveryText)
+        return m_recoveryPath;
+    QString path = m_recoveryPath;
+    if (!ownCopy) {
+        QString base = QFileInfo(m_ctlDesigner->ReportName()).completeBaseName();
+        base.replace(QLatin1Char('/'), QLatin1Char('-'));
+        if (base.trimmed().isEmpty())
+            base = QStringLiteral("Untitled");
+        const QString extension = ProjectFileTypes::ZadaruDesigner().Extensions.section(QLatin1Char(';'), 0, 0);
+        path = folder + QLatin1Char('/') + base + extension;
+        for (int n = 2; QFileInfo::exists(path); ++n)
+            path = folder + QLatin1Char('/') + base + QStringLiteral(" ") + QString::number(n) + extension;
+    }
     QString reason;
-    if (!CheckedSaveFile::WriteWhole(path, text.toUtf8(), &reason))
+    if (!CheckedSaveFile::WriteWhole(path, bytes, &reason))
         return failed(path + QStringLiteral(": ") + reason);
+    m_recoveryPath = path;
+    m_recoveryText = bytes;
     if (Engine *app = engine())
         app->Log(QStringLiteral("APP"), QStringLiteral("Kept a recovery copy of a changed report: ") + path, false);
     return path;

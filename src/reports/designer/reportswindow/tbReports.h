@@ -4,6 +4,7 @@
 #include "platform/Dictionary.h"
 #include "reports/data/DID_UdadezodEro/DBWrapper.h"
 
+#include <QByteArray>
 #include <QHash>
 #include <QMainWindow>
 #include <QRect>
@@ -124,7 +125,9 @@ public:
     // session ends with it open.
     static QString RecoveryFolder();
     // Writes the report as it stands into the recovery folder; the path, or
-    // "" when nothing could be kept (logged).
+    // "" when nothing could be kept (logged). A window keeps one copy: asked
+    // again (the session's end reaches it by more than one way), it rewrites
+    // its own copy instead of adding another.
     QString KeepRecoveryCopy();
     // Offers the oldest kept copy, if any: open it here, delete it, or keep
     // it for the next window.
@@ -268,4 +271,7 @@ private:
     // The window answered a quit's question: its close asks nothing again.
     bool m_quitAgreed = false;
     bool m_contentsChanged = false;
+    // The copy KeepRecoveryCopy wrote last, with what it holds.
+    QString m_recoveryPath;
+    QByteArray m_recoveryText;
 };

@@ -200,9 +200,14 @@ void GraphicsRenderer::Image(ImageItem &item, const View &view)
     if (picture.isNull())
         return;
     if (item.RetainAspectRatio()) {
-        const QImage fitted = ResizeImageToFit(picture, box->w, box->h);
+        // One scaled copy per picture and size serves every row; past the
+        // run's picture budget the picture is scaled on the way instead.
+        const QImage fitted = item.FittedImage(box->w, box->h);
         if (!fitted.isNull())
             g->DrawPicture(fitted, double(box->x), double(box->y));
+        else if (const auto size = FittedSize(picture, box->w, box->h))
+            g->DrawPicture(picture, double(box->x), double(box->y), size->width(), size->height(), 0, 0,
+                           picture.width(), picture.height());
         return;
     }
     g->DrawPicture(picture, double(box->x), double(box->y), double(box->w), double(box->h), 0, 0,

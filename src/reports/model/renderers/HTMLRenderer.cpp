@@ -357,16 +357,27 @@ void HTMLRenderer::Oval(OvalItem &item, const View &view)
 
 void HTMLRenderer::Image(ImageItem &item, const View &view)
 {
-    const auto box = OutputBounds(view, item.Bounds());
+    auto box = OutputBounds(view, item.Bounds());
     if (!box || box->IsEmpty() || item.Image().isNull())
         return;
     QImage picture = item.Image();
     QString html;
     if (item.RetainAspectRatio()) {
-        picture = ResizeImageToFit(picture, box->w, box->h);
-        if (picture.isNull())
-            return;
-        html = QStringLiteral("<IMG STYLE=\"position:absolute; TOP:^Ypt; LEFT:^Xpt;\" SRC=\"data:image/png;base64,^1\" alt=\"\">");
+        const QImage fitted = item.FittedImage(box->w, box->h);
+        if (fitted.isNull()) {
+            // Past the run's picture budget: the picture itself, shown at
+            // the fitted size.
+            const auto size = FittedSize(picture, box->w, box->h);
+            if (!size)
+                return;
+            box->w = size->width();
+            box->h = size->height();
+            html = QStringLiteral("<IMG STYLE=\"position:absolute; TOP:^Ypt; LEFT:^Xpt; WIDTH:^Wpt; HEIGHT:^Hpt;\" "
+                                  "SRC=\"data:image/png;base64,^1\" alt=\"\">");
+        } else {
+            picture = fitted;
+            html = QStringLiteral("<IMG STYLE=\"position:absolute; TOP:^Ypt; LEFT:^Xpt;\" SRC=\"data:image/png;base64,^1\" alt=\"\">");
+        }
     } else {
         html = QStringLiteral("<IMG STYLE=\"position:absolute; TOP:^Ypt; LEFT:^Xpt; WIDTH:^Wpt; HEIGHT:^Hpt;\" "
                               "SRC=\"data:image/png;base64,^1\" alt=\"\">");

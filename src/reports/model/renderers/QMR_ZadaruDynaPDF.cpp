@@ -163,13 +163,21 @@ void Renderer::Image(QMR_Zadaru::ImageItem &item, const QMR_Zadaru::View &view)
     // Fitted at 300 dpi into the box's top-left corner; the rest of the box
     // is white, as a padded picture of the box's proportions would be.
     constexpr double kDotsPerPoint = 300.0 / 72.0;
-    const QImage fitted = QMR_Zadaru::ResizeImageToFit(picture, qint64(w * kDotsPerPoint), qint64(h * kDotsPerPoint));
+    // One copy per picture and size serves every row, and the PDF holds it
+    // once; past the run's picture budget the picture itself goes in,
+    // scaled to the same place.
+    const qint64 dotsWide = qint64(w * kDotsPerPoint);
+    const qint64 dotsHigh = qint64(h * kDotsPerPoint);
+    const QImage fitted = item.FittedImage(dotsWide, dotsHigh);
     g->SetForeColor(QColor(Qt::white));
     g->FillRect(x, y, w, h);
-    if (fitted.isNull())
-        return;
-    g->DrawPicture(fitted, x, y, fitted.width() / kDotsPerPoint, fitted.height() / kDotsPerPoint, 0, 0,
-                   fitted.width(), fitted.height());
+    if (!fitted.isNull()) {
+        g->DrawPicture(fitted, x, y, fitted.width() / kDotsPerPoint, fitted.height() / kDotsPerPoint, 0, 0,
+                       fitted.width(), fitted.height());
+    } else if (const auto size = QMR_Zadaru::FittedSize(picture, dotsWide, dotsHigh)) {
+        g->DrawPicture(picture, x, y, size->width() / kDotsPerPoint, size->height() / kDotsPerPoint, 0, 0,
+                       picture.width(), picture.height());
+    }
 }
 
 }  // namespace QMR_ZadaruDynaPDF

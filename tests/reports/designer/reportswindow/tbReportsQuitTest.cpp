@@ -12,9 +12,12 @@
 #include "reports/model/PreferencesModule.h"
 #include "support/TestEnvironment.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
+#include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
 
@@ -22,6 +25,7 @@
 
 #include <csignal>
 #include <functional>
+#include <ostream>
 
 namespace {
 
@@ -167,6 +171,105 @@ TEST_F(ReportsQuitTest, TheSessionsEndAsksNothingAndKeepsAChangedReportForTheNex
     TestEnvironment::ProcessEventsUntil([] { return false; }, 200);
     EXPECT_EQ(recorder.Count(), before);
 }
+
+// The session ends while the save question of a changed report is up, with
+// real boxes on screen and nobody to answer them.
+struct SaveQuestionCase {
+    const char *name;
+    // How the question came up: the window's close box, or Quit (its own
+    // question answered "Quit", as the user would).
+    bool byQuit;
+    // Delivers the end of the session.
+    std::function<void(SessionEndWatcher &)> end;
+};
+
+void PrintTo(const SaveQuestionCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class ReportsSessionEndInSaveQuestionTest : public ReportsQuitTest,
+                                            public ::testing::WithParamInterface<SaveQuestionCase> {};
+
+TEST_P(ReportsSessionEndInSaveQuestionTest, TheQuestionGoesTheReportIsKeptOnceAndTheApplicationEnds)
+{
+    const SaveQuestionCase &c = GetParam();
+    SessionEndWatcher watcher;
+    ASSERT_TRUE(watcher.SignalsInstalled());
+    QPointer<tbReports> window = OpenChanged();
+    ASSERT_TRUE(TestEnvironment::ProcessEventsUntil([&] { return window->isVisible(); }));
+
+    QStringList questions;
+    QPointer<QMessageBox> saveQuestion;
+    QTimer watch;
+    watch.setInterval(0);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible() || (!questions.isEmpty() && questions.last() == box->text()))
+            return;
+        questions << box->text();
+        if (box->text() == QStringLiteral("Are you sure you want to quit?")) {
+            for (QAbstractButton *button : box->buttons())
+                if (button->text() == QStringLiteral("Quit"))
+                    button->click();
+            return;
+        }
+        if (box->text().startsWith(QStringLiteral("Do you want to save changes"))) {
+            watch.stop();
+            saveQuestion = box;
+            c.end(watcher);
+        }
+    });
+    watch.start();
+    if (c.byQuit)
+        App().Quit(0);
+    else
+        window->close();
+    watch.stop();
+
+    const QString save = QStringLiteral("Do you want to save changes to Untitled before closing?");
+    ASSERT_TRUE(questions.contains(save)) << questions.join(QLatin1Char('|')).toStdString();
+    // Asked once, and taken down without an answer.
+    EXPECT_EQ(questions.count(save), 1);
+    EXPECT_FALSE(saveQuestion);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_TRUE(App().Engine->SystemShuttingDown.load());
+    // The application closed and its loop ends: a loop started now returns
+    // at once instead of running the event posted to it.
+    EXPECT_TRUE(MainThread::Quitting());
+    {
+        QObject context;
+        QEventLoop probe;
+        QTimer::singleShot(0, &context, [&probe] { probe.exit(1); });
+        EXPECT_EQ(probe.exec(), -1);
+    }
+    ASSERT_TRUE(window);
+    EXPECT_FALSE(window->isVisible());
+    // One copy of the changed report, however many ways the close came.
+    EXPECT_EQ(RecoveryCopies().join(QLatin1Char('|')).toStdString(), "Untitled.zadaru_report");
+    App().ReleaseClosedWindows();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(window);
+}
+
+const SaveQuestionCase kSaveQuestionEnds[] = {
+    {"CloseBoxThenSIGTERM", false, [](SessionEndWatcher &) { ::raise(SIGTERM); }},
+    {"CloseBoxThenSIGHUP", false, [](SessionEndWatcher &) { ::raise(SIGHUP); }},
+    {"CloseBoxThenSessionManager", false, [](SessionEndWatcher &w) { w.CommitDataRequested(); }},
+    {"QuitThenSIGTERM", true, [](SessionEndWatcher &) { ::raise(SIGTERM); }},
+    {"QuitThenSessionManager", true, [](SessionEndWatcher &w) { w.CommitDataRequested(); }},
+    // logind announces the power-off; the session's SIGTERM follows.
+    {"QuitThenLogindShutdown", true,
+     [](SessionEndWatcher &w) {
+         ASSERT_TRUE(QMetaObject::invokeMethod(&w, "PrepareForShutdown", Q_ARG(bool, true)));
+         ::raise(SIGTERM);
+     }},
+};
+
+INSTANTIATE_TEST_SUITE_P(EachEnd, ReportsSessionEndInSaveQuestionTest, ::testing::ValuesIn(kSaveQuestionEnds),
+                         [](const ::testing::TestParamInfo<SaveQuestionCase> &info) {
+                             return std::string(info.param.name);
+                         });
 
 // Every designer dialog that a Reports window runs in a loop of its own,
 // with the end of the session coming while it is up.
