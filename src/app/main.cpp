@@ -59,6 +59,10 @@ static void RegisterWindows(WindowAccessors &windows)
         if (tbBrowser *browser = tbBrowser::Existing())
             browser->TakeNewCaptures();
     });
+    EngineCaptureHost::SetBrowserNewCaptures([](const QString &dayFolder, const QStringList &fileNames) {
+        if (tbBrowser *browser = tbBrowser::Existing())
+            browser->TakeNewCaptures(dayFolder, fileNames);
+    });
     windows.ShowEntryBrowser = [] { tbEntryBrowser::Instance().Show(); };
     windows.ShowPreferences = [](int tab) { tbPreferences::Instance().ShowTab(tab); };
     windows.PreferencesAppearanceChanged = [] {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <exception>
 
@@ -36,6 +37,10 @@ public:
     // Has the open screenshot browser take in what changed in the store: new
     // captures, days that came or went.
     virtual void RefreshBrowserDateLists() = 0;
+    // Tells the open screenshot browser which capture files a tick has just
+    // written into a day folder (possibly none), so it takes in those alone
+    // instead of reading a day of thousands of files again.
+    virtual void ShowNewCaptures(const QString &dayFolder, const QStringList &fileNames) = 0;
     // Puts the log window in front, scrolled to its end, and shows `text` in
     // an alert that does not block the event loop.
     virtual void ShowLogAndAlert(const QString &text) = 0;

@@ -19,6 +19,12 @@ std::function<void()> &BrowserRefresh()
     return refresh;
 }
 
+EngineCaptureHost::NewCapturesHandler &BrowserNewCaptures()
+{
+    static EngineCaptureHost::NewCapturesHandler handler;
+    return handler;
+}
+
 }  // namespace
 
 EngineCaptureHost::EngineCaptureHost() = default;
@@ -33,6 +39,11 @@ EngineCaptureHost::~EngineCaptureHost()
 void EngineCaptureHost::SetBrowserRefresh(std::function<void()> refresh)
 {
     BrowserRefresh() = std::move(refresh);
+}
+
+void EngineCaptureHost::SetBrowserNewCaptures(NewCapturesHandler handler)
+{
+    BrowserNewCaptures() = std::move(handler);
 }
 
 ::Engine &EngineCaptureHost::Engine()
@@ -104,6 +115,14 @@ void EngineCaptureHost::RefreshBrowserDateLists()
 {
     if (BrowserRefresh())
         BrowserRefresh()();
+}
+
+void EngineCaptureHost::ShowNewCaptures(const QString &dayFolder, const QStringList &fileNames)
+{
+    if (BrowserNewCaptures())
+        BrowserNewCaptures()(dayFolder, fileNames);
+    else
+        RefreshBrowserDateLists();
 }
 
 void EngineCaptureHost::ShowLogAndAlert(const QString &text)

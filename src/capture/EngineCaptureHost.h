@@ -30,12 +30,16 @@ public:
                   const QString &label) override;
     bool WindowIsOpen(const QString &name) override;
     void RefreshBrowserDateLists() override;
+    void ShowNewCaptures(const QString &dayFolder, const QStringList &fileNames) override;
     void ShowLogAndAlert(const QString &text) override;
     void UnhandledException(std::exception_ptr error) override;
 
     // How the screenshot browser rebuilds its date lists; the browser's side
     // installs it at start-up (the cleanup knows nothing of the viewer).
     static void SetBrowserRefresh(std::function<void()> refresh);
+    // How the screenshot browser takes in the files of one capture.
+    using NewCapturesHandler = std::function<void(const QString &dayFolder, const QStringList &fileNames)>;
+    static void SetBrowserNewCaptures(NewCapturesHandler handler);
 
 private:
     // The engine; raises NilObjectException while there is none.

@@ -153,11 +153,12 @@ void Servicetimer::Capture()
     }
 
     const int quality = int(std::clamp<qint64>(m_host->GetQuality(), 0, 100));
+    QStringList written;
     int n = 1;
     for (const auto &display : displays) {
-        const QString path = dayFolder + QLatin1Char('/')
-                             + ScreenshotStore::FileName(*timeText, n, qint64(display.Bounds.left()) + offset.x(),
-                                                         qint64(display.Bounds.top()) + offset.y());
+        const QString name = ScreenshotStore::FileName(*timeText, n, qint64(display.Bounds.left()) + offset.x(),
+                                                       qint64(display.Bounds.top()) + offset.y());
+        const QString path = dayFolder + QLatin1Char('/') + name;
         ++n;  // a display that fails still uses up its number
         QImage picture = m_displays->Grab(display);
         if (picture.isNull()) {
@@ -174,6 +175,8 @@ void Servicetimer::Capture()
         if (!ScreenshotStore::WriteCapture(picture, path, quality, &error, m_syncWrites, m_encoder.get())) {
             m_host->Log(QStringLiteral("ERROR: Couldn't save image ") + path);
             m_host->Log(QStringLiteral("Save error: ") + error);
+        } else {
+            written.append(name);
         }
     }
 
@@ -193,5 +196,5 @@ void Servicetimer::Capture()
     m_host->SetLastScreenshotAt(Clock::Instance().Now());
     // An open browser shows the new captures without being opened again.
     if (m_host->WindowIsOpen(QStringLiteral("tbBrowser")))
-        m_host->RefreshBrowserDateLists();
+        m_host->ShowNewCaptures(dayFolder, written);
 }

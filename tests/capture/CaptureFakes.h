@@ -30,6 +30,8 @@ struct RecordingHost : CaptureHost {
         QStringList events;  // "action|category|value|label"
         bool browserOpen = false;
         int browserRefreshes = 0;
+        // What each capture told the browser: "dayFolder|name+name".
+        QStringList browserCaptures;
         QStringList alerts;
         QStringList unhandled;
     };
@@ -56,6 +58,11 @@ struct RecordingHost : CaptureHost {
     }
     bool WindowIsOpen(const QString &name) override { return name == QLatin1String("tbBrowser") && s.browserOpen; }
     void RefreshBrowserDateLists() override { ++s.browserRefreshes; }
+    void ShowNewCaptures(const QString &dayFolder, const QStringList &fileNames) override
+    {
+        ++s.browserRefreshes;
+        s.browserCaptures.append(dayFolder + QLatin1Char('|') + fileNames.join(QLatin1Char('+')));
+    }
     void ShowLogAndAlert(const QString &text) override { s.alerts.append(text); }
     void UnhandledException(std::exception_ptr error) override
     {

@@ -285,6 +285,30 @@ TEST_F(ServicetimerTest, AnOpenBrowserIsToldOfEachCaptureAndOnlyThen)
     }
 }
 
+// The browser takes in what it is told and reads the folder no more, so it
+// must be told exactly the files that are there: none that failed.
+TEST_F(ServicetimerTest, AnOpenBrowserIsToldTheFilesTheCaptureWroteAndNoOther)
+{
+    displays = {{QRect(0, 0, 16, 16), Filled(16, 16)},
+                {QRect(16, 0, 16, 16), QImage()},
+                {QRect(32, 0, 70000, 1), Filled(70000, 1)},
+                {QRect(0, 16, 16, 16), Filled(16, 16)}};
+    state.interval = 30;
+    state.browserOpen = true;
+    timer->Action();
+    const QString day = Day(2024, 3, 5);
+    ASSERT_EQ(state.browserCaptures.size(), 1);
+    EXPECT_EQ(state.browserCaptures[0], day + QLatin1Char('|') + Files(day).join(QLatin1Char('+')));
+    EXPECT_EQ(Files(day).size(), 2);
+
+    // A tick whose every display fails still says so: nothing new.
+    displays = {{QRect(0, 0, 16, 16), QImage()}};
+    clock.AdvanceSeconds(30);
+    timer->Action();
+    ASSERT_EQ(state.browserCaptures.size(), 2);
+    EXPECT_EQ(state.browserCaptures[1], day + QLatin1Char('|'));
+}
+
 TEST_F(ServicetimerTest, NoDisplaySaysSoAndLeavesTheCount)
 {
     displays.clear();

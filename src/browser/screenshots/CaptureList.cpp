@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <cstring>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -21,55 +22,70 @@ const QRegularExpression &NamePattern()
 }
 // Reads an ASCII number at `at`, moving past it; false when none is there.
 // `value` is what IntOfDigits would give for those digits.
-bool TakeDigits(QStringView name, qsizetype &at, qint64 &value)
+template <typename Char>
+bool TakeDigits(const Char *name, qsizetype size, qsizetype &at, qint64 &value)
 {
     const qsizetype start = at;
     value = 0;
-    for (; at < name.size() && name[at] >= QLatin1Char('0') && name[at] <= QLatin1Char('9'); ++at) {
+    for (; at < size && name[at] >= '0' && name[at] <= '9'; ++at) {
         if (value <= 2147483647)
-            value = value * 10 + (name[at].unicode() - '0');
+            value = value * 10 + (name[at] - '0');
     }
     if (value > 2147483647)
         value = -2147483648LL;
     return at > start;
 }
 
-bool TakeText(QStringView name, qsizetype &at, QLatin1String text)
+template <typename Char>
+bool TakeText(const Char *name, qsizetype size, qsizetype &at, const char *text)
 {
-    if (!name.mid(at).startsWith(text))
-        return false;
-    at += text.size();
+    for (; *text; ++text, ++at)
+        if (at >= size || name[at] != Char(*text))
+            return false;
     return true;
 }
 
 // The names the capture timer writes, "h-m-s_disp-N_posXxY.jpg" with ASCII
 // digits, read without the pattern (a day of two displays every 10 s is
 // 17,280 names, and the pattern was most of the time of opening it). Anything
-// else goes to the pattern, which decides as it always did.
-bool ParseWrittenName(const QString &name, CaptureList::File &file)
+// else goes to the pattern, which decides as it always did. Works on the
+// folder's raw bytes as well as on a decoded name: such a name is ASCII, the
+// same in both.
+template <typename Char>
+bool ParseWrittenName(const Char *name, qsizetype size, CaptureList::File &file)
 {
     qsizetype at = 0;
     qint64 hour = 0, minute = 0, second = 0, display = 0, x = 0, y = 0;
-    if (!TakeDigits(name, at, hour) || !TakeText(name, at, QLatin1String("-")) || !TakeDigits(name, at, minute)
-        || !TakeText(name, at, QLatin1String("-")) || !TakeDigits(name, at, second))
+    if (!TakeDigits(name, size, at, hour) || !TakeText(name, size, at, "-") || !TakeDigits(name, size, at, minute)
+        || !TakeText(name, size, at, "-") || !TakeDigits(name, size, at, second))
         return false;
     const qsizetype timeEnd = at;
-    if (!TakeText(name, at, QLatin1String("_disp-")) || !TakeDigits(name, at, display)
-        || !TakeText(name, at, QLatin1String("_pos")) || !TakeDigits(name, at, x)
-        || !TakeText(name, at, QLatin1String("x")) || !TakeDigits(name, at, y)
-        || name.size() - at != 4 || !TakeText(name, at, QLatin1String(".jpg")))
+    if (!TakeText(name, size, at, "_disp-") || !TakeDigits(name, size, at, display)
+        || !TakeText(name, size, at, "_pos") || !TakeDigits(name, size, at, x) || !TakeText(name, size, at, "x")
+        || !TakeDigits(name, size, at, y) || size - at != 4 || !TakeText(name, size, at, ".jpg"))
         return false;
     // LeadingInt's reading of a time part: the largest integer at most.
     const auto part = [](qint64 v) { return v < 0 ? 2147483647 : int(v); };
-    file.Name = name;
     file.Tagged = true;
-    file.TimeText = name.left(timeEnd);
+    file.TimeStart = 0;
+    file.TimeLength = timeEnd;
     file.Hour = part(hour);
     file.Minute = part(minute);
     file.Second = part(second);
     file.Display = display;
     file.Position = {x, y};
     return true;
+}
+
+bool IsRegularFile(int dirFd, const dirent *entry)
+{
+    if (entry->d_type == DT_REG)
+        return true;
+    if (entry->d_type != DT_UNKNOWN)
+        return false;
+    // Only file systems that leave the type out of the folder cost a look.
+    struct stat info {};
+    return ::fstatat(dirFd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode);
 }
 
 }  // namespace
@@ -107,8 +123,10 @@ int CaptureList::LeadingInt(const QString &text)
 
 bool CaptureList::ParseName(const QString &name, File &file, const Logger &log)
 {
-    if (ParseWrittenName(name, file))
+    if (ParseWrittenName(reinterpret_cast<const char16_t *>(name.utf16()), name.size(), file)) {
+        file.Name = name;
         return true;
+    }
     if (!name.contains(QStringLiteral(".jpg"), Qt::CaseInsensitive))
         return false;
     // A ".jpg" without a display tag carries no capture time; it cannot be
@@ -123,8 +141,10 @@ bool CaptureList::ParseName(const QString &name, File &file, const Logger &log)
     }
     file.Name = name;
     file.Tagged = true;
-    file.TimeText = match.captured(1);
-    const QStringList parts = file.TimeText.split(QLatin1Char('-'));
+    const QString timeText = match.captured(1);
+    file.TimeStart = match.capturedStart(1);
+    file.TimeLength = timeText.size();
+    const QStringList parts = timeText.split(QLatin1Char('-'));
     file.Hour = LeadingInt(parts.value(0));
     file.Minute = LeadingInt(parts.value(1));
     file.Second = LeadingInt(parts.value(2));
@@ -136,28 +156,23 @@ bool CaptureList::ParseName(const QString &name, File &file, const Logger &log)
 QVector<CaptureList::File> CaptureList::ListFolder(const QString &dayFolder, const Logger &log)
 {
     QVector<File> files;
-    // A busy day holds tens of thousands of files: the folder is read once
-    // and each candidate's times come from one statx call relative to it,
-    // without building date objects per file.
+    // A busy day holds tens of thousands of files, and opening it should cost
+    // little more than reading the folder: the names the timer writes are
+    // read from the folder's own bytes, and nothing is asked of the files
+    // themselves (their moments are in their names).
     DIR *dir = ::opendir(QFile::encodeName(dayFolder).constData());
     if (!dir)
         return files;
     const int dirFd = ::dirfd(dir);
     while (const dirent *entry = ::readdir(dir)) {
-        if (entry->d_type != DT_REG && entry->d_type != DT_UNKNOWN)
+        if (!IsRegularFile(dirFd, entry))
             continue;
-        const QString name = QFile::decodeName(entry->d_name);
         File file;
-        if (!ParseName(name, file, log))
+        const qsizetype length = qsizetype(std::strlen(entry->d_name));
+        if (ParseWrittenName(entry->d_name, length, file))
+            file.Name = QString::fromLatin1(entry->d_name, length);
+        else if (!ParseName(QFile::decodeName(entry->d_name), file, log))
             continue;
-        struct statx info {};
-        if (::statx(dirFd, entry->d_name, AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_BTIME | STATX_MTIME, &info) != 0)
-            continue;
-        if (!S_ISREG(info.stx_mode))
-            continue;
-        // Birth time where the file system keeps it, else modification time.
-        const statx_timestamp &stamp = (info.stx_mask & STATX_BTIME) ? info.stx_btime : info.stx_mtime;
-        file.CreatedMs = qint64(stamp.tv_sec) * 1000 + stamp.tv_nsec / 1000000;
         files.append(std::move(file));
     }
     ::closedir(dir);
@@ -194,13 +209,13 @@ ImageSetList CaptureList::Group(const QVector<File> &files, int year, int month,
     // while the window is open does not settle in holes between the list's
     // blocks, where it would keep those pages after the window has gone.
     size_t moments = 0;
-    const QString *previous = nullptr;
+    const File *previous = nullptr;
     for (const File &file : files) {
         if (!file.Tagged)
             continue;
-        if (!previous || file.TimeText != *previous)
+        if (!previous || file.TimeText() != previous->TimeText())
             ++moments;
-        previous = &file.TimeText;
+        previous = &file;
     }
     ImageSetList list(1);
     list.reserve(moments + 1);
@@ -215,7 +230,7 @@ ImageSetList CaptureList::Group(const QVector<File> &files, int year, int month,
         for (; end < files.size(); ++end) {
             if (!files[end].Tagged)
                 continue;
-            if (files[end].TimeText != first.TimeText)
+            if (files[end].TimeText() != first.TimeText())
                 break;
             ++tagged;
         }

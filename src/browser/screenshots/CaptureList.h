@@ -3,6 +3,7 @@
 #include "browser/screenshots/ImageSet.h"
 
 #include <QString>
+#include <QStringView>
 #include <QVector>
 
 #include <functional>
@@ -16,9 +17,14 @@ public:
     // One file of a day folder as the grouping sees it.
     struct File {
         QString Name;
-        qint64 CreatedMs = 0;   // birth time, else modification time
+        // Breaks a tie of equal names, which one folder never holds: the
+        // listing leaves it 0 and reads nothing but the folder.
+        qint64 CreatedMs = 0;
         bool Tagged = false;    // matched the display-tagged pattern
-        QString TimeText;       // "h-m-s" as written in the name
+        // Where the name holds its "h-m-s" as written.
+        qsizetype TimeStart = 0;
+        qsizetype TimeLength = 0;
+        QStringView TimeText() const { return QStringView(Name).mid(TimeStart, TimeLength); }
         int Hour = 0, Minute = 0, Second = 0;
         qint64 Display = 1;
         ImageSet::Point Position;

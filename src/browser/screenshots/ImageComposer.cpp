@@ -71,8 +71,15 @@ QImage ImageComposer::Compose(const Layout &layout,
     const int h = layout.Height > 0 ? layout.Height : std::max(height, 1);
     QImage composite(w, h, QImage::Format_ARGB32_Premultiplied);
     GraphicsSurface g(&composite);
+    Paint(g, layout, picture, w, h);
+    return composite;
+}
+
+void ImageComposer::Paint(GraphicsSurface &g, const Layout &layout,
+                          const std::function<QImage(int, const QSize &)> &picture, int width, int height)
+{
     g.SetForeColor(StandardGrey());
-    g.FillRect(0, 0, w, h);
+    g.FillRect(0, 0, width, height);
     for (const Placement &p : layout.Placements) {
         if (p.W <= 0 || p.H <= 0)
             continue;
@@ -81,5 +88,4 @@ QImage ImageComposer::Compose(const Layout &layout,
             continue;
         g.DrawPicture(image, p.X, p.Y, p.W, p.H, 0, 0, image.width(), image.height());
     }
-    return composite;
 }

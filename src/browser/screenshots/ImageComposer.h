@@ -9,6 +9,8 @@
 
 #include <functional>
 
+class GraphicsSurface;
+
 // The arithmetic that fits one capture's displays into the image well: all
 // displays at their desktop positions, or one display alone, scaled to fit a
 // width and height in pixels. Pictures are keyed by their index in the set,
@@ -40,6 +42,11 @@ public:
     static QImage Compose(const Layout &layout,
                           const std::function<QImage(int, const QSize &)> &picture, int width,
                           int height);
+
+    // Paints the composite onto a surface whose origin is its top left
+    // corner: what Compose draws into its picture, drawn anywhere.
+    static void Paint(GraphicsSurface &g, const Layout &layout,
+                      const std::function<QImage(int, const QSize &)> &picture, int width, int height);
 
     // The platform's standard grey.
     static QColor StandardGrey() { return QColor(128, 128, 128); }

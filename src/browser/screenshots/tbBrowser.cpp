@@ -11,6 +11,7 @@
 #include "browser/shared/NavIcons.h"
 #include "browser/shared/NavSegments.h"
 #include "browser/timeline/tbTimelineSlider.h"
+#include "browser/screenshots/CaptureView.h"
 #include "core/services/AnalyticsService.h"
 #include "core/helpers/ControlHelpers.h"
 #include "core/menus/MenuBars.h"
@@ -177,7 +178,7 @@ void tbBrowser::CreateControls()
     column->setContentsMargins(0, 0, 0, 16);
     column->setSpacing(12);
 
-    ImageView = new QLabel(central);
+    ImageView = new CaptureView(central);
     ImageView->setObjectName(QStringLiteral("ImageView"));
     ImageView->setAlignment(Qt::AlignCenter);
     ImageView->setMinimumSize(100, 100);
@@ -676,20 +677,11 @@ void tbBrowser::RefreshDateLists()
     RefreshImage(true);
 }
 
-void tbBrowser::TakeNewCaptures()
+bool tbBrowser::RefillDateLists()
 {
-    if (g_refreshRunning || UpdatingEntry)
-        return;
-    const qint64 last = qint64(Images->size()) - 1;
-    if (!ImageDateTime || ImageIndex < 1 || ImageIndex > last) {
-        // Nothing on screen: the first captures are shown as they come.
-        RefreshDateLists();
-        return;
-    }
     const QString year = popYear->currentText();
     const QString month = popMonth->currentText();
     const QString day = popDay->currentText();
-    const ImageSet shown = (*Images)[size_t(ImageIndex)];
     const QString store = StoreFolder();
     {
         FlagGuard running(g_refreshRunning);
@@ -704,16 +696,36 @@ void tbBrowser::TakeNewCaptures()
         refill(popMonth, store + QLatin1Char('/') + year, month);
         refill(popDay, store + QLatin1Char('/') + year + QLatin1Char('/') + month, day);
     }
-    if (popYear->currentIndex() < 0 || popMonth->currentIndex() < 0 || popDay->currentIndex() < 0) {
+    return popYear->currentIndex() >= 0 && popMonth->currentIndex() >= 0 && popDay->currentIndex() >= 0;
+}
+
+QString tbBrowser::ShownDayFolder() const
+{
+    return StoreFolder() + QLatin1Char('/') + popYear->currentText() + QLatin1Char('/') + popMonth->currentText()
+        + QLatin1Char('/') + popDay->currentText();
+}
+
+void tbBrowser::TakeNewCaptures()
+{
+    if (g_refreshRunning || UpdatingEntry)
+        return;
+    const qint64 last = qint64(Images->size()) - 1;
+    if (!ImageDateTime || ImageIndex < 1 || ImageIndex > last) {
+        // Nothing on screen: the first captures are shown as they come.
+        RefreshDateLists();
+        return;
+    }
+    const ImageSet shown = (*Images)[size_t(ImageIndex)];
+    if (!RefillDateLists()) {
         // The day shown has gone (a cleanup): start again from what is there.
         RefreshDateLists();
         return;
     }
 
-    const QString dayFolder = store + QLatin1Char('/') + year + QLatin1Char('/') + month + QLatin1Char('/') + day;
-    const auto files = CaptureList::ListFolder(dayFolder, [](const QString &line) { BrowserLog::Write(line); });
-    ImageSetList list = CaptureList::Group(files, CaptureList::LeadingInt(year), CaptureList::LeadingInt(month),
-                                           CaptureList::LeadingInt(day));
+    const auto files = CaptureList::ListFolder(ShownDayFolder(), [](const QString &line) { BrowserLog::Write(line); });
+    ImageSetList list = CaptureList::Group(files, CaptureList::LeadingInt(popYear->currentText()),
+                                           CaptureList::LeadingInt(popMonth->currentText()),
+                                           CaptureList::LeadingInt(popDay->currentText()));
     qint64 index = 0;
     for (size_t i = 1; i < list.size(); ++i) {
         if (list[i].Time == shown.Time && list[i].Images.value(0) == shown.Images.value(0)) {
@@ -732,6 +744,61 @@ void tbBrowser::TakeNewCaptures()
     // replaces a file.
     *Images = std::move(list);
     ImageIndex = index;
+    ShowGrownList();
+}
+
+void tbBrowser::TakeNewCaptures(const QString &dayFolder, const QStringList &fileNames)
+{
+    if (g_refreshRunning || UpdatingEntry)
+        return;
+    const qint64 last = qint64(Images->size()) - 1;
+    if (!ImageDateTime || ImageIndex < 1 || ImageIndex > last) {
+        TakeNewCaptures();
+        return;
+    }
+    const QString shownFolder = QDir::cleanPath(ShownDayFolder());
+    const QString writtenFolder = QDir::cleanPath(dayFolder);
+    if (writtenFolder != shownFolder) {
+        const auto dayOf = [](const QString &folder) { return folder.section(QLatin1Char('/'), -3); };
+        if (dayOf(writtenFolder) == dayOf(shownFolder)) {
+            // The same day by another path: only a full read is sure.
+            TakeNewCaptures();
+            return;
+        }
+        // Another day: its year, month or day may be new to the lists, the
+        // day shown has not changed.
+        if (!RefillDateLists())
+            RefreshDateLists();
+        return;
+    }
+    QVector<CaptureList::File> files;
+    for (const QString &name : fileNames) {
+        CaptureList::File file;
+        if (CaptureList::ParseName(name, file, [](const QString &line) { BrowserLog::Write(line); }))
+            files.append(std::move(file));
+    }
+    if (files.isEmpty())
+        return;
+    CaptureList::SortByMoment(files);
+    ImageSetList added = CaptureList::Group(files, CaptureList::LeadingInt(popYear->currentText()),
+                                            CaptureList::LeadingInt(popMonth->currentText()),
+                                            CaptureList::LeadingInt(popDay->currentText()));
+    // A day of thousands of captures is not read again for each one that
+    // comes: a capture later than all listed goes at the end, where a read of
+    // the folder would put it. One that is not (the clock was set back) takes
+    // the full read, which orders the day as always.
+    if (added.size() < 2 || added[1].Seconds <= Images->back().Seconds) {
+        TakeNewCaptures();
+        return;
+    }
+    for (size_t i = 1; i < added.size(); ++i)
+        Images->push_back(std::move(added[i]));
+    ShowGrownList();
+}
+
+void tbBrowser::ShowGrownList()
+{
+    const ImageSet &shown = (*Images)[size_t(ImageIndex)];
     const qint64 count = qint64(Images->size()) - 1;
     {
         TimelineSlider->setEnabled(false);
@@ -825,7 +892,7 @@ void tbBrowser::ClearShownCapture()
     lblTime->clear();
     OriginalImages.clear();
     FlagGuard updating(UpdatingEntry);
-    ImageView->clear();
+    ImageView->ShowNothing();
     txtEntry->clear();
     SetDurationText(QString());
     modDuzuzaririr::ShowActivity(popActivity, 0);
@@ -911,6 +978,31 @@ QImage tbBrowser::DrawImageSet(int width, int height)
         width, height);
 }
 
+void tbBrowser::ShowCapture(int width, int height)
+{
+    const qint64 last = qint64(Images->size()) - 1;
+    ImageComposer::Layout layout;
+    QVector<QImage> pictures;
+    if (ImageIndex >= 1 && ImageIndex <= last) {
+        const ImageSet &set = (*Images)[size_t(ImageIndex)];
+        QVector<QSize> sizes;
+        for (const LoadedPicture &p : OriginalImages)
+            sizes.append(p.Size);
+        layout = ImageComposer::Compute(set, sizes, int(ShowDisplay), width, height);
+        for (const ImageComposer::Placement &p : layout.Placements)
+            pictures.append(p.W > 0 && p.H > 0
+                                ? m_pictures.Picture(OriginalImages.value(p.Index).Path, QSize(p.W, p.H))
+                                : QImage());
+    }
+    // With nothing to place the well is grey, as the composite would be.
+    if (layout.Width <= 0 || layout.Height <= 0) {
+        layout = ImageComposer::Layout();
+        layout.Width = width;
+        layout.Height = height;
+    }
+    ImageView->ShowCapture(layout, pictures);
+}
+
 QImage tbBrowser::ScaleImage(const QImage &picture, int width, int height)
 {
     if (picture.isNull() || picture.width() <= 0 || picture.height() <= 0)
@@ -946,7 +1038,7 @@ void tbBrowser::RefreshImage(bool loadEntry)
     const int w = ImageView->width() - 20;
     const int h = ImageView->height() - 20;
     if (w > 0 && h > 0)
-        ImageView->setPixmap(QPixmap::fromImage(DrawImageSet(w, h)));
+        ShowCapture(w, h);
     if (!loadEntry || !ImageDateTime)
         return;
     // An edit made since the last load is kept before the fields are filled.
@@ -986,8 +1078,8 @@ void tbBrowser::PrefetchNeighbours()
     if (m_prefetchQueued)
         return;
     m_prefetchQueued = true;
-    // After the capture on screen is painted, the next and previous ones are
-    // decoded at the same size, so a step finds them ready.
+    // The next and previous captures are decoded at the same size, so a step
+    // finds them ready.
     QTimer::singleShot(0, this, [this] {
         m_prefetchQueued = false;
         const qint64 last = qint64(Images->size()) - 1;
@@ -1000,12 +1092,12 @@ void tbBrowser::PrefetchNeighbours()
         QSet<QString> kept;
         for (const LoadedPicture &p : OriginalImages)
             kept.insert(p.Path);
+        QVector<PictureCache::Wanted> wanted;
         for (qint64 neighbour : {ImageIndex + 1, ImageIndex - 1}) {
             if (neighbour < 1 || neighbour > last)
                 continue;
             const ImageSet &set = (*Images)[size_t(neighbour)];
-            const QString folder = StoreFolder() + QLatin1Char('/') + popYear->currentText() + QLatin1Char('/')
-                + popMonth->currentText() + QLatin1Char('/') + popDay->currentText() + QLatin1Char('/');
+            const QString folder = ShownDayFolder() + QLatin1Char('/');
             QVector<QSize> neighbourSizes;
             for (const QString &name : set.Images) {
                 neighbourSizes.append(m_pictures.FullSize(folder + name));
@@ -1013,9 +1105,13 @@ void tbBrowser::PrefetchNeighbours()
             }
             const auto layout = ImageComposer::Compute(set, neighbourSizes, int(ShowDisplay), w, h);
             for (const auto &p : layout.Placements)
-                m_pictures.Picture(folder + set.Images[p.Index], QSize(p.W, p.H));
+                if (p.W > 0 && p.H > 0)
+                    wanted.append({folder + set.Images[p.Index], QSize(p.W, p.H)});
         }
         m_pictures.KeepOnly(kept);
+        // Decoded off this thread: a key held down is not kept waiting behind
+        // pictures it may step past.
+        m_pictures.Prefetch(wanted);
     });
 }
 

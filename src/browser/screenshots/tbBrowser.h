@@ -2,6 +2,7 @@
 
 #include "browser/screenshots/ImageSet.h"
 #include "browser/screenshots/PictureCache.h"
+#include "browser/screenshots/CaptureView.h"
 #include "platform/Date.h"
 
 #include <QMainWindow>
@@ -58,7 +59,7 @@ public:
 
     // ---- controls ----
     ToolWindowMenu *Menu = nullptr;
-    QLabel *ImageView = nullptr;
+    CaptureView *ImageView = nullptr;
     QLabel *lblNoDuzuzaririr = nullptr;
     QComboBox *popYear = nullptr;
     QPushButton *btnPrevious = nullptr;
@@ -96,6 +97,7 @@ public:
     bool DoJumpTo(const Date &date, const QString &entry);
     bool DoKey(const QString &key);
     void DoSaveEntry();
+    // The capture shown, composed into a picture of its own.
     QImage DrawImageSet(int width, int height);
     QString GetCurrentImage(qint64 display);
     void GetImage();
@@ -108,6 +110,10 @@ public:
     // the day shown, new days, months and years) without moving away from the
     // capture on screen or touching the entry being typed.
     void TakeNewCaptures();
+    // The same after a capture tick that wrote `fileNames` into `dayFolder`:
+    // only those files are taken in when they belong at the end of the day
+    // shown, without reading its folder again.
+    void TakeNewCaptures(const QString &dayFolder, const QStringList &fileNames);
     void RefreshImage(bool loadEntry);
     void RefreshImageList();
     static QImage ScaleImage(const QImage &picture, int width, int height);
@@ -175,7 +181,16 @@ private:
     void Open();
     void CentreNoImagesLabel();
     void FillFolderList(QComboBox *popup, const QString &folder);
+    // Reads the year, month and day lists again, keeping the day shown by
+    // name; false when that day is no longer there.
+    bool RefillDateLists();
+    QString ShownDayFolder() const;
+    // The slider's range and the position text after the list grew around
+    // the capture shown.
+    void ShowGrownList();
     void ShowStep();
+    // Puts the capture shown into the well, fitted to width x height.
+    void ShowCapture(int width, int height);
     void PrefetchNeighbours();
     void ClearShownCapture();
     void Event(const QString &action, const QString &value, const QString &label);

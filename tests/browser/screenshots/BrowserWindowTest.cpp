@@ -2,6 +2,7 @@
 #include "browser/QtPrinters.h"
 
 #include "browser/screenshots/BrowserToolbar.h"
+#include "browser/screenshots/CaptureList.h"
 #include "browser/shared/NavSegments.h"
 #include "browser/timeline/tbTimelineSlider.h"
 
@@ -68,6 +69,48 @@ TEST_F(BrowserWindowTest, OpensOnTheNewestDayAndShowsAllDisplaysComposed)
     EXPECT_TRUE(b.grab().save(shot));
     if (qEnvironmentVariableIsSet("TB_KEEP_SHOTS"))
         b.grab().save(qEnvironmentVariable("TB_KEEP_SHOTS") + QStringLiteral("/browser.png"));
+}
+
+// The well paints the capture from its decoded pictures: what the screen
+// shows is what the composed picture holds, and no composite is handed to
+// the label at any step.
+TEST_F(BrowserWindowTest, TheWellShowsTheCaptureAsComposedAtEveryStep)
+{
+    WriteDay(2024, 3, 5, 9, 30, 3, 60);
+    tbBrowser &b = Open();
+    b.resize(900, 600);
+    QApplication::processEvents();
+    for (int step = 0; step < 3; ++step) {
+        SCOPED_TRACE(step);
+        const QImage expected = b.DrawImageSet(b.ImageView->width() - 20, b.ImageView->height() - 20)
+                                    .convertToFormat(QImage::Format_RGB32);
+        const QRect area = b.ImageView->CaptureRect();
+        ASSERT_EQ(area.size(), expected.size());
+        EXPECT_LE((area.center() - b.ImageView->rect().center()).manhattanLength(), 1);
+        const QImage shown = b.ImageView->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage inWell = shown.copy(area);
+        int differing = 0;
+        for (int y = 0; y < inWell.height(); ++y)
+            for (int x = 0; x < inWell.width(); ++x) {
+                const QRgb a = inWell.pixel(x, y), e = expected.pixel(x, y);
+                if (std::abs(qRed(a) - qRed(e)) > 2 || std::abs(qGreen(a) - qGreen(e)) > 2
+                    || std::abs(qBlue(a) - qBlue(e)) > 2)
+                    ++differing;
+            }
+        EXPECT_EQ(differing, 0);
+        // Red first display, blue second, grey where none lies.
+        EXPECT_GT(qRed(inWell.pixel(inWell.width() / 4, inWell.height() / 2)), 150);
+        EXPECT_GT(qBlue(inWell.pixel(inWell.width() * 3 / 4, inWell.height() / 2)), 150);
+        EXPECT_EQ(QColor(inWell.pixel(inWell.width() - 2, 1)), QColor(128, 128, 128));
+        EXPECT_TRUE(b.ImageView->pixmap().isNull());
+        b.GoNext();
+    }
+    // One display alone fills the well's height.
+    b.popDisplay->setCurrentIndex(1);
+    b.popDisplay_Change();
+    EXPECT_NEAR(b.ImageView->CaptureRect().height(), b.ImageView->height() - 20, 1);
+    const QImage one = b.ImageView->grab().toImage().copy(b.ImageView->CaptureRect());
+    EXPECT_GT(qRed(one.pixel(one.width() - 2, 1)), 150);
 }
 
 TEST_F(BrowserWindowTest, ToolbarHoldsTenItemsWithTheControlsPlaced)
@@ -482,6 +525,7 @@ TEST_F(BrowserWindowTest, ACaptureWhileOpenKeepsThePicturesAlreadyDecoded)
     b.resize(900, 600);
     b.GoNext();
     QApplication::processEvents();
+    b.Pictures().WaitForPrefetch();
     const int decoded = b.Pictures().Count();
     ASSERT_EQ(decoded, 6);
     WriteCapture(2024, 3, 5, 10, 5, 0, {QRect(0, 0, 160, 90), QRect(160, 20, 120, 80)});
@@ -491,6 +535,96 @@ TEST_F(BrowserWindowTest, ACaptureWhileOpenKeepsThePicturesAlreadyDecoded)
     EXPECT_EQ(b.Pictures().Count(), decoded);
 }
 
+// Every field of every set, to compare a list taken in piece by piece with
+// one read whole.
+QStringList Described(const ImageSetList &list)
+{
+    QStringList out;
+    for (const ImageSet &set : list) {
+        QStringList positions;
+        for (const ImageSet::Point &p : set.Positions)
+            positions << QStringLiteral("%1x%2").arg(p.x).arg(p.y);
+        QStringList displays;
+        for (qint64 d : set.Displays)
+            displays << QString::number(d);
+        out << QStringLiteral("%1|%2|%3|%4|%5|%6")
+                   .arg(set.Time ? set.Time->SQLDateTime() : QStringLiteral("-"), set.Images.join(QLatin1Char('+')),
+                        displays.join(QLatin1Char('+')), positions.join(QLatin1Char('+')))
+                   .arg(set.Seconds)
+                   .arg(set.Minute);
+    }
+    return out;
+}
+
+QStringList ReadWhole(const QString &folder)
+{
+    return Described(CaptureList::Group(CaptureList::ListFolder(folder, {}), 2024, 3, 5));
+}
+
+TEST_F(BrowserWindowTest, ACaptureTickWhileOpenTakesInItsFilesWithoutReadingTheDayAgain)
+{
+    WriteDay(2024, 3, 5, 10, 0, 10, 10);
+    const QString day = Store() + QStringLiteral("/2024/3/5");
+    tbBrowser &b = Open();
+    b.GoNext();
+    const QString shown = CurrentTime(b);
+    FolderOpens opens(day);
+    // How often the window read the day folder since the last look (the
+    // test's own whole reading left out).
+    int seen = 0;
+    const auto readsByTheWindow = [&] {
+        const int now = opens.Count();
+        const int reads = now - seen;
+        seen = now;
+        return reads;
+    };
+    const auto readWhole = [&] {
+        const QStringList whole = ReadWhole(day);
+        seen = opens.Count();
+        return whole;
+    };
+    const QStringList two = {QStringLiteral("10-5-00_disp-1_pos0x0.jpg"), QStringLiteral("10-5-00_disp-2_pos160x20.jpg")};
+
+    // A tick of this day: its files alone come in, at the end.
+    WriteCapture(2024, 3, 5, 10, 5, 0, {QRect(0, 0, 160, 90), QRect(160, 20, 120, 80)});
+    b.TakeNewCaptures(day, {two[1], two[0]});
+    EXPECT_EQ(readsByTheWindow(), 0);
+    EXPECT_EQ(Described(*b.Images), readWhole());
+    EXPECT_EQ(b.Images->size(), 12u);
+    EXPECT_EQ(CurrentTime(b), shown);
+    EXPECT_EQ(b.ImageIndex, 2);
+    EXPECT_EQ(b.lblFilename->text(), QStringLiteral("2/11: 2 displays"));
+    EXPECT_EQ(b.TimelineSlider->Maximum(), b.Images->back().Minute);
+    b.tbNavButtons_Action(6);
+    EXPECT_EQ(CurrentTime(b), QStringLiteral("2024-03-05 10:05:00"));
+    b.GoPrevVeryFast();
+    b.GoNext();
+
+    // A tick that wrote nothing changes nothing.
+    b.TakeNewCaptures(day, {});
+    EXPECT_EQ(readsByTheWindow(), 0);
+    EXPECT_EQ(b.Images->size(), 12u);
+
+    // The clock set back: the capture belongs before others, so the day is
+    // read whole and ordered as ever, the capture shown kept.
+    WriteCapture(2024, 3, 5, 9, 0, 0);
+    b.TakeNewCaptures(day, {QStringLiteral("9-0-00_disp-1_pos0x0.jpg")});
+    EXPECT_EQ(readsByTheWindow(), 1);
+    EXPECT_EQ(Described(*b.Images), readWhole());
+    EXPECT_EQ(CurrentTime(b), shown);
+    EXPECT_EQ(b.ImageIndex, 3);
+
+    // A tick of another day: the lists learn the day, the day shown stays
+    // as it is and is not read.
+    WriteCapture(2024, 3, 6, 0, 0, 10);
+    b.TakeNewCaptures(Store() + QStringLiteral("/2024/3/6"), {QStringLiteral("0-0-10_disp-1_pos0x0.jpg")});
+    EXPECT_EQ(readsByTheWindow(), 0);
+    EXPECT_NE(b.popDay->findText(QStringLiteral("6")), -1);
+    EXPECT_EQ(b.popDay->currentText(), QStringLiteral("5"));
+    EXPECT_EQ(CurrentTime(b), shown);
+    EXPECT_EQ(Described(*b.Images), readWhole());
+}
+
 TEST_F(BrowserWindowTest, PlayingKeepsOnlyTheShownCaptureAndItsNeighboursDecoded)
 {
     WriteDay(2024, 3, 5, 10, 0, 30, 10);
@@ -498,6 +632,7 @@ TEST_F(BrowserWindowTest, PlayingKeepsOnlyTheShownCaptureAndItsNeighboursDecoded
     b.resize(900, 600);
     b.tbNavButtons_Action(0);
     QApplication::processEvents();
+    b.Pictures().WaitForPrefetch();
     ASSERT_EQ(b.ImageIndex, 1);
     // The first capture has one neighbour: its own two pictures and the next two.
     EXPECT_EQ(b.Pictures().Count(), 4);
@@ -507,6 +642,7 @@ TEST_F(BrowserWindowTest, PlayingKeepsOnlyTheShownCaptureAndItsNeighboursDecoded
     for (int tick = 0; tick < 60 && b.ImageIndex < 29; ++tick) {
         b.tPlay_Action();
         QApplication::processEvents();
+        b.Pictures().WaitForPrefetch();
         SCOPED_TRACE(b.ImageIndex);
         // Two displays each of the shown capture and of both its neighbours;
         // the last capture has only one.
@@ -516,6 +652,7 @@ TEST_F(BrowserWindowTest, PlayingKeepsOnlyTheShownCaptureAndItsNeighboursDecoded
     // A step back finds its picture among the neighbours kept.
     b.GoPrev();
     QApplication::processEvents();
+    b.Pictures().WaitForPrefetch();
     EXPECT_EQ(b.Pictures().Count(), 6);
 }
 

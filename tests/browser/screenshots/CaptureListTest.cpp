@@ -129,6 +129,10 @@ TEST(CaptureGroupTest, GroupingFollowsOrderAndTimeText)
          {"9-30-00_disp-1_pos0x0.jpg+9-30-00_disp-2_pos9x0.jpg"}},
         {{UntaggedFile("old.jpg")}, {}},
         {{}, {}},
+        // The time text is the one in the name wherever it stands.
+        {{TaggedFile("x9-30-00_DISP-1_pos0x0_copy.jpg", 1), TaggedFile("9-30-00_disp-2_pos9x0.jpg", 2),
+          TaggedFile("a9-30-0_disp-3_pos0x0.jpg", 3)},
+         {"x9-30-00_DISP-1_pos0x0_copy.jpg+9-30-00_disp-2_pos9x0.jpg", "a9-30-0_disp-3_pos0x0.jpg"}},
     };
     for (const Case &c : cases)
         EXPECT_EQ(Names(CaptureList::Group(c.files, 2024, 3, 5)), c.sets);
@@ -228,6 +232,33 @@ TEST(CaptureFolderTest, ListsRealJpegFilesOfADayFolderInCreationOrder)
     const ImageSetList list = CaptureList::Group(files, 2024, 3, 5);
     EXPECT_EQ(list.size(), 3u);
     EXPECT_TRUE(CaptureList::ListFolder(day + QStringLiteral("/missing"), {}).isEmpty());
+}
+
+// The timer's own names are read from the folder's bytes; any other name is
+// decoded and goes through the pattern, as a name of the day always did.
+TEST(CaptureFolderTest, NamesOfOtherFormsAreDecodedAndGroupedWithTheirMoment)
+{
+    const QString day = TestEnvironment::NewFolder(QStringLiteral("day"));
+    const QStringList written = {QStringLiteral("9-30-00_disp-1_pos0x0.jpg"),
+                                 QString::fromUtf8("Kopie von 9-30-00_disp-2_pos16x0 \u00e9t\u00e9.jpg"),
+                                 QStringLiteral("9-30-10_disp-1_pos0x0.jpg"), QStringLiteral("9-30-10_disp-x.jpg"),
+                                 QString::fromUtf8("\u00fcber.jpg")};
+    for (const QString &name : written) {
+        QFile f(day + QLatin1Char('/') + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    QStringList log;
+    const auto files = CaptureList::ListFolder(day, [&](const QString &l) { log << l; });
+    QStringList names;
+    for (const auto &f : files)
+        names << f.Name;
+    EXPECT_EQ(names, (QStringList{written[0], written[1], written[2]}));
+    EXPECT_EQ(log, QStringList{QStringLiteral("Incorrect filename format: 9-30-10_disp-x.jpg")});
+    const ImageSetList list = CaptureList::Group(files, 2024, 3, 5);
+    ASSERT_EQ(list.size(), 3u);
+    EXPECT_EQ(list[1].Images, (QStringList{written[0], written[1]}));
+    EXPECT_EQ(list[1].Positions, (QVector<ImageSet::Point>{{0, 0}, {16, 0}}));
+    EXPECT_EQ(list[2].Time->SQLDateTime(), QStringLiteral("2024-03-05 09:30:10"));
 }
 
 }  // namespace

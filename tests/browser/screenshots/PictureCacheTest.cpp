@@ -78,4 +78,64 @@ TEST(PictureCache, ADamagedCaptureShowsNothingAndIsNotKept)
     EXPECT_TRUE(cache.Picture(folder + QStringLiteral("/none.jpg"), QSize(320, 180)).isNull());
 }
 
+// Pictures asked for ahead are decoded without the caller: once waited for,
+// they are there even when their files have gone since.
+TEST(PictureCache, PicturesAskedForAheadAreThereWithoutDecodingAgain)
+{
+    const QString folder = TestEnvironment::NewFolder();
+    QStringList paths;
+    for (int i = 0; i < 3; ++i) {
+        paths << folder + QStringLiteral("/10-0-%1_disp-1_pos0x0.jpg").arg(i);
+        ASSERT_TRUE(Halves(640, 360).save(paths.last(), "JPEG", 90));
+    }
+    PictureCache cache;
+    const QSize size(320, 180);
+    cache.Prefetch({{paths[0], size}, {paths[1], size}, {paths[1], size}});
+    cache.WaitForPrefetch();
+    EXPECT_EQ(cache.Count(), 2);
+    EXPECT_TRUE(cache.Holds(paths[0], size));
+    EXPECT_TRUE(cache.Holds(paths[1], size));
+    ASSERT_TRUE(QFile::remove(paths[0]));
+    const QImage first = cache.Picture(paths[0], size);
+    ASSERT_EQ(first.size(), size);
+    EXPECT_GT(QColor(first.pixel(80, 90)).red(), 180);
+    // Asked again, the same picture: nothing is decoded twice.
+    EXPECT_EQ(cache.Picture(paths[0], size).cacheKey(), first.cacheKey());
+    // Another size is another picture.
+    EXPECT_FALSE(cache.Holds(paths[1], QSize(160, 90)));
+
+    // What is no longer wanted goes, decoded or not; a damaged or missing
+    // file asked for ahead leaves nothing.
+    cache.Prefetch({{paths[2], size}, {folder + QStringLiteral("/none.jpg"), size}});
+    cache.KeepOnly({paths[1], paths[2], folder + QStringLiteral("/none.jpg")});
+    cache.WaitForPrefetch();
+    EXPECT_FALSE(cache.Holds(paths[0], size));
+    EXPECT_TRUE(cache.Holds(paths[1], size));
+    EXPECT_TRUE(cache.Holds(paths[2], size));
+    EXPECT_EQ(cache.Count(), 2);
+}
+
+// A day change drops what is being decoded ahead, even a picture half done:
+// nothing of the old day turns up afterwards, and the cache can go at once.
+TEST(PictureCache, ClearingDropsPicturesStillBeingDecodedAhead)
+{
+    const QString folder = TestEnvironment::NewFolder();
+    QVector<PictureCache::Wanted> wanted;
+    for (int i = 0; i < 6; ++i) {
+        const QString path = folder + QStringLiteral("/10-0-%1_disp-1_pos0x0.jpg").arg(i);
+        ASSERT_TRUE(Halves(1280, 720).save(path, "JPEG", 90));
+        wanted.append({path, QSize(1280, 720)});
+    }
+    for (int round = 0; round < 5; ++round) {
+        PictureCache cache;
+        cache.Prefetch(wanted);
+        cache.Clear();
+        cache.WaitForPrefetch();
+        EXPECT_EQ(cache.Count(), 0);
+        // Gone while decoding: the thread is stopped and joined.
+        PictureCache leaving;
+        leaving.Prefetch(wanted);
+    }
+}
+
 }  // namespace
