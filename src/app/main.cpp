@@ -91,6 +91,7 @@ int main(int argc, char **argv)
     // Before anything is allocated: pictures the windows decode must not
     // leave the heap holding pages after they have gone.
     FreedMemory::KeepLargeBlocksOutOfTheHeap();
+    FreedMemory::OneHeapForAllThreads();
     tbApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("tbDuzuzaririr"));
     // Windows name the installed menu entry as theirs.

@@ -11,6 +11,7 @@ namespace {
 
 constexpr int kStartThreshold = 128 * 1024;
 constexpr int kWriterThreshold = 32 * 1024 * 1024;
+constexpr int kLaterMs = 2000;
 
 std::mutex g_scopeLock;
 int g_scopes = 0;
@@ -29,6 +30,11 @@ void FreedMemory::ReturnToSystemSoon()
         return;
     }
     QTimer::singleShot(0, QCoreApplication::instance(), [] { ReturnToSystem(); });
+    // And once more a little later: what a closing window leaves to deferred
+    // deletions and to its worker threads' ends (a report run's pages) is
+    // often freed only after the loop's first pass, and nothing else would
+    // give those pages back until another window closed.
+    QTimer::singleShot(kLaterMs, QCoreApplication::instance(), [] { ReturnToSystem(); });
 }
 
 void FreedMemory::KeepLargeBlocksOutOfTheHeap()
@@ -36,6 +42,11 @@ void FreedMemory::KeepLargeBlocksOutOfTheHeap()
     // Setting the threshold also turns off its growth with the largest block
     // freed; 128 KiB is the library's own starting value.
     mallopt(M_MMAP_THRESHOLD, kStartThreshold);
+}
+
+void FreedMemory::OneHeapForAllThreads()
+{
+    mallopt(M_ARENA_MAX, 1);
 }
 
 FreedMemory::LargeBlocksInHeap::LargeBlocksInHeap()

@@ -11,7 +11,8 @@ public:
     // At once.
     static void ReturnToSystem();
     // From the event loop, after what is being deleted now has gone (a window
-    // closing with WA_DeleteOnClose frees its members after its destructor).
+    // closing with WA_DeleteOnClose frees its members after its destructor),
+    // and again two seconds later for what is freed after that.
     static void ReturnToSystemSoon();
 
     // Once, at start-up: blocks of 128 KiB and more (pictures, their decode
@@ -21,6 +22,15 @@ public:
     // pages around those stay resident after the window that made them has
     // gone, trimmed or not.
     static void KeepLargeBlocksOutOfTheHeap();
+
+    // Once, at start-up, before any thread starts: every thread allocates
+    // from the one main heap. A thread's own arena keeps what was freed in
+    // it at its top, and the return cannot give that back: a report run's
+    // pages, made on the worker thread and freed when the window closed,
+    // stayed resident for the rest of the run (tens of MB). The threads that
+    // allocate much (the report worker, the capture) rarely run together
+    // with the GUI's allocations, so sharing one lock costs little.
+    static void OneHeapForAllThreads();
 
     // For the life of one (a PDF being written), blocks of up to 32 MB come
     // from the heap and its top is not trimmed. A PDF writer reads and

@@ -2,8 +2,8 @@
 
 #include "platform/Color.h"
 #include "platform/Text.h"
+#include "platform/TextMeasureCache.h"
 
-#include <QFontMetricsF>
 #include <QPainterPath>
 #include <QPolygonF>
 
@@ -228,19 +228,30 @@ QFont GraphicsSurface::MakeFont(const QString &family, double pixelSize, bool bo
     return font;
 }
 
+// Kept per font: a canvas measures the same texts at every paint.
 double GraphicsSurface::TextWidth(const QString &text) const
 {
-    return QFontMetricsF(m_painter->font(), m_painter->device()).horizontalAdvance(text);
+    return TextMeasureCache::ThisThread().Width(m_painter->font(), m_painter->device(), text);
 }
 
 double GraphicsSurface::TextAscent() const
 {
-    return QFontMetricsF(m_painter->font(), m_painter->device()).ascent();
+    return TextMeasureCache::ThisThread().Ascent(m_painter->font(), m_painter->device());
 }
 
 double GraphicsSurface::LineHeight() const
 {
-    return QFontMetricsF(m_painter->font(), m_painter->device()).lineSpacing();
+    return TextMeasureCache::ThisThread().LineSpacing(m_painter->font(), m_painter->device());
+}
+
+const QStringList *GraphicsSurface::KeptLines(int rule, int width, int limit, const QString &text) const
+{
+    return TextMeasureCache::ThisThread().Lines(m_painter->font(), m_painter->device(), rule, width, limit, text);
+}
+
+void GraphicsSurface::KeepLines(int rule, int width, int limit, const QString &text, const QStringList &lines) const
+{
+    TextMeasureCache::ThisThread().KeepLines(m_painter->font(), m_painter->device(), rule, width, limit, text, lines);
 }
 
 double GraphicsSurface::TextHeight(const QString &text, double wrapWidth) const

@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPointF>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 #include <cmath>
@@ -87,6 +88,12 @@ public:
     // Height of the block as DrawString with the same wrap width lays it out;
     // an empty text or a bare line ending takes one line.
     virtual double TextHeight(const QString &text, double wrapWidth = 0) const;
+    // The lines a caller's wrapping rule (numbered by the caller, with its
+    // width and limit) made of a text in the current font, kept beside the
+    // text measures: a canvas wraps the same texts at every paint. nullptr
+    // when none are kept; the pointer lives until the next measure.
+    virtual const QStringList *KeptLines(int rule, int width, int limit, const QString &text) const;
+    virtual void KeepLines(int rule, int width, int limit, const QString &text, const QStringList &lines) const;
 
     // Later drawing is clipped to the rectangle and its origin moves to the
     // rectangle's corner, until the matching PopClip. Sizes beyond the

@@ -191,3 +191,14 @@ double RecordingSurface::LineHeight() const
 {
     return m_fixedMetrics ? kFixedLineHeight : GraphicsSurface::LineHeight();
 }
+
+const QStringList *RecordingSurface::KeptLines(int rule, int width, int limit, const QString &text) const
+{
+    return m_fixedMetrics ? nullptr : GraphicsSurface::KeptLines(rule, width, limit, text);
+}
+
+void RecordingSurface::KeepLines(int rule, int width, int limit, const QString &text, const QStringList &lines) const
+{
+    if (!m_fixedMetrics)
+        GraphicsSurface::KeepLines(rule, width, limit, text, lines);
+}

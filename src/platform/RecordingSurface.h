@@ -56,6 +56,10 @@ public:
     double TextWidth(const QString &text) const override;
     double TextAscent() const override;
     double LineHeight() const override;
+    // Lines wrapped with the fixed metrics are not the real font's: neither
+    // kept nor taken from what real measures kept.
+    const QStringList *KeptLines(int rule, int width, int limit, const QString &text) const override;
+    void KeepLines(int rule, int width, int limit, const QString &text, const QStringList &lines) const override;
 
     // Numbers as the call lines write them: whole values without a point.
     static QString Num(double v);

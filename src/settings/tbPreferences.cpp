@@ -459,7 +459,8 @@ void tbPreferences::Event_Open()
 
     if (QScreen *screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->geometry();
-        move(area.x() + int(area.width() / 2.0 - kWidth / 2.0), area.y() + int(area.height() * 0.1));
+        // Centred for the width it has (wider than designed at a large font).
+        move(area.x() + int(area.width() / 2.0 - width() / 2.0), area.y() + int(area.height() * 0.1));
     }
     txtInterval->setText(QString::number(engine.GetInterval()));
     txtCleanupDays->setText(QString::number(engine.GetCleanupDays()));

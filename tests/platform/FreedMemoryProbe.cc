@@ -9,7 +9,9 @@
 // block, then fill and free sixteen 1 MiB blocks below a small one that stays,
 // as a window's pictures would, with the library's default or with large
 // blocks kept out of the heap. "writer-scope" frees a PDF writer's page buffers
-// inside and after the scope that keeps them in the heap. Prints the anonymous resident memory in KiB at
+// inside and after the scope that keeps them in the heap. "worker-default" and
+// "worker-one-heap" free on this thread what a worker thread made, with the
+// library's arenas or with one heap for all threads. Prints the anonymous resident memory in KiB at
 // each step, one "name value" pair a line.
 #include "platform/FreedMemory.h"
 
@@ -22,6 +24,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -138,6 +141,33 @@ int main(int argc, char **argv)
         Print("after-later");
         return 0;
     }
-    std::fprintf(stderr, "usage: FreedMemoryProbe now|soon|soon-without-app|large-default|large-kept-out|writer-scope\n");
+    if (mode == "worker-default" || mode == "worker-one-heap") {
+        // A worker thread makes many small blocks (a report run's pages),
+        // ends, and they are freed later on this thread (the window holding
+        // the pages closes); then the freed pages are given back.
+        if (mode == "worker-one-heap")
+            FreedMemory::OneHeapForAllThreads();
+        // Small blocks, as most of a run's are, 40 MB in all: within the one
+        // heap a thread's arena starts with.
+        constexpr std::size_t kSmall = 96;
+        std::vector<char *> blocks((40u << 20) / kSmall);
+        Print("start");
+        std::thread worker([&] {
+            for (std::size_t i = 0; i < blocks.size(); ++i) {
+                blocks[i] = static_cast<char *>(std::malloc(kSmall));
+                std::memset(blocks[i], int(i), kSmall);
+            }
+        });
+        worker.join();
+        Print("filled");
+        for (char *block : blocks)
+            std::free(block);
+        Print("freed");
+        FreedMemory::ReturnToSystem();
+        Print("returned");
+        return 0;
+    }
+    std::fprintf(stderr, "usage: FreedMemoryProbe now|soon|soon-without-app|large-default|large-kept-out|writer-scope|"
+                         "worker-default|worker-one-heap\n");
     return 2;
 }

@@ -100,3 +100,29 @@ TEST(FreedMemory, APdfWritersBuffersStayInTheHeapOnlyWhileItWrites)
     EXPECT_LT(kib.value(QStringLiteral("after-scope")), start + kBufferKiB / 10);
     EXPECT_LT(kib.value(QStringLiteral("after-later")), start + kBufferKiB / 10);
 }
+
+// What a worker thread made (a report run's pages), freed after the thread
+// has ended: in the thread's own arena the freed blocks end in that arena's
+// top, which the return cannot give back; with one heap for all threads it
+// goes back like the main thread's.
+TEST(FreedMemory, WhatAWorkerThreadMadeGoesBackOnceFreed)
+{
+    const struct {
+        const char *mode;
+        bool returned;
+    } cases[] = {{"worker-default", false}, {"worker-one-heap", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.mode);
+        const QMap<QString, long> kib = RunProbe(QString::fromLatin1(c.mode));
+        ASSERT_TRUE(kib.contains(QStringLiteral("start")) && kib.contains(QStringLiteral("filled"))
+                    && kib.contains(QStringLiteral("returned")));
+        const long start = kib.value(QStringLiteral("start"));
+        const long grown = kib.value(QStringLiteral("filled")) - start;
+        ASSERT_GT(grown, 40 * 1024);
+        if (c.returned) {
+            EXPECT_LT(kib.value(QStringLiteral("returned")) - start, grown / 10);
+        } else {
+            EXPECT_GT(kib.value(QStringLiteral("returned")) - start, grown / 2);
+        }
+    }
+}

@@ -336,6 +336,18 @@ void tbEntryBrowser::LayoutContent()
     }
     if (Publish)
         Publish->setGeometry(0, h - kPanelHeight, w, kPanelHeight);
+    AlignHeader();
+}
+
+void tbEntryBrowser::AlignHeader()
+{
+    if (!Header || Rows.isEmpty() || !Rows.first())
+        return;
+    const tbEntryBrowserRow &row = *Rows.first();
+    QList<int> lefts = row.ColumnLefts();
+    for (int &left : lefts)
+        left += row.x() + RowArea->x() - Header->x();
+    Header->AlignTo(lefts);
 }
 
 bool tbEntryBrowser::eventFilter(QObject *watched, QEvent *event)
@@ -677,6 +689,8 @@ void tbEntryBrowser::DisplayWeek()
         row->show();
         y += row->height() + kRowGap;
     }
+
+    AlignHeader();
 
     Publish = new tbEntryBrowserPublish(Content);
     Publish->setGeometry(0, h - kPanelHeight, w, kPanelHeight);

@@ -135,6 +135,8 @@ private:
     void CreateControls();
     void Open();
     void LayoutContent();
+    // The column titles over the first row's columns.
+    void AlignHeader();
     void RefreshColors();
     void CloseView();
     void DateListsFailed();

@@ -62,6 +62,37 @@ void tbEntryBrowserHeader::resizeEvent(QResizeEvent *event)
     Layout();
 }
 
+void tbEntryBrowserHeader::AlignTo(const QList<int> &columnLefts)
+{
+    if (columnLefts.size() != 6)
+        return;
+    QLabel *const titles[] = {Label2, Label3, Label6, Label4, Label5, Label7};
+    // At the font the titles were designed for they keep their places.
+    static const QSize designed[] = {{194, 20}, {442, 20}, {105, 20}, {55, 20}, {58, 20}, {68, 20}};
+    bool grown = false;
+    for (int i = 0; i < 6; ++i)
+        grown = grown || m_fitted[i].size() != designed[i];
+    if (!grown)
+        return;
+    // The designed titles stand these few pixels right of their columns.
+    static const int offsets[] = {1, 4, 4, 2, 0, -1};
+    int lefts[6];
+    for (int i = 0; i < 6; ++i)
+        lefts[i] = columnLefts[i] + offsets[i];
+    // The last title may reach to the header's right edge, and moves left
+    // where even that is too little.
+    const int lastWidth = std::max(68, titles[5]->sizeHint().width());
+    lefts[5] = std::min(lefts[5], width() - 4 - lastWidth);
+    // A title pushed left pushes the ones before it, keeping them apart.
+    for (int i = 4; i > 0; --i)
+        lefts[i] = std::min(lefts[i], lefts[i + 1] - 6 - titles[i]->sizeHint().width());
+    for (int i = 0; i < 6; ++i) {
+        const int need = titles[i]->sizeHint().width();
+        const int room = i < 5 ? lefts[i + 1] - 6 - lefts[i] : lastWidth;
+        titles[i]->setGeometry(lefts[i], m_fitted[i].y(), std::max(need, room), m_fitted[i].height());
+    }
+}
+
 void tbEntryBrowserHeader::Layout()
 {
     const int dw = width() - m_fittedWidth;

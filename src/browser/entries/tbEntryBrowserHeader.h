@@ -26,6 +26,9 @@ public:
     QLabel *Label7 = nullptr;  // "Screenshot"
 
     void SetFillColor(const QColor &color);
+    // Where a larger font grew the titles, they stand over the rows' columns
+    // (lefts in the header's coordinates) instead of at their designed places.
+    void AlignTo(const QList<int> &columnLefts);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

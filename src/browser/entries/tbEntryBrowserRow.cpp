@@ -123,13 +123,19 @@ void tbEntryBrowserRow::FitToTexts()
     // font grows the controls (and the row) to what they show.
     TextFit::SetSample(txtDate, QStringLiteral("8888-88-88"));
     TextFit::SetSample(txtStartTime, QStringLiteral("88:88 "));
-    TextFit::SetSample(txtDuration, QStringLiteral("88:88"));
+    // The duration column is as wide as its title above it.
+    TextFit::SetSample(txtDuration, QStringLiteral("Duration"));
     QList<TextFit::Placed> items = {{popActivity, QRect(1, 2, 201, 20)},  {txtEntry, QRect(214, 0, 288, 22)},
                                     {txtDate, QRect(514, 0, 107, 22)},     {txtStartTime, QRect(633, 0, 75, 22)},
                                     {txtDuration, QRect(720, 0, 59, 22)}, {btnView, QRect(791, 1, 55, 20)}};
     m_fittedSize = QSize(kDesignWidth, kDesignHeight) + TextFit::Fit(items);
     for (int i = 0; i < 6; ++i)
         m_fitted[i] = items[i].rect;
+}
+
+QList<int> tbEntryBrowserRow::ColumnLefts() const
+{
+    return {popActivity->x(), txtEntry->x(), txtDate->x(), txtStartTime->x(), txtDuration->x(), btnView->x()};
 }
 
 void tbEntryBrowserRow::Layout()

@@ -27,6 +27,9 @@ public:
     // How much taller than designed the row is for its font (0 at the usual
     // desktop font).
     int ExtraHeight() const { return m_fittedSize.height() - kDesignHeight; }
+    // Where the columns start, in the row: activity, entry, date, start,
+    // duration, screenshot.
+    QList<int> ColumnLefts() const;
 
     Date EntryDateTime;
     // The activity the entry was stored with. While the pop-up shows none

@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QKeyEvent>
 #include <QDateTime>
+#include <QFont>
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QLabel>
@@ -19,6 +20,8 @@
 #include <QWheelEvent>
 
 #include <sqlite3.h>
+
+#include <cmath>
 
 namespace {
 
@@ -659,6 +662,63 @@ TEST_F(EntryBrowserWindowTest, TheWeekWithAnEntryWithoutActivityAsDrawn)
     EXPECT_EQ(window.Rows[1]->txtEntry->text(), QStringLiteral("Typed without an activity"));
     const QString folder = qEnvironmentVariable("TB_SCREENSHOT_DIR", TestEnvironment::HomeFolder());
     EXPECT_TRUE(window.grab().save(folder + QStringLiteral("/entry-browser-without-activity.png")));
+}
+
+// The column titles stand over the rows' columns, a few pixels right of each
+// as designed, at the usual font and at one half as large again: each shows
+// its whole text, none runs into the next or past the header.
+TEST_F(EntryBrowserWindowTest, ColumnTitlesStandOverTheirColumnsAtALargerFont)
+{
+    AddEntry(QStringLiteral("2024-07-03 09:00:00"), 101, QStringLiteral("Specification review"), 1.5);
+    const QFont usual = QApplication::font();
+    const int designedOffsets[] = {1, 4, 4, 2, 0, -1};
+    for (const double scale : {1.0, 1.5}) {
+        QFont font = usual;
+        if (usual.pixelSize() > 0)
+            font.setPixelSize(int(std::lround(usual.pixelSize() * scale)));
+        else
+            font.setPointSizeF(usual.pointSizeF() * scale);
+        QApplication::setFont(font);
+        tbEntryBrowser &window = Open();
+        window.resize(960, 540);
+        for (int row = 0; row < window.popWeek->count(); ++row) {
+            const QStringList ends = window.popWeek->itemText(row).split(QStringLiteral(" - "));
+            if (ends.size() == 2 && ends[0] <= QStringLiteral("2024-07-03") && QStringLiteral("2024-07-03") <= ends[1])
+                window.popWeek->setCurrentIndex(row);
+        }
+        ASSERT_TRUE(window.Header);
+        ASSERT_EQ(window.Rows.size(), 1);
+        tbEntryBrowserHeader &header = *window.Header;
+        const tbEntryBrowserRow &row = *window.Rows.first();
+        const QLabel *titles[] = {header.Label2, header.Label3, header.Label6,
+                                  header.Label4, header.Label5, header.Label7};
+        const QList<int> columns = row.ColumnLefts();
+        const int rowLeft = row.mapTo(&window, QPoint(0, 0)).x() - header.mapTo(&window, QPoint(0, 0)).x();
+        for (int i = 0; i < 6; ++i) {
+            const QRect title = titles[i]->geometry();
+            const int offset = title.left() - (rowLeft + columns[i]);
+            SCOPED_TRACE(QStringLiteral("%1 at %2x").arg(titles[i]->text()).arg(scale).toStdString());
+            if (scale == 1.0) {
+                EXPECT_EQ(offset, designedOffsets[i]);
+            } else if (i < 5) {
+                EXPECT_LE(std::abs(offset - designedOffsets[i]), 12);
+            } else {
+                // The last title moves left where the header's edge is too
+                // near, still standing over its column's start.
+                EXPECT_LE(offset, designedOffsets[i]);
+                EXPECT_GT(title.left() + title.width(), rowLeft + columns[i]);
+            }
+            EXPECT_GE(title.width(), titles[i]->sizeHint().width());
+            EXPECT_GE(title.height(), titles[i]->sizeHint().height());
+            if (i < 5)
+                EXPECT_LT(title.left() + titles[i]->sizeHint().width(), titles[i + 1]->geometry().left());
+            else
+                EXPECT_LE(title.left() + titles[i]->sizeHint().width(), header.width());
+        }
+        delete &window;
+        QApplication::processEvents();
+    }
+    QApplication::setFont(usual);
 }
 
 }  // namespace

@@ -211,7 +211,10 @@ TEST(FieldTerm, NamesEntriesAndConditions)
         {8, Variant(QStringLiteral("z")), QStringLiteral("'t'.'c' LIKE '%z'")},
         {9, Variant(QStringLiteral("z")), QStringLiteral("'t'.'c' IS NULL")},
         {10, Variant(0), QStringLiteral("'t'.'c' IS NOT NULL")},
-        {11, Variant(QStringLiteral("v")), QStringLiteral("'t'.'c'  'v'")},
+        {11, Variant(QStringLiteral("2026-11-30")), QStringLiteral("'t'.'c' NOT LIKE '2026-11-30%'")},
+        {11, Variant(7), QStringLiteral("'t'.'c' NOT LIKE '7%'")},
+        // A code outside the table writes no operator.
+        {12, Variant(QStringLiteral("v")), QStringLiteral("'t'.'c'  'v'")},
         {0, Variant(QStringLiteral("42")), QStringLiteral("'t'.'c' = '42'")},
         {0, Variant(42), QStringLiteral("'t'.'c' = 42")},
         {0, Variant(2.5), QStringLiteral("'t'.'c' = 2.5")},

@@ -261,6 +261,60 @@ TEST_F(ReportQuery, ADateOnlyAnswerMeansTheWholeDayOfDateTimeText)
     }
 }
 
+TEST_F(ReportQuery, EveryComparisonWithADateOnlyAnswerTakesOrLeavesTheWholeDay)
+{
+    {
+        SQLiteDatabase db;
+        db.SetDatabaseFile(path);
+        ASSERT_TRUE(db.Connect());
+        ASSERT_TRUE(db.SQLExecute(QStringLiteral(
+            "CREATE TABLE stamps (id INTEGER PRIMARY KEY, stamp TEXT);"
+            "INSERT INTO stamps VALUES (1, '2026-11-29 23:59:59'), (2, '2026-11-30 00:00:00'),"
+            " (3, '2026-11-30 12:00:00'), (4, '2026-11-30 23:59:59'), (5, '2026-12-01 00:00:00'), (6, NULL);")))
+            << db.ErrorMessage().toStdString();
+        db.Close();
+    }
+    auto w = loaded();
+    BandQuery stamps{QStringLiteral("Body"), QString(), QStringLiteral("stamps.id"), 0, {QStringLiteral("stamps.id")}};
+    struct Case {
+        const char *op;
+        QStringList rows;
+    };
+    // The day's first second, its midday and its last second go together.
+    const Case cases[] = {
+        {"=", {"2", "3", "4"}},  {"<>", {"1", "5"}},          {"<", {"1"}},
+        {"<=", {"1", "2", "3", "4"}}, {">", {"5"}}, {">=", {"2", "3", "4", "5"}},
+    };
+    for (const Case &c : cases) {
+        for (const bool runtime : {true, false}) {
+            auto asked = condition(QStringLiteral("stamps.stamp"), QString::fromLatin1(c.op),
+                                   runtime ? QStringLiteral("?") : QStringLiteral("2026-11-30"));
+            asked->bIsRuntime = runtime;
+            if (runtime)
+                asked->Tag = Variant(QStringLiteral("2026-11-30"));
+            w->oDBInfo->aroQueryConditions = {asked};
+            EXPECT_EQ(column(*w, w->oDBInfo->UpdateSQLFromBands({stamps})), c.rows)
+                << c.op << (runtime ? " asked" : " stored");
+        }
+    }
+    // "<>" keeps its place among other conditions.
+    w->oDBInfo->aroQueryConditions = {condition(QStringLiteral("stamps.stamp"), QStringLiteral("<>"), QStringLiteral("2026-11-30")),
+                                      condition(QStringLiteral("stamps.id"), QStringLiteral("="), QStringLiteral("3"),
+                                                QStringLiteral("OR"))};
+    EXPECT_EQ(column(*w, w->oDBInfo->UpdateSQLFromBands({stamps})), (QStringList{"1", "3", "5"}));
+    w->oDBInfo->aroQueryConditions = {condition(QStringLiteral("stamps.id"), QStringLiteral(">"), QStringLiteral("1")),
+                                      condition(QStringLiteral("stamps.stamp"), QStringLiteral("<>"), QStringLiteral("2026-11-30"),
+                                                QStringLiteral("AND"))};
+    EXPECT_EQ(column(*w, w->oDBInfo->UpdateSQLFromBands({stamps})), QStringList{"5"});
+    // A date-time answer and a date text column compare as they stand.
+    w->oDBInfo->aroQueryConditions = {
+        condition(QStringLiteral("stamps.stamp"), QStringLiteral("<>"), QStringLiteral("2026-11-30 12:00:00"))};
+    EXPECT_EQ(column(*w, w->oDBInfo->UpdateSQLFromBands({stamps})), (QStringList{"1", "2", "4", "5"}));
+    BandQuery orders{QStringLiteral("Body"), QString(), QStringLiteral("orders.id"), 0, {QStringLiteral("orders.id")}};
+    w->oDBInfo->aroQueryConditions = {condition(QStringLiteral("orders.placed"), QStringLiteral("<>"), QStringLiteral("2026-01-02"))};
+    EXPECT_EQ(column(*w, w->oDBInfo->UpdateSQLFromBands({orders})), (QStringList{"1", "2", "4"}));
+}
+
 TEST_F(ReportQuery, AViewsSumComparesAsANumber)
 {
     auto w = loaded();

@@ -813,7 +813,8 @@ bool isComparison(const QString &op)
 // day, also where the column holds date-time text: text order puts
 // "2026-11-30 09:00:00" after "2026-11-30", so "<=" would leave out the day
 // and ">" would take it in. The comparisons that would cut the day are made
-// against the next day instead, and "=" takes every text of the day.
+// against the next day instead, "=" takes every text of the day and "<>"
+// every text of the other days.
 void wholeDay(SQLGeneratorQMR::eClauseOp &op, QString &value)
 {
     static const QRegularExpression dateOnly(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}$"));
@@ -829,6 +830,8 @@ void wholeDay(SQLGeneratorQMR::eClauseOp &op, QString &value)
                                                           : SQLGeneratorQMR::ClauseOp::GreaterOrEqual;
     } else if (op == SQLGeneratorQMR::ClauseOp::Equals) {
         op = SQLGeneratorQMR::ClauseOp::StartsWith;
+    } else if (op == SQLGeneratorQMR::ClauseOp::NotEqual) {
+        op = SQLGeneratorQMR::ClauseOp::NotStartsWith;
     }
 }
 

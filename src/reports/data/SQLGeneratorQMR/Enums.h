@@ -25,6 +25,8 @@ constexpr eClauseOp StartsWith = 7;
 constexpr eClauseOp EndsWith = 8;
 constexpr eClauseOp IsNull = 9;
 constexpr eClauseOp IsNotNull = 10;
+// The report's "<>" with a date against date-time text: no text of that day.
+constexpr eClauseOp NotStartsWith = 11;
 }  // namespace ClauseOp
 
 namespace WhereLogic {

@@ -63,6 +63,7 @@ QString FieldInfo::GetClauseOp(eClauseOp code)
     case 8: return QStringLiteral("LIKE");
     case 9: return QStringLiteral("IS NULL");
     case 10: return QStringLiteral("IS NOT NULL");
+    case 11: return QStringLiteral("NOT LIKE");
     default: return QString();
     }
 }
@@ -99,13 +100,13 @@ QString FieldInfo::MakeWhere(bool parentheses)
 {
     if (Clause == ClauseOp::Contains && !Value.IsText())
         Clause = ClauseOp::Equals;
-    else if (Clause == ClauseOp::StartsWith || Clause == ClauseOp::EndsWith)
+    else if (Clause == ClauseOp::StartsWith || Clause == ClauseOp::NotStartsWith || Clause == ClauseOp::EndsWith)
         Value = Variant(Value.StringValue());
     if (Value.IsNil())
         throw cInvalidValueException();
     if (Clause == ClauseOp::Contains)
         Value = Variant(QLatin1Char('%') + Value.StringValue() + QLatin1Char('%'));
-    else if (Clause == ClauseOp::StartsWith)
+    else if (Clause == ClauseOp::StartsWith || Clause == ClauseOp::NotStartsWith)
         Value = Variant(Value.StringValue() + QLatin1Char('%'));
     else if (Clause == ClauseOp::EndsWith)
         Value = Variant(QLatin1Char('%') + Value.StringValue());

@@ -11,8 +11,14 @@ namespace DEZ_PrintKit {
 
 namespace {
 
+// The wrapping rules, as numbered for the lines the surface keeps.
+constexpr int kWrapRule = 1;
+constexpr int kXWrapRule = 2;
+
 QStringList paragraphs(const QString &text)
 {
+    if (!text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r')))
+        return {text};
     QString uniform = text;
     uniform.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     uniform.replace(QLatin1Char('\r'), QLatin1Char('\n'));
@@ -29,6 +35,9 @@ QStringList GetWrapLines(GraphicsSurface &g, const QString &text, int width, int
         const int maxLines = allowed > 1e9 ? 1000000000 : (allowed < -1e9 ? -1000000000 : int(allowed));
         return GetXWrapLines(g, text, width, maxLines);
     }
+    // A canvas wraps the same texts at every paint.
+    if (const QStringList *kept = g.KeptLines(kWrapRule, width, -1, text))
+        return *kept;
     QStringList result;
     for (const QString &paragraph : paragraphs(text)) {
         if (std::floor(g.TextWidth(paragraph)) < width) {
@@ -51,10 +60,13 @@ QStringList GetWrapLines(GraphicsSurface &g, const QString &text, int width, int
         result.removeFirst();
     while (!result.isEmpty() && result.last().isEmpty())
         result.removeLast();
+    g.KeepLines(kWrapRule, width, -1, text, result);
     return result;
 }
 
-QStringList GetXWrapLines(GraphicsSurface &g, const QString &text, int width, int maxLines)
+namespace {
+
+QStringList xWrapLines(GraphicsSurface &g, const QString &text, int width, int maxLines)
 {
     QStringList result;
     for (const QString &paragraph : paragraphs(text)) {
@@ -73,6 +85,17 @@ QStringList GetXWrapLines(GraphicsSurface &g, const QString &text, int width, in
         if (result.size() == maxLines)
             return result;
     }
+    return result;
+}
+
+}  // namespace
+
+QStringList GetXWrapLines(GraphicsSurface &g, const QString &text, int width, int maxLines)
+{
+    if (const QStringList *kept = g.KeptLines(kXWrapRule, width, maxLines, text))
+        return *kept;
+    QStringList result = xWrapLines(g, text, width, maxLines);
+    g.KeepLines(kXWrapRule, width, maxLines, text, result);
     return result;
 }
 

@@ -758,6 +758,10 @@ bool DesignCanvasWidget::ContextualMenuAction(const MenuItemRef &item)
             DeleteSelection();
     } else if (is(mStrings::Edit_Bands())) {
         ShowBandEditor();
+    } else if (is(kMenuEditStyles)) {
+        // The editor is the host's: it works on the whole report's styles.
+        if (EditStyles)
+            EditStyles();
     } else if (is(mStrings::Add_Text())) {
         AddText(DownX, DownY);
     } else if (is(mStrings::Add_Rect())) {
@@ -849,6 +853,10 @@ MenuItemRef DesignCanvasWidget::BuildStyleMenu()
         row->Icon = pair.second->Draw();
         parent->Append(row);
     }
+    // The styles offered here are made and changed in the editor: it is
+    // reached from where they are chosen, not only from the Report menu.
+    parent->Append(MenuItem::New(QStringLiteral("-")));
+    parent->Append(entry(kMenuEditStyles));
     return parent;
 }
 

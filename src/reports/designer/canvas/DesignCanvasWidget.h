@@ -58,6 +58,8 @@ public:
     std::function<void()> OpenEvent;
     std::function<void(const PrintItemList &items)> SelectionChanged;
     std::function<void()> UndoChanged;
+    // The user asked for the style editor from the Styles submenu.
+    std::function<void()> EditStyles;
 
     void RaiseBandCoordinates(const QString &bandType, int x, int y);
     void RaiseBandObjectsUpdated(const PrintBandRef &band);
@@ -151,7 +153,10 @@ public:
 
     // ---- styles (DesignCanvasWidget.cpp) ----
     void ApplyStyle(const PrintStyleRef &style);
+    // One entry per style of the table, then a separator and the entry that
+    // opens the style editor (the host's, through EditStyles).
     MenuItemRef BuildStyleMenu();
+    static inline const QString kMenuEditStyles = QStringLiteral("Edit Styles\u2026");
 
     // ---- alignment and distribution (DesignCanvasWidget.cpp) ----
     void AlignEdges(const QString &edge, const PrintItemList &items);

@@ -61,15 +61,13 @@ void ScrollCanvas::ScrollBy(int dx, int dy)
 
 void ScrollCanvas::ScrollTo(int x, int y)
 {
-    const int oldX = -xOrigin;
-    const int oldY = -yOrigin;
     // The lower bound wins: a content smaller than the view sits at 0.
     const int newX = std::max(0, std::min(x, extentWidth - width()));
     const int newY = std::max(0, std::min(y, extentHeight - height()));
     xOrigin = -newX;
     yOrigin = -newY;
-    if (oldX != newX || oldY != newY)
-        scroll(oldX - newX, oldY - newY);
+    // The whole view is painted again: moving its pixels first (scroll())
+    // would be work thrown away, and a second flush of the window.
     update();
     UpdateScrollBars();
 }
@@ -89,10 +87,13 @@ void ScrollCanvas::UpdateScrollBars()
     const int maxY = std::max(0, extentHeight - height());
     if (vScrollBar)
         vScrollBar->SetValues(-yOrigin, maxY);
+    // Drawn with the canvas at the next paint: an immediate repaint of a bar
+    // flushes the whole window, the canvas included, and the canvas is then
+    // painted a second time for the same change.
     if (hScrollBar)
-        hScrollBar->repaint();
+        hScrollBar->update();
     if (vScrollBar)
-        vScrollBar->repaint();
+        vScrollBar->update();
 }
 
 bool ScrollCanvas::MouseWheel(int, int, int deltaX, int deltaY)

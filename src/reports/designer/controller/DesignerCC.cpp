@@ -73,6 +73,7 @@ DesignerCC::DesignerCC(QWidget *parent)
     connect(m_Scroller, &ccDEZ_Scroller::MouseCoordinates, this, &DesignerCC::Scroller_MouseCoordinates);
     connect(m_Scroller, &ccDEZ_Scroller::BandCoordinates, this, &DesignerCC::Scroller_BandCoordinates);
     connect(m_Scroller, &ccDEZ_Scroller::PerformUpdateToolbar, this, &DesignerCC::Scroller_PerformUpdateToolbar);
+    connect(m_Scroller, &ccDEZ_Scroller::EditStyles, this, &DesignerCC::EditStyles);
 
     m_imSplitter1 = new imSplitter(this);
     m_imSplitter1->setObjectName(QStringLiteral("imSplitter1"));

@@ -102,6 +102,10 @@ public:
     // Opens a report definition text; false when it is not a definition
     // that opens.
     bool OpenReportText(const QString &definition);
+    // True when the last opening was refused at its connection (the prompt
+    // cancelled) and the designer holds the report it had before, with its
+    // connection, history, file and title.
+    bool KeptPreviousReport() const { return m_keptPrevious; }
     // Saves to the report's file, asking the host for one when it has none.
     void SaveReport();
     // Asks the host for a file and saves there.
@@ -146,6 +150,8 @@ public:
 
 signals:
     void BandCoordinates(const QString &bandType, int x, int y);
+    // The canvas's Styles submenu asked for the style editor.
+    void EditStyles();
     void LoadStatusUpdate(const QString &message);
     void MouseCoordinates(int x, int y);
     void PerformUpdateToolbar();
@@ -212,6 +218,22 @@ private:
     // Restores one history entry's layout (undo and redo alike).
     void RestoreSnapshot(const DEZ_PrintKit::ReportUndo &entry);
     bool RequireConnection();
+
+    // What the designer held before an opening reset it, so that a report
+    // whose connection the user refused costs nothing.
+    struct HeldReport {
+        std::vector<DEZ_PrintKit::PrintBandRef> bands;
+        std::vector<std::shared_ptr<DEZ_PrintKit::ReportUndo>> undo, redo;
+        double pageWidth = 0, pageHeight = 0, left = 0, right = 0, top = 0, bottom = 0;
+        QString name, path;
+        DID_UdadezodEro::DBWrapperRef wrapper;
+    };
+    HeldReport holdReport() const;
+    void restoreReport(const HeldReport &held);
+    // Set by OpenReport for the OpenReportText it calls: the state before
+    // its own reset.
+    std::shared_ptr<HeldReport> m_heldForOpen;
+    bool m_keptPrevious = false;
 
     PrinterSetupRef mPrinterSetup;
     std::shared_ptr<winDBConnection> wDBConnect;

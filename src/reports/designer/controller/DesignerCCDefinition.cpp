@@ -6,6 +6,7 @@
 
 #include "platform/CheckedSaveFile.h"
 #include "platform/RuntimeException.h"
+#include "platform/ScopeGuard.h"
 #include "platform/Text.h"
 #include "reports/data/DID_UdadezodEro/QueryCondition.h"
 #include "reports/definition/DictStyles.h"
@@ -368,8 +369,52 @@ void DesignerCC::LoadReport(const JSONItemRef &definition, bool)
 
 // ---- opening ----
 
+DesignerCC::HeldReport DesignerCC::holdReport() const
+{
+    const auto *canvas = GetDesigner();
+    HeldReport held;
+    held.bands = canvas->Bands;
+    held.undo = canvas->aroUndo;
+    held.redo = canvas->aroRedo;
+    held.pageWidth = canvas->dPageWidth;
+    held.pageHeight = canvas->dPageHeight;
+    held.left = canvas->dLeftMargin;
+    held.right = canvas->dRightMargin;
+    held.top = canvas->dTopMargin;
+    held.bottom = canvas->dBottomMargin;
+    held.name = canvas->ReportName;
+    held.path = canvas->ReportPath;
+    held.wrapper = oDBWrapper;
+    return held;
+}
+
+void DesignerCC::restoreReport(const HeldReport &held)
+{
+    auto *canvas = GetDesigner();
+    oDBWrapper = held.wrapper;
+    canvas->oDBWrapper = held.wrapper;
+    // The page first, with no bands: the held bands come back exactly as
+    // they were, widths included.
+    canvas->Bands.clear();
+    canvas->SetNewPageSize(held.pageWidth, held.pageHeight, true);
+    canvas->SetMargins(held.left, held.right, held.top, held.bottom, true);
+    canvas->Bands = held.bands;
+    canvas->aroUndo = held.undo;
+    canvas->aroRedo = held.redo;
+    canvas->ReportName = held.name;
+    canvas->ReportPath = held.path;
+    m_Scroller->LoadObjectList();
+    canvas->Invalidate(false);
+    canvas->RaiseUndoChanged();
+    UpdateWindowTitle(held.name);
+    emit PerformUpdateToolbar();
+}
+
 bool DesignerCC::OpenReport(const QFileInfo &file)
 {
+    m_keptPrevious = false;
+    m_heldForOpen = std::make_shared<HeldReport>(holdReport());
+    const ScopeGuard forget([this] { m_heldForOpen.reset(); });
     Init();
     if (file.filePath().isEmpty())
         return false;
@@ -408,6 +453,8 @@ void DesignerCC::TellUnreadable(const QString &path)
 
 bool DesignerCC::OpenReportText(const QString &definitionText)
 {
+    m_keptPrevious = false;
+    const HeldReport held = m_heldForOpen ? *m_heldForOpen : holdReport();
     JSONItemRef definition;
     try {
         definition = JSONItem::Parse(definitionText);
@@ -432,7 +479,11 @@ bool DesignerCC::OpenReportText(const QString &definitionText)
         RestoreConnection(connection);
         ReportHeaderFix(definition);
         if (!oDBWrapper) {
-            forgetReportFile();
+            // The user refused the connection (cancelled its prompt): the
+            // report they had stays, rather than a new one in its place that
+            // the window would show under the old report's title.
+            restoreReport(held);
+            m_keptPrevious = true;
             modGlobals::Alert(modGlobals::Caution, mStrings::connection_error(QString()),
                               mDesignerStrings::Couldnt_connect_to_db(QString()), mStrings::OK(QString()), QString(),
                               QString());

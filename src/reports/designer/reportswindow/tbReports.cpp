@@ -13,6 +13,7 @@
 #include "platform/ScopeGuard.h"
 #include "platform/SelectFolderDialog.h"
 #include "platform/SystemLog.h"
+#include "platform/TextMeasureCache.h"
 #include "platform/UnhandledException.h"
 #include "platform/WindowLayout.h"
 #include "reports/data/DID_UdadezodEro/DBInfo.h"
@@ -39,6 +40,7 @@
 #include "reports/model/Document.h"
 #include "reports/model/Page.h"
 #include "reports/model/PreferencesModule.h"
+#include "reports/model/TextLayout.h"
 #include "reports/model/View.h"
 #include "reports/model/mDesignerStrings.h"
 #include "reports/model/mStrings.h"
@@ -175,9 +177,11 @@ tbReports::~tbReports()
     qApp->removeEventFilter(this);
     if (!m_closed && engine() && WindowID > 0)
         engine()->MakeForeground(false, RegistrationName());
-    // A run's pages and rows were built on a worker thread, in that thread's
-    // own heap arena, which keeps its freed pages unless asked to give them
-    // back.
+    // What the window's runs and paints measured is kept for the process;
+    // other windows measure again what they still show. Then the pages its
+    // runs built (freed with the window) are given back.
+    QMR_Zadaru::TextLayout::ClearCache();
+    TextMeasureCache::ClearThisThread();
     FreedMemory::ReturnToSystemSoon();
 }
 
@@ -282,6 +286,7 @@ void tbReports::CreateControls()
             [this](const QString &band, int x, int y) { ctlDesigner_BandCoordinates(band, x, y); });
     connect(m_ctlDesigner, &DesignerCC::PerformUpdateToolbar, this, [this] { ctlDesigner_PerformUpdateToolbar(); });
     connect(m_ctlDesigner, &DesignerCC::TitleChange, this, [this](const QString &t) { ctlDesigner_TitleChange(t); });
+    connect(m_ctlDesigner, &DesignerCC::EditStyles, this, [this] { HandleStyles(); });
     connect(m_ctlDesigner, &DesignerCC::WindowSuggestion, this,
             [this](const QRect &rect) { ctlDesigner_WindowSuggestion(rect); });
     m_ctlDesigner->AskSaveFileName = [this](const QString &name) { return ctlDesigner_AskSaveFileName(name); };
@@ -814,15 +819,21 @@ void tbReports::OpenDocument(const QString &file)
     ScopeGuard clear([] { SetOpeningDoc(false); });
     // The conditions of the last run belong to the report that ran: the way
     // back to design must not lay them over the one opened now.
+    const DictionaryRef ranConditions = mdictWheres;
     mdictWheres.reset();
+    const bool changed = ContentsChanged();
     {
         // Whatever the load made of the file, the window shows the design of
-        // what it now holds and counts it as unchanged.
-        ScopeGuard after([this] {
+        // what it now holds and counts it as unchanged, unless that is still
+        // the report it had.
+        ScopeGuard after([this, changed] {
             SwitchView(0);
-            SetContentsChanged(false);
+            SetContentsChanged(changed && m_ctlDesigner->KeptPreviousReport());
         });
         (void)m_ctlDesigner->OpenReport(QFileInfo(chosen));
+        // Its connection refused, the report that ran is still the one here.
+        if (m_ctlDesigner->KeptPreviousReport())
+            mdictWheres = ranConditions;
     }
 }
 

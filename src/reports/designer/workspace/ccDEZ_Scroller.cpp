@@ -131,6 +131,7 @@ ccDEZ_Scroller::ccDEZ_Scroller(QWidget *parent) : QWidget(parent)
     m_Designer->BandObjectsUpdated = [this](const PrintBandRef &band) { Designer_BandObjectsUpdated(band); };
     m_Designer->MouseCoordinates = [this](int x, int y) { Designer_MouseCoordinates(x, y); };
     m_Designer->BandCoordinates = [this](const QString &type, int x, int y) { Designer_BandCoordinates(type, x, y); };
+    m_Designer->EditStyles = [this] { emit EditStyles(); };
 
     auto makeBar = [this](Qt::Orientation orientation, const QString &name, const QRect &place) {
         auto *bar = new SCScrollBar(orientation, this);
@@ -185,6 +186,7 @@ ccDEZ_Scroller::~ccDEZ_Scroller()
     m_Designer->BandObjectsUpdated = nullptr;
     m_Designer->MouseCoordinates = nullptr;
     m_Designer->BandCoordinates = nullptr;
+    m_Designer->EditStyles = nullptr;
     m_lbSchema->Change = nullptr;
 }
 

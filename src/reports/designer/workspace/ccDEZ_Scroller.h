@@ -70,6 +70,7 @@ public:
 
 signals:
     void BandCoordinates(const QString &bandType, int x, int y);
+    void EditStyles();
     void MouseCoordinates(int x, int y);
     void PerformUpdateToolbar();
     void UndoChanged();

@@ -5,6 +5,7 @@
 #include "platform/RuntimeException.h"
 #include "platform/SystemLog.h"
 #include "platform/Text.h"
+#include "platform/TextMeasureCache.h"
 #include "reports/model/BarcodeItem.h"
 #include "reports/model/Document.h"
 #include "reports/model/GroupItem.h"
@@ -20,7 +21,6 @@
 #include "reports/model/View.h"
 
 #include <QFontMetricsF>
-#include <QHash>
 
 #include <cmath>
 
@@ -38,25 +38,10 @@ bool FitsSurface(qint64 v)
 
 // Text widths per font, kept per thread: a viewer paints the same page
 // again and again, and each measure shapes its text anew (most of a dense
-// page's paint went to measuring). Bounded by dropping everything at once.
-double CachedAdvance(const QFontMetricsF &fm, const QFont &font, const QString &text)
+// page's paint went to measuring). Measured on the renderer's 72-dpi device.
+double CachedAdvance(const QFont &font, const QString &text)
 {
-    thread_local QHash<QString, double> widths;
-    thread_local QString lastFontKey;
-    thread_local QFont lastFont;
-    if (lastFontKey.isEmpty() || font != lastFont) {
-        lastFont = font;
-        lastFontKey = font.key() + QChar(0);
-    }
-    const QString key = lastFontKey + text;
-    const auto found = widths.constFind(key);
-    if (found != widths.constEnd())
-        return found.value();
-    if (widths.size() >= 20000)
-        widths.clear();
-    const double width = fm.horizontalAdvance(text);
-    widths.insert(key, width);
-    return width;
+    return TextMeasureCache::ThisThread().Width(font, GraphicsRenderer::MeasuringDevice(), text);
 }
 
 QStringList HardLines(const QString &text)
@@ -272,7 +257,7 @@ QStringList GraphicsRenderer::FitTextToWidth(const QFontMetricsF &fm, const QStr
     return kept;
 }
 
-void GraphicsRenderer::TextJustify(GraphicsSurface &g, const QFontMetricsF &fm, const QString &line, double x,
+void GraphicsRenderer::TextJustify(GraphicsSurface &g, const QFontMetricsF &, const QString &line, double x,
                                    double baseline, double width)
 {
     const QStringList words = line.split(QLatin1Char(' '));
@@ -280,7 +265,7 @@ void GraphicsRenderer::TextJustify(GraphicsSurface &g, const QFontMetricsF &fm, 
     double sum = 0;
     const QFont font = g.Font();
     for (const QString &word : words) {
-        widths << CachedAdvance(fm, font, word);
+        widths << CachedAdvance(font, word);
         sum += widths.last();
     }
     const double gap = (width - sum) / double(words.size() - 1);
@@ -311,22 +296,38 @@ void GraphicsRenderer::PlainText(TextItem &item, const View &view)
     const QString &text = item.Text();
     const double width = item.Width();
     const QFont qfont = TextLayout::MakeFont(font);
-    // Measured as the layout routine measures: same font, same 72-dpi device.
-    const QFontMetricsF fm(qfont, MeasuringDevice());
+    // Measured as the layout routine measures: same font, same 72-dpi
+    // device. The widths are kept per thread: a viewer measures the same
+    // texts at every paint, and a document repeats most of its texts (dates,
+    // amounts, names) row after row.
+    TextMeasureCache &measures = TextMeasureCache::ThisThread();
+    QPaintDevice *const device = MeasuringDevice();
+    const auto advance = [&](const QString &t) { return measures.Width(qfont, device, t); };
 
     QStringList lines;
     QList<double> widths;
     bool block = false;
     double blockWidth = 0;
-    // A viewer measures the same texts at every paint; a document written
-    // once (the PDF) measures each text once, where a cache only churns.
-    const auto advance = [&](const QString &t) {
-        return m_cacheWidths ? CachedAdvance(fm, qfont, t) : fm.horizontalAdvance(t);
-    };
-    const double fullWidth = advance(text);
+    // The lines drawn are cut to the box's width: their own widths, not the
+    // block's, tell whether they stay inside it.
+    bool cut = false;
     const bool oneLine = !text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r'));
-    if ((m_alwaysWrap || item.WrapLines()) && fullWidth > width) {
-        const auto layout = TextLayout::Layout(font, width, text);
+    const bool wraps = m_alwaysWrap || item.WrapLines();
+    std::shared_ptr<const TextLayout::Result> layout;
+    double fullWidth = 0;
+    if (wraps && oneLine) {
+        // The run laid a wrapping text out already for its height, with the
+        // same font and measures: a text that stayed one whole line has its
+        // width there, and is not shaped again for it.
+        layout = TextLayout::Layout(font, width, text);
+        const bool whole = layout->Lines.size() == 1 && layout->Lines.front().size() == text.size();
+        fullWidth = whole ? layout->Widths.front() : advance(text);
+    } else {
+        fullWidth = advance(text);
+    }
+    if (wraps && fullWidth > width) {
+        if (!layout)
+            layout = TextLayout::Layout(font, width, text);
         lines = layout->Lines;
         widths = layout->Widths;
     } else if (oneLine && fullWidth <= width) {
@@ -336,13 +337,14 @@ void GraphicsRenderer::PlainText(TextItem &item, const View &view)
         lines = QStringList{text};
     } else {
         block = true;
+        cut = true;
         // Aligned by the uncut text, as one block.
         for (const QString &line : HardLines(text))
-            blockWidth = std::max(blockWidth, fm.horizontalAdvance(line));
-        lines = FitTextToWidth(fm, text, width);
+            blockWidth = std::max(blockWidth, advance(line));
+        lines = FitTextToWidth(QFontMetricsF(qfont, device), text, width);
     }
-    const double lineHeight = fm.lineSpacing();
-    const double ascent = fm.ascent();
+    const double lineHeight = measures.LineSpacing(qfont, device);
+    const double ascent = measures.Ascent(qfont, device);
 
     const double boxW = double(box->w);
     const double boxH = double(box->h);
@@ -357,7 +359,7 @@ void GraphicsRenderer::PlainText(TextItem &item, const View &view)
         return block ? blockWidth : i < widths.size() ? widths[i] : advance(lines[i]);
     };
     for (qsizetype i = 0; fits && i < shown; ++i)
-        fits = lineWidth(i) * scale <= boxW;
+        fits = (cut ? advance(lines[i]) : lineWidth(i)) * scale <= boxW;
     if (g->Font() != qfont)
         g->SetFont(qfont);
     g->SetForeColor(color);
@@ -384,7 +386,7 @@ void GraphicsRenderer::PlainText(TextItem &item, const View &view)
         const bool justify = align == QLatin1String("justify")
                              && (block || (i + 1 < lines.size() && !lines[i + 1].trimmed().isEmpty()));
         if (justify)
-            TextJustify(*g, fm, line, ox + lx, baseline, boxW / scale);
+            TextJustify(*g, QFontMetricsF(qfont, device), line, ox + lx, baseline, boxW / scale);
         else
             g->DrawString(line, ox + lx, baseline);
     }

@@ -64,8 +64,6 @@ protected:
     // Pens keep the width the style gives, unrounded (the PDF's rule); the
     // screen's are whole pixels, at least one.
     bool m_exactPens = false;
-    // Text widths come from the per-thread cache (repeated paints).
-    bool m_cacheWidths = true;
 };
 
 }  // namespace QMR_Zadaru

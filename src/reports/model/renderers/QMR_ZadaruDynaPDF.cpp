@@ -38,7 +38,6 @@ Renderer::Renderer(const QString &file) : m_fOut(file)
     // not wrap is cut at its box there, so it is here too.
     m_alwaysWrap = false;
     m_exactPens = true;
-    m_cacheWidths = false;
 }
 
 Renderer::~Renderer()

@@ -287,14 +287,20 @@ TEST_F(CanvasCommandsTest, TheStyleMenuOffersEveryStyleWithItsPreviewAndApplying
 
     const MenuItemRef menu = canvas->BuildStyleMenu();
     EXPECT_EQ(menu->Text, QStringLiteral("Styles"));
+    // The style rows, then a separator and the way to the style editor.
+    ASSERT_GE(menu->Count(), 2);
+    const auto rows = menu->Children();
+    EXPECT_EQ(rows[rows.size() - 2]->Text, QStringLiteral("-"));
+    EXPECT_EQ(rows.back()->Text, QStringLiteral("Edit Styles\u2026"));
+    EXPECT_TRUE(rows.back()->Enabled);
     QStringList tags;
-    for (const MenuItemRef &row : menu->Children()) {
-        tags << row->Tag.StringValue();
-        EXPECT_TRUE(row->Text.isEmpty());
+    for (size_t i = 0; i + 2 < rows.size(); ++i) {
+        tags << rows[i]->Tag.StringValue();
+        EXPECT_TRUE(rows[i]->Text.isEmpty());
     }
     EXPECT_TRUE(tags.contains(QStringLiteral("Title")));
     EXPECT_TRUE(tags.contains(QStringLiteral("DefaultStyle")));
-    const MenuItemRef titleRow = menu->Children()[size_t(tags.indexOf(QStringLiteral("Title")))];
+    const MenuItemRef titleRow = rows[size_t(tags.indexOf(QStringLiteral("Title")))];
     ASSERT_FALSE(titleRow->Icon.isNull());
     EXPECT_EQ(titleRow->Icon.pixel(0, 0), qRgb(200, 220, 255));
     // The rectangles' looks joined the table; opening again adds nothing.

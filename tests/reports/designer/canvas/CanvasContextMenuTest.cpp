@@ -256,4 +256,31 @@ TEST_F(CanvasContextMenuTest, AStyleEntryAppliesItsStyleAndAnUnknownTagChangesNo
     EXPECT_EQ(selectionChanges, reports + 1);
 }
 
+TEST_F(CanvasContextMenuTest, TheStylesSubmenuEndsWithTheWayToTheStyleEditor)
+{
+    int asked = 0;
+    canvas->EditStyles = [&asked] { ++asked; };
+    a->Selected = true;
+    const MenuItemRef styles = find(menuAt(inBand(body, 300, 80)), QStringLiteral("Styles"));
+    ASSERT_NE(styles, nullptr);
+    ASSERT_GE(styles->Count(), 3);
+    EXPECT_EQ(styles->Child(styles->Count() - 2)->Text, QStringLiteral("-"));
+    const MenuItemRef edit = styles->Child(styles->Count() - 1);
+    EXPECT_EQ(edit->Text, QStringLiteral("Edit Styles\u2026"));
+    EXPECT_TRUE(edit->Enabled);
+    const double width = a->LineWidth;
+    const QString style = a->ZadaruStyle;
+    canvas->ContextualMenuAction(edit);
+    EXPECT_EQ(asked, 1);
+    // Asking for the editor applies no style and adds no field.
+    EXPECT_EQ(a->LineWidth, width);
+    EXPECT_EQ(a->ZadaruStyle, style);
+    EXPECT_EQ(body->Items().size(), 2u);
+    EXPECT_TRUE(canvas->aroUndo.empty());
+    // Without a host nothing is asked and nothing breaks.
+    canvas->EditStyles = nullptr;
+    canvas->ContextualMenuAction(edit);
+    EXPECT_EQ(asked, 1);
+}
+
 }  // namespace

@@ -9,6 +9,7 @@
 #include "support/TestEnvironment.h"
 
 #include <QTimer>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -106,6 +107,57 @@ TEST_F(DesignCanvasPaintTest, ScrollingMovesThePageUnderTheView)
     // is white page.
     EXPECT_EQ(image.pixel(50, 0), rgb(255, 255, 255));
     EXPECT_EQ(canvas->VisibleBounds(), QRectF(100, 50, 300, 200));
+}
+
+// Counts the paint events a widget receives.
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+TEST_F(DesignCanvasPaintTest, EachWheelNotchPaintsTheShownCanvasOnceAtItsNewPlace)
+{
+    canvas->Reset(612, 2000, 36, 36, 18, 18);
+    const PrintBandRef body = band(QStringLiteral("Body"), 1800);
+    for (int i = 0; i < 40; ++i)
+        item<PrintText>(body, 10, 10 + i * 40, 200, 14)->Data = QStringLiteral("Text %1").arg(i);
+    window->show();
+    ASSERT_TRUE(TestEnvironment::ProcessEventsUntil([&] { return canvas->isVisible() && !canvas->visibleRegion().isEmpty(); }));
+    QCoreApplication::sendPostedEvents();
+    QApplication::processEvents();
+    PaintCounter counter;
+    canvas->installEventFilter(&counter);
+    SCScrollBar *bar = canvas->vScrollBar;
+    ASSERT_NE(bar, nullptr);
+    for (int notch = 1; notch <= 3; ++notch) {
+        counter.paints = 0;
+        QWheelEvent turn(QPointF(300, 200), canvas->mapToGlobal(QPointF(300, 200)), QPoint(), QPoint(0, -120),
+                         Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(canvas, &turn);
+        // Nothing is painted while the event is handled; the window's next
+        // flush paints the canvas, once.
+        EXPECT_EQ(counter.paints, 0) << notch;
+        QCoreApplication::sendPostedEvents();
+        QApplication::processEvents();
+        EXPECT_EQ(counter.paints, 1) << notch;
+        EXPECT_EQ(canvas->yOrigin, -15 * notch);
+        EXPECT_EQ(bar->value(), 15 * notch);
+    }
+    // The page, 20 pixels below the view's top before, now starts 25 above
+    // it: its left border reaches the view's top row.
+    canvas->removeEventFilter(&counter);
+    const QImage shown = canvas->grab().toImage();
+    const int left = canvas->iPageXOffset;
+    EXPECT_EQ(shown.pixel(left - 1, 0), rgb(0xA0, 0xAD, 0xCD));
+    EXPECT_EQ(shown.pixel(left, 0), rgb(0, 0, 0));
 }
 
 TEST_F(DesignCanvasPaintTest, OpeningMakesTheScratchSurfaceAndRaisesOpenBeforeInitialized)

@@ -6,6 +6,7 @@
 #include "platform/DialogRecorder.h"
 #include "platform/JSONItem.h"
 #include "platform/SQLiteDatabase.h"
+#include "platform/ScopeGuard.h"
 #include "reports/data/DID_UdadezodEro/DBInfo.h"
 #include "reports/data/DID_UdadezodEro/DBWrapper.h"
 #include "reports/designer/DesignerWindows.h"
@@ -25,6 +26,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
 #include <QMenu>
@@ -287,6 +289,71 @@ TEST_F(ReportsMenuTest, RelationsStylesAndConstantsOpenTheirEditors)
                               Screenshot(editor, QStringLiteral("reports-constants-menu-bar"));
                           }),
               QStringLiteral("winConstants"));
+}
+
+TEST_F(ReportsMenuTest, TheCanvasStylesSubmenuOpensTheStyleEditor)
+{
+    DEZ_PrintKit::DesignCanvasWidget *canvas = Canvas();
+    Settle();
+    // The new report's title, alone selected, gets the object menu.
+    DEZ_PrintKit::PrintBandRef header;
+    for (const auto &band : canvas->Bands)
+        if (band->BandType == QLatin1String("Header"))
+            header = band;
+    ASSERT_TRUE(header);
+    ASSERT_FALSE(header->Items().empty());
+    header->Items().front()->Selected = true;
+    const QPoint at(int(header->Left) + 50 + canvas->xOrigin + canvas->iPageXOffset,
+                    int(header->Top()) + int(header->Index) * 10 + 30 + canvas->yOrigin + canvas->iPageYOffset);
+    QMouseEvent hover(QEvent::MouseMove, QPointF(at), canvas->mapToGlobal(QPointF(at)), Qt::NoButton, Qt::NoButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(canvas, &hover);
+
+    // Styles, then its last entry, chosen with the keys as a user does.
+    QStringList styleEntries;
+    QTimer::singleShot(0, [&] {
+        ScopeGuard closeAll([] {
+            while (QWidget *popup = QApplication::activePopupWidget())
+                popup->close();
+        });
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        ASSERT_TRUE(menu);
+        QAction *styles = nullptr;
+        for (QAction *action : menu->actions())
+            if (action->text() == QStringLiteral("Styles"))
+                styles = action;
+        ASSERT_TRUE(styles && styles->menu());
+        menu->setActiveAction(styles);
+        QKeyEvent right(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
+        QApplication::sendEvent(menu, &right);
+        Settle();
+        QMenu *sub = styles->menu();
+        ASSERT_TRUE(sub->isVisible());
+        for (QAction *action : sub->actions())
+            styleEntries << (action->isSeparator() ? QStringLiteral("-") : action->text());
+        ASSERT_FALSE(sub->actions().isEmpty());
+        sub->setActiveAction(sub->actions().last());
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(sub, &enter);
+        closeAll.Dismiss();
+    });
+    QString opened;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal || !modal->isVisible() || !opened.isEmpty())
+            return;
+        opened = QString::fromLatin1(modal->metaObject()->className());
+        if (auto *dialog = qobject_cast<QDialog *>(modal))
+            dialog->reject();
+    });
+    poll.start(10);
+    QContextMenuEvent click(QContextMenuEvent::Mouse, at, canvas->mapToGlobal(at));
+    QApplication::sendEvent(canvas, &click);
+    poll.stop();
+    ASSERT_GE(styleEntries.size(), 2);
+    EXPECT_EQ(styleEntries.mid(styleEntries.size() - 2), (QStringList{"-", "Edit Styles\u2026"}));
+    EXPECT_EQ(opened, QStringLiteral("winStyleEditor"));
 }
 
 TEST_F(ReportsMenuTest, RescanAsksAboutTheHandMadeRelationAndKeepsItWhenTold)

@@ -203,6 +203,29 @@ TEST(GraphicsRendererTest, TextBreaksTheSameWayAtEveryZoom)
     EXPECT_TRUE(clipped[3].endsWith(" " + at1[1]));
 }
 
+// A line that does not wrap is cut to its box's width before it is drawn:
+// what is drawn lies inside the box, and it needs no clip (in a PDF a clip is
+// a saved state and a clipping path for every such text). Lines that run
+// below the box are still clipped.
+TEST(GraphicsRendererTest, ATextCutToItsBoxIsDrawnWithoutAClipUnlessItRunsBelowIt)
+{
+    TextLayout::Font font;
+    for (const char *align : {"left", "right", "center"}) {
+        const QStringList cut = Draw({Text("Far too wide for its box", 10, 10, 40, 20, Style({{"TextAlign", align}}),
+                                           false)},
+                                     ViewOf(1), nullptr, "PushClip|DrawString");
+        ASSERT_EQ(cut.size(), 1) << align;
+        EXPECT_TRUE(cut[0].startsWith("DrawString 10 ")) << cut[0].toStdString();
+        const QString drawn = cut[0].section(' ', 3);
+        EXPECT_TRUE(QStringLiteral("Far too wide for its box").startsWith(drawn)) << drawn.toStdString();
+        EXPECT_LE(TextLayout::TextWidth(font, drawn), 40);
+    }
+    const QStringList tall = Draw({Text("one\ntwo\nthree", 10, 10, 40, 20, nullptr, false)}, ViewOf(1), nullptr,
+                                  "PushClip|DrawString");
+    ASSERT_GE(tall.size(), 3);
+    EXPECT_EQ(tall[0], "PushClip 10 10 40 20");
+}
+
 TEST(GraphicsRendererTest, AlignmentJustificationAndTheLimits)
 {
     TextLayout::Font font;
