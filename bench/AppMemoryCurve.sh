@@ -185,6 +185,9 @@ windows() {
       sleep 0.3
       x key ctrl+w
       gone "$title"
+      # The application gives freed memory back at once and again 2 s after
+      # a window closes.
+      sleep 3
       idle
       now=$(anon)
       echo "$w $pass $now $((now - before))"

@@ -4,6 +4,8 @@
 #include "reports/data/DID_UdadezodEro/DBInfo.h"
 #include "reports/model/mStrings.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
 #include <QEventLoop>
 #include <QLineEdit>
@@ -171,6 +173,74 @@ TEST_F(PreviewFixture, PageFieldAndButtons)
     EXPECT_EQ(pane->txtPageNumber()->text(), "5");
     EXPECT_TRUE(pane->pbPrev()->isEnabled());
     EXPECT_TRUE(pane->pbNext()->isEnabled());
+}
+
+TEST_F(PreviewFixture, AScaleChosenInTheBoxHandsTheKeysToThePageArea)
+{
+    Show();
+    window->activateWindow();
+    ASSERT_TRUE(TestEnvironment::ProcessEventsUntil([&] { return window->isActiveWindow(); }));
+    pane->source = [](QMR_Thread &) { return RowPages("Focus", 4); };
+    pane->LoadReportJSON(loaded(), BodyReport(), nullptr);
+    ASSERT_TRUE(WaitFinished());
+    // A key goes where the focus is, as typed keys do.
+    const auto type = [](int key) {
+        QWidget *focus = QApplication::focusWidget();
+        return focus && DesignerWindows::Press(focus, key);
+    };
+
+    struct Choice {
+        const char *how;
+        int row;
+        double scale;
+    };
+    const Choice choices[] = {{"popup", 1, 0.5}, {"arrow key", 2, 0.75}};
+    for (const Choice &choice : choices) {
+        SCOPED_TRACE(choice.how);
+        QComboBox *box = pane->pmSize();
+        box->setFocus(Qt::MouseFocusReason);
+        ASSERT_TRUE(TestEnvironment::ProcessEventsUntil([&] { return QApplication::focusWidget() == box; }));
+        if (QLatin1String(choice.how) == QLatin1String("popup")) {
+            // Clicked open, a row picked with the keys in the list.
+            const QPointF centre(box->width() / 2.0, box->height() / 2.0);
+            QMouseEvent press(QEvent::MouseButtonPress, centre, box->mapToGlobal(centre), Qt::LeftButton,
+                              Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(box, &press);
+            ASSERT_TRUE(TestEnvironment::ProcessEventsUntil([&] { return box->view()->isVisible(); }));
+            box->view()->setCurrentIndex(box->model()->index(choice.row, 0));
+            DesignerWindows::Press(box->view(), Qt::Key_Return, QStringLiteral("\r"));
+        } else {
+            ASSERT_TRUE(type(Qt::Key_Down));
+        }
+        EXPECT_EQ(box->currentIndex(), choice.row);
+        EXPECT_DOUBLE_EQ(pane->ctlViewer()->Scale(), choice.scale);
+        // Once the box has settled, the page area is the window's focus.
+        ASSERT_TRUE(TestEnvironment::ProcessEventsUntil(
+            [&] { return window->focusWidget() == pane->ctlViewer() && !box->view()->isVisible(); }));
+        // The offscreen platform hands the activation to the popup and keeps
+        // it on the hidden popup; a desktop leaves it with the window, which
+        // is what is given back here.
+        if (!window->isActiveWindow()) {
+            window->activateWindow();
+            ASSERT_TRUE(TestEnvironment::ProcessEventsUntil([&] { return window->isActiveWindow(); }));
+        }
+        DesignerWindows::Settle();
+        EXPECT_EQ(QApplication::focusWidget(), pane->ctlViewer());
+
+        struct Step {
+            int key;
+            qint64 page;
+        };
+        const Step steps[] = {{Qt::Key_Home, 0}, {Qt::Key_PageDown, 1}, {Qt::Key_End, 3}, {Qt::Key_PageUp, 2},
+                              {Qt::Key_Home, 0}};
+        for (const Step &step : steps) {
+            EXPECT_TRUE(type(step.key)) << step.key;
+            EXPECT_EQ(pane->ctlViewer()->CurrentPage(), step.page) << step.key;
+        }
+        // The paging keys never reached the box.
+        EXPECT_EQ(box->currentIndex(), choice.row);
+        EXPECT_DOUBLE_EQ(pane->ctlViewer()->Scale(), choice.scale);
+    }
 }
 
 TEST_F(PreviewFixture, ThePageAreaPagesWithPageUpPageDownHomeAndEndAndTheScaleStays)
