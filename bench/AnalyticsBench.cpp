@@ -11,7 +11,7 @@
 // 3. The sender's wake-ups over an idle minute, beside a loop that sleeps
 //    500 ms at a time as a fixed-period sender would.
 
-#include "core/StandIns.h"
+#include "core/services/StandIns.h"
 #include "services/AnalyticsHost.h"
 #include "services/LogToAnalytics.h"
 

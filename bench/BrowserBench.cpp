@@ -1,9 +1,9 @@
 // How long the screenshot browser takes to open a busy day and to show one
 // capture: a day of 8,640 capture moments (every 10 s) on two displays.
 
-#include "browser/CaptureList.h"
-#include "browser/ImageComposer.h"
-#include "browser/PictureCache.h"
+#include "browser/screenshots/CaptureList.h"
+#include "browser/screenshots/ImageComposer.h"
+#include "browser/screenshots/PictureCache.h"
 
 #include <QBuffer>
 #include <QDir>

@@ -17,9 +17,9 @@
 
 #include "BenchHome.h"
 
-#include "core/Engine.h"
-#include "core/SQLiteHelpers.h"
-#include "core/tbDuzuzaririr.h"
+#include "core/engine/Engine.h"
+#include "core/helpers/SQLiteHelpers.h"
+#include "core/app/tbDuzuzaririr.h"
 #include "platform/Dictionary.h"
 #include "platform/FreedMemory.h"
 #include "platform/JSONItem.h"

@@ -5,10 +5,10 @@
 // migration records (as shipped) and without them. The first run also reports
 // the time from process start to the end of Init.
 #include "BenchHome.h"
-#include "core/CoreServices.h"
-#include "core/Engine.h"
-#include "core/SQLiteHelpers.h"
-#include "core/tbDuzuzaririr.h"
+#include "core/services/CoreServices.h"
+#include "core/engine/Engine.h"
+#include "core/helpers/SQLiteHelpers.h"
+#include "core/app/tbDuzuzaririr.h"
 
 #include <QApplication>
 #include <QTemporaryDir>

@@ -10,24 +10,22 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=${TB_JOBS:-$(nproc)}
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=true
-cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTB_TSAN=ON -DTB_BUILD_TESTS=ON >/dev/null
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTB_TSAN=ON -DTB_BUILD_TESTS=ON -DTB_TEST_PER_SUITE=ON >/dev/null
 cmake --build build-tsan -j "$jobs"
 # A child started through QProcess must not run in the test's own memory
 # (scripts/tsan-unshared-clone.c says why).
 cc -shared -fPIC -O2 -Wall -Wextra scripts/tsan-unshared-clone.c -o build-tsan/tsan-unshared-clone.so -ldl
 export LD_PRELOAD="$PWD/build-tsan/tsan-unshared-clone.so${LD_PRELOAD:+:$LD_PRELOAD}"
 # die_after_fork=0: a few tests fork a child that only execs or crashes.
-# ignore_noninstrumented_modules=1: Qt, GLib and D-Bus are not built with
-# ThreadSanitizer, so the locks, atomics and reference counts that order their
-# own allocations, frees and copies (QThread's join, queued events, the thread
-# pool, implicitly shared data, the D-Bus connection thread) are invisible;
-# the memory calls those libraries make themselves are not checked. Accesses
-# made by the project's code (and Qt's inline code compiled into it) are, but
-# only outside such a library's call: a thread body run from inside one (as
-# QThread::create runs it, under the C++ library's pthread_once) is not
-# checked at all, so the project's threads are QThread subclasses or
-# std::threads. QMR_ThreadTest.ARaceInARunIsSeenByTheRaceChecker proves that
-# the report worker is seen.
-export TSAN_OPTIONS="suppressions=$PWD/scripts/tsan.supp:halt_on_error=0:exitcode=66:second_deadlock_stack=1:report_signal_unsafe=0:history_size=4:die_after_fork=0:ignore_noninstrumented_modules=1"
+# ignore_noninstrumented_modules is left off on purpose: with it, a thread
+# body called from inside a library built without ThreadSanitizer (as
+# QThread::create calls it, under the C++ library's pthread_once) is not
+# checked at all. Qt, GLib and D-Bus are such libraries: the locks, atomics
+# and reference counts that order their own internals (a QMutex is a bare
+# futex) are invisible, so reports lying wholly inside them are hidden by the
+# rules of scripts/tsan.supp, none of which names anything of the project.
+# QMR_ThreadTest.ARaceInARunIsSeenByTheRaceChecker proves that a report
+# worker's body is seen.
+export TSAN_OPTIONS="suppressions=$PWD/scripts/tsan.supp:halt_on_error=0:exitcode=66:second_deadlock_stack=1:report_signal_unsafe=0:history_size=4:die_after_fork=0"
 xvfb-run -a -s "-screen 0 1920x1080x24" \
   ctest --test-dir build-tsan --output-on-failure --no-tests=error -j "$jobs" "$@"

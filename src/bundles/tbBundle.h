@@ -1,7 +1,7 @@
 #pragma once
 
 #include "bundles/tbBundleRecords.h"
-#include "core/BundleManagerService.h"
+#include "core/services/BundleManagerService.h"
 #include "platform/Dictionary.h"
 #include "platform/Variant.h"
 #include "script/ScriptContextBase.h"

@@ -1,7 +1,7 @@
 #include "bundles/tbBundleEngine.h"
 
-#include "core/Engine.h"
-#include "core/tbDuzuzaririr.h"
+#include "core/engine/Engine.h"
+#include "core/app/tbDuzuzaririr.h"
 
 #include <cstdio>
 

@@ -2,7 +2,7 @@
 
 #include "bundles/tbBundle.h"
 #include "bundles/tbBundleThread.h"
-#include "core/BundleManagerService.h"
+#include "core/services/BundleManagerService.h"
 
 #include <QObject>
 #include <QString>

@@ -1,8 +1,8 @@
 #include "bundles/tbBundleUI.h"
 
 #include "bundles/tbBundleEngine.h"
-#include "core/InputBox.h"
-#include "core/tbLog.h"
+#include "core/windows/InputBox.h"
+#include "core/windows/tbLog.h"
 #include "platform/DialogRecorder.h"
 #include "platform/MainThread.h"
 #include "platform/SystemLog.h"

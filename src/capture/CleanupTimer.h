@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/EngineTimer.h"
+#include "core/engine/EngineTimer.h"
 
 #include <QString>
 

@@ -1,10 +1,10 @@
 #include "capture/EngineCaptureHost.h"
 
-#include "core/AnalyticsService.h"
-#include "core/Engine.h"
-#include "core/UnhandledExceptionRouter.h"
-#include "core/tbDuzuzaririr.h"
-#include "core/tbLog.h"
+#include "core/services/AnalyticsService.h"
+#include "core/engine/Engine.h"
+#include "core/app/UnhandledExceptionRouter.h"
+#include "core/app/tbDuzuzaririr.h"
+#include "core/windows/tbLog.h"
 #include "platform/Date.h"
 #include "platform/RuntimeException.h"
 

@@ -3,7 +3,7 @@
 #include "capture/CaptureHost.h"
 #include "capture/EngineCaptureHost.h"
 #include "capture/ScreenshotStore.h"
-#include "core/BuildSettings.h"
+#include "core/app/BuildSettings.h"
 #include "platform/Clock.h"
 #include "platform/Date.h"
 #include "platform/DisplayCapture.h"

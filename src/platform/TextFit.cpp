@@ -215,7 +215,9 @@ QSize TextFit::Fit(QList<Placed> &items, int leftLimit)
             if (!need[j].isValid() || !OverlapVertically(designed[j], d) || designed[j].center().x() >= d.left())
                 continue;
             const int textEnd = fitted[j].left() + ContentWidth(items[j].control, fitted[j].width(), need[j]);
-            if (fitted[j].right() > designed[j].right() || textEnd > designed[j].right())
+            // Only a control that grew past its designed end pushes (its
+            // designed neighbours may stand closer than the gap).
+            if (fitted[j].right() > designed[j].right() || textEnd > designed[j].x() + designed[j].width())
                 left = std::max(left, textEnd + kGap);
             wall = std::max(wall, textEnd + kGap);
         }

@@ -1,8 +1,8 @@
 #include "services/BugReporter.h"
 
-#include "core/BuildSettings.h"
-#include "core/Engine.h"
-#include "core/tbDuzuzaririr.h"
+#include "core/app/BuildSettings.h"
+#include "core/engine/Engine.h"
+#include "core/app/tbDuzuzaririr.h"
 #include "platform/Backtrace.h"
 #include "platform/CrashHandler.h"
 #include "platform/EscapedException.h"

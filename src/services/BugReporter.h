@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/BugReporterService.h"
+#include "core/services/BugReporterService.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,8 +1,8 @@
 #include "services/BugReporterWindow.h"
 
-#include "core/BuildSettings.h"
-#include "core/Engine.h"
-#include "core/tbDuzuzaririr.h"
+#include "core/app/BuildSettings.h"
+#include "core/engine/Engine.h"
+#include "core/app/tbDuzuzaririr.h"
 #include "platform/CheckedSaveFile.h"
 #include "platform/HTTPClient.h"
 #include "platform/HTTPRequestWorker.h"

@@ -1,6 +1,6 @@
 #include "services/EngineAnalyticsHost.h"
 
-#include "core/Engine.h"
+#include "core/engine/Engine.h"
 
 bool EngineAnalyticsHost::SettingsLoaded()
 {

@@ -1,6 +1,6 @@
 #include "services/LogToAnalytics.h"
 
-#include "core/ParseParams.h"
+#include "core/helpers/ParseParams.h"
 #include "platform/CrashHandler.h"
 #include "platform/HTTPClient.h"
 #include "platform/SystemIdentity.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/AnalyticsService.h"
-#include "core/BuildSettings.h"
+#include "core/services/AnalyticsService.h"
+#include "core/app/BuildSettings.h"
 #include "platform/Dictionary.h"
 
 #include <QByteArray>

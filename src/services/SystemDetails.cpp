@@ -1,6 +1,6 @@
 #include "services/SystemDetails.h"
 
-#include "core/BuildSettings.h"
+#include "core/app/BuildSettings.h"
 #include "platform/Backtrace.h"
 #include "platform/RuntimeException.h"
 #include "platform/Text.h"

@@ -1,7 +1,7 @@
 #include "services/UpdateWindow.h"
 
-#include "core/Engine.h"
-#include "core/tbDuzuzaririr.h"
+#include "core/engine/Engine.h"
+#include "core/app/tbDuzuzaririr.h"
 #include "platform/CheckedSaveFile.h"
 #include "platform/DesktopServices.h"
 #include "platform/HTTPRequestWorker.h"

@@ -1,9 +1,9 @@
 #include "services/UpdaterEngine.h"
 
-#include "core/BuildSettings.h"
-#include "core/CoreServices.h"
-#include "core/Engine.h"
-#include "core/tbDuzuzaririr.h"
+#include "core/app/BuildSettings.h"
+#include "core/services/CoreServices.h"
+#include "core/engine/Engine.h"
+#include "core/app/tbDuzuzaririr.h"
 #include "platform/CheckedSaveFile.h"
 #include "platform/HTTPRequestWorker.h"
 #include "platform/MessageBox.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/UpdaterService.h"
+#include "core/services/UpdaterService.h"
 #include "services/UpdateHTTPSocket.h"
 
 #include <QByteArray>

@@ -1,7 +1,7 @@
 #include "services/WorkspaceNotifications.h"
 
-#include "core/Engine.h"
-#include "core/tbDuzuzaririr.h"
+#include "core/engine/Engine.h"
+#include "core/app/tbDuzuzaririr.h"
 #include "platform/RuntimeException.h"
 
 void WorkspaceNotifications::GotNotification(const QString &name)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/WorkspaceObserverService.h"
+#include "core/services/WorkspaceObserverService.h"
 
 #include <QString>
 

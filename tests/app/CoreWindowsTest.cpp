@@ -5,10 +5,10 @@
 #include "core/EngineTestHelper.h"
 #include "core/QStringPrinter.h"
 
-#include "core/MenuBars.h"
-#include "core/tbAbout.h"
-#include "core/tbLog.h"
-#include "core/tbStatusWindow.h"
+#include "core/menus/MenuBars.h"
+#include "core/windows/tbAbout.h"
+#include "core/windows/tbLog.h"
+#include "core/windows/tbStatusWindow.h"
 #include "platform/Clock.h"
 
 #include <QAction>

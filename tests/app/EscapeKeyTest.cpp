@@ -1,8 +1,8 @@
 // Escape on the real boxes and windows of the core, on the X server: the quit
 // question is answered with its safe button, About closes.
-#include "core/CoreDialogs.h"
+#include "core/windows/CoreDialogs.h"
 #include "core/EngineTestHelper.h"
-#include "core/tbAbout.h"
+#include "core/windows/tbAbout.h"
 #include "platform/Clock.h"
 
 #include <QApplication>

@@ -7,9 +7,9 @@
 #include "support/CutText.h"
 #include "support/TestEnvironment.h"
 
-#include "browser/tbBrowser.h"
-#include "browser/tbEntryBrowser.h"
-#include "core/tbStatusWindow.h"
+#include "browser/screenshots/tbBrowser.h"
+#include "browser/entries/tbEntryBrowser.h"
+#include "core/windows/tbStatusWindow.h"
 #include "platform/DialogRecorder.h"
 #include "platform/SQLiteDatabase.h"
 #include "services/BugReporterWindow.h"

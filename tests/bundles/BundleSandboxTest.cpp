@@ -3,8 +3,8 @@
 #include "bundles/tbBundleThread.h"
 #include "bundles/tbTextDevice.h"
 #include "bundles/wBundle.h"
-#include "core/InputBox.h"
-#include "core/modVisualBasic.h"
+#include "core/windows/InputBox.h"
+#include "core/helpers/modVisualBasic.h"
 #include "platform/MainThread.h"
 #include "platform/ScopeGuard.h"
 

@@ -7,7 +7,7 @@
 
 #include "bundles/tbBundle.h"
 #include "bundles/tbBundleUI.h"
-#include "core/Engine.h"
+#include "core/engine/Engine.h"
 #include "core/EngineTestHelper.h"
 #include "platform/DialogRecorder.h"
 #include "support/TestEnvironment.h"

@@ -13,11 +13,11 @@
 //
 // Header-only: any test executable that links tb_core can include it.
 
-#include "core/CoreServices.h"
-#include "core/Engine.h"
-#include "core/SQLiteHelpers.h"
-#include "core/modDuzuzaririr.h"
-#include "core/tbDuzuzaririr.h"
+#include "core/services/CoreServices.h"
+#include "core/engine/Engine.h"
+#include "core/helpers/SQLiteHelpers.h"
+#include "core/data/modDuzuzaririr.h"
+#include "core/app/tbDuzuzaririr.h"
 #include "platform/MainThread.h"
 #include "support/TestEnvironment.h"
 

@@ -1,7 +1,7 @@
 // The install as a desktop sees it: the build installed into a temporary
 // prefix (through DESTDIR) and checked with the freedesktop.org tools made for
 // each file.
-#include "core/BuildSettings.h"
+#include "core/app/BuildSettings.h"
 #include "platform/AutostartEntry.h"
 #include "platform/DesktopIdentity.h"
 #include "support/TestEnvironment.h"

@@ -34,10 +34,10 @@ struct Held {
     Report *report;
     ~Held()
     {
-        {
-            std::lock_guard guard(report->lock);
-            report->releasedOn.push_back(std::this_thread::get_id());
-        }
+        // Notified under the lock: once the last release is seen the waiter
+        // returns and the report (its condition variable too) goes away.
+        std::lock_guard guard(report->lock);
+        report->releasedOn.push_back(std::this_thread::get_id());
         report->changed.notify_all();
     }
 };

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QToolButton>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -30,6 +31,8 @@ struct Form {
     QCheckBox *option = nullptr;
     QListWidget *list = nullptr;
     QPushButton *button = nullptr;
+    QToolButton *add = nullptr;
+    QToolButton *remove = nullptr;
 
     explicit Form(int pixelSize)
     {
@@ -48,7 +51,8 @@ struct Form {
         interval->setGeometry(226, 38, 36, 22);
         TextFit::SetSample(interval, QStringLiteral("999"));
         unit = label(QStringLiteral("seconds."), false);
-        unit->setGeometry(270, 39, 100, 20);
+        // Closer to the field than a grown text would be put.
+        unit->setGeometry(266, 39, 100, 20);
         qualityLabel = label(QStringLiteral("Quality:"), true);
         qualityLabel->setGeometry(76, 72, 138, 20);
         quality = new QLineEdit(window.get());
@@ -59,11 +63,18 @@ struct Form {
         list->setGeometry(40, 140, 160, 100);
         button = new QPushButton(QStringLiteral("Check Now"), window.get());
         button->setGeometry(226, 250, 100, 20);
+        // Two buttons sharing a pixel, as on a list's strip.
+        add = new QToolButton(window.get());
+        add->setText(QStringLiteral("+"));
+        add->setGeometry(40, 260, 26, 22);
+        remove = new QToolButton(window.get());
+        remove->setText(QStringLiteral("-"));
+        remove->setGeometry(65, 260, 26, 22);
     }
 
     QList<QWidget *> Controls() const
     {
-        return {intervalLabel, interval, unit, qualityLabel, quality, option, list, button};
+        return {intervalLabel, interval, unit, qualityLabel, quality, option, list, button, add, remove};
     }
 };
 
@@ -124,7 +135,7 @@ TEST(TextFitTest, ALargerFontGivesEveryTextItsRoom)
         right = std::max(right, control->geometry().right());
         bottom = std::max(bottom, control->geometry().bottom());
     }
-    EXPECT_EQ(grown, QSize(std::max(0, right - 469), std::max(0, bottom - 269)));
+    EXPECT_EQ(grown, QSize(std::max(0, right - 469), std::max(0, bottom - 281)));
 }
 
 TEST(TextFitTest, WhatANeedIsMadeOf)

@@ -1,6 +1,6 @@
 #include "services/BugReporterWindow.h"
 
-#include "core/BuildSettings.h"
+#include "core/app/BuildSettings.h"
 #include "core/QStringPrinter.h"
 #include "services/BugReporter.h"
 #include "services/BugReporterTestSupport.h"

@@ -1,8 +1,8 @@
 #include "core/EngineTestHelper.h"
 #include "services/AnalyticsFakes.h"
 
-#include "core/CoreServices.h"
-#include "core/NamedStrings.h"
+#include "core/services/CoreServices.h"
+#include "core/helpers/NamedStrings.h"
 #include "platform/HTTPClient.h"
 #include "platform/HTTPClientTestServer.h"
 #include "services/LogToAnalytics.h"

@@ -1,6 +1,6 @@
 #include "services/AnalyticsFakes.h"
 
-#include "core/BuildSettings.h"
+#include "core/app/BuildSettings.h"
 #include "platform/HTTPClient.h"
 #include "platform/HTTPClientTestServer.h"
 #include "services/LogToAnalytics.h"

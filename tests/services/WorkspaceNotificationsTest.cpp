@@ -1,9 +1,9 @@
 #include "core/CoreDialogAnswers.h"
 #include "core/EngineTestHelper.h"
 
-#include "core/CoreServices.h"
-#include "core/SessionEndWatcher.h"
-#include "core/StandIns.h"
+#include "core/services/CoreServices.h"
+#include "core/app/SessionEndWatcher.h"
+#include "core/services/StandIns.h"
 #include "platform/PrivateBus.h"
 #include "platform/RuntimeException.h"
 #include "services/WorkspaceNotifications.h"

@@ -8,7 +8,7 @@
 
 #include "bundles/BundleTestSupport.h"
 #include "bundles/tbBundleManager.h"
-#include "core/StandIns.h"
+#include "core/services/StandIns.h"
 #include "platform/MemorySecretBackend.h"
 #include "platform/SecretStore.h"
 #include "settings/tbPreferences.h"

@@ -1,7 +1,7 @@
 #include "settings/PreferencesFixture.h"
 
-#include "core/NamedStrings.h"
-#include "core/PublishTargetSecrets.h"
+#include "core/helpers/NamedStrings.h"
+#include "core/engine/PublishTargetSecrets.h"
 #include "platform/FileSecretBackend.h"
 #include "platform/SQLiteDatabase.h"
 

@@ -1,7 +1,7 @@
 #include "settings/PreferencesFixture.h"
 
-#include "core/BuildSettings.h"
-#include "core/tbDuzuzaririr.h"
+#include "core/app/BuildSettings.h"
+#include "core/app/tbDuzuzaririr.h"
 #include "platform/AutostartEntry.h"
 
 #include <QDir>

@@ -2,7 +2,7 @@
 
 #include "bundles/tbBundleThread.h"
 #include "bundles/wBundle.h"
-#include "core/PublishTargetSecrets.h"
+#include "core/engine/PublishTargetSecrets.h"
 #include "platform/HTTPClient.h"
 #include "platform/HTTPClientTestServer.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "browser/ImageComposer.h"
+#include "browser/screenshots/ImageComposer.h"
 
 #include <QImage>
 #include <QLabel>

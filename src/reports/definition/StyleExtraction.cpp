@@ -5,6 +5,7 @@
 #include "reports/definition/DictStyles.h"
 #include "reports/definition/PrintKitStyles.h"
 #include "reports/definition/bands/PrintBand.h"
+#include "reports/definition/items/PrintLine.h"
 #include "reports/definition/items/PrintOval.h"
 #include "reports/definition/items/PrintRect.h"
 #include "reports/definition/items/PrintText.h"
@@ -290,6 +291,13 @@ DictionaryRef ExtractReportStyles(const std::vector<PrintBandRef> *bands, const 
                         table.Add(style);
                 }
                 text->ZadaruStyle = style->Name;
+            } else if (auto line = std::dynamic_pointer_cast<PrintLine>(item)) {
+                // A line derives no style of its own, but the table's style it
+                // names travels with the report: without it, the report opened
+                // elsewhere would give the line "DefaultStyle" instead.
+                style = DictStyles::Shared(line->ZadaruStyle);
+                if (!style)
+                    continue;
             } else if (auto shape = std::dynamic_pointer_cast<PrintShape>(item)) {
                 auto rect = std::dynamic_pointer_cast<PrintRect>(item);
                 if (!rect && !std::dynamic_pointer_cast<PrintOval>(item))

@@ -61,7 +61,8 @@ PrintStyleRef BuildStyleOval(PrintOval &item);
 // else gets a derived name (colour always as "&hAARRGGBB") registered in the
 // table; a rectangle or oval keeps a name the table holds, else is named
 // "ShapeStyle_<n>" with one counter for the whole walk (its style only in the
-// collection). Derived names clash as for BuildStyles, against the table and
+// collection); a line brings the table's style it names, when there is one,
+// and is never renamed. Derived names clash as for BuildStyles, against the table and
 // the collection. Returns name to style, in the order added. Main thread.
 DictionaryRef ExtractReportStyles(const std::vector<std::shared_ptr<PrintBand>> *bands,
                                   const MissingStyleSink &missing = {});

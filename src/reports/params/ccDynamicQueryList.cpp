@@ -1,6 +1,6 @@
 #include "reports/params/ccDynamicQueryList.h"
 
-#include "core/ControlHelpers.h"
+#include "core/helpers/ControlHelpers.h"
 #include "platform/RecordSet.h"
 #include "platform/RuntimeException.h"
 #include "reports/model/mStrings.h"

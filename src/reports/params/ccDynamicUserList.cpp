@@ -1,6 +1,6 @@
 #include "reports/params/ccDynamicUserList.h"
 
-#include "core/ControlHelpers.h"
+#include "core/helpers/ControlHelpers.h"
 #include "platform/RuntimeException.h"
 #include "reports/model/mStrings.h"
 #include "reports/params/modPopupMenuExtends.h"

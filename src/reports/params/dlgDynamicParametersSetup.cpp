@@ -1,6 +1,6 @@
 #include "reports/params/dlgDynamicParametersSetup.h"
 
-#include "core/ControlHelpers.h"
+#include "core/helpers/ControlHelpers.h"
 #include "platform/Date.h"
 #include "platform/Text.h"
 #include "reports/model/modGlobals.h"

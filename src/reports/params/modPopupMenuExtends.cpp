@@ -1,6 +1,6 @@
 #include "reports/params/modPopupMenuExtends.h"
 
-#include "core/ControlHelpers.h"
+#include "core/helpers/ControlHelpers.h"
 #include "platform/RuntimeException.h"
 
 #include <QComboBox>

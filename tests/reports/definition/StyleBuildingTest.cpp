@@ -319,6 +319,29 @@ TEST_F(StyleBuildingTest, ExtractionNamesNewShapesWithOneCounterAndKeepsKnownOne
     EXPECT_EQ(DictStyles::Count(), tableBefore);
 }
 
+TEST_F(StyleBuildingTest, ExtractionCarriesTheTableStyleALineNamesAndNeverRenamesTheLine)
+{
+    const PrintStyleRef frame = style(QStringLiteral("Frame"));
+    frame->Type = QStringLiteral("Shape");
+    DictStyles::Store(QStringLiteral("Frame"), frame);
+    const auto framed = std::make_shared<PrintLine>();
+    framed->ZadaruStyle = QStringLiteral("frame");
+    const auto unknown = std::make_shared<PrintLine>();
+    unknown->ZadaruStyle = QStringLiteral("Nowhere");
+    const auto again = std::make_shared<PrintLine>();
+    again->ZadaruStyle = QStringLiteral("Frame");
+    const std::vector<PrintBandRef> bands{band({unknown, framed}), band({again})};
+    const int tableBefore = DictStyles::Count();
+    const DictionaryRef c = ExtractReportStyles(&bands);
+
+    // Only a line names the style: it is saved with the report all the same.
+    EXPECT_EQ(keysOf(c), (QStringList{"DefaultStyle", "Frame"}));
+    EXPECT_EQ(at(c, QStringLiteral("Frame")), frame);
+    EXPECT_EQ(framed->ZadaruStyle, QStringLiteral("frame"));
+    EXPECT_EQ(unknown->ZadaruStyle, QStringLiteral("Nowhere"));
+    EXPECT_EQ(DictStyles::Count(), tableBefore);
+}
+
 TEST_F(StyleBuildingTest, ExtractionCollectsScriptStylesBeforeTheBandsItems)
 {
     const PrintStyleRef body = style(QStringLiteral("Body"), QStringLiteral("Times"));

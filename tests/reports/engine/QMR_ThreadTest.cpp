@@ -374,6 +374,11 @@ TEST(QMR_ThreadTest, StopAllTellsOfARunStillWorkingAtTheDeadline)
     EXPECT_TRUE(QMR_Thread::StopAll(QDeadlineTimer(QDeadlineTimer::Forever)));
 }
 
+#if defined(__SANITIZE_THREAD__)
+// Written by a run and by the main thread with nothing ordering the two.
+int g_raced = 0;
+#endif
+
 // The race checker must see what a run does: a run that races with the main
 // thread on purpose, in a child process, is reported there.
 TEST(QMR_ThreadTest, ARaceInARunIsSeenByTheRaceChecker)
@@ -382,11 +387,20 @@ TEST(QMR_ThreadTest, ARaceInARunIsSeenByTheRaceChecker)
     GTEST_SKIP() << "only the ThreadSanitizer build checks races";
 #else
     if (qEnvironmentVariableIsSet("TB_QMR_RACE_CHILD")) {
-        static int shared = 0;
+        // The run writes, then says so through a relaxed flag, which orders
+        // nothing: the main thread's write after it is a race however the
+        // threads are scheduled. (Had the main thread written first, the
+        // run's own lock taken at its start could order the two.)
+        static std::atomic<bool> written{false};
         QMR_Thread thread;
-        thread.SetRunHandler([](QMR_Thread &) { shared = 1; });
+        thread.SetRunHandler([](QMR_Thread &) {
+            g_raced = 1;
+            written.store(true, std::memory_order_relaxed);
+        });
         thread.Run();
-        shared = 2;
+        while (!written.load(std::memory_order_relaxed))
+            std::this_thread::yield();
+        g_raced = 2;
         EXPECT_TRUE(QMR_Thread::StopAll(QDeadlineTimer(QDeadlineTimer::Forever)));
         return;
     }
@@ -397,6 +411,7 @@ TEST(QMR_ThreadTest, ARaceInARunIsSeenByTheRaceChecker)
     child.start(QCoreApplication::applicationFilePath(),
                 { QStringLiteral("--gtest_filter=QMR_ThreadTest.ARaceInARunIsSeenByTheRaceChecker") });
     ASSERT_TRUE(child.waitForFinished(120000));
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
     const QString report = QString::fromLocal8Bit(child.readAllStandardError());
     EXPECT_TRUE(report.contains(QStringLiteral("WARNING: ThreadSanitizer: data race"))) << report.toStdString();
     EXPECT_TRUE(report.contains(QStringLiteral("ARaceInARunIsSeenByTheRaceChecker"))) << report.toStdString();

@@ -6,7 +6,7 @@
 #include "platform/Localization.h"
 #include "reports/params/modPopupMenuExtends.h"
 #include "reports/params/ccOKCancel.h"
-#include "core/ControlHelpers.h"
+#include "core/helpers/ControlHelpers.h"
 #include "platform/RuntimeException.h"
 
 #include <QComboBox>

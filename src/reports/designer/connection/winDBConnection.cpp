@@ -1,6 +1,6 @@
 #include "reports/designer/connection/winDBConnection.h"
 
-#include "core/ControlHelpers.h"
+#include "core/helpers/ControlHelpers.h"
 #include "platform/MessageBox.h"
 #include "platform/MessageDialog.h"
 #include "platform/OpenFileDialog.h"

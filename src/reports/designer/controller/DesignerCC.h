@@ -18,6 +18,7 @@
 class ccDEZ_Scroller;
 class DEZ_PropertyListCC;
 class imSplitter;
+class ReportLoadProgress;
 class WindowLayout;
 class winDBConnection;
 namespace DEZ_PrintKit {
@@ -103,8 +104,8 @@ public:
     // that opens.
     bool OpenReportText(const QString &definition);
     // True when the last opening was refused at its connection (the prompt
-    // cancelled) and the designer holds the report it had before, with its
-    // connection, history, file and title.
+    // cancelled) or stopped at its progress dialog, and the designer holds
+    // the report it had before, with its connection, history, file and title.
     bool KeptPreviousReport() const { return m_keptPrevious; }
     // Saves to the report's file, asking the host for one when it has none.
     void SaveReport();
@@ -214,22 +215,28 @@ private:
     void RestoreConnection(const JSONItemRef &connection);
     DID_UdadezodEro::DBWrapperRef askConnection(const QString &connection);
 
-    void UpdateWindowTitle(const QString &name);
-    // Restores one history entry's layout (undo and redo alike).
-    void RestoreSnapshot(const DEZ_PrintKit::ReportUndo &entry);
-    bool RequireConnection();
-
-    // What the designer held before an opening reset it, so that a report
-    // whose connection the user refused costs nothing.
+    // What the designer held before an opening reset it, so that an
+    // opening the user stops (or whose connection they refuse) costs
+    // nothing.
     struct HeldReport {
         std::vector<DEZ_PrintKit::PrintBandRef> bands;
         std::vector<std::shared_ptr<DEZ_PrintKit::ReportUndo>> undo, redo;
         double pageWidth = 0, pageHeight = 0, left = 0, right = 0, top = 0, bottom = 0;
         QString name, path;
         DID_UdadezodEro::DBWrapperRef wrapper;
+        PrinterSetupRef printerSetup;
     };
     HeldReport holdReport() const;
     void restoreReport(const HeldReport &held);
+    // The opening of a file under way, shown with its progress; null when
+    // a text is opened on its own.
+    ReportLoadProgress *m_loadProgress = nullptr;
+
+    void UpdateWindowTitle(const QString &name);
+    // Restores one history entry's layout (undo and redo alike).
+    void RestoreSnapshot(const DEZ_PrintKit::ReportUndo &entry);
+    bool RequireConnection();
+
     // Set by OpenReport for the OpenReportText it calls: the state before
     // its own reset.
     std::shared_ptr<HeldReport> m_heldForOpen;

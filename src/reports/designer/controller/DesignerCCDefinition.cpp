@@ -15,6 +15,7 @@
 #include "reports/definition/StyleExtraction.h"
 #include "reports/designer/canvas/DesignCanvasWidget.h"
 #include "reports/designer/controller/DefinitionReader.h"
+#include "reports/designer/controller/ReportLoadProgress.h"
 #include "reports/designer/controller/SaveInfo.h"
 #include "reports/designer/workspace/ccDEZ_Scroller.h"
 #include "reports/model/modGlobals.h"
@@ -25,6 +26,7 @@
 #include <QFile>
 
 #include <cmath>
+#include <optional>
 
 using DEZ_PrintKit::PrintBand;
 using DEZ_PrintKit::PrintBandRef;
@@ -38,6 +40,8 @@ const QString kBands = QStringLiteral("Bands");
 // Far beyond any report a person designs; a larger file is not read into
 // memory at all.
 constexpr qint64 kMaxDefinitionBytes = 64 * 1024 * 1024;
+// From this size on an opening shows its progress and can be cancelled.
+constexpr qint64 kProgressFromBytes = 256 * 1024;
 
 // The Base64 text of `bytes` broken into lines of 76 characters, as report
 // files keep it.
@@ -247,6 +251,8 @@ void DesignerCC::LoadReportBands(const JSONItemRef &bands, const DictionaryRef &
     DEZ_PrintKit::PrintBand::CheckReportSize(bands);
     auto *canvas = GetDesigner();
     const double printable = canvas->GetWidth() - canvas->dLeftMargin - canvas->dRightMargin;
+    if (m_loadProgress)
+        m_loadProgress->SetSteps(bands->Count());
     {
         DEZ_PrintKit::DesignCanvas::UIDBatch batch(*canvas);
         for (int i = 0; i < bands->Count(); ++i) {
@@ -255,6 +261,8 @@ void DesignerCC::LoadReportBands(const JSONItemRef &bands, const DictionaryRef &
             PrintBandRef band = PrintBand::FromJSON(element, canvas, details);
             canvas->Bands.push_back(band);
             batch.AddedBand(*band);
+            if (m_loadProgress)
+                m_loadProgress->Step();
         }
     }
 
@@ -385,12 +393,14 @@ DesignerCC::HeldReport DesignerCC::holdReport() const
     held.name = canvas->ReportName;
     held.path = canvas->ReportPath;
     held.wrapper = oDBWrapper;
+    held.printerSetup = mPrinterSetup;
     return held;
 }
 
 void DesignerCC::restoreReport(const HeldReport &held)
 {
     auto *canvas = GetDesigner();
+    mPrinterSetup = held.printerSetup;
     oDBWrapper = held.wrapper;
     canvas->oDBWrapper = held.wrapper;
     // The page first, with no bands: the held bands come back exactly as
@@ -440,7 +450,22 @@ bool DesignerCC::OpenReport(const QFileInfo &file)
     auto *canvas = GetDesigner();
     canvas->ReportPath = SaveInfo::Of(file.absoluteFilePath());
     canvas->ReportName = file.fileName();
-    const bool opened = OpenReportText(QString::fromUtf8(bytes));
+    bool opened = false;
+    try {
+        // A small file opens in a moment: no dialog, and no events handled
+        // in the middle of its opening.
+        std::optional<ReportLoadProgress> progress;
+        if (bytes.size() >= kProgressFromBytes)
+            progress.emplace(window(), file.fileName());
+        m_loadProgress = progress ? &*progress : nullptr;
+        const ScopeGuard done([this] { m_loadProgress = nullptr; });
+        opened = OpenReportText(QString::fromUtf8(bytes));
+    } catch (const ReportLoadProgress::Cancelled &) {
+        // Stopped by the user: the report they had stays, as it was.
+        restoreReport(*m_heldForOpen);
+        m_keptPrevious = true;
+        return false;
+    }
     emit PerformUpdateToolbar();
     return opened;
 }
@@ -457,7 +482,7 @@ bool DesignerCC::OpenReportText(const QString &definitionText)
     const HeldReport held = m_heldForOpen ? *m_heldForOpen : holdReport();
     JSONItemRef definition;
     try {
-        definition = JSONItem::Parse(definitionText);
+        definition = m_loadProgress ? m_loadProgress->Parse(definitionText) : JSONItem::Parse(definitionText);
     } catch (const RuntimeException &) {
         modGlobals::ErrorBox(QStringLiteral("Invalid File"),
                                QStringLiteral("The data passed in is not a valid JSON string."));

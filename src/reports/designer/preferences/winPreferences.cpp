@@ -10,7 +10,7 @@
 #include "reports/model/mDesignerStrings.h"
 #include "reports/model/mStrings.h"
 #include "reports/model/modGlobals.h"
-#include "core/ControlHelpers.h"
+#include "core/helpers/ControlHelpers.h"
 
 #include <QCheckBox>
 #include <QComboBox>

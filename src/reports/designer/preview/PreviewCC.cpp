@@ -1,8 +1,8 @@
 #include "reports/designer/preview/PreviewCC.h"
 
-#include "core/Engine.h"
-#include "core/tbDuzuzaririr.h"
-#include "core/tbLog.h"
+#include "core/engine/Engine.h"
+#include "core/app/tbDuzuzaririr.h"
+#include "core/windows/tbLog.h"
 #include "platform/MessageBox.h"
 #include "platform/PoolTask.h"
 #include "platform/RuntimeException.h"

@@ -1,8 +1,8 @@
 #include "reports/designer/reportswindow/tbReports.h"
 
-#include "core/AnalyticsService.h"
-#include "core/Engine.h"
-#include "core/tbDuzuzaririr.h"
+#include "core/services/AnalyticsService.h"
+#include "core/engine/Engine.h"
+#include "core/app/tbDuzuzaririr.h"
 #include "platform/CheckedSaveFile.h"
 #include "platform/FreedMemory.h"
 #include "platform/JSONItem.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/WindowCloseQuestion.h"
+#include "core/services/WindowCloseQuestion.h"
 #include "platform/Dictionary.h"
 #include "reports/data/DID_UdadezodEro/DBWrapper.h"
 

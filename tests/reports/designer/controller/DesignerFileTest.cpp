@@ -2,6 +2,7 @@
 #include "support/FullDisk.h"
 
 #include "reports/definition/PrintStyle.h"
+#include "reports/definition/items/PrintLine.h"
 #include "reports/designer/controller/SaveInfo.h"
 
 #include "reports/designer/dialogs/winInput.h"
@@ -532,6 +533,40 @@ TEST_F(DesignerFileTest, ScriptStylesWithBlanksAreSavedAndAMissingOneIsToldOnSav
         names << styles->ChildAt(i)->LookupString(QStringLiteral("Name"));
     EXPECT_TRUE(names.contains(QStringLiteral("Red"))) << names.join(QLatin1Char(',')).toStdString();
     EXPECT_FALSE(names.contains(QStringLiteral("Gone")));
+}
+
+TEST_F(DesignerFileTest, AStyleOnlyALineUsesIsSavedAndTheLineKeepsItWhenReopenedElsewhere)
+{
+    // Reduced from a report that read, saved, read again in a new session and
+    // saved again came out different: the line's style was not saved, so the
+    // line fell back to "DefaultStyle".
+    const QString dbFile = QString::fromLatin1(SaveInfo::Of(dbPath).toUtf8().toBase64());
+    const QString definition = QStringLiteral(R"({"Connection": {"db": "SQLite", "dbFile": "%1"},
+ "Styles": [{"Name": "Frame", "Type": "Shape", "LineColor": "&h00336699", "LineWidth": "2"}],
+ "Bands": [{"type": "Body", "index": 0, "top": 0, "height": 50,
+   "Items": [{"type": "line", "uid": "Rule", "style": "Frame", "LineWidth": 1, "LineColor": "&c99999900",
+              "position": [10, 46, 540, 46]}]}]})")
+                                   .arg(dbFile);
+    ASSERT_TRUE(designer->OpenReportText(definition));
+    const QString first = designer->SaveReportToText();
+    QStringList names;
+    const JSONItemRef styles = JSONItem::Parse(first)->Child(QStringLiteral("Styles"));
+    ASSERT_TRUE(styles);
+    for (int i = 0; i < styles->Count(); ++i)
+        names << styles->ChildAt(i)->LookupString(QStringLiteral("Name"));
+    EXPECT_TRUE(names.contains(QStringLiteral("Frame"))) << names.join(QLatin1Char(',')).toStdString();
+
+    // Another session: the style table knows only what the file brings.
+    DEZ_PrintKit::DictStyles::Reset();
+    DEZ_PrintKit::DictStyles::Store(QStringLiteral("DefaultStyle"), DEZ_PrintKit::DefaultStyle());
+    ASSERT_TRUE(designer->OpenReportText(first));
+    const DEZ_PrintKit::PrintBandRef body = Band(QStringLiteral("Body"));
+    ASSERT_TRUE(body);
+    ASSERT_EQ(body->Items().size(), 1u);
+    const auto line = std::dynamic_pointer_cast<DEZ_PrintKit::PrintLine>(body->Items()[0]);
+    ASSERT_TRUE(line);
+    EXPECT_EQ(line->ZadaruStyle, QStringLiteral("Frame"));
+    EXPECT_EQ(designer->SaveReportToText(), first);
 }
 
 TEST_F(DesignerFileTest, ASaveThatCannotWriteSaysSoAndKeepsTheChanges)

@@ -1,7 +1,7 @@
 #include "reports/designer/preview/PreviewFixture.h"
 
 #include "core/EngineTestHelper.h"
-#include "core/tbLog.h"
+#include "core/windows/tbLog.h"
 #include "reports/data/DID_UdadezodEro/DBInfo.h"
 #include "reports/designer/dialogs/winInput.h"
 #include "reports/engine/DataArrayQMR.h"

@@ -5,7 +5,7 @@
 // opened again and run again. The two PDFs must say the same.
 
 #include "core/EngineTestHelper.h"
-#include "core/TimeEntries.h"
+#include "core/data/TimeEntries.h"
 #include "platform/DialogRecorder.h"
 #include "platform/MemorySecretBackend.h"
 #include "platform/SQLiteDatabase.h"

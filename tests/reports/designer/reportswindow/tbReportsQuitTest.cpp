@@ -3,7 +3,7 @@
 // that comes while a dialog of the window is up never deletes the window
 // under the dialog's loop.
 #include "core/EngineTestHelper.h"
-#include "core/SessionEndWatcher.h"
+#include "core/app/SessionEndWatcher.h"
 #include "platform/DialogRecorder.h"
 #include "platform/JSONItem.h"
 #include "platform/MainThread.h"

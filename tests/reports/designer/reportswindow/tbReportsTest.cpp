@@ -1,4 +1,4 @@
-#include "core/AnalyticsService.h"
+#include "core/services/AnalyticsService.h"
 #include "core/EngineTestHelper.h"
 #include "platform/DialogRecorder.h"
 #include "platform/SQLiteDatabase.h"

@@ -1,0 +1,1473 @@
+#include "browser/screenshots/tbBrowser.h"
+
+#include "core/services/CoreServices.h"
+
+#include "browser/screenshots/BrowserLog.h"
+#include "browser/screenshots/BrowserToolbar.h"
+#include "browser/screenshots/CaptureList.h"
+#include "browser/screenshots/CaptureTime.h"
+#include "browser/shared/DurationText.h"
+#include "browser/screenshots/ImageComposer.h"
+#include "browser/shared/NavIcons.h"
+#include "browser/shared/NavSegments.h"
+#include "browser/timeline/tbTimelineSlider.h"
+#include "browser/screenshots/CaptureView.h"
+#include "core/services/AnalyticsService.h"
+#include "core/helpers/ControlHelpers.h"
+#include "core/menus/MenuBars.h"
+#include "core/engine/Engine.h"
+#include "core/data/TimeEntries.h"
+#include "core/data/modDuzuzaririr.h"
+#include "core/app/tbDuzuzaririr.h"
+#include "platform/TextFit.h"
+#include "platform/FreedMemory.h"
+#include "platform/RecordSet.h"
+#include "platform/RuntimeException.h"
+#include "platform/SQLiteDatabase.h"
+#include "platform/SQLitePreparedStatement.h"
+#include "platform/MessageBox.h"
+#include "platform/ScopeGuard.h"
+#include "platform/Text.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPixmapCache>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QScreen>
+#include <QSet>
+#include <QStyle>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <initializer_list>
+#include <iterator>
+
+namespace {
+
+QPointer<tbBrowser> g_browser;
+// One refresh of the date lists at a time, for every browser window.
+bool g_refreshRunning = false;
+// Whether a slider change is being handled.
+bool g_sliderUpdating = false;
+
+// In a narrow window the timeline gives up width before the toolbar hides the
+// display choice and the navigation behind its overflow button.
+constexpr int kNarrowestSlider = 80;
+
+const char *const kSegmentIcons[] = {"back_14_fastest", "back_14_faster", "back_14",  "play_14",
+                                     "next_14",         "next_14_faster", "next_14_fastest"};
+
+Engine *TheEngine()
+{
+    return App().Engine.get();
+}
+
+QString ManageActivitiesRow()
+{
+    return QStringLiteral("Manage Activities...");
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- instance
+
+tbBrowser &tbBrowser::Instance()
+{
+    if (!g_browser) {
+        g_browser = new tbBrowser();
+        g_browser->show();
+        g_browser->Open();
+    }
+    return *g_browser;
+}
+
+void tbBrowser::AddMenuHandlers()
+{
+    for (const char *name : {"CloseWindow", "FileClose"})
+        if (QAction *item = Menu->Item(QString::fromLatin1(name)))
+            connect(item, &QAction::triggered, this, [this] { close(); });
+}
+
+void tbBrowser::Show()
+{
+    // Asked for again while open: what was captured since comes in.
+    TakeNewCaptures();
+    show();
+    raise();
+    activateWindow();
+}
+
+void tbBrowser::ShowWindow()
+{
+    // A window made here has just read its day in Open: only one that was
+    // already open looks for the captures that came since, so a day of
+    // thousands of captures is not read twice on the way to its first picture.
+    if (tbBrowser *open = Existing()) {
+        open->Show();
+        return;
+    }
+    tbBrowser &made = Instance();
+    made.raise();
+    made.activateWindow();
+}
+
+tbBrowser *tbBrowser::Existing()
+{
+    return g_browser.data();
+}
+
+tbBrowser::tbBrowser() : QMainWindow(nullptr)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    // The tool windows' bar first, then the window's own settings.
+    Menu = new ToolWindowMenu(this);
+    setMenuBar(Menu);
+    AddMenuHandlers();
+    setObjectName(QStringLiteral("tbBrowser"));
+    setWindowTitle(QStringLiteral("Tarrowby Zizazoduvud - Browser"));
+    resize(986, 594);
+    setMinimumSize(800, 400);
+    setMaximumSize(32000, 32000);
+    Images = std::make_shared<ImageSetList>();
+    CreateControls();
+    // Quitting does not close the window: what was typed and not yet saved
+    // is written before the application ends.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { SaveIfChanged(); });
+}
+
+tbBrowser::~tbBrowser()
+{
+    if (g_browser == this)
+        g_browser = nullptr;
+    // The style's cached pieces of this window's controls go too (a window
+    // still open only draws its own again), then, once the decoded pictures
+    // have gone with the members after this body, the heap's freed pages.
+    QPixmapCache::clear();
+    FreedMemory::ReturnToSystemSoon();
+}
+
+QString tbBrowser::StoreFolder()
+{
+    Engine *engine = TheEngine();
+    return engine ? engine->ScreenshotFolder() : QString();
+}
+
+void tbBrowser::Event(const QString &action, const QString &value, const QString &label)
+{
+    Engine *engine = TheEngine();
+    if (engine && engine->GA)
+        engine->GA->AddEvent(action, QStringLiteral("App"), value, label);
+}
+
+void tbBrowser::CreateControls()
+{
+    auto *central = new QWidget(this);
+    setCentralWidget(central);
+    auto *column = new QVBoxLayout(central);
+    column->setContentsMargins(0, 0, 0, 16);
+    column->setSpacing(12);
+
+    ImageView = new CaptureView(central);
+    ImageView->setObjectName(QStringLiteral("ImageView"));
+    ImageView->setAlignment(Qt::AlignCenter);
+    ImageView->setMinimumSize(100, 100);
+    ImageView->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    ImageView->installEventFilter(this);
+    column->addWidget(ImageView, 1);
+
+    lblNoDuzuzaririr = new QLabel(
+        QStringLiteral("No screenshots yet. They appear here as soon as they are taken."), ImageView);
+    lblNoDuzuzaririr->setAlignment(Qt::AlignCenter);
+    lblNoDuzuzaririr->setWordWrap(true);
+    lblNoDuzuzaririr->setStyleSheet(QStringLiteral("color: #202020"));
+    lblNoDuzuzaririr->setGeometry(209, 264, 568, 57);
+    lblNoDuzuzaririr->hide();
+
+    // Controls the user never sees keep no size instead of being hidden, so
+    // that they still take the focus, keep text and can be pushed.
+    auto unseen = [central](QWidget *w) {
+        w->setParent(central);
+        w->setGeometry(0, 0, 0, 0);
+        w->setFixedSize(0, 0);
+        return w;
+    };
+    popYear = new QComboBox();
+    popYear->setObjectName(QStringLiteral("popYear"));
+    TextFit::SetSample(popYear, QStringLiteral("8888"));
+    popYear->setFixedWidth(std::max(84, TextFit::Needed(popYear).width()));
+    btnPrevious = new QPushButton(QStringLiteral("< Previous"));
+    unseen(btnPrevious);
+    btnNext = new QPushButton(QStringLiteral("Next >"));
+    unseen(btnNext);
+    popMonth = new QComboBox();
+    popMonth->setObjectName(QStringLiteral("popMonth"));
+    TextFit::SetSample(popMonth, QStringLiteral("88"));
+    popMonth->setFixedWidth(std::max(57, TextFit::Needed(popMonth).width()));
+    popDay = new QComboBox();
+    popDay->setObjectName(QStringLiteral("popDay"));
+    TextFit::SetSample(popDay, QStringLiteral("88"));
+    popDay->setFixedWidth(std::max(57, TextFit::Needed(popDay).width()));
+    btnNextFaster = new QPushButton(QStringLiteral(">>"));
+    unseen(btnNextFaster);
+    btnNextVeryFast = new QPushButton(QStringLiteral(">>>"));
+    unseen(btnNextVeryFast);
+    btnPreviousVeryFast = new QPushButton(QStringLiteral("<<<"));
+    unseen(btnPreviousVeryFast);
+    btnPreviousFaster = new QPushButton(QStringLiteral("<<"));
+    unseen(btnPreviousFaster);
+    popDisplay = new QComboBox();
+    popDisplay->setObjectName(QStringLiteral("popDisplay"));
+    popDisplay->addItem(QStringLiteral("All"));
+    TextFit::SetSample(popDisplay, QStringLiteral("88"));
+    popDisplay->setFixedWidth(std::max(61, TextFit::Needed(popDisplay).width()));
+    popDisplay->setCurrentIndex(0);
+    btnPlay = new QToolButton();
+    btnPlay->setCheckable(true);
+    btnPlay->setChecked(false);
+    btnPlay->setIcon(NavIcons::Icon(QStringLiteral("play_14")));
+    unseen(btnPlay);
+    tPlay = new QTimer(this);
+    tPlay->setInterval(1000);
+    tPlay->setSingleShot(false);
+    lblDisplay = new QLabel(QStringLiteral("Display:"));
+    lblDisplay->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    // The designed widths hold the texts at the usual font; a larger one
+    // widens the controls.
+    lblDisplay->setFixedWidth(std::max(51, lblDisplay->sizeHint().width()));
+    lblFilename = new QLabel(QStringLiteral("No images."));
+    lblFilename->setAlignment(Qt::AlignCenter);
+    unseen(lblFilename);
+    BrowserToolbar1 = new BrowserToolbar(this);
+    addToolBar(Qt::TopToolBarArea, BrowserToolbar1);
+    tbNavButtons = new NavSegments();
+    for (const char *icon : kSegmentIcons) {
+        tbNavButtons->AppendSegment(NavIcons::Icon(QString::fromLatin1(icon)), 51);
+        tbNavButtons->SetIconNamed(tbNavButtons->SegmentCount() - 1, QString::fromLatin1(icon));
+    }
+    tbNavButtons->SizeToFit();
+    // The icons alone do not say how far a segment steps.
+    const QStringList tips = {QStringLiteral("Back 50 captures (to the first of the day)"),
+                              QStringLiteral("Back 10 captures"),
+                              QStringLiteral("Previous capture"),
+                              QStringLiteral("Play or pause the day"),
+                              QStringLiteral("Next capture"),
+                              QStringLiteral("Forward 10 captures"),
+                              QStringLiteral("Forward 50 captures (to the last of the day)")};
+    for (int i = 0; i < tips.size(); ++i)
+        tbNavButtons->SetToolTip(i, tips[i]);
+    txtFocus = new QLineEdit();
+    txtFocus->setReadOnly(true);
+    unseen(txtFocus);
+    txtFocus->installEventFilter(this);
+    txtNavKeys = new QLineEdit();
+    unseen(txtNavKeys);
+    txtNavKeys->installEventFilter(this);
+
+    auto *entryRow = new QHBoxLayout();
+    entryRow->setContentsMargins(20, 0, 20, 0);
+    entryRow->setSpacing(12);
+    Label1 = new QLabel(QStringLiteral("Activity"), central);
+    popActivity = new QComboBox(central);
+    popActivity->setObjectName(QStringLiteral("popActivity"));
+    popActivity->setFixedWidth(230);
+    Label2 = new QLabel(QStringLiteral("Entry"), central);
+    txtEntry = new QLineEdit(central);
+    txtEntry->setObjectName(QStringLiteral("txtEntry"));
+    txtEntry->installEventFilter(this);
+    Label3 = new QLabel(QStringLiteral("Duration"), central);
+    txtDuration = new QLineEdit(central);
+    txtDuration->setObjectName(QStringLiteral("txtDuration"));
+    txtDuration->setPlaceholderText(QStringLiteral("Blank for auto"));
+    // Wide enough for its cue at any font size (a large font clipped it).
+    txtDuration->setFixedWidth(std::max(97, txtDuration->fontMetrics().horizontalAdvance(txtDuration->placeholderText())
+                                                + 2 * txtDuration->style()->pixelMetric(QStyle::PM_DefaultFrameWidth) + 12));
+    // No input mask: a mask puts the caret where the mouse fell and types
+    // over the digits there ("0130" clicked at the left gave "0:13"). Keys
+    // that cannot be part of a duration are refused as typed; the whole is
+    // read, and shown as hh:mm, when the field is left.
+    txtDuration->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("^(") + DurationText::TypingPattern() + QStringLiteral(")$")), txtDuration));
+    txtDuration->installEventFilter(this);
+    entryRow->addWidget(Label1);
+    entryRow->addWidget(popActivity);
+    entryRow->addWidget(Label2);
+    entryRow->addWidget(txtEntry, 1);
+    entryRow->addWidget(Label3);
+    entryRow->addWidget(txtDuration);
+    column->addLayout(entryRow);
+
+    // The slider's layout values go through its setters before the window
+    // listens to its changes.
+    TimelineSlider = new tbTimelineSlider();
+    TimelineSlider->setObjectName(QStringLiteral("TimelineSlider"));
+    TimelineSlider->resize(246, 22);
+    TimelineSlider->setFixedHeight(22);
+    TimelineSlider->GraphicsWidth = 0;
+    TimelineSlider->SetLargeChange(50);
+    TimelineSlider->SetMaximum(100);
+    TimelineSlider->SetMinimum(0);
+    TimelineSlider->ShowValueInTooltip = false;
+    TimelineSlider->SetSliderBGColor(QColor(0x66, 0xFF, 0xFE));
+    TimelineSlider->SetSliderBorderColor(QColor(0xFF, 0xFE, 0x0A));
+    TimelineSlider->SetSmallChange(1);
+    TimelineSlider->SetStyle(tbTimelineSlider::IndieDark);
+    TimelineSlider->SetTrackBGColor(QColor(0xFB, 0x02, 0x7F));
+    TimelineSlider->SetTrackBorderColor(QColor(0x66, 0xFF, 0x66));
+    TimelineSlider->SetType(tbTimelineSlider::Single);
+    TimelineSlider->SetUseDefaultColors(true);
+    TimelineSlider->SetValue(50);
+    TimelineSlider->SetValueColor(QColor(0x66, 0x66, 0xFE));
+    TimelineSlider->SetValueHigh(75);
+    TimelineSlider->SetValueLow(25);
+    TimelineSlider->SetVisualTracking(false);
+
+    // Events, as the controls are created.
+    connect(popYear, &QComboBox::activated, this, [this] { popYear_Change(); });
+    connect(btnPrevious, &QPushButton::clicked, this, [this] { btnPrevious_Action(); });
+    connect(btnNext, &QPushButton::clicked, this, [this] { btnNext_Action(); });
+    connect(popMonth, &QComboBox::activated, this, [this] { popMonth_Change(); });
+    connect(popDay, &QComboBox::activated, this, [this] { popDay_Change(); });
+    connect(btnNextFaster, &QPushButton::clicked, this, [this] { btnNextFaster_Action(); });
+    connect(btnNextVeryFast, &QPushButton::clicked, this, [this] { btnNextVeryFast_Action(); });
+    connect(btnPreviousVeryFast, &QPushButton::clicked, this, [this] { btnPreviousVeryFast_Action(); });
+    connect(btnPreviousFaster, &QPushButton::clicked, this, [this] { btnPreviousFaster_Action(); });
+    connect(popDisplay, &QComboBox::activated, this, [this] { popDisplay_Change(); });
+    connect(btnPlay, &QToolButton::clicked, this, [this] { btnPlay_Action(); });
+    connect(tPlay, &QTimer::timeout, this, [this] { tPlay_Action(); });
+    connect(tbNavButtons, &NavSegments::Action, this, [this](int index) { tbNavButtons_Action(index); });
+    connect(TimelineSlider, &tbTimelineSlider::ValueChange, this, [this] { TimelineSlider_ValueChange(); });
+    connect(popActivity, &QComboBox::activated, this, [this] { popActivity_Change(); });
+
+    // The toolbar's open: the controls go into its items by position.
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    BrowserToolbar1->SetItemControl(0, popYear);
+    BrowserToolbar1->SetItemControl(1, popMonth);
+    BrowserToolbar1->SetItemControl(2, popDay);
+    BrowserToolbar1->SetItemControl(4, TimelineSlider, screen ? screen->geometry().width() : 1920);
+    BrowserToolbar1->SetItemControl(6, lblDisplay);
+    BrowserToolbar1->SetItemControl(7, popDisplay);
+    BrowserToolbar1->SetItemControl(9, tbNavButtons);
+    TimelineSlider->setMinimumWidth(kNarrowestSlider);
+    TimelineSlider->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // Where on the timeline the shown capture lies, in words: its time of day.
+    lblTime = new QLabel(BrowserToolbar1->Items()[4].Holder);
+    lblTime->setObjectName(QStringLiteral("lblTime"));
+    lblTime->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    lblTime->setFixedWidth(lblTime->fontMetrics().horizontalAdvance(QStringLiteral("00:00:00")) + 8);
+    BrowserToolbar1->Items()[4].Holder->layout()->addWidget(lblTime);
+
+    // The tab order of the layout, with the unseen key field first: the arrow
+    // and page keys step through the captures as soon as the window opens.
+    // The unseen buttons are pushed by the segments and never by the
+    // keyboard, and the read-only focus holder is set only by code, so Tab
+    // never stops on something the user cannot see.
+    for (QWidget *pushedOnly : std::initializer_list<QWidget *>{btnPreviousVeryFast, btnPreviousFaster, btnPrevious,
+                                                              btnPlay, btnNext, btnNextFaster, btnNextVeryFast})
+        pushedOnly->setFocusPolicy(Qt::NoFocus);
+    txtFocus->setFocusPolicy(Qt::ClickFocus);
+    // The key field has no size: the window and Escape give it the focus,
+    // Tab never does (Tab from Duration went there and stayed).
+    txtNavKeys->setFocusPolicy(Qt::ClickFocus);
+    const std::initializer_list<QWidget *> tabOrder{txtNavKeys, popYear,     popMonth, popDay,
+                                                    popDisplay, popActivity, txtEntry, txtDuration};
+    for (auto it = tabOrder.begin(); std::next(it) != tabOrder.end(); ++it)
+        QWidget::setTabOrder(*it, *std::next(it));
+
+    // The activity pop-up's open.
+    modDuzuzaririr::ListJobs(popActivity);
+    m_loadedEntry = CurrentFields();
+}
+
+void tbBrowser::Open()
+{
+    Engine *engine = TheEngine();
+    if (engine && engine->GA)
+        engine->GA->AddPageView(QStringLiteral("Screenshot Browser"));
+    AppearanceChanged();
+    tPlay->stop();
+    if (engine)
+        engine->MakeForeground(true, QStringLiteral("tbBrowser"));
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->geometry();
+        move(CheckedToInt32(area.width() * 0.1), CheckedToInt32(area.height() * 0.1));
+        resize(CheckedToInt32(area.width() * 0.8), CheckedToInt32(area.height() * 0.75));
+    }
+    Event(QStringLiteral("Width"), QString::number(width()), QStringLiteral("ScreenshotBrowser"));
+    Event(QStringLiteral("Height"), QString::number(height()), QStringLiteral("ScreenshotBrowser"));
+    // Registered again (closing the window let it go), so activities changed
+    // while it was closed, and from now on, reach it.
+    modDuzuzaririr::ListJobs(popActivity);
+    // The refresh shows the capture it selects, with its entry: on opening,
+    // the latest, the one the user has just lived.
+    {
+        FlagGuard latest(m_openOnLatest);
+        RefreshDateLists();
+    }
+    txtNavKeys->setFocus();
+}
+
+// ---------------------------------------------------------------- window events
+
+void tbBrowser::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
+        Activate();
+    } else if (event->type() == QEvent::PaletteChange) {
+        AppearanceChanged();
+    } else if (event->type() == QEvent::WindowStateChange) {
+        // Back from the dock: no control keeps the keyboard focus.
+        const auto *change = static_cast<QWindowStateChangeEvent *>(event);
+        if ((change->oldState() & Qt::WindowMinimized) && !(windowState() & Qt::WindowMinimized))
+            if (QWidget *focused = focusWidget())
+                focused->clearFocus();
+    }
+}
+
+void tbBrowser::Activate()
+{
+    const QDir store(StoreFolder());
+    const bool enough = !StoreFolder().isEmpty() && store.exists()
+        && store.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System).size() >= 2;
+    if (!enough) {
+        CentreNoImagesLabel();
+        BrowserLog::Write(QStringLiteral("Browser.Activate:: folder doesn't exist or doesn't contain enough images"));
+        return;
+    }
+    RefreshImage(true);
+    txtFocus->setFocus();
+}
+
+void tbBrowser::CentreNoImagesLabel()
+{
+    const QPoint inWell = ImageView->mapFrom(this, QPoint(CheckedToInt32(width() / 2.0 - lblNoDuzuzaririr->width() / 2.0),
+                                                          CheckedToInt32(height() / 2.0 - lblNoDuzuzaririr->height() / 2.0)));
+    lblNoDuzuzaririr->move(inWell);
+}
+
+void tbBrowser::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    if (lblNoDuzuzaririr->isVisible())
+        CentreNoImagesLabel();
+    RefreshImage(false);
+    // Half the window's width, as far as the toolbar's other items leave
+    // room for it (a narrow window would push the navigation out of sight).
+    int others = 0;
+    const auto &items = BrowserToolbar1->Items();
+    for (int i = 0; i < items.size(); ++i)
+        if (i != 3 && i != 4 && i != 5)
+            others += std::max(items[i].Holder->sizeHint().width(), items[i].Holder->minimumWidth()) + 10;
+    // The time beside the slider gives way first when the window is narrow.
+    const int spare = width() - others - 40;
+    const bool timeFits = spare - (lblTime->width() + 6) >= kNarrowestSlider;
+    lblTime->setVisible(timeFits);
+    const int timeWidth = timeFits ? lblTime->width() + 6 : 0;
+    const int room = spare - timeWidth;
+    const int sliderWidth = std::max(kNarrowestSlider, std::min(width() / 2, room));
+    TimelineSlider->setFixedWidth(sliderWidth);
+    items[4].Holder->setMinimumWidth(sliderWidth + timeWidth);
+    // The window's layout placed the toolbar's items before this handler ran,
+    // with the slider's previous width: lay them out again now.
+    if (QLayout *bar = BrowserToolbar1->layout()) {
+        bar->invalidate();
+        bar->activate();
+    }
+    TimelineSlider->repaint();
+}
+
+void tbBrowser::closeEvent(QCloseEvent *event)
+{
+    SaveIfChanged();
+    tPlay->stop();
+    modDuzuzaririr::JobListClosed(popActivity);
+    if (Engine *engine = TheEngine())
+        engine->MakeForeground(false, QStringLiteral("tbBrowser"));
+    QMainWindow::closeEvent(event);
+}
+
+QString tbBrowser::KeyText(const QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_PageUp: return QString(QChar(11));
+    case Qt::Key_PageDown: return QString(QChar(12));
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return QString(QChar(13));
+    case Qt::Key_Escape: return QString(QChar(27));
+    case Qt::Key_Left: return QString(QChar(28));
+    case Qt::Key_Right: return QString(QChar(29));
+    case Qt::Key_Up: return QString(QChar(30));
+    case Qt::Key_Down: return QString(QChar(31));
+    default: return event->text();
+    }
+}
+
+void tbBrowser::keyPressEvent(QKeyEvent *event)
+{
+    const QString key = KeyText(event);
+    if (!key.isEmpty() && KeyDown(key))
+        return;
+    QMainWindow::keyPressEvent(event);
+}
+
+bool tbBrowser::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == txtNavKeys && event->type() == QEvent::KeyPress) {
+        const auto *press = static_cast<QKeyEvent *>(event);
+        // Tab and Shift-Tab move the focus on, as anywhere else.
+        if (press->key() == Qt::Key_Tab || press->key() == Qt::Key_Backtab)
+            return QMainWindow::eventFilter(watched, event);
+        const QString key = KeyText(press);
+        if (!key.isEmpty()) {
+            txtNavKeys_KeyDown(key);
+            return true;  // the field only collects key presses
+        }
+    } else if (watched == txtFocus && event->type() == QEvent::KeyPress) {
+        // The read-only field only keeps the focus away from the entry row
+        // (activation gives it the focus): the arrow and page keys step
+        // through the captures from it as from the window itself, instead of
+        // moving a cursor nobody sees.
+        const QString key = KeyText(static_cast<QKeyEvent *>(event));
+        const int code = key.isEmpty() ? 0 : key.at(0).unicode();
+        if (code == 11 || code == 12 || (code >= 28 && code <= 31)) {
+            KeyDown(key);
+            return true;
+        }
+    } else if ((watched == txtEntry || watched == txtDuration) && event->type() == QEvent::KeyPress) {
+        if (static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape)
+            txtNavKeys->setFocus();
+    } else if (watched == txtEntry && event->type() == QEvent::FocusOut) {
+        txtEntry_LostFocus();
+    } else if (watched == txtDuration && event->type() == QEvent::FocusIn) {
+        // However the field is entered, the whole value is selected, so what
+        // is typed replaces it; after the mouse press has placed its caret.
+        QTimer::singleShot(0, txtDuration, [this] {
+            if (txtDuration->hasFocus())
+                txtDuration->selectAll();
+        });
+    } else if (watched == txtDuration && event->type() == QEvent::FocusOut) {
+        txtDuration_LostFocus();
+    } else if (watched == ImageView && event->type() == QEvent::MouseButtonPress) {
+        txtNavKeys->setFocus();
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+bool tbBrowser::KeyDown(const QString &key)
+{
+    static QSet<QString> logged;
+    if (!logged.contains(key)) {
+        logged.insert(key);
+        Event(QStringLiteral("KeyDown"), QString::number(key.at(0).unicode()), QStringLiteral("ScreenshotBrowser"));
+    }
+    return DoKey(key);
+}
+
+bool tbBrowser::txtNavKeys_KeyDown(const QString &key)
+{
+    txtNavKeys->clear();
+    static QSet<QString> logged;
+    if (!logged.contains(key)) {
+        logged.insert(key);
+        Event(QStringLiteral("KeyDown"), QString::number(key.at(0).unicode()),
+              QStringLiteral("ScreenshotBrowser-NavKeys"));
+    }
+    return DoKey(key);
+}
+
+bool tbBrowser::DoKey(const QString &key)
+{
+    if (key.isEmpty())
+        return false;
+    const int code = key.at(0).unicode();
+    switch (code) {
+    case 11: return GoPrevVeryFast();
+    case 12: return GoNextVeryFast();
+    case 28:
+    case 30: return GoPrev();
+    case 29:
+    case 31: return GoNext();
+    case 9:   // Tab and Escape belong to the focus, not to stepping
+    case 25:
+    case 27:
+        return false;
+    default:
+        BrowserLog::Write(QStringLiteral("Unknown key: ") + QString::number(code));
+        return false;
+    }
+}
+
+void tbBrowser::AppearanceChanged()
+{
+    const bool dark = NavIcons::IsDarkMode();
+    for (int i = 0; i < tbNavButtons->SegmentCount() && i < 7; ++i) {
+        QString name = QString::fromLatin1(kSegmentIcons[i]);
+        // Segment 3 shows pause while playing.
+        if (i == 3 && tPlay->isActive())
+            name = QStringLiteral("pause_14");
+        tbNavButtons->SetIconNamed(i, dark ? name + QStringLiteral("_white") : name);
+    }
+}
+
+// ---------------------------------------------------------------- date lists
+
+void tbBrowser::FillFolderList(QComboBox *popup, const QString &folder)
+{
+    const QFileInfo info(folder);
+    if (!info.exists() || !info.isDir())
+        return;
+    const QList<QFileInfo> items = modDuzuzaririr::SortChildren(info, QStringLiteral("NameInt"), QStringLiteral("ASC"));
+    for (auto it = items.crbegin(); it != items.crend(); ++it)
+        if (it->isDir())
+            popup->addItem(it->fileName());
+}
+
+void tbBrowser::RefreshDateLists()
+{
+    if (g_refreshRunning) {
+        BrowserLog::Write(QStringLiteral("RefreshDateLists:: already running"));
+        return;
+    }
+    {
+        FlagGuard running(g_refreshRunning);
+        FlagGuard updating(UpdatingEntry);
+        const QString store = StoreFolder();
+        const int year = popYear->currentIndex();
+        popYear->clear();
+        const QFileInfo storeInfo(store);
+        if (store.isEmpty() || !storeInfo.exists() || !storeInfo.isDir()) {
+            BrowserLog::Write(QStringLiteral("RefreshDateLists:: folder doesn't exist"));
+            ClearShownCapture();
+            return;
+        }
+        auto restore = [](QComboBox *popup, int index) {
+            if (index >= 0 && index < popup->count())
+                popup->setCurrentIndex(index);
+            else if (popup->count() > 0)
+                popup->setCurrentIndex(0);
+        };
+        FillFolderList(popYear, store);
+        restore(popYear, year);
+        const int month = popMonth->currentIndex();
+        popMonth->clear();
+        FillFolderList(popMonth, store + QLatin1Char('/') + popYear->currentText());
+        restore(popMonth, month);
+        const int day = popDay->currentIndex();
+        popDay->clear();
+        FillFolderList(popDay, store + QLatin1Char('/') + popYear->currentText() + QLatin1Char('/')
+                                   + popMonth->currentText());
+        restore(popDay, day);
+        RefreshImageList();
+    }
+    // Whatever the refresh selected is shown, so that the entry fields always
+    // belong to the capture on screen.
+    FlagGuard running(g_refreshRunning);
+    GetImage();
+    RefreshImage(true);
+}
+
+bool tbBrowser::RefillDateLists()
+{
+    const QString year = popYear->currentText();
+    const QString month = popMonth->currentText();
+    const QString day = popDay->currentText();
+    const QString store = StoreFolder();
+    {
+        FlagGuard running(g_refreshRunning);
+        FlagGuard updating(UpdatingEntry);
+        // By name, not by place: a new day or month comes first in its list.
+        const auto refill = [this](QComboBox *popup, const QString &folder, const QString &keep) {
+            popup->clear();
+            FillFolderList(popup, folder);
+            popup->setCurrentIndex(popup->findText(keep));
+        };
+        refill(popYear, store, year);
+        refill(popMonth, store + QLatin1Char('/') + year, month);
+        refill(popDay, store + QLatin1Char('/') + year + QLatin1Char('/') + month, day);
+    }
+    return popYear->currentIndex() >= 0 && popMonth->currentIndex() >= 0 && popDay->currentIndex() >= 0;
+}
+
+QString tbBrowser::ShownDayFolder() const
+{
+    return StoreFolder() + QLatin1Char('/') + popYear->currentText() + QLatin1Char('/') + popMonth->currentText()
+        + QLatin1Char('/') + popDay->currentText();
+}
+
+void tbBrowser::TakeNewCaptures()
+{
+    if (g_refreshRunning || UpdatingEntry)
+        return;
+    const qint64 last = qint64(Images->size()) - 1;
+    if (!ImageDateTime || ImageIndex < 1 || ImageIndex > last) {
+        // Nothing on screen: the first captures are shown as they come.
+        RefreshDateLists();
+        return;
+    }
+    const ImageSet shown = (*Images)[size_t(ImageIndex)];
+    if (!RefillDateLists()) {
+        // The day shown has gone (a cleanup): start again from what is there.
+        RefreshDateLists();
+        return;
+    }
+
+    const auto files = CaptureList::ListFolder(ShownDayFolder(), [](const QString &line) { BrowserLog::Write(line); });
+    ImageSetList list = CaptureList::Group(files, CaptureList::LeadingInt(popYear->currentText()),
+                                           CaptureList::LeadingInt(popMonth->currentText()),
+                                           CaptureList::LeadingInt(popDay->currentText()));
+    qint64 index = 0;
+    for (size_t i = 1; i < list.size(); ++i) {
+        if (list[i].Time == shown.Time && list[i].Images.value(0) == shown.Images.value(0)) {
+            index = qint64(i);
+            break;
+        }
+    }
+    if (index == 0) {
+        // The capture on screen is gone from its folder.
+        RefreshDateLists();
+        return;
+    }
+    // The capture on screen stays; only the list around it grows. The list
+    // object stays the same: the slider shares it.
+    // The pictures decoded so far are still those files: a capture never
+    // replaces a file.
+    *Images = std::move(list);
+    ImageIndex = index;
+    ShowGrownList();
+}
+
+void tbBrowser::TakeNewCaptures(const QString &dayFolder, const QStringList &fileNames)
+{
+    if (g_refreshRunning || UpdatingEntry)
+        return;
+    const qint64 last = qint64(Images->size()) - 1;
+    if (!ImageDateTime || ImageIndex < 1 || ImageIndex > last) {
+        TakeNewCaptures();
+        return;
+    }
+    const QString shownFolder = QDir::cleanPath(ShownDayFolder());
+    const QString writtenFolder = QDir::cleanPath(dayFolder);
+    if (writtenFolder != shownFolder) {
+        const auto dayOf = [](const QString &folder) { return folder.section(QLatin1Char('/'), -3); };
+        if (dayOf(writtenFolder) == dayOf(shownFolder)) {
+            // The same day by another path: only a full read is sure.
+            TakeNewCaptures();
+            return;
+        }
+        // Another day: its year, month or day may be new to the lists, the
+        // day shown has not changed.
+        if (!RefillDateLists())
+            RefreshDateLists();
+        return;
+    }
+    QVector<CaptureList::File> files;
+    for (const QString &name : fileNames) {
+        CaptureList::File file;
+        if (CaptureList::ParseName(name, file, [](const QString &line) { BrowserLog::Write(line); }))
+            files.append(std::move(file));
+    }
+    if (files.isEmpty())
+        return;
+    CaptureList::SortByMoment(files);
+    ImageSetList added = CaptureList::Group(files, CaptureList::LeadingInt(popYear->currentText()),
+                                            CaptureList::LeadingInt(popMonth->currentText()),
+                                            CaptureList::LeadingInt(popDay->currentText()));
+    // A day of thousands of captures is not read again for each one that
+    // comes: a capture later than all listed goes at the end, where a read of
+    // the folder would put it. One that is not (the clock was set back) takes
+    // the full read, which orders the day as always.
+    if (added.size() < 2 || added[1].Seconds <= Images->back().Seconds) {
+        TakeNewCaptures();
+        return;
+    }
+    for (size_t i = 1; i < added.size(); ++i)
+        Images->push_back(std::move(added[i]));
+    ShowGrownList();
+}
+
+void tbBrowser::ShowGrownList()
+{
+    const ImageSet &shown = (*Images)[size_t(ImageIndex)];
+    const qint64 count = qint64(Images->size()) - 1;
+    {
+        TimelineSlider->setEnabled(false);
+        ScopeGuard enable([this] { TimelineSlider->setEnabled(true); });
+        TimelineSlider->Images = Images;
+        const qint64 first = (*Images)[1].Minute;
+        const qint64 lastMinute = Images->back().Minute;
+        for (int attempts = 10;
+             (TimelineSlider->Maximum() != lastMinute || TimelineSlider->Minimum() != first) && attempts > 0;
+             --attempts) {
+            TimelineSlider->SetMaximum(lastMinute);
+            TimelineSlider->SetMinimum(first);
+        }
+        TimelineSlider->SetLargeChange(CheckedToInt64(double(lastMinute - first) / 100.0));
+        if (TimelineSlider->Value() != shown.Minute)
+            TimelineSlider->SetValue(shown.Minute);
+    }
+    QString position = QString::number(ImageIndex) + QLatin1Char('/') + QString::number(count);
+    if (shown.Displays.size() > 1)
+        position += QStringLiteral(": ") + QString::number(shown.Displays.size()) + QStringLiteral(" displays");
+    lblFilename->setText(position);
+}
+
+// ---------------------------------------------------------------- capture list
+
+void tbBrowser::RefreshImageList()
+{
+    const QString dayFolder = StoreFolder() + QLatin1Char('/') + popYear->currentText() + QLatin1Char('/')
+        + popMonth->currentText() + QLatin1Char('/') + popDay->currentText();
+    const QFileInfo info(dayFolder);
+    ImageSetList list(1);
+    if (!popDay->currentText().isEmpty() && info.exists() && info.isDir()) {
+        const auto files = CaptureList::ListFolder(dayFolder, [](const QString &line) { BrowserLog::Write(line); });
+        list = CaptureList::Group(files, CaptureList::LeadingInt(popYear->currentText()),
+                                  CaptureList::LeadingInt(popMonth->currentText()),
+                                  CaptureList::LeadingInt(popDay->currentText()));
+    }
+    // The list object stays the same: the slider shares it.
+    *Images = std::move(list);
+    m_pictures.Clear();
+    const qint64 count = qint64(Images->size()) - 1;
+    ImageIndex = m_openOnLatest && count > 1 ? count : 1;
+    // The range is set while the slider is disabled: the capture shown next
+    // moves it, so its own change handling has nothing to do here.
+    TimelineSlider->setEnabled(false);
+    ScopeGuard enable([this] { TimelineSlider->setEnabled(true); });
+    if (count >= 1) {
+        TimelineSlider->Images = Images;
+        const qint64 last = Images->back().Minute;
+        const qint64 first = (*Images)[1].Minute;
+        for (int attempts = 10;
+             (TimelineSlider->Maximum() != last || TimelineSlider->Minimum() != first) && attempts > 0;
+             --attempts) {
+            TimelineSlider->SetMaximum(last);
+            TimelineSlider->SetMinimum(first);
+            TimelineSlider->SetValue(first);
+        }
+        TimelineSlider->SetLargeChange(CheckedToInt64(double(last - first) / 100.0));
+        if (ImageIndex != 1)
+            TimelineSlider->SetValue((*Images)[size_t(ImageIndex)].Minute);
+        lblFilename->setText(QString::number(ImageIndex) + QLatin1Char('/') + QString::number(count));
+    } else {
+        TimelineSlider->SetMaximum(1);
+        TimelineSlider->SetMinimum(1);
+        TimelineSlider->SetValue(1);
+        lblFilename->setText(QStringLiteral("No images"));
+    }
+}
+
+// ---------------------------------------------------------------- capture view
+
+QString tbBrowser::GetCurrentImage(qint64 display)
+{
+    const qint64 last = qint64(Images->size()) - 1;
+    if (ImageIndex >= 1 && ImageIndex <= last) {
+        const ImageSet &set = (*Images)[size_t(ImageIndex)];
+        lblNoDuzuzaririr->hide();
+        if (display < 1 || display > set.Images.size())
+            return QString();
+        return StoreFolder() + QLatin1Char('/') + popYear->currentText() + QLatin1Char('/') + popMonth->currentText()
+            + QLatin1Char('/') + popDay->currentText() + QLatin1Char('/') + set.Images[int(display - 1)];
+    }
+    lblNoDuzuzaririr->show();
+    return QString();
+}
+
+void tbBrowser::ClearShownCapture()
+{
+    // With nothing shown there is no key: an edit then writes nothing.
+    ImageDateTime.reset();
+    lblTime->clear();
+    OriginalImages.clear();
+    FlagGuard updating(UpdatingEntry);
+    ImageView->ShowNothing();
+    txtEntry->clear();
+    SetDurationText(QString());
+    modDuzuzaririr::ShowActivity(popActivity, 0);
+    m_loadedEntry = CurrentFields();
+    // An empty capture view says why it is empty.
+    lblNoDuzuzaririr->show();
+    CentreNoImagesLabel();
+}
+
+void tbBrowser::GetImage()
+{
+    // What was typed for the capture on screen is kept before another one
+    // replaces it: the slider and playback take no focus from the fields.
+    SaveIfChanged();
+    m_loadedEntry = CurrentFields();
+    OriginalImages.clear();
+    const qint64 last = qint64(Images->size()) - 1;
+    if (last < 1) {
+        BrowserLog::Write(QStringLiteral("GetImage:: no image sets"));
+        ClearShownCapture();
+        return;
+    }
+    const QDir store(StoreFolder());
+    if (StoreFolder().isEmpty() || !store.exists() || store.isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)) {
+        BrowserLog::Write(QStringLiteral("No screenshots yet"));
+        ClearShownCapture();
+        return;
+    }
+    FlagGuard updating(UpdatingEntry);
+    const int remembered = popDisplay->currentIndex();
+    popDisplay->clear();
+    popDisplay->addItem(QStringLiteral("All"));
+    if (ImageIndex > last || ImageIndex < 1) {
+        ClearShownCapture();
+        return;
+    }
+    const ImageSet &set = (*Images)[size_t(ImageIndex)];
+    for (int i = 1; i <= set.Displays.size(); ++i)
+        popDisplay->addItem(QString::number(i));
+    if (remembered < popDisplay->count()) {
+        popDisplay->setCurrentIndex(remembered);
+    } else {
+        popDisplay->setCurrentIndex(0);
+        ShowDisplay = 0;
+    }
+    ImageDateTime = set.Time;
+    lblTime->setText(set.Time ? set.Time->SQLDateTime().mid(11, 8) : QString());
+    for (int i = 0; i < set.Images.size(); ++i) {
+        const QString path = GetCurrentImage(i + 1);
+        LoadedPicture picture{path, QSize()};
+        if (!path.isEmpty() && QFileInfo::exists(path))
+            picture.Size = m_pictures.FullSize(path);
+        else
+            BrowserLog::Write(QStringLiteral("Image file not found: ") + path);
+        OriginalImages.append(picture);
+    }
+    if (TimelineSlider->Value() != set.Minute) {
+        TimelineSlider->setEnabled(false);
+        ScopeGuard enable([this] { TimelineSlider->setEnabled(true); });
+        TimelineSlider->SetValue(set.Minute);
+    }
+    QString position = QString::number(ImageIndex) + QLatin1Char('/') + QString::number(last);
+    if (set.Displays.size() > 1)
+        position += QStringLiteral(": ") + QString::number(set.Displays.size()) + QStringLiteral(" displays");
+    lblFilename->setText(position);
+}
+
+QImage tbBrowser::DrawImageSet(int width, int height)
+{
+    const qint64 last = qint64(Images->size()) - 1;
+    if (ImageIndex < 1 || ImageIndex > last)
+        return ImageComposer::Compose(ImageComposer::Layout(), {}, width, height);
+    const ImageSet &set = (*Images)[size_t(ImageIndex)];
+    QVector<QSize> sizes;
+    for (const LoadedPicture &p : OriginalImages)
+        sizes.append(p.Size);
+    const auto layout = ImageComposer::Compute(set, sizes, int(ShowDisplay), width, height);
+    return ImageComposer::Compose(
+        layout,
+        [this](int index, const QSize &size) {
+            return m_pictures.Picture(OriginalImages.value(index).Path, size);
+        },
+        width, height);
+}
+
+void tbBrowser::ShowCapture(int width, int height)
+{
+    const qint64 last = qint64(Images->size()) - 1;
+    ImageComposer::Layout layout;
+    QVector<QImage> pictures;
+    if (ImageIndex >= 1 && ImageIndex <= last) {
+        const ImageSet &set = (*Images)[size_t(ImageIndex)];
+        QVector<QSize> sizes;
+        for (const LoadedPicture &p : OriginalImages)
+            sizes.append(p.Size);
+        layout = ImageComposer::Compute(set, sizes, int(ShowDisplay), width, height);
+        for (const ImageComposer::Placement &p : layout.Placements)
+            pictures.append(p.W > 0 && p.H > 0
+                                ? m_pictures.Picture(OriginalImages.value(p.Index).Path, QSize(p.W, p.H))
+                                : QImage());
+    }
+    // With nothing to place the well is grey, as the composite would be.
+    if (layout.Width <= 0 || layout.Height <= 0) {
+        layout = ImageComposer::Layout();
+        layout.Width = width;
+        layout.Height = height;
+    }
+    ImageView->ShowCapture(layout, pictures);
+}
+
+QImage tbBrowser::ScaleImage(const QImage &picture, int width, int height)
+{
+    if (picture.isNull() || picture.width() <= 0 || picture.height() <= 0)
+        return QImage();
+    const double factor = std::min(double(width) / picture.width(), double(height) / picture.height());
+    const int w = CheckedToInt32(picture.width() * factor);
+    const int h = CheckedToInt32(picture.height() * factor);
+    if (w <= 0 || h <= 0)
+        return QImage();
+    return picture.scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+        .convertToFormat(QImage::Format_ARGB32);
+}
+
+tbBrowser::EntryFields tbBrowser::CurrentFields() const
+{
+    EntryFields fields;
+    const int index = popActivity->currentIndex();
+    if (index >= 0)
+        fields.ActivityId = ControlHelpers::TagOf(popActivity->itemData(index)).Int64Value();
+    fields.Entry = txtEntry->text();
+    // Text that is no duration changes nothing: it is never saved as another
+    // value. Text as it was shown stands for the hours it was shown for.
+    const QString typed = txtDuration->text();
+    fields.Duration = typed == m_shownDurationText ? m_shownDurationHours
+                                                   : DurationText::Parse(typed).value_or(m_loadedEntry.Duration);
+    return fields;
+}
+
+void tbBrowser::RefreshImage(bool loadEntry)
+{
+    if (OriginalImages.isEmpty())
+        return;
+    const int w = ImageView->width() - 20;
+    const int h = ImageView->height() - 20;
+    if (w > 0 && h > 0)
+        ShowCapture(w, h);
+    if (!loadEntry || !ImageDateTime)
+        return;
+    // An edit made since the last load is kept before the fields are filled.
+    SaveIfChanged();
+    Engine *engine = TheEngine();
+    // A time database found unusable at start-up is left alone for the run.
+    if (!engine || !engine->TimeDB || !engine->TimeDatabaseUsable())
+        return;
+    auto statement = engine->TimeDB->Prepare(QStringLiteral("SELECT * FROM entries WHERE dateTime = ? "));
+    RecordSetRef rows;
+    if (statement) {
+        statement->Bind(0, Variant(ImageDateTime->SQLDateTime()), 3);
+        rows = statement->SQLSelect();
+    }
+    if (!rows)
+        throw RuntimeException(QStringLiteral("Error: ") + QString::number(engine->TimeDB->ErrorCode())
+                               + QStringLiteral(" - ") + engine->TimeDB->ErrorMessage());
+    {
+        FlagGuard updating(UpdatingEntry);
+        if (rows->RecordCount() == 0) {
+            txtEntry->clear();
+            SetDurationText(QString());
+            modDuzuzaririr::ShowActivity(popActivity, 0);
+        } else {
+            rows->MoveFirst();
+            txtEntry->setText(rows->Field(QStringLiteral("entry")).StringValue());
+            ShowDuration(rows->Field(QStringLiteral("duration")).DoubleValue());
+            modDuzuzaririr::ShowActivity(popActivity, rows->Field(QStringLiteral("activityId")).Int64Value());
+        }
+        m_loadedEntry = CurrentFields();
+    }
+    PrefetchNeighbours();
+}
+
+void tbBrowser::PrefetchNeighbours()
+{
+    if (m_prefetchQueued)
+        return;
+    m_prefetchQueued = true;
+    // The next and previous captures are decoded at the same size, so a step
+    // finds them ready.
+    QTimer::singleShot(0, this, [this] {
+        m_prefetchQueued = false;
+        const qint64 last = qint64(Images->size()) - 1;
+        if (ImageIndex < 1 || ImageIndex > last || OriginalImages.isEmpty())
+            return;
+        const int w = ImageView->width() - 20;
+        const int h = ImageView->height() - 20;
+        // Only the shown capture and its neighbours stay decoded: playing a
+        // day would otherwise pile up pictures the window never goes back to.
+        QSet<QString> kept;
+        for (const LoadedPicture &p : OriginalImages)
+            kept.insert(p.Path);
+        QVector<PictureCache::Wanted> wanted;
+        for (qint64 neighbour : {ImageIndex + 1, ImageIndex - 1}) {
+            if (neighbour < 1 || neighbour > last)
+                continue;
+            const ImageSet &set = (*Images)[size_t(neighbour)];
+            const QString folder = ShownDayFolder() + QLatin1Char('/');
+            QVector<QSize> neighbourSizes;
+            for (const QString &name : set.Images) {
+                neighbourSizes.append(m_pictures.FullSize(folder + name));
+                kept.insert(folder + name);
+            }
+            const auto layout = ImageComposer::Compute(set, neighbourSizes, int(ShowDisplay), w, h);
+            for (const auto &p : layout.Placements)
+                if (p.W > 0 && p.H > 0)
+                    wanted.append({folder + set.Images[p.Index], QSize(p.W, p.H)});
+        }
+        m_pictures.KeepOnly(kept);
+        // Decoded off this thread: a key held down is not kept waiting behind
+        // pictures it may step past.
+        m_pictures.Prefetch(wanted);
+    });
+}
+
+// ---------------------------------------------------------------- entry editing
+
+void tbBrowser::SetDurationText(const QString &text)
+{
+    // A blank field shows its cue "Blank for auto".
+    const QSignalBlocker quiet(txtDuration);
+    txtDuration->setText(text);
+    m_shownDurationText = text;
+    m_shownDurationHours = DurationText::Parse(text).value_or(0);
+}
+
+void tbBrowser::ShowDuration(double hours)
+{
+    SetDurationText(DurationText::FromHours(hours));
+    m_shownDurationHours = hours > 0 ? hours : 0;
+}
+
+void tbBrowser::SaveIfChanged()
+{
+    if (!ImageDateTime || !EntryChanged())
+        return;
+    DoSaveEntry();
+}
+
+void tbBrowser::DoSaveEntry()
+{
+    // Before any capture is shown there is no moment to save under.
+    if (!ImageDateTime)
+        return;
+    Engine *engine = TheEngine();
+    if (!engine || !engine->TimeEntries)
+        return;
+    const EntryFields fields = CurrentFields();
+    engine->TimeEntries->SetEntry(ImageDateTime->SQLDateTime(), fields.ActivityId, fields.Entry,
+                                  DurationText::Currency(fields.Duration));
+    if (engine->TimeDB)
+        engine->TimeDB->SQLExecute(QStringLiteral("COMMIT"));
+    m_loadedEntry = fields;
+}
+
+void tbBrowser::txtEntry_LostFocus()
+{
+    if (UpdatingEntry)
+        return;
+    Event(QStringLiteral("Entry"), QString::number(txtEntry->text().size()), QStringLiteral("ScreenshotBrowser-TextBox"));
+    SaveIfChanged();
+}
+
+void tbBrowser::txtDuration_LostFocus()
+{
+    if (UpdatingEntry)
+        return;
+    Event(QStringLiteral("Duration"), txtDuration->text(), QStringLiteral("ScreenshotBrowser-TextBox"));
+    const DurationText::Reading reading = DurationText::Read(txtDuration->text());
+    if (txtDuration->text() != m_shownDurationText && !reading.Hours) {
+        // Refused where it can be seen: the stored value comes back, and the
+        // box says why once the focus change is over.
+        ShowDuration(m_loadedEntry.Duration);
+        QTimer::singleShot(0, this, [why = reading.Why] { MessageBox(DurationText::RefusalMessage(why)); });
+        return;
+    }
+    SaveIfChanged();
+    // What was typed ("130", "1:5") shows as it is kept.
+    if (ImageDateTime)
+        ShowDuration(m_loadedEntry.Duration);
+}
+
+void tbBrowser::popActivity_Change()
+{
+    if (UpdatingEntry || modDuzuzaririr::RefreshingJobs)
+        return;
+    if (popActivity->currentText() == ManageActivitiesRow()) {
+        {
+            // Putting the old row back is not the user's choice: no save.
+            FlagGuard updating(UpdatingEntry);
+            // By id: a refill since the last pick may have moved its row.
+            modDuzuzaririr::ShowActivity(popActivity, m_loadedEntry.ActivityId);
+        }
+        Event(QStringLiteral("Manage Activities"), QStringLiteral("0"), QStringLiteral("ScreenshotBrowser-ListBox"));
+        // The Preferences window, on its "Activities" tab.
+        CoreServices::Instance().Windows.ShowPreferences(2);
+        return;
+    }
+    SaveIfChanged();
+    OldActivityIdx = popActivity->currentIndex();
+    Event(QStringLiteral("Activity Select"), QString::number(OldActivityIdx), QStringLiteral("ScreenshotBrowser-ListBox"));
+}
+
+// ---------------------------------------------------------------- navigation
+
+void tbBrowser::popYear_Change()
+{
+    if (UpdatingEntry)
+        return;
+    Event(QStringLiteral("Year Select"), QString::number(popYear->currentIndex()), QStringLiteral("ScreenshotBrowser-ListBox"));
+    RefreshDateLists();
+}
+
+void tbBrowser::popMonth_Change()
+{
+    if (UpdatingEntry)
+        return;
+    Event(QStringLiteral("Month Select"), QString::number(popMonth->currentIndex()), QStringLiteral("ScreenshotBrowser-ListBox"));
+    RefreshDateLists();
+    if (popDay->count() > 0) {
+        popDay->setCurrentIndex(0);
+        popDay_Change();
+    }
+}
+
+void tbBrowser::popDay_Change()
+{
+    if (UpdatingEntry)
+        return;
+    Event(QStringLiteral("Day Select"), QString::number(popDay->currentIndex()), QStringLiteral("ScreenshotBrowser-ListBox"));
+    SaveIfChanged();
+    RefreshImageList();
+    GetImage();
+    RefreshImage(true);
+}
+
+void tbBrowser::popDisplay_Change()
+{
+    if (UpdatingEntry)
+        return;
+    Event(QStringLiteral("Display Select"), QString::number(popDisplay->currentIndex()), QStringLiteral("ScreenshotBrowser-ListBox"));
+    ShowDisplay = popDisplay->currentIndex() < 0 ? 0 : popDisplay->currentIndex();
+    GetImage();
+    RefreshImage(true);
+}
+
+void tbBrowser::ShowStep()
+{
+    GetImage();
+    RefreshImage(true);
+}
+
+bool tbBrowser::GoNext()
+{
+    const qint64 last = qint64(Images->size()) - 1;
+    if (ImageIndex >= last)
+        return false;
+    ImageIndex += 1;
+    ShowStep();
+    return true;
+}
+
+bool tbBrowser::GoNextVeryFast()
+{
+    const qint64 last = qint64(Images->size()) - 1;
+    if (ImageIndex >= last)
+        return false;
+    ImageIndex = std::min(ImageIndex + 50, last);
+    ShowStep();
+    return true;
+}
+
+bool tbBrowser::GoPrev()
+{
+    if (ImageIndex <= 1)
+        return false;
+    ImageIndex -= 1;
+    ShowStep();
+    return true;
+}
+
+bool tbBrowser::GoPrevVeryFast()
+{
+    if (ImageIndex <= 1)
+        return false;
+    ImageIndex = std::max<qint64>(ImageIndex - 50, 1);
+    ShowStep();
+    return true;
+}
+
+void tbBrowser::btnPrevious_Action()
+{
+    static bool logged = false;
+    if (!logged) {
+        logged = true;
+        Event(QStringLiteral("Previous"), QStringLiteral("0"), QStringLiteral("ScreenshotBrowser-Button"));
+    }
+    GoPrev();
+}
+
+void tbBrowser::btnNext_Action()
+{
+    static bool logged = false;
+    if (!logged) {
+        logged = true;
+        Event(QStringLiteral("Next"), QStringLiteral("0"), QStringLiteral("ScreenshotBrowser-Button"));
+    }
+    GoNext();
+}
+
+void tbBrowser::btnPreviousVeryFast_Action()
+{
+    static bool logged = false;
+    if (!logged) {
+        logged = true;
+        Event(QStringLiteral("Previous Very Fast"), QStringLiteral("0"), QStringLiteral("ScreenshotBrowser-Button"));
+    }
+    GoPrevVeryFast();
+}
+
+void tbBrowser::btnNextVeryFast_Action()
+{
+    static bool logged = false;
+    if (!logged) {
+        logged = true;
+        Event(QStringLiteral("Next Very Fast"), QStringLiteral("0"), QStringLiteral("ScreenshotBrowser-Button"));
+    }
+    GoNextVeryFast();
+}
+
+void tbBrowser::btnPreviousFaster_Action()
+{
+    static bool logged = false;
+    if (!logged) {
+        logged = true;
+        Event(QStringLiteral("Previous Faster"), QStringLiteral("0"), QStringLiteral("ScreenshotBrowser-Button"));
+    }
+    if (ImageIndex <= 1)
+        return;
+    ImageIndex = std::max<qint64>(ImageIndex - 10, 1);
+    ShowStep();
+}
+
+void tbBrowser::btnNextFaster_Action()
+{
+    static bool logged = false;
+    if (!logged) {
+        logged = true;
+        Event(QStringLiteral("Next Faster"), QStringLiteral("0"), QStringLiteral("ScreenshotBrowser-Button"));
+    }
+    const qint64 last = qint64(Images->size()) - 1;
+    if (ImageIndex >= last)
+        return;
+    ImageIndex = std::min(ImageIndex + 10, last);
+    ShowStep();
+}
+
+void tbBrowser::btnPlay_Action()
+{
+    const bool on = btnPlay->isChecked();
+    Event(QStringLiteral("Play"), on ? QStringLiteral("1") : QStringLiteral("0"), QStringLiteral("ScreenshotBrowser-Button"));
+    if (on)
+        tPlay->start();
+    else
+        tPlay->stop();
+}
+
+void tbBrowser::tPlay_Action()
+{
+    if (!GoNext()) {
+        btnPlay->setChecked(false);
+        tPlay->stop();
+        // The play segment shows play again once playback has stopped.
+        const bool dark = NavIcons::IsDarkMode();
+        tbNavButtons->SetIconNamed(3, dark ? QStringLiteral("play_14_white") : QStringLiteral("play_14"));
+    }
+}
+
+void tbBrowser::tbNavButtons_Action(int itemIndex)
+{
+    // An entry field being edited loses the focus, and saves, first.
+    txtFocus->setFocus();
+    switch (itemIndex) {
+    case 0: btnPreviousVeryFast->click(); break;
+    case 1: btnPreviousFaster->click(); break;
+    case 2: btnPrevious->click(); break;
+    case 3: {
+        if (tPlay->isActive())
+            tPlay->stop();
+        else
+            tPlay->start();
+        const QString name = tPlay->isActive() ? QStringLiteral("pause_14") : QStringLiteral("play_14");
+        tbNavButtons->SetIconNamed(3, NavIcons::IsDarkMode() ? name + QStringLiteral("_white") : name);
+        break;
+    }
+    case 4: btnNext->click(); break;
+    case 5: btnNextFaster->click(); break;
+    case 6: btnNextVeryFast->click(); break;
+    default: break;
+    }
+}
+
+void tbBrowser::TimelineSlider_ValueChange()
+{
+    if (g_sliderUpdating || !TimelineSlider->isEnabled())
+        return;
+    FlagGuard updating(g_sliderUpdating);
+    const double value = double(TimelineSlider->Value());
+    qint64 found = 0;
+    for (size_t i = 1; i < Images->size(); ++i) {
+        if (CaptureTime::FractionalMinute((*Images)[i].Seconds) <= value)
+            found = qint64(i);
+        else
+            break;
+    }
+    if (found >= 1) {
+        ImageIndex = found;
+        GetImage();
+        RefreshImage(true);
+    }
+}
+
+// ---------------------------------------------------------------- jump-to
+
+bool tbBrowser::DoJumpTo(const Date &date, const QString &entry)
+{
+    RefreshDateLists();
+    BrowserLog::Write(QStringLiteral("DoJumpTo(") + date.SQLDateTime() + QStringLiteral("; ") + entry + QLatin1Char(')'));
+    const qint64 yearRow = ControlHelpers::ListFind(popYear, QString::number(date.Year()), true);
+    if (yearRow < 0)
+        return false;
+    popYear->setCurrentIndex(int(yearRow));
+    popYear_Change();
+    const qint64 monthRow = ControlHelpers::ListFind(popMonth, QString::number(date.Month()), true);
+    if (monthRow < 0)
+        return false;
+    popMonth->setCurrentIndex(int(monthRow));
+    popMonth_Change();
+    const qint64 dayRow = ControlHelpers::ListFind(popDay, QString::number(date.Day()), true);
+    if (dayRow < 0)
+        return false;
+    popDay->setCurrentIndex(int(dayRow));
+    popDay_Change();
+    // The capture taken at that very second, when there is one; else the
+    // last capture of the minute.
+    qint64 exact = 0;
+    for (size_t i = 1; i < Images->size(); ++i)
+        if ((*Images)[i].Seconds == date.TotalSecondsInteger()) {
+            exact = qint64(i);
+            break;
+        }
+    if (exact >= 1) {
+        ImageIndex = exact;
+        GetImage();
+        RefreshImage(true);
+    } else {
+        TimelineSlider->SetValue(CaptureTime::Minute(date));
+    }
+    if (entry.isEmpty() || TextEquals(txtEntry->text(), entry)) {
+        BrowserLog::Write(QStringLiteral("Found entry"));
+        return true;
+    }
+    BrowserLog::Write(QStringLiteral("Check next entry"));
+    TimelineSlider->SetValue(TimelineSlider->Value() + 1);
+    if (TextEquals(txtEntry->text(), entry)) {
+        BrowserLog::Write(QStringLiteral("Found entry"));
+        return true;
+    }
+    BrowserLog::Write(QStringLiteral("Entry not found"));
+    return false;
+}

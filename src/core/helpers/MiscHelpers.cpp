@@ -1,0 +1,10 @@
+#include "core/helpers/MiscHelpers.h"
+
+namespace MiscHelpers {
+
+QString CR()
+{
+    return QString(QChar(13));
+}
+
+}  // namespace MiscHelpers

@@ -1,0 +1,342 @@
+#include "EntryBrowserFixture.h"
+#include "core/services/CoreServices.h"
+#include "platform/ScopeGuard.h"
+
+#include <QDir>
+#include <QFocusEvent>
+#include <QKeyEvent>
+
+namespace {
+
+class EntryBrowserRowTest : public EntryBrowserFixture {
+protected:
+    // The week of 2021-10-11 (Monday weeks) with one entry under test and a
+    // neighbour it may be moved onto.
+    tbEntryBrowserRow &ShowRow()
+    {
+        AddEntry(QStringLiteral("2021-10-15 09:30:27"), 101, QStringLiteral("Write"), 1.5);
+        AddEntry(QStringLiteral("2021-10-15 10:00:27"), 102, QStringLiteral("Neighbour"), 0.5);
+        E().WeekStart = 2;
+        tbEntryBrowser &window = OpenWeek(QStringLiteral("2021-10-11 - 2021-10-17"));
+        EXPECT_EQ(window.Rows.size(), 2);
+        return *window.Rows.first();
+    }
+
+    // The field loses the focus; the save it queued then runs.
+    static void LeaveField(QLineEdit *field)
+    {
+        QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+        QApplication::sendEvent(field, &out);
+        QApplication::processEvents();
+    }
+};
+
+TEST_F(EntryBrowserRowTest, EditsAreSavedOrRefusedOnLeavingAField)
+{
+    const QString kDate = QStringLiteral("Date format incorrect, please check date and time values");
+    const struct {
+        const char *what;
+        const char *date, *start, *entry, *duration;
+        QStringList keys;       // every key of the table afterwards
+        const char *stored;     // what the entry's key holds afterwards
+        const char *key;        // the row's key afterwards
+        const char *message;    // the message box, if any
+    } cases[] = {
+        {"text only: same key, seconds kept", "2021-10-15", "09:30", "Rewrite", "1.5",
+         {"2021-10-15 09:30:27", "2021-10-15 10:00:27"}, "101|Rewrite|1.5", "2021-10-15 09:30:27", nullptr},
+        {"later start: moved with its seconds", "2021-10-15", "09:45", "Write", "1.5",
+         {"2021-10-15 09:45:27", "2021-10-15 10:00:27"}, "101|Write|1.5", "2021-10-15 09:45:27", nullptr},
+        {"another day, outside the week", "2021-10-20", "09:30", "Write", "1.5",
+         {"2021-10-15 10:00:27", "2021-10-20 09:30:27"}, "101|Write|1.5", "2021-10-20 09:30:27", nullptr},
+        {"onto the neighbour: refused", "2021-10-15", "10:00", "Write", "1.5",
+         {"2021-10-15 09:30:27", "2021-10-15 10:00:27"}, "101|Write|1.5", "2021-10-15 09:30:27",
+         "Another entry already starts at 2021-10-15 10:00:27. The entry was not moved; please choose another date or start time."},
+        {"empty date", "", "09:30", "Changed", "1.5", {"2021-10-15 09:30:27", "2021-10-15 10:00:27"},
+         "101|Write|1.5", "2021-10-15 09:30:27", "Date format incorrect, please check date and time values"},
+        {"minute out of range", "2021-10-15", "09:75", "Changed", "1.5",
+         {"2021-10-15 09:30:27", "2021-10-15 10:00:27"}, "101|Write|1.5", "2021-10-15 09:30:27",
+         "Date format incorrect, please check date and time values"},
+        {"a suffix in the last places", "2021-10-15", "09:30 PM", "Changed", "1.5",
+         {"2021-10-15 09:30:27", "2021-10-15 10:00:27"}, "101|Write|1.5", "2021-10-15 09:30:27",
+         "Date format incorrect, please check date and time values"},
+        {"duration with a unit", "2021-10-15", "09:30", "Changed", "2h",
+         {"2021-10-15 09:30:27", "2021-10-15 10:00:27"}, "101|Changed|2", "2021-10-15 09:30:27", nullptr},
+        {"duration with a decimal comma", "2021-10-15", "09:30", "Changed", "1,75",
+         {"2021-10-15 09:30:27", "2021-10-15 10:00:27"}, "101|Changed|1.75", "2021-10-15 09:30:27", nullptr},
+        {"negative duration: refused", "2021-10-15", "09:30", "Changed", "-2",
+         {"2021-10-15 09:30:27", "2021-10-15 10:00:27"}, "101|Write|1.5", "2021-10-15 09:30:27",
+         "A duration cannot be negative; the duration was not changed."},
+        {"three digits are hours and minutes", "2021-10-15", "09:30", "Changed", "130",
+         {"2021-10-15 09:30:27", "2021-10-15 10:00:27"}, "101|Changed|1.5", "2021-10-15 09:30:27", nullptr},
+        {"more than a day: refused", "2021-10-15", "09:30", "Changed", "25",
+         {"2021-10-15 09:30:27", "2021-10-15 10:00:27"}, "101|Write|1.5", "2021-10-15 09:30:27",
+         "A duration cannot be longer than 24 hours; the duration was not changed."},
+        {"duration as hours and minutes", "2021-10-15", "09:30", "Write", "2:15",
+         {"2021-10-15 09:30:27", "2021-10-15 10:00:27"}, "101|Write|2.25", "2021-10-15 09:30:27", nullptr},
+        {"duration as minutes only", "2021-10-15", "09:30", "Write", "0:05",
+         {"2021-10-15 09:30:27", "2021-10-15 10:00:27"}, "101|Write|0.0833", "2021-10-15 09:30:27", nullptr},
+        {"duration with 75 minutes: refused", "2021-10-15", "09:30", "Changed", "1:75",
+         {"2021-10-15 09:30:27", "2021-10-15 10:00:27"}, "101|Write|1.5", "2021-10-15 09:30:27",
+         "Duration format incorrect, please check the duration value"},
+        {"decimal duration with trailing zero", "2021-10-15", "09:30", "Write", "1.50",
+         {"2021-10-15 09:30:27", "2021-10-15 10:00:27"}, "101|Write|1.5", "2021-10-15 09:30:27", nullptr},
+        {"empty duration", "2021-10-15", "09:30", "Write", "", {"2021-10-15 09:30:27", "2021-10-15 10:00:27"},
+         "101|Write|0", "2021-10-15 09:30:27", nullptr},
+        {"duration too large to keep", "2021-10-15", "09:30", "Write", "1e300",
+         {"2021-10-15 09:30:27", "2021-10-15 10:00:27"}, "101|Write|1.5", "2021-10-15 09:30:27",
+         "Duration format incorrect, please check the duration value"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        tbEntryBrowserRow &row = ShowRow();
+        const int before = Dialogs.Count();
+        row.txtDate->setText(QString::fromLatin1(c.date));
+        row.txtStartTime->setText(QString::fromLatin1(c.start));
+        row.txtEntry->setText(QString::fromLatin1(c.entry));
+        row.txtDuration->setText(QString::fromLatin1(c.duration));
+        LeaveField(row.txtDate);
+        EXPECT_EQ(Keys(), c.keys);
+        const QString key = QString::fromLatin1(c.key);
+        EXPECT_EQ(Stored(key).toStdString(), c.stored);
+        EXPECT_EQ(row.EntryDateTime.SQLDateTime(), key);
+        if (c.message) {
+            ASSERT_EQ(Dialogs.Count(), before + 1);
+            EXPECT_EQ(Dialogs.Last().message.toStdString(), c.message);
+        } else {
+            EXPECT_EQ(Dialogs.Count(), before);
+        }
+        // The fields show what is stored: a refused date, time or duration
+        // goes back to the stored value, and a saved duration shows as kept.
+        EXPECT_EQ(row.txtDate->text(), key.left(10));
+        EXPECT_EQ(row.txtStartTime->text().trimmed(), key.mid(11, 5));
+        const QString storedHours = Stored(key).section(QLatin1Char('|'), 2);
+        EXPECT_EQ(row.txtDuration->text(), storedHours == QStringLiteral("0") ? QString() : storedHours);
+        // The box takes the focus from the field; that second loss of focus
+        // finds nothing left to save and shows no second box.
+        const int shown = Dialogs.Count();
+        LeaveField(row.txtStartTime);
+        LeaveField(row.txtDuration);
+        EXPECT_EQ(Dialogs.Count(), shown);
+        delete tbEntryBrowser::Existing();
+        ASSERT_TRUE(E().TimeDB->SQLExecute(QStringLiteral("DELETE FROM entries")));
+    }
+}
+
+TEST_F(EntryBrowserRowTest, AMovedRowSavesUnderItsNewKeyAfterwards)
+{
+    tbEntryBrowserRow &row = ShowRow();
+    row.txtStartTime->setText(QStringLiteral("09:45"));
+    LeaveField(row.txtStartTime);
+    row.txtEntry->setText(QStringLiteral("Later text"));
+    LeaveField(row.txtEntry);
+    EXPECT_EQ(Keys(), (QStringList{"2021-10-15 09:45:27", "2021-10-15 10:00:27"}));
+    EXPECT_EQ(Stored(QStringLiteral("2021-10-15 09:45:27")), QStringLiteral("101|Later text|1.5"));
+}
+
+TEST_F(EntryBrowserRowTest, AFailedMoveIsUndoneWhole)
+{
+    tbEntryBrowserRow &row = ShowRow();
+    // The old key cannot be removed: the new one must not stay either.
+    ASSERT_TRUE(E().TimeDB->SQLExecute(QStringLiteral(
+        "CREATE TRIGGER keep BEFORE DELETE ON entries BEGIN SELECT RAISE(ABORT, 'entries are kept'); END")));
+    row.txtStartTime->setText(QStringLiteral("09:45"));
+    LeaveField(row.txtStartTime);
+    EXPECT_EQ(Keys(), (QStringList{"2021-10-15 09:30:27", "2021-10-15 10:00:27"}));
+    EXPECT_EQ(row.EntryDateTime.SQLDateTime(), QStringLiteral("2021-10-15 09:30:27"));
+    ASSERT_GE(Dialogs.Count(), 1);
+    EXPECT_TRUE(Dialogs.Last().message.contains(QStringLiteral("entries are kept")));
+    // No transaction is left open: a later save commits.
+    ASSERT_TRUE(E().TimeDB->SQLExecute(QStringLiteral("DROP TRIGGER keep")));
+    LeaveField(row.txtStartTime);
+    EXPECT_EQ(Keys(), (QStringList{"2021-10-15 09:45:27", "2021-10-15 10:00:27"}));
+}
+
+TEST_F(EntryBrowserRowTest, AFocusLossWritesOnlyWhatChanged)
+{
+    tbEntryBrowserRow &row = ShowRow();
+    // The screenshot browser changes the entry meanwhile.
+    ASSERT_TRUE(E().TimeDB->SQLExecute(QStringLiteral("UPDATE entries SET entry = 'Newer' WHERE dateTime = ?"),
+                                       {QStringLiteral("2021-10-15 09:30:27")}));
+    const qsizetype mark = LogMark();
+    for (QLineEdit *field : {row.txtEntry, row.txtDate, row.txtStartTime, row.txtDuration})
+        LeaveField(field);
+    // The same amount written differently is no change either.
+    row.txtDuration->setText(QStringLiteral("1.50"));
+    LeaveField(row.txtDuration);
+    EXPECT_EQ(Stored(QStringLiteral("2021-10-15 09:30:27")), QStringLiteral("101|Newer|1.5"));
+    EXPECT_TRUE(LogSince(mark).filter(QStringLiteral("INSERT INTO entries")).isEmpty());
+}
+
+TEST_F(EntryBrowserRowTest, AFocusLossQueuesItsSaveAndARebuildStillWritesIt)
+{
+    tbEntryBrowserRow &row = ShowRow();
+    tbEntryBrowser &window = *tbEntryBrowser::Existing();
+    row.txtEntry->setText(QStringLiteral("Typed"));
+    QFocusEvent out(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+    QApplication::sendEvent(row.txtEntry, &out);
+    // Not inside the handler ...
+    EXPECT_EQ(Stored(QStringLiteral("2021-10-15 09:30:27")), QStringLiteral("101|Write|1.5"));
+    EXPECT_TRUE(row.SavePending());
+    // ... but before the rows are rebuilt.
+    window.popWeek_Change();
+    EXPECT_EQ(Stored(QStringLiteral("2021-10-15 09:30:27")), QStringLiteral("101|Typed|1.5"));
+    ASSERT_EQ(window.Rows.size(), 2);
+    EXPECT_EQ(window.Rows[0]->txtEntry->text(), QStringLiteral("Typed"));
+    QApplication::processEvents();
+    EXPECT_EQ(Dialogs.Count(), 0);
+}
+
+TEST_F(EntryBrowserRowTest, FillingAndClosingRowsSaveNothing)
+{
+    const qsizetype mark = LogMark();
+    tbEntryBrowserRow &row = ShowRow();
+    row.txtEntry->setText(QStringLiteral("Never saved"));
+    row.UpdatingEntry = true;  // as the week view does before closing a row
+    LeaveField(row.txtEntry);
+    delete tbEntryBrowser::Existing();
+    QApplication::processEvents();
+    EXPECT_EQ(Stored(QStringLiteral("2021-10-15 09:30:27")), QStringLiteral("101|Write|1.5"));
+    EXPECT_TRUE(LogSince(mark).filter(QStringLiteral("INSERT INTO entries")).isEmpty());
+}
+
+TEST_F(EntryBrowserRowTest, ClosingTheWindowKeepsTheEditInHand)
+{
+    // How the edit stands when the user closes the window.
+    enum class Edit { FocusedField, QueuedSave, FocusedUnchanged, OtherRowFocused };
+    const struct {
+        const char *name;
+        Edit edit;
+        QString stored;
+    } cases[] = {
+        {"typed into the field with the focus", Edit::FocusedField, QStringLiteral("101|Closing|1.5")},
+        {"left, its save still queued", Edit::QueuedSave, QStringLiteral("101|Closing|1.5")},
+        {"focused, nothing typed", Edit::FocusedUnchanged, QStringLiteral("101|Write|1.5")},
+        // Only a focus loss writes: a field changed by code, not left, is no edit.
+        {"another row has the focus", Edit::OtherRowFocused, QStringLiteral("101|Write|1.5")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        E().TimeDB->SQLExecute(QStringLiteral("DELETE FROM entries"));
+        tbEntryBrowserRow &row = ShowRow();
+        tbEntryBrowser &window = *tbEntryBrowser::Existing();
+        window.activateWindow();
+        QApplication::setActiveWindow(&window);
+        QLineEdit *focused = c.edit == Edit::OtherRowFocused ? window.Rows[1]->txtEntry : row.txtEntry;
+        focused->setFocus();
+        QApplication::processEvents();
+        ASSERT_TRUE(focused->hasFocus());
+        const qsizetype mark = LogMark();
+        if (c.edit != Edit::FocusedUnchanged)
+            row.txtEntry->setText(QStringLiteral("Closing"));
+        if (c.edit == Edit::QueuedSave) {
+            QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+            QApplication::sendEvent(row.txtEntry, &out);
+            ASSERT_TRUE(row.SavePending());
+        }
+        window.close();
+        QApplication::processEvents();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(tbEntryBrowser::Existing());
+        EXPECT_EQ(Stored(QStringLiteral("2021-10-15 09:30:27")), c.stored);
+        EXPECT_EQ(Stored(QStringLiteral("2021-10-15 10:00:27")), QStringLiteral("102|Neighbour|0.5"));
+        if (c.stored.contains(QStringLiteral("Write"))) {
+            EXPECT_TRUE(LogSince(mark).filter(QStringLiteral("INSERT INTO entries")).isEmpty());
+        }
+        EXPECT_EQ(Dialogs.Count(), 0);
+    }
+}
+
+TEST_F(EntryBrowserRowTest, EscapeLeavesTheFieldAndSaves)
+{
+    tbEntryBrowserRow &row = ShowRow();
+    tbEntryBrowser &window = *tbEntryBrowser::Existing();
+    window.activateWindow();
+    QApplication::setActiveWindow(&window);
+    row.txtEntry->setFocus();
+    QApplication::processEvents();
+    ASSERT_TRUE(row.txtEntry->hasFocus());
+    row.txtEntry->setText(QStringLiteral("Escaped"));
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(row.txtEntry, &escape);
+    EXPECT_TRUE(row.txtNavKeys->hasFocus());
+    QApplication::processEvents();
+    EXPECT_EQ(Stored(QStringLiteral("2021-10-15 09:30:27")), QStringLiteral("101|Escaped|1.5"));
+    // Keys typed now change no visible field.
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+    QApplication::sendEvent(row.txtNavKeys, &key);
+    EXPECT_EQ(row.txtEntry->text(), QStringLiteral("Escaped"));
+    EXPECT_EQ(row.txtNavKeys->text(), QStringLiteral("x"));
+}
+
+TEST_F(EntryBrowserRowTest, ActivityChoices)
+{
+    tbEntryBrowserRow &row = ShowRow();
+    ASSERT_EQ(row.popActivity->currentText(), QStringLiteral("Coding"));
+    // Another activity saves at once.
+    row.popActivity->setCurrentIndex(1);
+    EXPECT_EQ(Stored(QStringLiteral("2021-10-15 09:30:27")), QStringLiteral("102|Write|1.5"));
+    EXPECT_EQ(row.OldActivityIdx, 1);
+
+    // "Manage Activities..." puts the activity back, saves nothing and asks
+    // for the Preferences window on its "Activities" tab.
+    QList<int> asked;
+    auto &accessor = CoreServices::Instance().Windows.ShowPreferences;
+    const auto previous = accessor;
+    const ScopeGuard restore([&accessor, previous] { accessor = previous; });
+    accessor = [&asked](int tab) { asked.append(tab); };
+    const qsizetype mark = LogMark();
+    row.popActivity->setCurrentIndex(row.popActivity->count() - 1);
+    EXPECT_EQ(row.popActivity->currentIndex(), 1);
+    EXPECT_EQ(Stored(QStringLiteral("2021-10-15 09:30:27")), QStringLiteral("102|Write|1.5"));
+    EXPECT_EQ(asked, QList<int>{2});
+    EXPECT_TRUE(LogSince(mark).filter(QStringLiteral("INSERT INTO entries")).isEmpty());
+
+    // New activities refill every row's pop-up, keeping its activity (here
+    // one no longer among them), saving nothing.
+    E().SetActivities(QStringLiteral(R"([{"id":105,"name":"Design"},{"id":106,"name":"Review"},{"id":101,"name":"Coding"}])"));
+    EXPECT_EQ(Items(row.popActivity),
+              (QStringList{"Design", "Review", "Coding", "(removed activity)", "Manage Activities..."}));
+    EXPECT_EQ(row.popActivity->currentText(), QStringLiteral("(removed activity)"));
+    EXPECT_EQ(Stored(QStringLiteral("2021-10-15 09:30:27")), QStringLiteral("102|Write|1.5"));
+    // "Manage Activities..." now puts back the activity, wherever its row went.
+    row.popActivity->setCurrentIndex(row.popActivity->count() - 1);
+    EXPECT_EQ(row.popActivity->currentText(), QStringLiteral("(removed activity)"));
+    row.txtEntry->setText(QStringLiteral("Write more"));
+    LeaveField(row.txtEntry);
+    EXPECT_EQ(Stored(QStringLiteral("2021-10-15 09:30:27")), QStringLiteral("102|Write more|1.5"));
+}
+
+TEST_F(EntryBrowserRowTest, AnActivityOutsideThePopUpIsKeptOnSave)
+{
+    ASSERT_TRUE(E().SetActivityName(103, QStringLiteral("Retired"), true, QStringLiteral("{}"), 0, QString()));
+    AddEntry(QStringLiteral("2021-10-15 09:30:27"), 103, QStringLiteral("Old work"), 1);
+    E().WeekStart = 2;
+    tbEntryBrowser &window = OpenWeek(QStringLiteral("2021-10-11 - 2021-10-17"));
+    ASSERT_EQ(window.Rows.size(), 1);
+    tbEntryBrowserRow &row = *window.Rows[0];
+    EXPECT_EQ(row.popActivity->currentText(), QStringLiteral("(removed activity)"));
+    row.txtEntry->setText(QStringLiteral("Old work, noted"));
+    LeaveField(row.txtEntry);
+    EXPECT_EQ(Stored(QStringLiteral("2021-10-15 09:30:27")), QStringLiteral("103|Old work, noted|1"));
+}
+
+TEST_F(EntryBrowserRowTest, ViewWithoutCapturesSaysWhyNothingWasFound)
+{
+    tbEntryBrowserRow &row = ShowRow();
+    row.txtEntry->setText(QStringLiteral("Seen"));
+    row.btnView->click();
+    // Saved first, then the browser came up and said it found nothing.
+    EXPECT_EQ(Stored(QStringLiteral("2021-10-15 09:30:27")), QStringLiteral("101|Seen|1.5"));
+    ASSERT_TRUE(tbBrowser::Existing());
+    ASSERT_GE(Dialogs.Count(), 1);
+    EXPECT_EQ(Dialogs.Last().message,
+              QStringLiteral("The entry could not be found among your screen captures (kept in ")
+                  + QDir::toNativeSeparators(E().ScreenshotFolder())
+                  + QStringLiteral(").\n\n"
+                                   "Old screen captures are removed according to your Preferences, so the capture "
+                                   "may have been removed already.\n\n"
+                                   "It may also not be possible to find an exact match if you have modified the "
+                                   "start date or time for this entry."));
+}
+
+}  // namespace

@@ -1,0 +1,356 @@
+#include "BrowserFixture.h"
+#include "core/services/CoreServices.h"
+#include "browser/QtPrinters.h"
+
+#include "browser/shared/DurationText.h"
+#include "browser/timeline/tbTimelineSlider.h"
+#include "core/data/TimeEntries.h"
+#include "platform/DialogRecorder.h"
+#include "platform/ScopeGuard.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+
+// Qt gives the focus on a click only to a press that came from the window
+// system; this marks a test's event so (as the entry browser's tests do).
+class QSpontaneKeyEvent {
+public:
+    static void setSpontaneous(QEvent *event) { event->setSpontaneous(); }
+};
+
+namespace {
+
+using BrowserEntryTest = BrowserFixture;
+
+TEST_F(BrowserEntryTest, TypedEntryIsSavedUnderTheCaptureAndShownAgain)
+{
+    WriteDay(2024, 3, 5, 9, 30, 3, 20);
+    tbBrowser &b = Open();
+    ASSERT_EQ(b.popActivity->count(), 4);
+    EXPECT_EQ(b.popActivity->itemText(3), QStringLiteral("Manage Activities..."));
+    b.popActivity->setCurrentIndex(1);
+    b.popActivity_Change();
+    b.txtEntry->setText(QStringLiteral("  Planning "));
+    b.txtDuration->setText(QStringLiteral("01:30"));
+    // The slider takes no focus: the step itself keeps what was typed.
+    b.TimelineSlider->SetValue(b.TimelineSlider->Value());
+    b.GoNext();
+    EXPECT_EQ(StoredEntry(QStringLiteral("2024-03-05 09:30:00")), QStringLiteral("102|  Planning |1.5"));
+    EXPECT_TRUE(b.txtEntry->text().isEmpty());
+    EXPECT_EQ(b.popActivity->currentIndex(), -1);
+    b.GoPrev();
+    EXPECT_EQ(b.txtEntry->text(), QStringLiteral("  Planning "));
+    EXPECT_EQ(b.txtDuration->text(), QStringLiteral("01:30"));
+    EXPECT_EQ(b.popActivity->currentIndex(), 1);
+    EXPECT_EQ(EntryCount(), 1);
+}
+
+// The window opens on the capture the user has just lived, and says its time
+// beside the timeline as the user steps.
+TEST_F(BrowserEntryTest, OpensOnTheLatestCaptureWithItsTimeBesideTheSlider)
+{
+    WriteDay(2024, 3, 5, 9, 30, 3, 20);
+    tbBrowser &b = OpenAsIs();
+    EXPECT_EQ(CurrentTime(b), QStringLiteral("2024-03-05 09:30:40"));
+    EXPECT_EQ(b.ImageIndex, 3);
+    EXPECT_EQ(b.TimelineSlider->Value(), b.Images->back().Minute);
+    EXPECT_EQ(b.lblTime->text(), QStringLiteral("09:30:40"));
+    EXPECT_EQ(b.lblTime->parentWidget(), b.TimelineSlider->parentWidget());
+    b.GoPrev();
+    EXPECT_EQ(b.lblTime->text(), QStringLiteral("09:30:20"));
+    b.resize(1600, 900);
+    QApplication::processEvents();
+    EXPECT_TRUE(b.lblTime->isVisible());
+    EXPECT_GE(b.lblTime->width(), b.lblTime->fontMetrics().horizontalAdvance(b.lblTime->text()));
+    EXPECT_TRUE(b.grab().save(qEnvironmentVariable("TB_SCREENSHOT_DIR", TestEnvironment::HomeFolder())
+                              + QStringLiteral("/browser-time-beside-slider.png")));
+}
+
+TEST_F(BrowserEntryTest, OnlyAChangedEntryIsWritten)
+{
+    WriteDay(2024, 3, 5, 9, 30, 2, 20);
+    tbBrowser &b = Open();
+    b.txtEntry_LostFocus();
+    b.txtDuration_LostFocus();
+    EXPECT_EQ(EntryCount(), 0);
+    b.txtEntry->setText(QStringLiteral("Mail"));
+    {
+        FlagGuard updating(b.UpdatingEntry);
+        b.txtEntry_LostFocus();
+    }
+    EXPECT_EQ(EntryCount(), 0);
+    b.txtEntry_LostFocus();
+    EXPECT_EQ(StoredEntry(QStringLiteral("2024-03-05 09:30:00")), QStringLiteral("0|Mail|0"));
+    // Changed elsewhere meanwhile: an unchanged field does not write over it.
+    App().Engine->TimeEntries->SetEntry(QStringLiteral("2024-03-05 09:30:00"), 0, QStringLiteral("Other"), 0);
+    b.txtEntry_LostFocus();
+    EXPECT_EQ(StoredEntry(QStringLiteral("2024-03-05 09:30:00")), QStringLiteral("0|Other|0"));
+}
+
+TEST_F(BrowserEntryTest, DurationIsHoursAndMinutesBothWays)
+{
+    struct Case {
+        const char *typed;
+        double stored;
+        const char *shown;
+    } cases[] = {{"01:30", 1.5, "01:30"}, {"00:45", 0.75, "00:45"}, {"02:00", 2, "02:00"},
+                 {"10:05", 10.0833, "10:05"}, {"0:1", 0.0167, "00:01"}, {":", 0, ""}};
+    WriteDay(2024, 3, 5, 9, 30, 2, 20);
+    tbBrowser &b = Open();
+    for (const Case &c : cases) {
+        b.txtEntry->setText(QStringLiteral("x ") + QString::fromLatin1(c.typed));
+        b.txtDuration->setText(QString::fromLatin1(c.typed));
+        b.txtDuration_LostFocus();
+        EXPECT_EQ(StoredEntry(QStringLiteral("2024-03-05 09:30:00")),
+                  QStringLiteral("0|x %1|%2").arg(QString::fromLatin1(c.typed)).arg(c.stored))
+            << c.typed;
+        b.GoNext();
+        b.GoPrev();
+        EXPECT_EQ(b.txtDuration->text(), QString::fromLatin1(c.shown)) << c.typed;
+    }
+    // Blank, the field shows its cue; no mask, and no sign can be typed.
+    EXPECT_TRUE(b.txtDuration->inputMask().isEmpty());
+    EXPECT_EQ(b.txtDuration->placeholderText(), QStringLiteral("Blank for auto"));
+    // The cue is whole inside the field's frame.
+    EXPECT_GE(b.txtDuration->width(), b.txtDuration->fontMetrics().horizontalAdvance(QStringLiteral("Blank for auto")) + 12);
+    QApplication::setActiveWindow(&b);
+    b.txtDuration->setFocus();
+    ASSERT_TRUE(b.txtDuration->hasFocus());
+    EXPECT_TRUE(b.txtDuration->inputMask().isEmpty());
+    b.txtDuration->insert(QStringLiteral("-1"));
+    EXPECT_FALSE(b.txtDuration->text().contains(QLatin1Char('-')));
+    EXPECT_EQ(DurationText::FromHours(0), QString());
+    EXPECT_EQ(DurationText::FromHours(-2), QString());
+}
+
+// Keys typed into the duration field as a user types them, after a click
+// wherever the mouse happens to fall, on a real window.
+TEST_F(BrowserEntryTest, DurationKeysTypedAfterAClickGiveWhatTheUserMeant)
+{
+    const struct {
+        const char *keys;
+        Qt::Alignment clickAt;  // where in the field the mouse clicks
+        const char *before;     // the stored duration's text ("" for none)
+        const char *stored;     // what the entry holds afterwards
+        const char *shown;
+        bool refused;           // the box says the text cannot be taken
+    } cases[] = {
+        {"1:30", Qt::AlignHCenter, "", "1.5", "01:30", false},
+        {"01:30", Qt::AlignLeft, "", "1.5", "01:30", false},
+        {"0130", Qt::AlignLeft, "", "1.5", "01:30", false},
+        {"130", Qt::AlignRight, "", "1.5", "01:30", false},
+        {"1:30", Qt::AlignHCenter, "00:45", "1.5", "01:30", false},   // replaces, never types over
+        {"0:05", Qt::AlignLeft, "00:45", "0.0833", "00:05", false},
+        {"2", Qt::AlignRight, "00:45", "2", "02:00", false},
+        {"1:75", Qt::AlignHCenter, "00:45", "0.75", "00:45", true},   // no such minute
+        {"190", Qt::AlignLeft, "00:45", "0.75", "00:45", true},
+        {"1h30", Qt::AlignLeft, "00:45", "1.5", "01:30", false},      // the letter is refused as typed
+        {"-1", Qt::AlignLeft, "", "1", "01:00", false},                // so is the sign
+    };
+    DialogRecorder Dialogs;
+    WriteDay(2024, 3, 5, 9, 30, 2, 20);
+    tbBrowser &b = Open();
+    b.show();
+    QApplication::setActiveWindow(&b);
+    QApplication::processEvents();
+    const QString key = QStringLiteral("2024-03-05 09:30:00");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.keys) + " over " + c.before);
+        ASSERT_TRUE(App().Engine->TimeDB->SQLExecute(QStringLiteral("DELETE FROM entries")));
+        const double before = DurationText::Parse(QString::fromLatin1(c.before)).value_or(0);
+        if (before > 0)
+            App().Engine->TimeEntries->SetEntry(key, 0, QStringLiteral("e"), before);
+        b.GoNext();
+        b.GoPrev();
+        ASSERT_EQ(CurrentTime(b), key);
+        ASSERT_EQ(b.txtDuration->text(), QString::fromLatin1(c.before));
+        b.txtNavKeys->setFocus();
+        QApplication::processEvents();
+
+        const int x = c.clickAt == Qt::AlignLeft    ? 3
+                      : c.clickAt == Qt::AlignRight ? b.txtDuration->width() - 3
+                                                    : b.txtDuration->width() / 2;
+        const QPoint at(x, b.txtDuration->height() / 2);
+        // As the window system delivers a click: the press gives the focus.
+        QMouseEvent press(QEvent::MouseButtonPress, at, b.txtDuration->mapToGlobal(at), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QSpontaneKeyEvent::setSpontaneous(&press);
+        qApp->notify(b.txtDuration, &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, b.txtDuration->mapToGlobal(at), Qt::LeftButton,
+                            Qt::NoButton, Qt::NoModifier);
+        QSpontaneKeyEvent::setSpontaneous(&release);
+        qApp->notify(b.txtDuration, &release);
+        QApplication::processEvents();
+        ASSERT_TRUE(b.txtDuration->hasFocus());
+        for (const char *k = c.keys; *k; ++k) {
+            const QChar ch = QLatin1Char(*k);
+            const int code = ch == QLatin1Char(':')   ? int(Qt::Key_Colon)
+                             : ch == QLatin1Char('-') ? int(Qt::Key_Minus)
+                             : ch.isDigit()           ? int(Qt::Key_0) + ch.digitValue()
+                                                      : int(Qt::Key_A) + (ch.toUpper().unicode() - 'A');
+            QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier, QString(ch));
+            QApplication::sendEvent(b.txtDuration, &press);
+        }
+        const int boxes = Dialogs.Count();
+        b.txtNavKeys->setFocus();  // the field is left
+        QApplication::processEvents();
+        EXPECT_EQ(StoredEntry(key).section(QLatin1Char('|'), 2), QString::fromLatin1(c.stored));
+        EXPECT_EQ(b.txtDuration->text(), QString::fromLatin1(c.shown));
+        EXPECT_EQ(Dialogs.Count() - boxes, c.refused ? 1 : 0);
+        if (c.refused) {
+            EXPECT_EQ(Dialogs.Last().message, QStringLiteral("Duration format incorrect, please check the duration value"));
+        }
+    }
+}
+
+TEST_F(BrowserEntryTest, NothingIsSavedWhileNoCaptureIsShown)
+{
+    QDir().mkpath(Store() + QStringLiteral("/2024/3/5"));
+    QDir().mkpath(Store() + QStringLiteral("/2024/3/6"));
+    tbBrowser &b = Open();
+    EXPECT_FALSE(b.ImageDateTime.has_value());
+    b.txtEntry->setText(QStringLiteral("typed too early"));
+    b.txtEntry_LostFocus();
+    b.DoSaveEntry();
+    EXPECT_EQ(EntryCount(), 0);
+    EXPECT_EQ(b.lblFilename->text(), QStringLiteral("No images"));
+}
+
+TEST_F(BrowserEntryTest, ManageActivitiesPutsTheOldRowBackWithoutSaving)
+{
+    WriteDay(2024, 3, 5, 9, 30, 2, 20);
+    tbBrowser &b = Open();
+    // The Preferences window is asked for on its "Activities" tab.
+    QList<int> asked;
+    auto &accessor = CoreServices::Instance().Windows.ShowPreferences;
+    const auto previous = accessor;
+    const ScopeGuard restore([&accessor, previous] { accessor = previous; });
+    accessor = [&asked](int tab) { asked.append(tab); };
+    struct Case {
+        int chosenBefore;  // -1: none chosen
+        int restored;
+    } cases[] = {{-1, -1}, {2, 2}};
+    for (const Case &c : cases) {
+        if (c.chosenBefore >= 0) {
+            b.popActivity->setCurrentIndex(c.chosenBefore);
+            b.popActivity_Change();
+        }
+        const qint64 rows = EntryCount();
+        const qsizetype before = App().Engine->AppLogCount();
+        b.popActivity->setCurrentIndex(3);
+        b.popActivity_Change();
+        EXPECT_EQ(b.popActivity->currentIndex(), c.restored);
+        EXPECT_EQ(EntryCount(), rows);
+        EXPECT_TRUE(LogSince(before).filter(QStringLiteral("INSERT INTO entries")).isEmpty());
+    }
+    EXPECT_EQ(asked, (QList<int>{2, 2}));
+    EXPECT_EQ(StoredEntry(QStringLiteral("2024-03-05 09:30:00")), QStringLiteral("103||0"));
+}
+
+TEST_F(BrowserEntryTest, ChangingTheYearShowsACaptureOfTheNewSelection)
+{
+    WriteCapture(2023, 5, 1, 8, 0, 0);
+    WriteCapture(2024, 3, 5, 9, 0, 0);
+    tbBrowser &b = Open();
+    EXPECT_EQ(CurrentTime(b), QStringLiteral("2024-03-05 09:00:00"));
+    b.popYear->setCurrentIndex(1);
+    b.popYear_Change();
+    EXPECT_EQ(CurrentTime(b), QStringLiteral("2023-05-01 08:00:00"));
+    b.txtEntry->setText(QStringLiteral("old year"));
+    b.txtEntry_LostFocus();
+    EXPECT_EQ(StoredEntry(QStringLiteral("2023-05-01 08:00:00")), QStringLiteral("0|old year|0"));
+    EXPECT_EQ(StoredEntry(QStringLiteral("2024-03-05 09:00:00")), QString());
+}
+
+TEST_F(BrowserEntryTest, JumpToFindsTheCaptureToTheSecond)
+{
+    WriteDay(2024, 3, 5, 14, 4, 6, 30);  // 14:04:00 .. 14:06:30
+    WriteCapture(2023, 1, 2, 8, 0, 0);
+    App().Engine->TimeEntries->SetEntry(QStringLiteral("2024-03-05 14:05:30"), 0, QStringLiteral("Planning"), 0);
+    App().Engine->TimeEntries->SetEntry(QStringLiteral("2024-03-05 14:05:00"), 0, QStringLiteral("Standup"), 0);
+    tbBrowser &b = Open();
+    b.popYear->setCurrentIndex(1);
+    b.popYear_Change();
+    struct Case {
+        Date at;
+        const char *entry;
+        bool found;
+        const char *shown;
+        const char *lastLine;
+    } cases[] = {
+        {Date(2024, 3, 5, 14, 5, 30), "planning", true, "2024-03-05 14:05:30", "Found entry"},
+        {Date(2024, 3, 5, 14, 5, 0), "", true, "2024-03-05 14:05:00", "Found entry"},
+        // No capture at that second: the last one of the minute, then the next minute.
+        {Date(2024, 3, 5, 14, 4, 45), "Standup", true, "2024-03-05 14:05:00", "Found entry"},
+        {Date(2024, 3, 5, 14, 5, 0), "Lunch", false, "2024-03-05 14:06:00", "Entry not found"},
+        {Date(2022, 3, 5, 14, 5, 0), "", false, nullptr, nullptr},
+    };
+    for (const Case &c : cases) {
+        const qsizetype before = App().Engine->AppLogCount();
+        EXPECT_EQ(b.DoJumpTo(c.at, QString::fromLatin1(c.entry)), c.found) << c.entry;
+        const QStringList lines = LogSince(before);
+        EXPECT_TRUE(lines.contains(QStringLiteral("DoJumpTo(%1; %2)").arg(c.at.SQLDateTime(), QString::fromLatin1(c.entry))));
+        if (c.shown) {
+            EXPECT_EQ(CurrentTime(b), QString::fromLatin1(c.shown)) << c.entry;
+            EXPECT_EQ(lines.last(), QString::fromLatin1(c.lastLine)) << c.entry;
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+using BrowserFocusTest = BrowserFixture;
+
+TEST_F(BrowserFocusTest, EscapeSavesAndHandsTheKeysToTheUnseenField)
+{
+    WriteDay(2024, 3, 5, 9, 30, 3, 20);
+    tbBrowser &b = Open();
+    QApplication::setActiveWindow(&b);
+    b.txtEntry->setFocus();
+    ASSERT_TRUE(b.txtEntry->hasFocus());
+    b.txtEntry->setText(QStringLiteral("Review"));
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(b.txtEntry, &escape);
+    // The unseen field has no size, yet it holds the focus.
+    EXPECT_TRUE(b.txtNavKeys->hasFocus());
+    EXPECT_EQ(b.txtNavKeys->size(), QSize(0, 0));
+    EXPECT_EQ(StoredEntry(QStringLiteral("2024-03-05 09:30:00")), QStringLiteral("0|Review|0"));
+    // Arrow keys typed into it step through the day.
+    QKeyEvent right(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
+    QApplication::sendEvent(b.txtNavKeys, &right);
+    EXPECT_EQ(b.ImageIndex, 2);
+    // A click in the capture view gives it the keys again.
+    b.txtEntry->setFocus();
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(b.ImageView, &press);
+    EXPECT_TRUE(b.txtNavKeys->hasFocus());
+}
+
+}  // namespace
+
+namespace {
+
+using BrowserActivitiesTest = BrowserFixture;
+
+TEST_F(BrowserActivitiesTest, ARefillAfterTheActivitiesChangedSavesNothing)
+{
+    WriteDay(2024, 3, 5, 9, 30, 2, 20);
+    tbBrowser &b = Open();
+    b.popActivity->setCurrentIndex(1);
+    b.popActivity_Change();
+    ASSERT_EQ(StoredEntry(QStringLiteral("2024-03-05 09:30:00")), QStringLiteral("102||0"));
+    // The first activity goes: the refill still shows "Meetings", now first.
+    App().Engine->SetActivities(QStringLiteral(R"([{"id":102,"name":"Meetings"},{"id":103,"name":"Mail"}])"));
+    EXPECT_EQ(b.popActivity->currentText(), QStringLiteral("Meetings"));
+    EXPECT_EQ(b.popActivity->currentIndex(), 0);
+    b.GoNext();
+    EXPECT_EQ(StoredEntry(QStringLiteral("2024-03-05 09:30:00")), QStringLiteral("102||0"));
+    EXPECT_EQ(EntryCount(), 1);
+}
+
+}  // namespace

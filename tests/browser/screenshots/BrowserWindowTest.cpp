@@ -1,0 +1,817 @@
+#include "BrowserFixture.h"
+#include "browser/QtPrinters.h"
+
+#include "browser/screenshots/BrowserToolbar.h"
+#include "browser/screenshots/CaptureList.h"
+#include "browser/shared/NavSegments.h"
+#include "browser/timeline/tbTimelineSlider.h"
+
+#include <QLabel>
+#include <QToolButton>
+#include <QApplication>
+#include <QPushButton>
+#include <QRegularExpression>
+
+#include "core/menus/MenuBars.h"
+#include "core/services/StandIns.h"
+
+#include <QAction>
+#include <QFile>
+#include <QTimer>
+#include <QKeyEvent>
+#include <QHelpEvent>
+#include <QMouseEvent>
+#include <QToolTip>
+#include <QMenu>
+
+#include <memory>
+
+#include <sys/inotify.h>
+#include <unistd.h>
+
+namespace {
+
+using BrowserWindowTest = BrowserFixture;
+
+TEST_F(BrowserWindowTest, OpensOnTheNewestDayAndShowsAllDisplaysComposed)
+{
+    WriteCapture(2023, 12, 31, 9, 0, 0);
+    WriteCapture(2024, 2, 7, 9, 0, 0);
+    WriteDay(2024, 3, 5, 9, 30, 3, 60);
+    WriteCapture(2024, 3, 10, 8, 0, 0, {QRect(0, 0, 160, 90), QRect(160, 20, 120, 80)});
+    WriteCapture(2024, 3, 10, 8, 0, 30, {QRect(0, 0, 160, 90), QRect(160, 20, 120, 80)});
+    tbBrowser &b = Open();
+    EXPECT_EQ(b.windowTitle(), QStringLiteral("Tarrowby Zizazoduvud - Browser"));
+    EXPECT_EQ(b.popYear->itemText(0), QStringLiteral("2024"));
+    EXPECT_EQ(b.popYear->currentText(), QStringLiteral("2024"));
+    EXPECT_EQ(b.popMonth->currentText(), QStringLiteral("3"));
+    EXPECT_EQ(b.popMonth->count(), 2);
+    EXPECT_EQ(b.popDay->currentText(), QStringLiteral("10"));
+    EXPECT_EQ(b.Images->size(), 3u);
+    EXPECT_EQ(b.ImageIndex, 1);
+    EXPECT_EQ(CurrentTime(b), QStringLiteral("2024-03-10 08:00:00"));
+    EXPECT_EQ(b.lblFilename->text(), QStringLiteral("1/2: 2 displays"));
+    EXPECT_EQ(b.popDisplay->count(), 3);
+    EXPECT_TRUE(App().Engine->WindowIsOpen(QStringLiteral("tbBrowser")));
+    EXPECT_EQ(&tbBrowser::Instance(), &b);
+
+    // All displays composed: red first display on the left, blue second to
+    // its right and 20 points lower, grey where no display lies.
+    const QImage composed = b.DrawImageSet(280, 100);
+    ASSERT_EQ(composed.size(), QSize(280, 100));
+    EXPECT_LT(qBlue(composed.pixel(80, 45)), 100);
+    EXPECT_GT(qRed(composed.pixel(80, 45)), 150);
+    EXPECT_GT(qBlue(composed.pixel(220, 60)), 150);
+    EXPECT_EQ(composed.pixelColor(220, 5), QColor(128, 128, 128));
+
+    const QString shot = TestEnvironment::HomeFolder() + QStringLiteral("/browser.png");
+    b.resize(1300, 700);
+    EXPECT_TRUE(b.grab().save(shot));
+    if (qEnvironmentVariableIsSet("TB_KEEP_SHOTS"))
+        b.grab().save(qEnvironmentVariable("TB_KEEP_SHOTS") + QStringLiteral("/browser.png"));
+}
+
+// The well paints the capture from its decoded pictures: what the screen
+// shows is what the composed picture holds, and no composite is handed to
+// the label at any step.
+TEST_F(BrowserWindowTest, TheWellShowsTheCaptureAsComposedAtEveryStep)
+{
+    WriteDay(2024, 3, 5, 9, 30, 3, 60);
+    tbBrowser &b = Open();
+    b.resize(900, 600);
+    QApplication::processEvents();
+    for (int step = 0; step < 3; ++step) {
+        SCOPED_TRACE(step);
+        const QImage expected = b.DrawImageSet(b.ImageView->width() - 20, b.ImageView->height() - 20)
+                                    .convertToFormat(QImage::Format_RGB32);
+        const QRect area = b.ImageView->CaptureRect();
+        ASSERT_EQ(area.size(), expected.size());
+        EXPECT_LE((area.center() - b.ImageView->rect().center()).manhattanLength(), 1);
+        const QImage shown = b.ImageView->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage inWell = shown.copy(area);
+        int differing = 0;
+        for (int y = 0; y < inWell.height(); ++y)
+            for (int x = 0; x < inWell.width(); ++x) {
+                const QRgb a = inWell.pixel(x, y), e = expected.pixel(x, y);
+                if (std::abs(qRed(a) - qRed(e)) > 2 || std::abs(qGreen(a) - qGreen(e)) > 2
+                    || std::abs(qBlue(a) - qBlue(e)) > 2)
+                    ++differing;
+            }
+        EXPECT_EQ(differing, 0);
+        // Red first display, blue second, grey where none lies.
+        EXPECT_GT(qRed(inWell.pixel(inWell.width() / 4, inWell.height() / 2)), 150);
+        EXPECT_GT(qBlue(inWell.pixel(inWell.width() * 3 / 4, inWell.height() / 2)), 150);
+        EXPECT_EQ(QColor(inWell.pixel(inWell.width() - 2, 1)), QColor(128, 128, 128));
+        EXPECT_TRUE(b.ImageView->pixmap().isNull());
+        b.GoNext();
+    }
+    // One display alone fills the well's height.
+    b.popDisplay->setCurrentIndex(1);
+    b.popDisplay_Change();
+    EXPECT_NEAR(b.ImageView->CaptureRect().height(), b.ImageView->height() - 20, 1);
+    const QImage one = b.ImageView->grab().toImage().copy(b.ImageView->CaptureRect());
+    EXPECT_GT(qRed(one.pixel(one.width() - 2, 1)), 150);
+}
+
+TEST_F(BrowserWindowTest, ToolbarHoldsTenItemsWithTheControlsPlaced)
+{
+    WriteCapture(2024, 3, 5, 9, 0, 0);
+    tbBrowser &b = Open();
+    const auto &items = b.BrowserToolbar1->Items();
+    QStringList names;
+    for (const auto &item : items)
+        names << item.Name + QLatin1Char(':') + item.Caption;
+    EXPECT_EQ(names, (QStringList{"tiYear:Year", "tiMonth:Month", "tiDay:Day", "ToolItem4:Untitled",
+                                  "tiPosition:Position", "ToolItem6:Untitled", "tiDisplayLabel:Display:",
+                                  "tiDisplay:Display", "ToolItem7:Untitled", "tiNavigation:Navigation"}));
+    EXPECT_EQ(b.BrowserToolbar1->ItemControl(0), b.popYear);
+    EXPECT_EQ(b.BrowserToolbar1->ItemControl(4), b.TimelineSlider);
+    EXPECT_EQ(b.BrowserToolbar1->ItemControl(9), b.tbNavButtons);
+    EXPECT_EQ(b.BrowserToolbar1->ItemControl(3), nullptr);
+    EXPECT_EQ(b.tbNavButtons->SegmentCount(), 7);
+}
+
+TEST_F(BrowserWindowTest, StepsStayWithinTheDay)
+{
+    WriteDay(2024, 3, 5, 10, 0, 120, 10);
+    tbBrowser &b = Open();
+    ASSERT_EQ(b.Images->size(), 121u);
+    struct Case {
+        qint64 from;
+        std::function<bool(tbBrowser &)> step;
+        bool moved;
+        qint64 to;
+    } cases[] = {
+        {100, &tbBrowser::GoNextVeryFast, true, 120}, {120, &tbBrowser::GoNextVeryFast, false, 120},
+        {30, &tbBrowser::GoPrevVeryFast, true, 1},    {52, &tbBrowser::GoPrevVeryFast, true, 2},
+        {1, &tbBrowser::GoPrev, false, 1},            {120, &tbBrowser::GoNext, false, 120},
+        {5, &tbBrowser::GoNext, true, 6},             {5, &tbBrowser::GoPrev, true, 4},
+    };
+    for (const Case &c : cases) {
+        b.ImageIndex = c.from;
+        EXPECT_EQ(c.step(b), c.moved) << c.from;
+        EXPECT_EQ(b.ImageIndex, c.to) << c.from;
+    }
+    // The ten-capture buttons clamp at both ends.
+    b.ImageIndex = 7;
+    b.btnPreviousFaster_Action();
+    EXPECT_EQ(b.ImageIndex, 1);
+    b.ImageIndex = 115;
+    b.btnNextFaster_Action();
+    EXPECT_EQ(b.ImageIndex, 120);
+    EXPECT_EQ(CurrentTime(b), QStringLiteral("2024-03-05 10:19:50"));
+    EXPECT_EQ(b.lblFilename->text(), QStringLiteral("120/120: 2 displays"));
+    EXPECT_EQ(b.TimelineSlider->Value(), b.Images->back().Minute);
+}
+
+TEST_F(BrowserWindowTest, KeysStepAndUnknownKeysAreLogged)
+{
+    WriteDay(2024, 3, 5, 10, 0, 60, 10);
+    tbBrowser &b = Open();
+    struct Case {
+        int code;
+        bool handled;
+        qint64 to;
+    } cases[] = {{29, true, 2}, {31, true, 3}, {28, true, 2}, {30, true, 1}, {30, false, 1},
+                 {12, true, 51}, {12, true, 60}, {12, false, 60}, {11, true, 10}, {13, false, 10}};
+    for (const Case &c : cases) {
+        EXPECT_EQ(b.DoKey(QString(QChar(c.code))), c.handled) << c.code;
+        EXPECT_EQ(b.ImageIndex, c.to) << c.code;
+    }
+    EXPECT_TRUE(App().Engine->AppLog().last().endsWith(QStringLiteral("] Unknown key: 13")));
+    b.txtNavKeys->setText(QStringLiteral("x"));
+    EXPECT_TRUE(b.txtNavKeys_KeyDown(QString(QChar(29))));
+    EXPECT_TRUE(b.txtNavKeys->text().isEmpty());
+}
+
+// Real key presses on the fields that hold the focus while the user browses:
+// the read-only field that activation focuses, the unseen key field, and an
+// entry field, where the arrows stay the field's own.
+TEST_F(BrowserWindowTest, NavigationKeysStepFromTheFieldsThatHoldTheFocus)
+{
+    WriteDay(2024, 3, 5, 10, 0, 60, 10);
+    tbBrowser &b = Open();
+    struct Case {
+        QLineEdit *field;
+        Qt::Key key;
+        qint64 to;
+    } cases[] = {{b.txtFocus, Qt::Key_Right, 2},    {b.txtFocus, Qt::Key_Down, 3},
+                 {b.txtFocus, Qt::Key_Left, 2},     {b.txtFocus, Qt::Key_PageDown, 52},
+                 {b.txtFocus, Qt::Key_PageUp, 2},   {b.txtNavKeys, Qt::Key_Right, 3},
+                 {b.txtNavKeys, Qt::Key_Up, 2},     {b.txtEntry, Qt::Key_Right, 2},
+                 {b.txtEntry, Qt::Key_Left, 2}};
+    for (const Case &c : cases) {
+        QKeyEvent press(QEvent::KeyPress, c.key, Qt::NoModifier);
+        QApplication::sendEvent(c.field, &press);
+        EXPECT_EQ(b.ImageIndex, c.to) << "case " << (&c - cases);
+    }
+}
+
+TEST_F(BrowserWindowTest, OpensWithTheKeyFieldFocusedAndTabsOnlyThroughWhatIsSeen)
+{
+    WriteDay(2024, 3, 5, 10, 0, 5, 60);
+    tbBrowser &b = Open();
+    EXPECT_EQ(b.focusWidget(), b.txtNavKeys);
+    // The Tab stops from the key field round to it again.
+    // The unseen key field itself is no Tab stop: Tab from Duration goes
+    // round to the year, never into a control of no size.
+    const QList<QWidget *> expected{b.popYear,     b.popMonth, b.popDay,     b.popDisplay,
+                                    b.popActivity, b.txtEntry, b.txtDuration};
+    QList<QWidget *> stops;
+    QWidget *w = b.txtNavKeys;
+    for (int guard = 0; guard < 500 && stops.size() <= expected.size(); ++guard) {
+        if ((w->focusPolicy() & Qt::TabFocus) && w->isEnabled())
+            stops.append(w);
+        w = w->nextInFocusChain();
+        if (w == b.txtNavKeys)
+            break;
+    }
+    EXPECT_EQ(stops, expected);
+}
+
+// Tab and Escape pressed as a user presses them: the focus goes where it can
+// be seen, and neither key is logged as unknown.
+TEST_F(BrowserWindowTest, TabAndEscapeMoveTheFocusWithoutUnknownKeyLines)
+{
+    WriteDay(2024, 3, 5, 10, 0, 5, 60);
+    tbBrowser &b = Open();
+    b.show();
+    QApplication::setActiveWindow(&b);
+    QApplication::processEvents();
+    const qsizetype mark = App().Engine->AppLogCount();
+    const auto press = [](QWidget *target, Qt::Key key) {
+        QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier, key == Qt::Key_Tab ? QStringLiteral("\t") : QString(QChar(27)));
+        QApplication::sendEvent(target, &down);
+        QApplication::processEvents();
+    };
+    const struct {
+        QWidget *from;
+        Qt::Key key;
+        QWidget *to;
+    } cases[] = {
+        {b.txtDuration, Qt::Key_Tab, b.popYear},
+        {b.txtEntry, Qt::Key_Tab, b.txtDuration},
+        {b.txtDuration, Qt::Key_Escape, b.txtNavKeys},
+        {b.txtNavKeys, Qt::Key_Tab, b.popYear},
+        {b.txtNavKeys, Qt::Key_Escape, b.txtNavKeys},
+    };
+    for (const auto &c : cases) {
+        c.from->setFocus(Qt::OtherFocusReason);
+        QApplication::processEvents();
+        ASSERT_TRUE(c.from->hasFocus()) << c.from->objectName().toStdString();
+        press(c.from, c.key);
+        EXPECT_EQ(QApplication::focusWidget(), c.to)
+            << c.from->objectName().toStdString() << " " << c.key << " went to "
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "nothing");
+    }
+    EXPECT_FALSE(b.DoKey(QString(QChar(9))));
+    EXPECT_FALSE(b.DoKey(QString(QChar(27))));
+    const QStringList log = LogSince(mark);
+    EXPECT_TRUE(log.filter(QStringLiteral("Unknown key")).isEmpty()) << log.join('\n').toStdString();
+}
+
+// The captures taken while the window is open reach it: the day grows, new
+// days join the lists, and the capture on screen stays where it is.
+TEST_F(BrowserWindowTest, NewCapturesReachAnOpenWindowWithoutMovingAway)
+{
+    WriteDay(2024, 3, 5, 10, 0, 5, 60);
+    tbBrowser &b = Open();
+    b.GoNext();
+    b.GoNext();
+    ASSERT_EQ(CurrentTime(b), QStringLiteral("2024-03-05 10:02:00"));
+    b.txtEntry->setText(QStringLiteral("typed, not yet saved"));
+
+    // Two capture ticks: one more of this day, one of the next day.
+    WriteCapture(2024, 3, 5, 10, 10, 0, {QRect(0, 0, 160, 90), QRect(160, 20, 120, 80)});
+    WriteCapture(2024, 3, 6, 8, 0, 0);
+    b.TakeNewCaptures();
+    EXPECT_EQ(CurrentTime(b), QStringLiteral("2024-03-05 10:02:00"));
+    EXPECT_EQ(b.ImageIndex, 3);
+    EXPECT_EQ(b.Images->size(), 7u);
+    EXPECT_EQ(b.popDay->currentText(), QStringLiteral("5"));
+    EXPECT_NE(b.popDay->findText(QStringLiteral("6")), -1);
+    EXPECT_EQ(b.txtEntry->text(), QStringLiteral("typed, not yet saved"));
+    EXPECT_EQ(b.lblFilename->text(), QStringLiteral("3/6: 2 displays"));
+    EXPECT_EQ(b.TimelineSlider->Maximum(), b.Images->back().Minute);
+
+    // "Last" reaches the capture taken while the window was open.
+    b.tbNavButtons_Action(6);
+    EXPECT_EQ(CurrentTime(b), QStringLiteral("2024-03-05 10:10:00"));
+    // The typed entry was kept for its own capture on the way.
+    EXPECT_EQ(StoredEntry(QStringLiteral("2024-03-05 10:02:00")), QStringLiteral("0|typed, not yet saved|0"));
+
+    // Asking for the open window again takes in what came since.
+    WriteCapture(2024, 3, 5, 10, 20, 0);
+    b.Show();
+    b.tbNavButtons_Action(6);
+    EXPECT_EQ(CurrentTime(b), QStringLiteral("2024-03-05 10:20:00"));
+}
+
+TEST_F(BrowserWindowTest, AnEmptyWindowShowsTheFirstCaptureAsItComes)
+{
+    tbBrowser &b = Open();
+    EXPECT_TRUE(b.lblNoDuzuzaririr->isVisibleTo(&b));
+    EXPECT_FALSE(b.lblNoDuzuzaririr->text().contains(QStringLiteral("re-open")));
+    WriteCapture(2024, 3, 5, 9, 0, 0);
+    b.TakeNewCaptures();
+    EXPECT_EQ(CurrentTime(b), QStringLiteral("2024-03-05 09:00:00"));
+    EXPECT_FALSE(b.lblNoDuzuzaririr->isVisibleTo(&b));
+}
+
+// Where you are in a day: what each navigation segment does is told, play
+// does not look like a step, and the timeline names the capture under the
+// pointer.
+TEST_F(BrowserWindowTest, TheNavigationSaysWhatItDoesAndTheTimelineWhenACaptureWasTaken)
+{
+    WriteDay(2024, 3, 5, 9, 0, 6, 600);  // 09:00 to 09:50, every ten minutes
+    tbBrowser &b = Open();
+    b.resize(1300, 700);
+    b.show();
+    QApplication::processEvents();
+    QStringList tips;
+    for (int i = 0; i < 7; ++i)
+        tips << b.tbNavButtons->ToolTip(i);
+    EXPECT_EQ(tips, (QStringList{"Back 50 captures (to the first of the day)", "Back 10 captures", "Previous capture",
+                                 "Play or pause the day", "Next capture", "Forward 10 captures",
+                                 "Forward 50 captures (to the last of the day)"}));
+    const auto picture = [&](int i) { return b.tbNavButtons->Icon(i).pixmap(QSize(14, 14)).toImage(); };
+    EXPECT_NE(picture(3), picture(4));
+    EXPECT_NE(picture(3), picture(2));
+    EXPECT_NE(picture(4), picture(5));
+
+    // The timeline: left end the first capture, right end the last.
+    b.TimelineSlider->repaint();
+    QApplication::processEvents();
+    ASSERT_GT(b.TimelineSlider->GraphicsWidth, 0);
+    EXPECT_EQ(b.TimelineSlider->CaptureTooltip(1), QStringLiteral("2024-03-05 09:00:00"));
+    EXPECT_EQ(b.TimelineSlider->CaptureTooltip(b.TimelineSlider->width() - 1), QStringLiteral("2024-03-05 09:50:00"));
+    QStringList seen;
+    for (int x = 0; x < b.TimelineSlider->width(); x += 2) {
+        const QString tip = b.TimelineSlider->CaptureTooltip(x);
+        if (seen.isEmpty() || seen.last() != tip)
+            seen << tip;
+    }
+    EXPECT_EQ(seen, (QStringList{"2024-03-05 09:00:00", "2024-03-05 09:10:00", "2024-03-05 09:20:00",
+                                 "2024-03-05 09:30:00", "2024-03-05 09:40:00", "2024-03-05 09:50:00"}));
+    // What a click there shows is what the tooltip said.
+    const int x = b.TimelineSlider->width() / 2;
+    const QString said = b.TimelineSlider->CaptureTooltip(x);
+    const QPoint at(x, b.TimelineSlider->height() / 2);
+    QMouseEvent down(QEvent::MouseButtonPress, at, b.TimelineSlider->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(b.TimelineSlider, &down);
+    QMouseEvent up(QEvent::MouseButtonRelease, at, b.TimelineSlider->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                   Qt::NoModifier);
+    QApplication::sendEvent(b.TimelineSlider, &up);
+    QApplication::processEvents();
+    EXPECT_EQ(CurrentTime(b), said);
+
+    const QString folder = qEnvironmentVariable("TB_SCREENSHOT_DIR", TestEnvironment::HomeFolder());
+    EXPECT_TRUE(b.tbNavButtons->grab().save(folder + QStringLiteral("/browser-navigation.png")));
+
+    // The tooltips as shown: the window's help event over a segment and over
+    // the timeline, each tip grabbed for a person to look at.
+    const auto shownTip = [](QWidget *over, const QPoint &at) {
+        QHelpEvent help(QEvent::ToolTip, at, over->mapToGlobal(at));
+        QApplication::sendEvent(over, &help);
+        QApplication::processEvents();
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (top->inherits("QTipLabel") && top->isVisible())
+                return top;
+        return static_cast<QWidget *>(nullptr);
+    };
+    QWidget *segmentTip = shownTip(b.tbNavButtons->Segment(6), QPoint(10, 10));
+    ASSERT_TRUE(segmentTip);
+    EXPECT_EQ(qobject_cast<QLabel *>(segmentTip)->text(), QStringLiteral("Forward 50 captures (to the last of the day)"));
+    EXPECT_TRUE(segmentTip->grab().save(folder + QStringLiteral("/browser-tooltip-segment.png")));
+    QToolTip::hideText();
+    QWidget *timelineTip = shownTip(b.TimelineSlider, QPoint(b.TimelineSlider->width() - 1, 5));
+    ASSERT_TRUE(timelineTip);
+    EXPECT_EQ(qobject_cast<QLabel *>(timelineTip)->text(), QStringLiteral("2024-03-05 09:50:00"));
+    EXPECT_TRUE(timelineTip->grab().save(folder + QStringLiteral("/browser-tooltip-timeline.png")));
+    QToolTip::hideText();
+}
+
+TEST_F(BrowserWindowTest, TheToolbarKeepsEveryControlInSightDownToTheSmallestWindow)
+{
+    WriteDay(2024, 3, 5, 10, 0, 5, 60);
+    tbBrowser &b = Open();
+    for (const QSize size : {QSize(800, 400), QSize(1024, 600), QSize(1600, 900)}) {
+        b.resize(size);
+        QApplication::processEvents();
+        ASSERT_EQ(b.width(), size.width());
+        const QRect bar = b.BrowserToolbar1->rect();
+        for (QWidget *control : std::initializer_list<QWidget *>{b.popYear, b.popMonth, b.popDay, b.TimelineSlider,
+                                                                 b.lblDisplay, b.popDisplay, b.tbNavButtons}) {
+            EXPECT_TRUE(control->isVisible()) << size.width() << " " << control->metaObject()->className();
+            const QRect inBar(control->mapTo(b.BrowserToolbar1, QPoint(0, 0)), control->size());
+            EXPECT_TRUE(bar.contains(inBar)) << size.width() << " " << control->metaObject()->className();
+        }
+    }
+}
+
+TEST_F(BrowserWindowTest, SliderValueShowsTheLastCaptureAtOrBeforeItsMinute)
+{
+    WriteCapture(2024, 3, 5, 10, 0, 0);
+    WriteCapture(2024, 3, 5, 10, 0, 40);
+    WriteCapture(2024, 3, 5, 10, 1, 40);
+    tbBrowser &b = Open();
+    const qint64 m = (*b.Images)[1].Minute;
+    EXPECT_EQ(b.TimelineSlider->Minimum(), m);
+    EXPECT_EQ(b.TimelineSlider->Maximum(), m + 1);
+    struct Case {
+        qint64 value;
+        const char *shown;
+    } cases[] = {{m, "2024-03-05 10:00:00"}, {m + 1, "2024-03-05 10:00:40"}, {m + 2, "2024-03-05 10:00:40"}};
+    for (const Case &c : cases) {
+        b.TimelineSlider->SetValue(c.value);
+        EXPECT_EQ(CurrentTime(b), QString::fromLatin1(c.shown)) << c.value;
+    }
+    // Capture 3 is shown by stepping; a disabled slider's change is ignored.
+    b.GoNext();
+    EXPECT_EQ(CurrentTime(b), QStringLiteral("2024-03-05 10:01:40"));
+    b.TimelineSlider->setEnabled(false);
+    b.TimelineSlider->SetValue(m);
+    b.TimelineSlider->setEnabled(true);
+    EXPECT_EQ(CurrentTime(b), QStringLiteral("2024-03-05 10:01:40"));
+}
+
+TEST_F(BrowserWindowTest, PlaybackStepsOnEachTickAndStopsAtTheLastCapture)
+{
+    WriteDay(2024, 3, 5, 10, 0, 5, 60);
+    tbBrowser &b = Open();
+    b.btnPlay->click();
+    EXPECT_TRUE(b.tPlay->isActive());
+    EXPECT_EQ(b.tPlay->interval(), 1000);
+    for (int tick = 0; tick < 4; ++tick)
+        b.tPlay_Action();
+    EXPECT_EQ(b.ImageIndex, 5);
+    EXPECT_TRUE(b.tPlay->isActive());
+    b.tPlay_Action();
+    EXPECT_EQ(b.ImageIndex, 5);
+    EXPECT_FALSE(b.tPlay->isActive());
+    EXPECT_FALSE(b.btnPlay->isChecked());
+    // Segment 3 switches playback and its icon.
+    b.tbNavButtons_Action(3);
+    EXPECT_TRUE(b.tPlay->isActive());
+    EXPECT_TRUE(b.tbNavButtons->IconName(3).startsWith(QStringLiteral("pause_14")));
+    b.tbNavButtons_Action(3);
+    EXPECT_FALSE(b.tPlay->isActive());
+    EXPECT_TRUE(b.tbNavButtons->IconName(3).startsWith(QStringLiteral("play_14")));
+    b.tbNavButtons_Action(0);
+    EXPECT_EQ(b.ImageIndex, 1);
+    b.tbNavButtons_Action(5);
+    EXPECT_EQ(b.ImageIndex, 5);
+}
+
+// How often a folder itself was opened (listed) since the watch began.
+class FolderOpens {
+public:
+    explicit FolderOpens(const QString &folder)
+        : m_fd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        if (m_fd >= 0)
+            inotify_add_watch(m_fd, QFile::encodeName(folder).constData(), IN_OPEN);
+    }
+    ~FolderOpens()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    int Count()
+    {
+        alignas(inotify_event) char buffer[16384];
+        for (;;) {
+            const ssize_t n = ::read(m_fd, buffer, sizeof buffer);
+            if (n <= 0)
+                return m_count;
+            for (ssize_t at = 0; at < n;) {
+                const auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
+                // The folder's own opens carry no name; its files' do.
+                if ((event->mask & IN_OPEN) && (event->mask & IN_ISDIR) && event->len == 0)
+                    ++m_count;
+                at += ssize_t(sizeof(inotify_event) + event->len);
+            }
+        }
+    }
+
+private:
+    int m_fd;
+    int m_count = 0;
+};
+
+TEST_F(BrowserWindowTest, OpeningTheWindowReadsTheDayFolderOnce)
+{
+    WriteDay(2024, 3, 5, 10, 0, 20, 10);
+    FolderOpens opens(Store() + QStringLiteral("/2024/3/5"));
+    // As the status menu asks for it.
+    tbBrowser::ShowWindow();
+    ASSERT_TRUE(tbBrowser::Existing());
+    tbBrowser &b = *tbBrowser::Existing();
+    EXPECT_EQ(b.Images->size(), 21u);
+    EXPECT_EQ(opens.Count(), 1);
+    // Asked for again while open, it looks for new captures.
+    WriteCapture(2024, 3, 5, 11, 0, 0);
+    tbBrowser::ShowWindow();
+    EXPECT_EQ(tbBrowser::Existing(), &b);
+    EXPECT_EQ(opens.Count(), 2);
+    EXPECT_EQ(b.Images->size(), 22u);
+}
+
+TEST_F(BrowserWindowTest, ACaptureWhileOpenKeepsThePicturesAlreadyDecoded)
+{
+    WriteDay(2024, 3, 5, 10, 0, 10, 10);
+    tbBrowser &b = Open();
+    b.resize(900, 600);
+    b.GoNext();
+    QApplication::processEvents();
+    b.Pictures().WaitForPrefetch();
+    const int decoded = b.Pictures().Count();
+    ASSERT_EQ(decoded, 6);
+    WriteCapture(2024, 3, 5, 10, 5, 0, {QRect(0, 0, 160, 90), QRect(160, 20, 120, 80)});
+    b.TakeNewCaptures();
+    EXPECT_EQ(b.Images->size(), 12u);
+    EXPECT_EQ(b.ImageIndex, 2);
+    EXPECT_EQ(b.Pictures().Count(), decoded);
+}
+
+// Every field of every set, to compare a list taken in piece by piece with
+// one read whole.
+QStringList Described(const ImageSetList &list)
+{
+    QStringList out;
+    for (const ImageSet &set : list) {
+        QStringList positions;
+        for (const ImageSet::Point &p : set.Positions)
+            positions << QStringLiteral("%1x%2").arg(p.x).arg(p.y);
+        QStringList displays;
+        for (qint64 d : set.Displays)
+            displays << QString::number(d);
+        out << QStringLiteral("%1|%2|%3|%4|%5|%6")
+                   .arg(set.Time ? set.Time->SQLDateTime() : QStringLiteral("-"), set.Images.join(QLatin1Char('+')),
+                        displays.join(QLatin1Char('+')), positions.join(QLatin1Char('+')))
+                   .arg(set.Seconds)
+                   .arg(set.Minute);
+    }
+    return out;
+}
+
+QStringList ReadWhole(const QString &folder)
+{
+    return Described(CaptureList::Group(CaptureList::ListFolder(folder, {}), 2024, 3, 5));
+}
+
+TEST_F(BrowserWindowTest, ACaptureTickWhileOpenTakesInItsFilesWithoutReadingTheDayAgain)
+{
+    WriteDay(2024, 3, 5, 10, 0, 10, 10);
+    const QString day = Store() + QStringLiteral("/2024/3/5");
+    tbBrowser &b = Open();
+    b.GoNext();
+    const QString shown = CurrentTime(b);
+    FolderOpens opens(day);
+    // How often the window read the day folder since the last look (the
+    // test's own whole reading left out).
+    int seen = 0;
+    const auto readsByTheWindow = [&] {
+        const int now = opens.Count();
+        const int reads = now - seen;
+        seen = now;
+        return reads;
+    };
+    const auto readWhole = [&] {
+        const QStringList whole = ReadWhole(day);
+        seen = opens.Count();
+        return whole;
+    };
+    const QStringList two = {QStringLiteral("10-5-00_disp-1_pos0x0.jpg"), QStringLiteral("10-5-00_disp-2_pos160x20.jpg")};
+
+    // A tick of this day: its files alone come in, at the end.
+    WriteCapture(2024, 3, 5, 10, 5, 0, {QRect(0, 0, 160, 90), QRect(160, 20, 120, 80)});
+    b.TakeNewCaptures(day, {two[1], two[0]});
+    EXPECT_EQ(readsByTheWindow(), 0);
+    EXPECT_EQ(Described(*b.Images), readWhole());
+    EXPECT_EQ(b.Images->size(), 12u);
+    EXPECT_EQ(CurrentTime(b), shown);
+    EXPECT_EQ(b.ImageIndex, 2);
+    EXPECT_EQ(b.lblFilename->text(), QStringLiteral("2/11: 2 displays"));
+    EXPECT_EQ(b.TimelineSlider->Maximum(), b.Images->back().Minute);
+    b.tbNavButtons_Action(6);
+    EXPECT_EQ(CurrentTime(b), QStringLiteral("2024-03-05 10:05:00"));
+    b.GoPrevVeryFast();
+    b.GoNext();
+
+    // A tick that wrote nothing changes nothing.
+    b.TakeNewCaptures(day, {});
+    EXPECT_EQ(readsByTheWindow(), 0);
+    EXPECT_EQ(b.Images->size(), 12u);
+
+    // The clock set back: the capture belongs before others, so the day is
+    // read whole and ordered as ever, the capture shown kept.
+    WriteCapture(2024, 3, 5, 9, 0, 0);
+    b.TakeNewCaptures(day, {QStringLiteral("9-0-00_disp-1_pos0x0.jpg")});
+    EXPECT_EQ(readsByTheWindow(), 1);
+    EXPECT_EQ(Described(*b.Images), readWhole());
+    EXPECT_EQ(CurrentTime(b), shown);
+    EXPECT_EQ(b.ImageIndex, 3);
+
+    // A tick of another day: the lists learn the day, the day shown stays
+    // as it is and is not read.
+    WriteCapture(2024, 3, 6, 0, 0, 10);
+    b.TakeNewCaptures(Store() + QStringLiteral("/2024/3/6"), {QStringLiteral("0-0-10_disp-1_pos0x0.jpg")});
+    EXPECT_EQ(readsByTheWindow(), 0);
+    EXPECT_NE(b.popDay->findText(QStringLiteral("6")), -1);
+    EXPECT_EQ(b.popDay->currentText(), QStringLiteral("5"));
+    EXPECT_EQ(CurrentTime(b), shown);
+    EXPECT_EQ(Described(*b.Images), readWhole());
+}
+
+TEST_F(BrowserWindowTest, PlayingKeepsOnlyTheShownCaptureAndItsNeighboursDecoded)
+{
+    WriteDay(2024, 3, 5, 10, 0, 30, 10);
+    tbBrowser &b = Open();
+    b.resize(900, 600);
+    b.tbNavButtons_Action(0);
+    QApplication::processEvents();
+    b.Pictures().WaitForPrefetch();
+    ASSERT_EQ(b.ImageIndex, 1);
+    // The first capture has one neighbour: its own two pictures and the next two.
+    EXPECT_EQ(b.Pictures().Count(), 4);
+    // Each call is one tick of playback; the timer itself stays off so that
+    // no tick of it lands among these. A key another test sends to the shared
+    // X server may add a step, so the loop goes by where playback is.
+    for (int tick = 0; tick < 60 && b.ImageIndex < 29; ++tick) {
+        b.tPlay_Action();
+        QApplication::processEvents();
+        b.Pictures().WaitForPrefetch();
+        SCOPED_TRACE(b.ImageIndex);
+        // Two displays each of the shown capture and of both its neighbours;
+        // the last capture has only one.
+        EXPECT_EQ(b.Pictures().Count(), b.ImageIndex >= 30 ? 4 : 6);
+    }
+    ASSERT_GE(b.ImageIndex, 29);
+    // A step back finds its picture among the neighbours kept.
+    b.GoPrev();
+    QApplication::processEvents();
+    b.Pictures().WaitForPrefetch();
+    EXPECT_EQ(b.Pictures().Count(), 6);
+}
+
+TEST_F(BrowserWindowTest, DisplayChoiceKeepsItsRowOrFallsBackToAll)
+{
+    WriteCapture(2024, 3, 5, 9, 0, 0, {QRect(0, 0, 160, 90), QRect(160, 0, 160, 90)});
+    WriteCapture(2024, 3, 5, 9, 1, 0, {QRect(0, 0, 160, 90), QRect(160, 0, 160, 90)});
+    WriteCapture(2024, 3, 5, 9, 2, 0);
+    tbBrowser &b = Open();
+    EXPECT_EQ(b.popDisplay->itemText(2), QStringLiteral("2"));
+    b.popDisplay->setCurrentIndex(2);
+    b.popDisplay_Change();
+    EXPECT_EQ(b.ShowDisplay, 2);
+    // The second file alone: all blue.
+    EXPECT_GT(qBlue(b.DrawImageSet(100, 100).pixel(50, 20)), 150);
+    b.GoNext();
+    EXPECT_EQ(b.popDisplay->currentIndex(), 2);
+    EXPECT_EQ(b.ShowDisplay, 2);
+    b.GoNext();
+    EXPECT_EQ(b.popDisplay->currentIndex(), 0);
+    EXPECT_EQ(b.ShowDisplay, 0);
+    EXPECT_EQ(b.lblFilename->text(), QStringLiteral("3/3"));
+}
+
+TEST_F(BrowserWindowTest, AMissingFileLeavesItsAreaGreyWithOneLogLine)
+{
+    WriteCapture(2024, 3, 5, 9, 0, 0, {QRect(0, 0, 160, 90), QRect(160, 0, 160, 90)});
+    WriteCapture(2024, 3, 5, 9, 1, 0, {QRect(0, 0, 160, 90), QRect(160, 0, 160, 90)});
+    tbBrowser &b = Open();
+    ASSERT_TRUE(QFile::remove(Store() + QStringLiteral("/2024/3/5/9-1-00_disp-1_pos0x0.jpg")));
+    const qsizetype before = App().Engine->AppLogCount();
+    b.GoNext();
+    const QStringList lines = LogSince(before);
+    EXPECT_EQ(lines.filter(QStringLiteral("Image file not found: ")).size(), 1);
+    const QImage composed = b.DrawImageSet(320, 90);
+    EXPECT_EQ(composed.pixelColor(80, 45), QColor(128, 128, 128));
+    EXPECT_GT(qBlue(composed.pixel(240, 45)), 150);  // the second file at its own place
+    EXPECT_EQ(CurrentTime(b), QStringLiteral("2024-03-05 09:01:00"));
+}
+
+}  // namespace
+
+namespace {
+
+using BrowserLifeTest = BrowserFixture;
+
+QStringList Hits()
+{
+    auto *standIn = dynamic_cast<AnalyticsStandIn *>(App().Engine->GA.get());
+    return standIn ? standIn->Hits() : QStringList{QStringLiteral("no stand-in")};
+}
+
+TEST_F(BrowserLifeTest, OpeningReportsAndStepButtonsReportTheirFirstPressOnly)
+{
+    WriteDay(2024, 3, 5, 10, 0, 5, 60);
+    tbBrowser &b = Open();
+    EXPECT_TRUE(Hits().contains(QStringLiteral("pageview Screenshot Browser")));
+    EXPECT_EQ(Hits().filter(QRegularExpression(QStringLiteral("^event (Width|Height) App \\d+ ScreenshotBrowser$"))).size(), 2);
+    b.btnNext->click();
+    b.btnNext->click();
+    b.tbNavButtons_Action(4);
+    EXPECT_EQ(b.ImageIndex, 4);
+    EXPECT_EQ(Hits().filter(QStringLiteral("event Next App 0 ScreenshotBrowser-Button")).size(), 1);
+    b.KeyDown(QString(QChar(28)));
+    b.KeyDown(QString(QChar(28)));
+    EXPECT_EQ(b.ImageIndex, 2);
+    EXPECT_EQ(Hits().filter(QStringLiteral("event KeyDown App 28 ScreenshotBrowser")).size(), 1);
+}
+
+TEST_F(BrowserLifeTest, ClosingUnregistersAndTheAccessorBuildsANewWindow)
+{
+    WriteCapture(2024, 3, 5, 9, 0, 0);
+    tbBrowser *first = &Open();
+    EXPECT_TRUE(App().Engine->WindowIsOpen(QStringLiteral("tbBrowser")));
+    first->close();
+    delete first;
+    EXPECT_EQ(tbBrowser::Existing(), nullptr);
+    EXPECT_FALSE(App().Engine->WindowIsOpen(QStringLiteral("tbBrowser")));
+    tbBrowser &second = Open();
+    EXPECT_EQ(second.ImageIndex, 1);
+    EXPECT_TRUE(App().Engine->WindowIsOpen(QStringLiteral("tbBrowser")));
+}
+
+TEST_F(BrowserLifeTest, ActivationWithTooFewItemsOnlyLogs)
+{
+    QDir().mkpath(Store() + QStringLiteral("/2024"));
+    tbBrowser &b = Open();
+    const qsizetype before = App().Engine->AppLogCount();
+    b.Activate();
+    EXPECT_EQ(LogSince(before),
+              QStringList{QStringLiteral("Browser.Activate:: folder doesn't exist or doesn't contain enough images")});
+}
+
+TEST_F(BrowserLifeTest, DarkAppearanceUsesTheWhiteIcons)
+{
+    WriteCapture(2024, 3, 5, 9, 0, 0);
+    tbBrowser &b = Open();
+    const QPalette light = QApplication::palette();
+    QPalette dark = light;
+    dark.setColor(QPalette::Window, QColor(30, 30, 30));
+    QApplication::setPalette(dark);
+    b.AppearanceChanged();
+    for (int i = 0; i < 7; ++i)
+        EXPECT_TRUE(b.tbNavButtons->IconName(i).endsWith(QStringLiteral("_white"))) << i;
+    QApplication::setPalette(light);
+    b.AppearanceChanged();
+    EXPECT_EQ(b.tbNavButtons->IconName(0), QStringLiteral("back_14_fastest"));
+    EXPECT_EQ(b.tbNavButtons->IconName(6), QStringLiteral("next_14_fastest"));
+}
+
+TEST_F(BrowserLifeTest, AnEmptyCaptureViewShowsItsMessageUntilACaptureIsShown)
+{
+    // No store at all, then a store whose only day holds no capture file.
+    const QString emptyDay = Store() + QStringLiteral("/2024/3/4");
+    for (const bool withEmptyDay : {false, true}) {
+        if (withEmptyDay) {
+            ASSERT_TRUE(QDir().mkpath(emptyDay));
+        }
+        tbBrowser &b = Open();
+        EXPECT_TRUE(b.lblNoDuzuzaririr->isVisible()) << withEmptyDay;
+        EXPECT_EQ(CurrentTime(b), QString()) << withEmptyDay;
+        b.close();
+        delete &b;
+    }
+    WriteCapture(2024, 3, 5, 9, 0, 0);
+    tbBrowser &b = Open();
+    EXPECT_FALSE(b.lblNoDuzuzaririr->isVisible());
+    EXPECT_EQ(CurrentTime(b), QStringLiteral("2024-03-05 09:00:00"));
+}
+
+TEST_F(BrowserLifeTest, QuittingKeepsTheEntryStillBeingTyped)
+{
+    WriteCapture(2024, 3, 5, 9, 0, 0);
+    tbBrowser &b = Open();
+    b.txtEntry->setText(QStringLiteral("Half typed"));
+    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    QApplication::exec();
+    EXPECT_EQ(StoredEntry(QStringLiteral("2024-03-05 09:00:00")), QStringLiteral("0|Half typed|0"));
+}
+
+TEST_F(BrowserLifeTest, MenuBarClosesKeepingTheTypedEntryAndNothingHidesTheToolbar)
+{
+    WriteCapture(2024, 3, 5, 9, 0, 0);
+    tbBrowser &b = Open();
+    ASSERT_NE(b.Menu, nullptr);
+    EXPECT_EQ(b.menuBar(), b.Menu);
+    QAction *closeItem = b.Menu->Item(QStringLiteral("CloseWindow"));
+    ASSERT_NE(closeItem, nullptr);
+    EXPECT_EQ(closeItem->shortcut(), QKeySequence(QStringLiteral("Ctrl+W")));
+    for (const char *edit : {"EditUndo", "EditCut", "EditCopy", "EditPaste", "EditClear", "EditSelectAll"}) {
+        EXPECT_NE(b.Menu->Item(QString::fromLatin1(edit)), nullptr) << edit;
+    }
+    // Nothing in the window offers to hide the toolbar that holds the date
+    // choice, the timeline and the navigation.
+    EXPECT_EQ(std::unique_ptr<QMenu>(b.createPopupMenu()), nullptr);
+    b.txtEntry->setText(QStringLiteral("Standup"));
+    closeItem->trigger();
+    EXPECT_FALSE(App().Engine->WindowIsOpen(QStringLiteral("tbBrowser")));
+    EXPECT_EQ(StoredEntry(QStringLiteral("2024-03-05 09:00:00")), QStringLiteral("0|Standup|0"));
+}
+
+}  // namespace

@@ -1,0 +1,264 @@
+#include "browser/screenshots/CaptureList.h"
+#include "browser/screenshots/CaptureTime.h"
+#include "support/TestEnvironment.h"
+#include "browser/QtPrinters.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct NameCase {
+    const char *name;
+    bool accepted;
+    const char *logged;  // expected log line, "" for none
+    int hour, minute, second;
+    qint64 display, x, y;
+};
+
+void PrintTo(const NameCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+
+class CaptureNameTest : public ::testing::TestWithParam<NameCase> {};
+
+TEST_P(CaptureNameTest, ParsesOrRefusesTheName)
+{
+    const NameCase &c = GetParam();
+    QStringList log;
+    CaptureList::File file;
+    const bool ok = CaptureList::ParseName(QString::fromLatin1(c.name), file,
+                                           [&](const QString &line) { log << line; });
+    EXPECT_EQ(ok, c.accepted);
+    if (*c.logged)
+        EXPECT_EQ(log, QStringList{QString::fromLatin1(c.logged)});
+    else
+        EXPECT_TRUE(log.isEmpty());
+    if (ok) {
+        EXPECT_EQ(file.Hour, c.hour);
+        EXPECT_EQ(file.Minute, c.minute);
+        EXPECT_EQ(file.Second, c.second);
+        EXPECT_EQ(file.Display, c.display);
+        EXPECT_EQ(file.Position.x, c.x);
+        EXPECT_EQ(file.Position.y, c.y);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, CaptureNameTest,
+    ::testing::Values(
+        NameCase{"14-3-27_disp-2_pos1920x0.jpg", true, "", 14, 3, 27, 2, 1920, 0},
+        NameCase{"9-30-00_disp-1_pos0x0.JPG", true, "", 9, 30, 0, 1, 0, 0},
+        NameCase{"9-30-00_disp-1_pos0x0.jpg.bak", true, "", 9, 30, 0, 1, 0, 0},
+        NameCase{"x9-30-00_DISP-3_pos10x20_extra.jpg", true, "", 9, 30, 0, 3, 10, 20},
+        NameCase{"9-30-00_disp-1_pos99999999999x0.jpg", true, "", 9, 30, 0, 1, -2147483648LL, 0},
+        NameCase{"23-59-59_disp-12_pos3840x1080.jpg", true, "", 23, 59, 59, 12, 3840, 1080},
+        NameCase{"99999999999-0-5_disp-99999999999_pos0x7.jpg", true, "", 2147483647, 0, 5, -2147483648LL, 0, 7},
+        NameCase{"9-30-00_disp-1_pos0x0.jpeg", false, "", 0, 0, 0, 0, 0, 0},
+        NameCase{"9-30-00_Disp-1_Pos0X0.jpg", true, "", 9, 30, 0, 1, 0, 0},
+        NameCase{"9-30-00_disp-_pos0x0.jpg", false, "Incorrect filename format: 9-30-00_disp-_pos0x0.jpg",
+                 0, 0, 0, 0, 0, 0},
+        NameCase{"9-30-00_disp-1_pos-5x0.jpg", false,
+                 "Incorrect filename format: 9-30-00_disp-1_pos-5x0.jpg", 0, 0, 0, 0, 0, 0},
+        NameCase{"9-30_disp-1_pos0x0.jpg", false, "Incorrect filename format: 9-30_disp-1_pos0x0.jpg",
+                 0, 0, 0, 0, 0, 0},
+        // A ".jpg" without a display tag has no capture time: left out, quietly.
+        NameCase{"holiday.jpg", false, "", 0, 0, 0, 0, 0, 0},
+        NameCase{"9-30-00_disp-1_pos0x0.png", false, "", 0, 0, 0, 0, 0, 0}));
+
+CaptureList::File TaggedFile(const char *name, qint64 createdMs)
+{
+    CaptureList::File file;
+    EXPECT_TRUE(CaptureList::ParseName(QString::fromLatin1(name), file, {}));
+    file.CreatedMs = createdMs;
+    return file;
+}
+
+CaptureList::File UntaggedFile(const char *name)
+{
+    CaptureList::File file;
+    file.Name = QString::fromLatin1(name);
+    return file;
+}
+
+QStringList Names(const ImageSetList &list)
+{
+    QStringList out;
+    for (size_t i = 1; i < list.size(); ++i)
+        out << list[i].Images.join(QLatin1Char('+'));
+    return out;
+}
+
+TEST(CaptureGroupTest, ConsecutiveFilesOfOneMomentFormOneSet)
+{
+    const QVector<CaptureList::File> files = {
+        TaggedFile("9-30-00_disp-1_pos0x0.jpg", 1000), TaggedFile("9-30-00_disp-2_pos1920x0.jpg", 1001),
+        TaggedFile("9-31-00_disp-1_pos0x0.jpg", 2000), TaggedFile("9-31-00_disp-2_pos1920x0.jpg", 2001)};
+    const ImageSetList list = CaptureList::Group(files, 2024, 3, 5);
+    ASSERT_EQ(list.size(), 3u);
+    EXPECT_FALSE(list[0].Time.has_value());
+    EXPECT_EQ(list[1].Displays, (QVector<qint64>{1, 2}));
+    EXPECT_EQ(list[1].Positions, (QVector<ImageSet::Point>{{0, 0}, {1920, 0}}));
+    EXPECT_EQ(list[1].Time->SQLDateTime(), QStringLiteral("2024-03-05 09:30:00"));
+    EXPECT_EQ(list[2].Time->SQLDateTime(), QStringLiteral("2024-03-05 09:31:00"));
+    EXPECT_EQ(list[2].Minute - list[1].Minute, 1);
+    EXPECT_EQ(list[1].Minute, CaptureTime::Minute(*list[1].Time));
+}
+
+TEST(CaptureGroupTest, GroupingFollowsOrderAndTimeText)
+{
+    struct Case {
+        QVector<CaptureList::File> files;
+        QStringList sets;
+    } cases[] = {
+        // A moment split by another moment forms two sets with equal times.
+        {{TaggedFile("9-30-00_disp-1_pos0x0.jpg", 1), TaggedFile("9-31-00_disp-1_pos0x0.jpg", 2),
+          TaggedFile("9-30-00_disp-2_pos9x0.jpg", 3)},
+         {"9-30-00_disp-1_pos0x0.jpg", "9-31-00_disp-1_pos0x0.jpg", "9-30-00_disp-2_pos9x0.jpg"}},
+        // Time texts compare as text.
+        {{TaggedFile("9-5-0_disp-1_pos0x0.jpg", 1), TaggedFile("09-05-00_disp-2_pos9x0.jpg", 2)},
+         {"9-5-0_disp-1_pos0x0.jpg", "09-05-00_disp-2_pos9x0.jpg"}},
+        // A file without a display tag neither joins nor splits a moment.
+        {{UntaggedFile("old.jpg"), TaggedFile("9-30-00_disp-1_pos0x0.jpg", 1), UntaggedFile("notes.jpg"),
+          TaggedFile("9-30-00_disp-2_pos9x0.jpg", 2), UntaggedFile("last.jpg")},
+         {"9-30-00_disp-1_pos0x0.jpg+9-30-00_disp-2_pos9x0.jpg"}},
+        {{UntaggedFile("old.jpg")}, {}},
+        {{}, {}},
+        // The time text is the one in the name wherever it stands.
+        {{TaggedFile("x9-30-00_DISP-1_pos0x0_copy.jpg", 1), TaggedFile("9-30-00_disp-2_pos9x0.jpg", 2),
+          TaggedFile("a9-30-0_disp-3_pos0x0.jpg", 3)},
+         {"x9-30-00_DISP-1_pos0x0_copy.jpg+9-30-00_disp-2_pos9x0.jpg", "a9-30-0_disp-3_pos0x0.jpg"}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(Names(CaptureList::Group(c.files, 2024, 3, 5)), c.sets);
+}
+
+TEST(CaptureGroupTest, SecondsBeyondTheMinuteShareTheCaptureMinute)
+{
+    const ImageSetList list = CaptureList::Group(
+        {TaggedFile("9-30-00_disp-1_pos0x0.jpg", 1), TaggedFile("9-30-59_disp-1_pos0x0.jpg", 2)}, 2024,
+        3, 5);
+    ASSERT_EQ(list.size(), 3u);
+    EXPECT_EQ(list[1].Minute, list[2].Minute);
+    EXPECT_EQ(list[2].Seconds - list[1].Seconds, 59);
+}
+
+// The list outlives the files it is built from: it must hold no block of
+// theirs and grow none afterwards, or freed file names would leave holes
+// between its blocks (see Group).
+TEST(CaptureGroupTest, TheListSharesNothingWithTheFilesAndHoldsNoSpareRoom)
+{
+    QVector<CaptureList::File> files;
+    for (int m = 0; m < 50; ++m)
+        for (int d = 1; d <= 3; ++d)
+            files.append(TaggedFile(QStringLiteral("9-%1-0_disp-%2_pos%3x0.jpg").arg(m).arg(d).arg(d * 100)
+                                        .toLatin1().constData(),
+                                    m));
+    const ImageSetList list = CaptureList::Group(files, 2024, 3, 5);
+    ASSERT_EQ(list.size(), 51u);
+    EXPECT_EQ(list.capacity(), list.size());
+    for (size_t i = 1; i < list.size(); ++i) {
+        const ImageSet &set = list[i];
+        ASSERT_EQ(set.Images.size(), 3);
+        EXPECT_EQ(set.Images.capacity(), 3);
+        EXPECT_EQ(set.Displays.capacity(), 3);
+        EXPECT_EQ(set.Positions.capacity(), 3);
+        for (int d = 0; d < 3; ++d) {
+            const QString &name = set.Images[d];
+            EXPECT_EQ(name, files[qsizetype((i - 1) * 3) + d].Name);
+            EXPECT_NE(name.constData(), files[qsizetype((i - 1) * 3) + d].Name.constData());
+        }
+    }
+}
+
+TEST(CaptureOrderTest, TheNamesClockOrdersAndEqualTimesFallBackToDisplay)
+{
+    // Files written within one clock tick must not split a moment apart.
+    QVector<CaptureList::File> files = {
+        TaggedFile("10-0-10_disp-2_pos9x0.jpg", 500), TaggedFile("10-0-0_disp-2_pos9x0.jpg", 500),
+        TaggedFile("10-0-10_disp-1_pos0x0.jpg", 500), TaggedFile("10-0-0_disp-1_pos0x0.jpg", 500),
+        TaggedFile("9-59-50_disp-1_pos0x0.jpg", 400)};
+    CaptureList::SortByMoment(files);
+    QStringList order;
+    for (const auto &f : files)
+        order << f.Name;
+    EXPECT_EQ(order, (QStringList{"9-59-50_disp-1_pos0x0.jpg", "10-0-0_disp-1_pos0x0.jpg",
+                                  "10-0-0_disp-2_pos9x0.jpg", "10-0-10_disp-1_pos0x0.jpg",
+                                  "10-0-10_disp-2_pos9x0.jpg"}));
+
+    // A copied folder: created in another order than taken (here the
+    // reverse), the captures still go by the clock of their names.
+    QVector<CaptureList::File> copied = {TaggedFile("8-0-0_disp-1_pos0x0.jpg", 900),
+                                         TaggedFile("17-2-30_disp-1_pos0x0.jpg", 100),
+                                         TaggedFile("12-15-0_disp-1_pos0x0.jpg", 500)};
+    CaptureList::SortByMoment(copied);
+    order.clear();
+    for (const auto &f : copied)
+        order << f.Name;
+    EXPECT_EQ(order, (QStringList{"8-0-0_disp-1_pos0x0.jpg", "12-15-0_disp-1_pos0x0.jpg",
+                                  "17-2-30_disp-1_pos0x0.jpg"}));
+}
+
+TEST(CaptureFolderTest, ListsRealJpegFilesOfADayFolderInCreationOrder)
+{
+    const QString day = TestEnvironment::NewFolder(QStringLiteral("day"));
+    QImage picture(16, 9, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    const QStringList written = {"8-0-0_disp-1_pos0x0.jpg", "8-0-0_disp-2_pos16x0.jpg",
+                                 "8-0-10_disp-1_pos0x0.jpg", "notes.txt", "old.jpg",
+                                 "8-0-10_disp-2_pos16x0.jpg"};
+    for (const QString &name : written) {
+        if (name.endsWith(QLatin1String(".jpg")))
+            ASSERT_TRUE(picture.save(day + QLatin1Char('/') + name, "JPEG"));
+        else {
+            QFile f(day + QLatin1Char('/') + name);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        }
+    }
+    QDir().mkpath(day + QStringLiteral("/sub.jpg"));
+    QStringList log;
+    const auto files = CaptureList::ListFolder(day, [&](const QString &l) { log << l; });
+    QStringList names;
+    for (const auto &f : files)
+        names << f.Name;
+    EXPECT_EQ(names, (QStringList{"8-0-0_disp-1_pos0x0.jpg", "8-0-0_disp-2_pos16x0.jpg",
+                                  "8-0-10_disp-1_pos0x0.jpg", "8-0-10_disp-2_pos16x0.jpg"}));
+    EXPECT_TRUE(log.isEmpty());
+    const ImageSetList list = CaptureList::Group(files, 2024, 3, 5);
+    EXPECT_EQ(list.size(), 3u);
+    EXPECT_TRUE(CaptureList::ListFolder(day + QStringLiteral("/missing"), {}).isEmpty());
+}
+
+// The timer's own names are read from the folder's bytes; any other name is
+// decoded and goes through the pattern, as a name of the day always did.
+TEST(CaptureFolderTest, NamesOfOtherFormsAreDecodedAndGroupedWithTheirMoment)
+{
+    const QString day = TestEnvironment::NewFolder(QStringLiteral("day"));
+    const QStringList written = {QStringLiteral("9-30-00_disp-1_pos0x0.jpg"),
+                                 QString::fromUtf8("Kopie von 9-30-00_disp-2_pos16x0 \u00e9t\u00e9.jpg"),
+                                 QStringLiteral("9-30-10_disp-1_pos0x0.jpg"), QStringLiteral("9-30-10_disp-x.jpg"),
+                                 QString::fromUtf8("\u00fcber.jpg")};
+    for (const QString &name : written) {
+        QFile f(day + QLatin1Char('/') + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    QStringList log;
+    const auto files = CaptureList::ListFolder(day, [&](const QString &l) { log << l; });
+    QStringList names;
+    for (const auto &f : files)
+        names << f.Name;
+    EXPECT_EQ(names, (QStringList{written[0], written[1], written[2]}));
+    EXPECT_EQ(log, QStringList{QStringLiteral("Incorrect filename format: 9-30-10_disp-x.jpg")});
+    const ImageSetList list = CaptureList::Group(files, 2024, 3, 5);
+    ASSERT_EQ(list.size(), 3u);
+    EXPECT_EQ(list[1].Images, (QStringList{written[0], written[1]}));
+    EXPECT_EQ(list[1].Positions, (QVector<ImageSet::Point>{{0, 0}, {16, 0}}));
+    EXPECT_EQ(list[2].Time->SQLDateTime(), QStringLiteral("2024-03-05 09:30:10"));
+}
+
+}  // namespace

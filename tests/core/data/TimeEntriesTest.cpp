@@ -1,0 +1,207 @@
+#include "core/CoreDialogAnswers.h"
+#include "core/EngineTestHelper.h"
+#include "core/QStringPrinter.h"
+#include "core/SqliteFileReader.h"
+
+#include "core/data/TimeEntries.h"
+#include "platform/Clock.h"
+#include "platform/RecordSet.h"
+#include "platform/SQLiteDatabase.h"
+
+#include <functional>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QStringList Messages(const Engine &engine)
+{
+    QStringList messages;
+    for (const QString &line : engine.AppLog())
+        messages.append(line.mid(line.indexOf(QStringLiteral("] ")) + 2));
+    return messages;
+}
+
+class TimeEntriesTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        clock.Install();
+        Engine &engine = EngineTestHelper::Start();
+        db = engine.DataFolder() + QStringLiteral("/time.db");
+        ASSERT_TRUE(engine.SetActivityName(1, QStringLiteral("Writing"), true, QStringLiteral("{}"), 0, QString()));
+        ASSERT_TRUE(engine.SetActivityName(2, QStringLiteral("Calls"), false, QString(), 0, QString()));
+        engine.TimeDB->SQLExecute(QStringLiteral("COMMIT"));
+    }
+    void TearDown() override { EngineTestHelper::Stop(); }
+
+    Engine &engine() { return *App().Engine; }
+    modDuzuzaririr::TimeEntries &store() { return *App().Engine->TimeEntries; }
+    void Commit() { engine().TimeDB->SQLExecute(QStringLiteral("COMMIT")); }
+
+    // The dateTime keys the week query returns, in order.
+    QStringList Week(const Date &start)
+    {
+        auto rows = store().GetEntries(start.TotalSecondsInteger());
+        EXPECT_TRUE(rows);
+        QStringList keys;
+        if (!rows)
+            return keys;
+        while (!rows->AfterLastRow()) {
+            keys.append(rows->Field(QStringLiteral("dateTime")).StringValue());
+            rows->MoveNext();
+        }
+        return keys;
+    }
+
+    FakeClock clock{QDateTime(QDate(2026, 3, 9), QTime(10, 0, 0))};
+    CoreDialogAnswers dialogs;
+    QString db;
+};
+
+TEST_F(TimeEntriesTest, SavingTheSameMomentTwiceKeepsOneRowWithItsIdAndLogsTheStatement)
+{
+    store().SetEntry(QStringLiteral("2024-03-07 14:05:09"), 1, QStringLiteral("First \"draft\""), 1.5);
+    Commit();
+    const QString firstId = SqliteFileReader::Rows(db, QStringLiteral("SELECT id FROM entries")).value(0);
+    store().SetEntry(QStringLiteral("2024-03-07 14:05:09"), 2, QStringLiteral("Second"), 0.25);
+    Commit();
+    EXPECT_EQ(SqliteFileReader::Rows(db, QStringLiteral("SELECT id, dateTime, activityId, entry, duration, tag, meta FROM entries")),
+              QStringList{firstId + QStringLiteral("|2024-03-07 14:05:09|2|Second|0.25|NULL|NULL")});
+    EXPECT_TRUE(Messages(engine()).contains(QStringLiteral(
+        "[SQL] INSERT INTO entries (dateTime, activityId, entry, duration) VALUES (\"2024-03-07 14:05:09\", 1, "
+        "\"First \"\"draft\"\"\", 1.5) ON CONFLICT (dateTime) DO UPDATE SET activityId = 1, entry = \"First "
+        "\"\"draft\"\"\", duration = 1.5")));
+    EXPECT_TRUE(dialogs.Shown().isEmpty());
+}
+
+TEST_F(TimeEntriesTest, DeleteRemovesOnlyTheKeyedRow)
+{
+    store().SetEntry(QStringLiteral("2024-03-07 14:05:09"), 1, QStringLiteral("a"), 1);
+    store().SetEntry(QStringLiteral("2024-03-07 15:00:00"), 1, QStringLiteral("b"), 1);
+    store().DeleteEntry(QStringLiteral("2024-03-07 14:05:09"));
+    store().DeleteEntry(QStringLiteral("1999-01-01 00:00:00"));
+    Commit();
+    EXPECT_EQ(SqliteFileReader::Rows(db, QStringLiteral("SELECT entry FROM entries")), QStringList{QStringLiteral("b")});
+    EXPECT_TRUE(Messages(engine()).contains(QStringLiteral("[SQL] DELETE FROM entries WHERE dateTime = \"2024-03-07 14:05:09\"")));
+    EXPECT_TRUE(dialogs.Shown().isEmpty());
+}
+
+TEST_F(TimeEntriesTest, AWeekIsSevenCalendarDaysFromTheStartDay)
+{
+    struct Case {
+        const char *start;  // any time of that day
+        QStringList stored;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"2026-03-02 23:00:00",
+         {"2026-03-01 23:59:59", "2026-03-02 00:00:00", "2026-03-08 23:59:59", "2026-03-09 00:00:00"},
+         {"2026-03-02 00:00:00", "2026-03-08 23:59:59"}},
+        // across the end of the year
+        {"2025-12-28 00:00:00",
+         {"2025-12-27 12:00:00", "2025-12-28 08:00:00", "2026-01-03 18:00:00", "2026-01-04 00:00:00"},
+         {"2025-12-28 08:00:00", "2026-01-03 18:00:00"}},
+        // the week of the autumn clock change keeps its last day
+        {"2026-10-19 00:00:00",
+         {"2026-10-19 09:00:00", "2026-10-25 02:30:00", "2026-10-25 23:30:00", "2026-10-26 00:00:00"},
+         {"2026-10-19 09:00:00", "2026-10-25 02:30:00", "2026-10-25 23:30:00"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.start);
+        engine().TimeDB->SQLExecute(QStringLiteral("DELETE FROM entries"));
+        for (const QString &key : c.stored)
+            store().SetEntry(key, 1, QStringLiteral("work"), 1);
+        Commit();
+        EXPECT_EQ(Week(*Date::FromSQLText(QString::fromUtf8(c.start))), c.expected);
+    }
+}
+
+TEST_F(TimeEntriesTest, EmptyRowsAndRowsWithoutAnActivityAreLeftOut)
+{
+    store().SetEntry(QStringLiteral("2026-03-09 09:00:00"), 0, QString(), 0);      // stored, never listed
+    store().SetEntry(QStringLiteral("2026-03-09 10:00:00"), 99, QStringLiteral("no such activity"), 1);
+    store().SetEntry(QStringLiteral("2026-03-09 11:00:00"), 2, QString(), 0);      // an activity alone counts
+    Commit();
+    EXPECT_EQ(SqliteFileReader::Rows(db, QStringLiteral("SELECT count(*) FROM entries")), QStringList{QStringLiteral("3")});
+    EXPECT_EQ(Week(Date(2026, 3, 9)), QStringList{QStringLiteral("2026-03-09 11:00:00")});
+    auto rows = store().GetEntries(Date(2026, 3, 9).TotalSecondsInteger());
+    ASSERT_TRUE(rows);
+    EXPECT_EQ(rows->Field(QStringLiteral("publish")).Int64Value(), 0);
+    EXPECT_EQ(rows->Field(QStringLiteral("name")).StringValue(), QStringLiteral("Calls"));
+}
+
+TEST_F(TimeEntriesTest, AnEmptyWeekIsAnEmptyResultNotNone)
+{
+    auto rows = store().GetEntries(Date(2030, 1, 1).TotalSecondsInteger());
+    ASSERT_TRUE(rows);
+    EXPECT_TRUE(rows->AfterLastRow());
+}
+
+TEST_F(TimeEntriesTest, ActivityRowsAreInsertedThenUpdatedKeepingTagAndMeta)
+{
+    SqliteFileReader::Execute(db, QStringLiteral("UPDATE activities SET tag = 5, meta = 'kept' WHERE id = 1"));
+    EXPECT_TRUE(engine().SetActivityName(1, QStringLiteral("Writing docs"), false, QStringLiteral("{\"a\":1}"), 9,
+                                         QStringLiteral("ignored")));
+    Commit();
+    EXPECT_EQ(SqliteFileReader::Rows(db, QStringLiteral("SELECT id, name, publish, mappings, tag, meta FROM activities ORDER BY id")),
+              (QStringList{"1|Writing docs|0|{\"a\":1}|5|kept", "2|Calls|0||NULL|NULL"}));
+}
+
+}  // namespace
+
+namespace {
+
+// Statements the database cannot even prepare (a table gone, the connection
+// closed for the run) are reported the way a failed statement is, never raised.
+TEST_F(TimeEntriesTest, StatementsThatCannotBePreparedAreReportedNotRaised)
+{
+    struct Case {
+        const char *name;
+        const char *breakWith;  // SQL run first; empty: close the connection
+        std::function<bool(Engine &)> run;  // false: the operation gave its failure result
+        const char *line;       // the log line that reports it
+        bool shown;
+    };
+    const Case cases[] = {
+        {"week query without activities", "DROP TABLE activities",
+         [](Engine &e) { return e.TimeEntries->GetEntries(0) != nullptr; }, "no such table: activities", true},
+        {"activity row without its table", "DROP TABLE activities",
+         [](Engine &e) { return e.SetActivityName(3, QStringLiteral("x"), false, QString(), 0, QString()); },
+         "Activity Set Error: 1 - no such table: activities", false},
+        {"save on a closed database", "",
+         [](Engine &e) {
+             e.TimeEntries->SetEntry(QStringLiteral("2026-03-09 10:00:00"), 1, QStringLiteral("x"), 1);
+             return false;
+         },
+         "Error: 21 - The database is not connected", true},
+        {"delete on a closed database", "",
+         [](Engine &e) {
+             e.TimeEntries->DeleteEntry(QStringLiteral("2026-03-09 10:00:00"));
+             return false;
+         },
+         "Error: 21 - The database is not connected", true},
+        {"migration lookup without its table", "DROP TABLE migrations",
+         [](Engine &e) { return e.MigrationApplied(1001, QStringLiteral("create activities table")); },
+         "no such table: migrations", true},
+        {"migration record without its table", "DROP TABLE migrations",
+         [](Engine &e) { return e.MigrationCreateRecord(1001, QStringLiteral("create activities table")); },
+         "Migration Create Record Error: 1 - no such table: migrations", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Engine &e = EngineTestHelper::Start();
+        if (*c.breakWith)
+            ASSERT_TRUE(e.TimeDB->SQLExecute(QString::fromUtf8(c.breakWith)));
+        else
+            e.TimeDB->Close();
+        const qsizetype shownBefore = dialogs.Shown().size();
+        bool result = true;
+        EXPECT_NO_THROW(result = c.run(e));
+        EXPECT_FALSE(result);
+        EXPECT_TRUE(Messages(e).contains(QString::fromUtf8(c.line))) << Messages(e).join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(dialogs.Shown().size() > shownBefore, c.shown);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,150 @@
+#include "DesignerFixture.h"
+
+#include "reports/designer/controller/ReportLoadProgress.h"
+#include "reports/designer/controller/SaveInfo.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QProgressDialog>
+#include <QPushButton>
+
+namespace {
+
+// `bands` Body bands of `items` text items each, every item with its uid,
+// over the test's database.
+QByteArray LargeReport(const QString &dbPath, int bands, int items)
+{
+    const QByteArray dbFile = SaveInfo::Of(dbPath).toUtf8().toBase64();
+    QByteArray bandList;
+    int uid = 0;
+    for (int b = 0; b < bands; ++b) {
+        QByteArray itemList;
+        for (int i = 0; i < items; ++i)
+            itemList += QByteArray(i ? "," : "") + R"({"type": "text", "uid": "T)" + QByteArray::number(++uid)
+                        + R"(", "data": "x", "position": [)" + QByteArray::number(i * 20) + R"(, 0, 18, 10]})";
+        bandList += QByteArray(b ? "," : "") + R"({"type": "Body", "height": 12, "Items": [)" + itemList + "]}";
+    }
+    return R"({"Connection": {"db": "SQLite", "dbFile": ")" + dbFile + R"("}, "Bands": [)" + bandList + "]}";
+}
+
+// The Cancel button of the opening's dialog, pressed as a user would.
+void PressCancel(QProgressDialog &dialog)
+{
+    auto *cancel = dialog.findChild<QPushButton *>();
+    ASSERT_TRUE(cancel);
+    EXPECT_EQ(cancel->text(), QStringLiteral("Cancel"));
+    cancel->click();
+}
+
+class DesignerOpenProgressTest : public DesignerFixture {
+protected:
+    void TearDown() override
+    {
+        ReportLoadProgress::Watcher = nullptr;
+        DesignerFixture::TearDown();
+    }
+
+    // The report the designer holds before the large one is opened: a
+    // saved file with one edit on top.
+    void OpenFirstReport()
+    {
+        first = folder + QStringLiteral("/First.zadaru_report");
+        const QByteArray dbFile = SaveInfo::Of(dbPath).toUtf8().toBase64();
+        ASSERT_TRUE(WriteFile(first, R"({"Connection": {"db": "SQLite", "dbFile": ")" + dbFile + R"("},
+            "PageLayout": {"PageWidth": 500, "PageHeight": 700, "PageLeftMargin": 20, "PageRightMargin": 20,
+                           "PageTopMargin": 30, "PageBottomMargin": 30},
+            "Bands": [{"type": "Header", "height": 30,
+                       "Items": [{"type": "text", "uid": "Title", "data": "Hours", "position": [0, 0, 200, 20]}]},
+                      {"type": "Body", "height": 20}]})"));
+        // A small file opens without a dialog.
+        int calls = 0;
+        ReportLoadProgress::Watcher = [&](QProgressDialog &) { ++calls; };
+        ASSERT_TRUE(designer->OpenReport(QFileInfo(first)));
+        ReportLoadProgress::Watcher = nullptr;
+        EXPECT_EQ(calls, 0);
+        Canvas().UndoAdd(QStringLiteral("Edit"));
+        bandsBefore = BandTypes();
+        undoBefore = designer->UndoCount();
+        titleBefore = titles.last();
+        ASSERT_EQ(designer->ReportName(), QStringLiteral("First.zadaru_report"));
+    }
+
+    void ExpectFirstReportIntact()
+    {
+        EXPECT_EQ(BandTypes(), bandsBefore);
+        EXPECT_EQ(designer->UndoCount(), undoBefore);
+        EXPECT_EQ(designer->ReportName(), QStringLiteral("First.zadaru_report"));
+        EXPECT_EQ(titles.last(), titleBefore);
+        EXPECT_EQ(Canvas().GetWidth(), 500);
+        ASSERT_TRUE(designer->oDBWrapper);
+        EXPECT_EQ(Canvas().oDBWrapper, designer->oDBWrapper);
+        // Saved again, the file is the first report.
+        designer->SaveReport();
+        EXPECT_TRUE(ReadFile(first).contains(QStringLiteral("\"Title\"")));
+        EXPECT_FALSE(ReadFile(first).contains(QStringLiteral("\"T1\"")));
+        // The save is where the next case starts.
+        undoBefore = designer->UndoCount();
+        titleBefore = titles.last();
+    }
+
+    QString first;
+    QStringList bandsBefore;
+    int undoBefore = 0;
+    QString titleBefore;
+};
+
+}  // namespace
+
+// A file at the loader's bounds of bands opens with a progress dialog whose
+// steps are its bands; Cancel, pressed while the text is parsed or while the
+// bands are built, stops the opening and leaves the report the designer had,
+// its history, file, title and connection, with no box.
+TEST_F(DesignerOpenProgressTest, ALargeReportOpensWithProgressAndACancelKeepsThePreviousReport)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenFirstReport());
+    const QString large = folder + QStringLiteral("/Large.zadaru_report");
+    constexpr int kBands = 10000;
+    ASSERT_TRUE(WriteFile(large, LargeReport(dbPath, kBands, 2)));
+
+    const struct {
+        const char *name;
+        bool whileParsing;
+    } cases[] = {{"while the text is parsed", true}, {"half way through the bands", false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        int calls = 0;
+        QString label;
+        ReportLoadProgress::Watcher = [&](QProgressDialog &dialog) {
+            ++calls;
+            label = dialog.labelText();
+            const bool parsing = dialog.maximum() == 0;
+            if (c.whileParsing ? parsing : (!parsing && dialog.value() == kBands / 2))
+                PressCancel(dialog);
+        };
+        DialogRecorder recorder;
+        EXPECT_FALSE(designer->OpenReport(QFileInfo(large)));
+        EXPECT_TRUE(designer->KeptPreviousReport());
+        EXPECT_EQ(recorder.Count(), 0);
+        EXPECT_EQ(label, QStringLiteral("Opening Large.zadaru_report…"));
+        EXPECT_EQ(calls, c.whileParsing ? 1 : 1 + kBands / 2);
+        ExpectFirstReportIntact();
+    }
+
+    // Not cancelled, the whole report opens, a step a band.
+    int last = -1, maximum = -1;
+    ReportLoadProgress::Watcher = [&](QProgressDialog &dialog) {
+        last = dialog.value();
+        maximum = dialog.maximum();
+    };
+    DialogRecorder recorder;
+    ASSERT_TRUE(designer->OpenReport(QFileInfo(large)));
+    EXPECT_FALSE(designer->KeptPreviousReport());
+    EXPECT_EQ(recorder.Count(), 0);
+    EXPECT_EQ(maximum, kBands);
+    EXPECT_EQ(last, kBands);
+    EXPECT_EQ(designer->ReportName(), QStringLiteral("Large.zadaru_report"));
+    EXPECT_EQ(designer->Bands().size(), size_t(kBands + 2));  // with the hidden report header and footer
+    // The dialog is gone with the opening.
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        EXPECT_FALSE(qobject_cast<QProgressDialog *>(widget) && widget->isVisible());
+}
