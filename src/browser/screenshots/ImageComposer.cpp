@@ -3,12 +3,13 @@
 #include "platform/GraphicsSurface.h"
 #include "platform/Text.h"
 
-ImageComposer::Layout ImageComposer::Compute(const ImageSet &set, const QVector<QSize> &sizes,
-                                             int showDisplay, int width, int height)
+ImageComposer::Layout ImageComposer::Compute(const QVector<ImageSet::Point> &positions,
+                                             const QVector<QSize> &sizes, int showDisplay, int width,
+                                             int height)
 {
     Layout layout;
     qint64 originX = 0, originY = 0, widthAtX = 0, heightAtY = 0;
-    const int count = int(std::min<qsizetype>(sizes.size(), set.Positions.size()));
+    const int count = int(std::min<qsizetype>(sizes.size(), positions.size()));
     if (showDisplay >= 1) {
         const int k = showDisplay - 1;
         if (k >= count || !sizes[k].isValid())
@@ -19,8 +20,8 @@ ImageComposer::Layout ImageComposer::Compute(const ImageSet &set, const QVector<
         for (int k = 0; k < count; ++k) {
             if (!sizes[k].isValid())
                 continue;
-            const qint64 px = set.Positions[k].x;
-            const qint64 py = set.Positions[k].y;
+            const qint64 px = positions[k].x;
+            const qint64 py = positions[k].y;
             if (px >= originX) {
                 if (sizes[k].width() > widthAtX || px > originX)
                     widthAtX = sizes[k].width();
@@ -53,8 +54,8 @@ ImageComposer::Layout ImageComposer::Compute(const ImageSet &set, const QVector<
         Placement p;
         p.Index = k;
         if (showDisplay == 0) {
-            p.X = CheckedToInt32(double(set.Positions[k].x) * scale);
-            p.Y = CheckedToInt32(double(set.Positions[k].y) * scale);
+            p.X = CheckedToInt32(double(positions[k].x) * scale);
+            p.Y = CheckedToInt32(double(positions[k].y) * scale);
         }
         p.W = CheckedToInt32(sizes[k].width() * scale);
         p.H = CheckedToInt32(sizes[k].height() * scale);

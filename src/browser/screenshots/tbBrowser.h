@@ -1,6 +1,6 @@
 #pragma once
 
-#include "browser/screenshots/ImageSet.h"
+#include "browser/screenshots/ImageSetList.h"
 #include "browser/screenshots/PictureCache.h"
 #include "browser/screenshots/CaptureView.h"
 #include "platform/Date.h"

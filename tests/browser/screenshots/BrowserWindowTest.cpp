@@ -540,15 +540,16 @@ TEST_F(BrowserWindowTest, ACaptureWhileOpenKeepsThePicturesAlreadyDecoded)
 QStringList Described(const ImageSetList &list)
 {
     QStringList out;
-    for (const ImageSet &set : list) {
+    for (size_t i = 0; i < list.size(); ++i) {
+        const ImageSet &set = list[i];
         QStringList positions;
-        for (const ImageSet::Point &p : set.Positions)
+        for (const ImageSet::Point &p : list.Positions(i))
             positions << QStringLiteral("%1x%2").arg(p.x).arg(p.y);
         QStringList displays;
-        for (qint64 d : set.Displays)
+        for (qint64 d : list.Displays(i))
             displays << QString::number(d);
         out << QStringLiteral("%1|%2|%3|%4|%5|%6")
-                   .arg(set.Time ? set.Time->SQLDateTime() : QStringLiteral("-"), set.Images.join(QLatin1Char('+')),
+                   .arg(set.Time ? set.Time->SQLDateTime() : QStringLiteral("-"), list.Names(i).join(QLatin1Char('+')),
                         displays.join(QLatin1Char('+')), positions.join(QLatin1Char('+')))
                    .arg(set.Seconds)
                    .arg(set.Minute);
@@ -558,7 +559,7 @@ QStringList Described(const ImageSetList &list)
 
 QStringList ReadWhole(const QString &folder)
 {
-    return Described(CaptureList::Group(CaptureList::ListFolder(folder, {}), 2024, 3, 5));
+    return Described(CaptureList::ListDay(folder, 2024, 3, 5, {}));
 }
 
 TEST_F(BrowserWindowTest, ACaptureTickWhileOpenTakesInItsFilesWithoutReadingTheDayAgain)

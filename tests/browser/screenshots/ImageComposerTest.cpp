@@ -5,17 +5,6 @@
 
 namespace {
 
-ImageSet SetOf(QVector<ImageSet::Point> positions)
-{
-    ImageSet set;
-    for (int k = 0; k < positions.size(); ++k) {
-        set.Displays << k + 1;
-        set.Images << QStringLiteral("f%1.jpg").arg(k);
-    }
-    set.Positions = positions;
-    return set;
-}
-
 using P = ImageComposer::Placement;
 
 struct LayoutCase {
@@ -38,7 +27,7 @@ class ComposerLayoutTest : public ::testing::TestWithParam<LayoutCase> {};
 TEST_P(ComposerLayoutTest, FitsTheDisplaysIntoTheWell)
 {
     const LayoutCase &c = GetParam();
-    const auto layout = ImageComposer::Compute(SetOf(c.positions), c.sizes, c.show, 966, 524);
+    const auto layout = ImageComposer::Compute(c.positions, c.sizes, c.show, 966, 524);
     EXPECT_EQ(QSize(layout.Width, layout.Height), c.composite) << c.what;
     EXPECT_EQ(layout.Placements, c.placements) << c.what;
 }
@@ -78,8 +67,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ComposerDrawTest, DrawsEachPictureIntoItsRectangleOverGrey)
 {
-    const ImageSet set = SetOf({{0, 0}, {100, 0}});
-    const auto layout = ImageComposer::Compute(set, {{100, 50}, {100, 50}}, 0, 100, 100);
+    const auto layout = ImageComposer::Compute({{0, 0}, {100, 0}}, {{100, 50}, {100, 50}}, 0, 100, 100);
     ASSERT_EQ(QSize(layout.Width, layout.Height), QSize(100, 25));
     QVector<QSize> asked;
     const QImage composite = ImageComposer::Compose(
