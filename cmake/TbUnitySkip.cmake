@@ -13,6 +13,7 @@ set(TB_UNITY_SKIP
   HTMLRenderer.cpp
   ItemBuildTest.cpp
   JpegDecoderTest.cpp
+  JpegEncoder.cpp
   NamedStringsTest.cpp
   PDFRendererTest.cpp
   PageLayoutTest.cpp
