@@ -3,6 +3,8 @@
 #include "platform/GraphicsSurface.h"
 #include "platform/Text.h"
 
+#include <QRegion>
+
 ImageComposer::Layout ImageComposer::Compute(const QVector<ImageSet::Point> &positions,
                                              const QVector<QSize> &sizes, int showDisplay, int width,
                                              int height)
@@ -79,14 +81,21 @@ QImage ImageComposer::Compose(const Layout &layout,
 void ImageComposer::Paint(GraphicsSurface &g, const Layout &layout,
                           const std::function<QImage(int, const QSize &)> &picture, int width, int height)
 {
-    g.SetForeColor(StandardGrey());
-    g.FillRect(0, 0, width, height);
+    // Grey goes only where no opaque picture will cover it: a step paints
+    // each pixel of the well once, not the grey first and the pictures over it.
+    QVector<QImage> images;
+    QRegion grey(0, 0, width, height);
     for (const Placement &p : layout.Placements) {
-        if (p.W <= 0 || p.H <= 0)
-            continue;
-        const QImage image = picture ? picture(p.Index, QSize(p.W, p.H)) : QImage();
-        if (image.isNull())
-            continue;
-        g.DrawPicture(image, p.X, p.Y, p.W, p.H, 0, 0, image.width(), image.height());
+        images.append(p.W > 0 && p.H > 0 && picture ? picture(p.Index, QSize(p.W, p.H)) : QImage());
+        if (!images.back().isNull() && !images.back().hasAlphaChannel())
+            grey -= QRect(p.X, p.Y, p.W, p.H);
+    }
+    g.SetForeColor(StandardGrey());
+    for (const QRect &r : grey)
+        g.FillRect(r.x(), r.y(), r.width(), r.height());
+    for (qsizetype i = 0; i < layout.Placements.size(); ++i) {
+        const Placement &p = layout.Placements[i];
+        if (!images[i].isNull())
+            g.DrawPicture(images[i], p.X, p.Y, p.W, p.H, 0, 0, images[i].width(), images[i].height());
     }
 }

@@ -923,14 +923,23 @@ void tbBrowser::GetImage()
     }
     FlagGuard updating(UpdatingEntry);
     const int remembered = popDisplay->currentIndex();
-    popDisplay->clear();
-    popDisplay->addItem(QStringLiteral("All"));
-    if (ImageIndex > last || ImageIndex < 1) {
+    const bool shown = ImageIndex >= 1 && ImageIndex <= last;
+    const qsizetype displays = shown ? (*Images)[size_t(ImageIndex)].FileCount : 0;
+    // A step to a capture of as many displays keeps the pop-up as it is: it
+    // would be filled with the same rows, and a refill repaints the toolbar.
+    const bool sameRows = shown && popDisplay->count() == displays + 1
+        && popDisplay->itemText(0) == QStringLiteral("All")
+        && popDisplay->itemText(int(displays)) == QString::number(displays);
+    if (!sameRows) {
+        popDisplay->clear();
+        popDisplay->addItem(QStringLiteral("All"));
+    }
+    if (!shown) {
         ClearShownCapture();
         return;
     }
     const ImageSet &set = (*Images)[size_t(ImageIndex)];
-    for (qsizetype i = 1; i <= set.FileCount; ++i)
+    for (qsizetype i = 1; !sameRows && i <= set.FileCount; ++i)
         popDisplay->addItem(QString::number(i));
     if (remembered < popDisplay->count()) {
         popDisplay->setCurrentIndex(remembered);
@@ -1046,24 +1055,34 @@ void tbBrowser::RefreshImage(bool loadEntry)
     // A time database found unusable at start-up is left alone for the run.
     if (!engine || !engine->TimeDB || !engine->TimeDatabaseUsable())
         return;
-    auto statement = engine->TimeDB->Prepare(QStringLiteral("SELECT * FROM entries WHERE dateTime = ? "));
+    // The query is prepared once for the database it was prepared on: each
+    // step asks it again. One whose connection has gone (the database was
+    // opened again) is prepared anew.
     RecordSetRef rows;
-    if (statement) {
-        statement->Bind(0, Variant(ImageDateTime->SQLDateTime()), 3);
-        rows = statement->SQLSelect();
+    for (int attempt = 0; attempt < 2 && !rows; ++attempt) {
+        if (!m_entryQuery || m_entryQueryDatabase.lock() != engine->TimeDB || attempt > 0) {
+            m_entryQuery = engine->TimeDB->Prepare(QStringLiteral("SELECT * FROM entries WHERE dateTime = ? "));
+            m_entryQueryDatabase = engine->TimeDB;
+        }
+        if (!m_entryQuery)
+            break;
+        m_entryQuery->Bind(0, Variant(ImageDateTime->SQLDateTime()), 3);
+        rows = m_entryQuery->SQLSelect();
     }
-    if (!rows)
+    if (!rows) {
+        m_entryQuery.reset();
         throw RuntimeException(QStringLiteral("Error: ") + QString::number(engine->TimeDB->ErrorCode())
                                + QStringLiteral(" - ") + engine->TimeDB->ErrorMessage());
+    }
     {
         FlagGuard updating(UpdatingEntry);
         if (rows->RecordCount() == 0) {
-            txtEntry->clear();
+            ShowText(txtEntry, QString());
             SetDurationText(QString());
             modDuzuzaririr::ShowActivity(popActivity, 0);
         } else {
             rows->MoveFirst();
-            txtEntry->setText(rows->Field(QStringLiteral("entry")).StringValue());
+            ShowText(txtEntry, rows->Field(QStringLiteral("entry")).StringValue());
             ShowDuration(rows->Field(QStringLiteral("duration")).DoubleValue());
             modDuzuzaririr::ShowActivity(popActivity, rows->Field(QStringLiteral("activityId")).Int64Value());
         }
@@ -1118,11 +1137,21 @@ void tbBrowser::PrefetchNeighbours()
 
 // ---------------------------------------------------------------- entry editing
 
+void tbBrowser::ShowText(QLineEdit *field, const QString &text)
+{
+    // A step between captures of the same entry leaves the field alone (a
+    // new text repaints it); one with an edit to undo gets the text anew, so
+    // an undo never brings back what was typed for another capture.
+    if (field->text() == text && !field->isUndoAvailable() && !field->isRedoAvailable())
+        return;
+    field->setText(text);
+}
+
 void tbBrowser::SetDurationText(const QString &text)
 {
     // A blank field shows its cue "Blank for auto".
     const QSignalBlocker quiet(txtDuration);
-    txtDuration->setText(text);
+    ShowText(txtDuration, text);
     m_shownDurationText = text;
     m_shownDurationHours = DurationText::Parse(text).value_or(0);
 }
