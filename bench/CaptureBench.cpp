@@ -144,6 +144,7 @@ struct BenchHost : CaptureHost {
     void AddEvent(const QString &, const QString &, const QString &, const QString &) override {}
     bool WindowIsOpen(const QString &) override { return false; }
     void RefreshBrowserDateLists() override {}
+    void ShowNewCaptures(const QString &, const QStringList &) override {}
     void ShowLogAndAlert(const QString &) override {}
     void UnhandledException(std::exception_ptr) override {}
 };
