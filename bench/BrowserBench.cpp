@@ -1,5 +1,7 @@
 // How long the screenshot browser takes to open a busy day and to show one
 // capture: a day of 8,640 capture moments (every 10 s) on two displays.
+// With TB_BROWSER_BENCH_DAY set to a day folder, the listing and the plain
+// read take that folder instead (the anchor of bench/AppBrowserCost.sh).
 
 #include "browser/screenshots/CaptureList.h"
 #include "browser/screenshots/ImageComposer.h"
@@ -47,6 +49,9 @@ QByteArray Jpeg(int w, int h, int seed)
 QString BusyDay()
 {
     static QString folder;
+    if (!folder.isEmpty())
+        return folder;
+    folder = qEnvironmentVariable("TB_BROWSER_BENCH_DAY");
     if (!folder.isEmpty())
         return folder;
     folder = Root().path() + QStringLiteral("/Zizazoduvud/2024/3/5");
