@@ -153,31 +153,167 @@ bool CaptureList::ParseName(const QString &name, File &file, const Logger &log)
     return true;
 }
 
-QVector<CaptureList::File> CaptureList::ListFolder(const QString &dayFolder, const Logger &log)
+namespace {
+
+// One file of the day folder while the day is read: its moment and display as
+// two numbers that order as SortByMoment does (each signed part moved into
+// the unsigned range), its position, and its name: as the timer writes it, or
+// a stretch of the list's name bytes.
+struct Listed {
+    quint64 HourMinute = 0;
+    quint64 SecondDisplay = 0;
+    qint32 X = 0;
+    qint32 Y = 0;
+    quint32 NameStart = 0;
+    // A folder's names are at most 255 bytes.
+    quint8 NameBytes = 0;
+    quint8 TimeStart = 0;
+    quint8 TimeBytes = 0;
+    ImageSetList::File::Form Form = ImageSetList::File::Stored;
+
+    int Hour() const { return Part(HourMinute >> 32); }
+    int Minute() const { return Part(HourMinute); }
+    int Second() const { return Part(SecondDisplay >> 32); }
+    int Display() const { return Part(SecondDisplay); }
+    static quint64 Ordered(qint64 value) { return quint64(value + 0x80000000LL) & 0xffffffffULL; }
+    static int Part(quint64 ordered) { return int(qint64(ordered & 0xffffffffULL) - 0x80000000LL); }
+};
+
+Listed ListedOf(const CaptureList::File &file)
 {
-    QVector<File> files;
+    Listed listed;
+    listed.HourMinute = Listed::Ordered(file.Hour) << 32 | Listed::Ordered(file.Minute);
+    listed.SecondDisplay = Listed::Ordered(file.Second) << 32 | Listed::Ordered(file.Display);
+    listed.X = qint32(file.Position.x);
+    listed.Y = qint32(file.Position.y);
+    listed.TimeStart = quint8(file.TimeStart);
+    listed.TimeBytes = quint8(file.TimeLength);
+    return listed;
+}
+
+// Whether a name read as the timer's is spelt exactly as the timer writes it
+// (and its moment lies within the day, so the moment gives it back).
+ImageSetList::File::Form FormOf(const char *name, qsizetype length, const CaptureList::File &file)
+{
+    if (file.Hour >= 24 || file.Minute >= 60 || file.Second >= 60)
+        return ImageSetList::File::Stored;
+    const bool zeroSeconds = file.Second == 0 && file.TimeLength >= 2 && name[file.TimeLength - 2] == '0';
+    char written[96];
+    const qsizetype writtenLength = ImageSetList::WrittenName(written, file.Hour, file.Minute, file.Second,
+                                                              zeroSeconds, file.Display, file.Position.x,
+                                                              file.Position.y);
+    if (writtenLength != length || std::memcmp(written, name, size_t(length)) != 0)
+        return ImageSetList::File::Stored;
+    return zeroSeconds ? ImageSetList::File::WrittenWithZeroSeconds : ImageSetList::File::Written;
+}
+
+}  // namespace
+
+ImageSetList CaptureList::ListDay(const QString &dayFolder, int year, int month, int day, const Logger &log)
+{
+    ImageSetList list = ImageSetList::WithPlaceholder();
     // A busy day holds tens of thousands of files, and opening it should cost
     // little more than reading the folder: the names the timer writes are
-    // read from the folder's own bytes, and nothing is asked of the files
-    // themselves (their moments are in their names).
+    // read from the folder's own bytes and not kept, nothing is asked of the
+    // files themselves (their moments are in their names), and no file gets a
+    // text or a container of its own.
     DIR *dir = ::opendir(QFile::encodeName(dayFolder).constData());
     if (!dir)
-        return files;
+        return list;
     const int dirFd = ::dirfd(dir);
+    std::vector<Listed> files;
+    // The folder's size says roughly how many names it holds.
+    struct stat folder {};
+    if (::fstat(dirFd, &folder) == 0 && folder.st_size > 0)
+        files.reserve(size_t(std::min<qint64>(folder.st_size, qint64(1) << 26)) / 40);
     while (const dirent *entry = ::readdir(dir)) {
         if (!IsRegularFile(dirFd, entry))
             continue;
         File file;
         const qsizetype length = qsizetype(std::strlen(entry->d_name));
-        if (ParseWrittenName(entry->d_name, length, file))
-            file.Name = QString::fromLatin1(entry->d_name, length);
-        else if (!ParseName(QFile::decodeName(entry->d_name), file, log))
+        if (ParseWrittenName(entry->d_name, length, file)) {
+            Listed listed = ListedOf(file);
+            listed.Form = FormOf(entry->d_name, length, file);
+            if (listed.Form == ImageSetList::File::Stored) {
+                listed.NameStart = quint32(list.AddName(QByteArrayView(entry->d_name, length)));
+                listed.NameBytes = quint8(length);
+            }
+            files.push_back(listed);
             continue;
-        files.append(std::move(file));
+        }
+        const QString name = QFile::decodeName(entry->d_name);
+        if (!ParseName(name, file, log))
+            continue;
+        // The decoded name is kept (as the browser opens the file by it), its
+        // time text found again among its bytes. A name that decoding made
+        // longer than a folder's names can be is no name of the folder.
+        const QByteArray utf8 = name.toUtf8();
+        if (utf8.size() > 255)
+            continue;
+        Listed listed = ListedOf(file);
+        listed.NameStart = quint32(list.AddName(utf8));
+        listed.NameBytes = quint8(utf8.size());
+        listed.TimeStart = quint8(QStringView(name).left(file.TimeStart).toUtf8().size());
+        listed.TimeBytes = quint8(QStringView(name).mid(file.TimeStart, file.TimeLength).toUtf8().size());
+        files.push_back(listed);
     }
     ::closedir(dir);
-    SortByMoment(files);
-    return files;
+
+    // A name, or its time text, as bytes: kept, or written again.
+    const auto nameOf = [&list](const Listed &file, char (&buffer)[96]) {
+        if (file.Form == ImageSetList::File::Stored)
+            return list.NameBytes(file.NameStart, file.NameBytes);
+        return QByteArrayView(buffer, ImageSetList::WrittenName(buffer, file.Hour(), file.Minute(), file.Second(),
+                                                                file.Form == ImageSetList::File::WrittenWithZeroSeconds,
+                                                                file.Display(), file.X, file.Y));
+    };
+    const auto timeTextOf = [&nameOf](const Listed &file, char (&buffer)[96]) {
+        return nameOf(file, buffer).sliced(file.TimeStart, file.TimeBytes);
+    };
+
+    // The order of SortByMoment: the name only decides between files of one
+    // moment and display, which only names of other forms can be.
+    std::sort(files.begin(), files.end(), [&nameOf](const Listed &a, const Listed &b) {
+        if (a.HourMinute != b.HourMinute)
+            return a.HourMinute < b.HourMinute;
+        if (a.SecondDisplay != b.SecondDisplay)
+            return a.SecondDisplay < b.SecondDisplay;
+        char first[96], second[96];
+        return QString::fromUtf8(nameOf(a, first)) < QString::fromUtf8(nameOf(b, second));
+    });
+
+    // One moment is the files in a row with the same time text. Texts that
+    // read as other numbers differ, and so do the timer's two spellings of
+    // second 0; only the others are compared as text.
+    const auto startsMoment = [&files, &timeTextOf](size_t i) {
+        if (i == 0)
+            return true;
+        const Listed &a = files[i - 1];
+        const Listed &b = files[i];
+        if (a.HourMinute != b.HourMinute || a.SecondDisplay >> 32 != b.SecondDisplay >> 32)
+            return true;
+        if (a.Form != ImageSetList::File::Stored && b.Form != ImageSetList::File::Stored)
+            return a.Form != b.Form;
+        char first[96], second[96];
+        return timeTextOf(a, first) != timeTextOf(b, second);
+    };
+    size_t moments = 0;
+    for (size_t i = 0; i < files.size(); ++i)
+        moments += startsMoment(i) ? 1 : 0;
+    list.Reserve(moments + 1, files.size(), 0);
+    for (size_t i = 0; i < files.size(); ++i) {
+        const Listed &file = files[i];
+        if (startsMoment(i))
+            list.AppendSet(ImageSet::At(
+                CaptureTime::LocalMoment(year, month, day, file.Hour(), file.Minute(), file.Second())));
+        if (file.Form == ImageSetList::File::Stored)
+            list.AppendFile(file.NameStart, file.NameBytes, file.Display(), {file.X, file.Y});
+        else
+            list.AppendWrittenFile(file.Form == ImageSetList::File::WrittenWithZeroSeconds, file.Display(),
+                                   {file.X, file.Y});
+    }
+    list.Squeeze();
+    return list;
 }
 
 void CaptureList::SortByMoment(QVector<File> &files)
@@ -201,55 +337,18 @@ void CaptureList::SortByMoment(QVector<File> &files)
 
 ImageSetList CaptureList::Group(const QVector<File> &files, int year, int month, int day)
 {
-    // The list lives as long as the browser shows the day, the files only
-    // while it is built. Each moment's containers get their final size at
-    // once and the names are copies of their own: the list's blocks then lie
-    // together, apart from the files' names and time texts, so once the files
-    // have gone their heap pages are wholly free, and whatever is allocated
-    // while the window is open does not settle in holes between the list's
-    // blocks, where it would keep those pages after the window has gone.
-    size_t moments = 0;
+    ImageSetList list = ImageSetList::WithPlaceholder();
     const File *previous = nullptr;
     for (const File &file : files) {
+        // A file without a display tag neither joins nor splits a moment.
         if (!file.Tagged)
             continue;
         if (!previous || file.TimeText() != previous->TimeText())
-            ++moments;
+            list.AppendSet(ImageSet::At(
+                CaptureTime::LocalMoment(year, month, day, file.Hour, file.Minute, file.Second)));
+        list.AppendFile(QStringView(file.Name), file.Display, file.Position);
         previous = &file;
     }
-    ImageSetList list(1);
-    list.reserve(moments + 1);
-    for (qsizetype i = 0; i < files.size();) {
-        if (!files[i].Tagged) {
-            ++i;
-            continue;
-        }
-        const File &first = files[i];
-        qsizetype end = i + 1;
-        qsizetype tagged = 1;
-        for (; end < files.size(); ++end) {
-            if (!files[end].Tagged)
-                continue;
-            if (files[end].TimeText() != first.TimeText())
-                break;
-            ++tagged;
-        }
-        ImageSet set;
-        set.Time = CaptureTime::LocalMoment(year, month, day, first.Hour, first.Minute, first.Second);
-        set.Seconds = CaptureTime::Seconds(*set.Time);
-        set.Minute = CaptureTime::MinuteOfSeconds(set.Seconds);
-        set.Images.reserve(tagged);
-        set.Displays.reserve(tagged);
-        set.Positions.reserve(tagged);
-        for (; i < end; ++i) {
-            const File &file = files[i];
-            if (!file.Tagged)
-                continue;
-            set.Images.append(QString(file.Name.constData(), file.Name.size()));
-            set.Displays.append(file.Display);
-            set.Positions.append(file.Position);
-        }
-        list.push_back(std::move(set));
-    }
+    list.Squeeze();
     return list;
 }

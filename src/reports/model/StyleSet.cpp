@@ -23,8 +23,10 @@ quint64 StyleSet::Edits()
 
 const Variant *StyleSet::find(const QString &key) const
 {
+    // Texts equal without regard to case have the same length (the case is
+    // folded one character at a time): the length sorts out most keys.
     for (const auto &entry : m_dict)
-        if (TextEquals(entry.first, key))
+        if (entry.first.size() == key.size() && TextEquals(entry.first, key))
             return &entry.second;
     return nullptr;
 }

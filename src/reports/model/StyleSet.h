@@ -64,8 +64,11 @@ public:
     bool TextUnderline() const;
     void SetTextUnderline(bool value);
 
-private:
+    // The value stored under `key` (letter case ignored), or nullptr: one
+    // look-up where HasKey and Value would make two.
     const Variant *find(const QString &key) const;
+
+private:
 
     std::vector<std::pair<QString, Variant>> m_dict;
 };
