@@ -1,6 +1,7 @@
 #include "capture/Servicetimer.h"
 
 #include "capture/CaptureHost.h"
+#include "capture/DayFolderIndex.h"
 #include "capture/EngineCaptureHost.h"
 #include "capture/ScreenshotStore.h"
 #include "core/app/BuildSettings.h"
@@ -37,7 +38,8 @@ Servicetimer::Servicetimer(std::unique_ptr<CaptureHost> host, std::unique_ptr<Di
     : m_host(std::move(host)),
       m_displays(std::move(displays)),
       m_screenSaver(std::move(screenSaver)),
-      m_encoder(std::make_unique<JpegEncoder>())
+      m_encoder(std::make_unique<JpegEncoder>()),
+      m_dayIndex(std::make_unique<DayFolderIndex>())
 {
 }
 
@@ -144,7 +146,7 @@ void Servicetimer::Capture()
         bounds.push_back(display.Bounds);
     const QPoint offset = ScreenshotStore::Offsets(bounds);
 
-    const std::optional<QString> timeText = ScreenshotStore::ChooseTimeText(dayFolder, moment, interval);
+    const std::optional<QString> timeText = m_dayIndex->ChooseTimeText(dayFolder, moment, interval);
     if (!timeText) {
         m_host->Log(QStringLiteral("Capture skipped: screenshots of ") + ScreenshotStore::TimeText(moment, false)
                     + QStringLiteral(" already exist in ") + dayFolder);
