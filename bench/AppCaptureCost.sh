@@ -47,7 +47,7 @@ DISPLAY=":$display" display -window root "$base/desktop.png" 2>/dev/null || true
 # run when one of them settles on another iteration count.
 run_anchor() {
   for _ in $(seq 5); do
-    DISPLAY=":$display" "$anchor" --benchmark_format=json 2>/dev/null \
+    DISPLAY=":$display" "$anchor" --benchmark_filter=BM_EncodeFrame --benchmark_format=json 2>/dev/null \
       | python3 -c 'import json,sys
 runs=[b["cpu_time"] for b in json.load(sys.stdin)["benchmarks"] if b.get("run_type")=="iteration" and "error_message" not in b]
 print(" ".join("%.3f" % r for r in runs), end=" ")' || true

@@ -1,5 +1,7 @@
 // How long the screenshot browser takes to open a busy day and to show one
 // capture: a day of 8,640 capture moments (every 10 s) on two displays.
+// With TB_BROWSER_BENCH_DAY set to a day folder, the listing and the plain
+// read take that folder instead (the anchor of bench/AppBrowserCost.sh).
 
 #include "browser/screenshots/CaptureList.h"
 #include "browser/screenshots/ImageComposer.h"
@@ -49,6 +51,9 @@ QString BusyDay()
     static QString folder;
     if (!folder.isEmpty())
         return folder;
+    folder = qEnvironmentVariable("TB_BROWSER_BENCH_DAY");
+    if (!folder.isEmpty())
+        return folder;
     folder = Root().path() + QStringLiteral("/Zizazoduvud/2024/3/5");
     QDir().mkpath(folder);
     const QByteArray small = Jpeg(64, 36, 1);
@@ -69,8 +74,8 @@ QString BusyDay()
     return folder;
 }
 
-// One capture moment at full display sizes.
-ImageSet FullSizeSet(QStringList &paths)
+// One capture moment at full display sizes: its displays' positions.
+QVector<ImageSet::Point> FullSizeSet(QStringList &paths)
 {
     const QString folder = Root().path() + QStringLiteral("/full");
     QDir().mkpath(folder);
@@ -84,11 +89,7 @@ ImageSet FullSizeSet(QStringList &paths)
         b.open(QIODevice::WriteOnly);
         b.write(Jpeg(1440, 900, 3));
     }
-    ImageSet set;
-    set.Displays = {1, 2};
-    set.Images = {QStringLiteral("12-0-00_disp-1_pos0x0.jpg"), QStringLiteral("12-0-00_disp-2_pos1920x180.jpg")};
-    set.Positions = {{0, 0}, {1920, 180}};
-    return set;
+    return {{0, 0}, {1920, 180}};
 }
 
 void BM_ListAndGroupDay(benchmark::State &state)
@@ -96,10 +97,9 @@ void BM_ListAndGroupDay(benchmark::State &state)
     const QString day = BusyDay();
     size_t sets = 0;
     for (auto _ : state) {
-        const auto files = CaptureList::ListFolder(day, {});
-        const ImageSetList list = CaptureList::Group(files, 2024, 3, 5);
+        const ImageSetList list = CaptureList::ListDay(day, 2024, 3, 5, {});
         sets = list.size() - 1;
-        benchmark::DoNotOptimize(list.data());
+        benchmark::DoNotOptimize(&list[0]);
     }
     state.counters["sets"] = double(sets);
 }
@@ -128,7 +128,7 @@ BENCHMARK(BM_PlainDirectoryRead)->Unit(benchmark::kMillisecond);
 void BM_ComposeOneSetCold(benchmark::State &state)
 {
     QStringList paths;
-    const ImageSet set = FullSizeSet(paths);
+    const QVector<ImageSet::Point> set = FullSizeSet(paths);
     for (auto _ : state) {
         PictureCache cache;
         QVector<QSize> sizes;
@@ -146,7 +146,7 @@ BENCHMARK(BM_ComposeOneSetCold)->Unit(benchmark::kMillisecond);
 void BM_ComposeOneSetPrefetched(benchmark::State &state)
 {
     QStringList paths;
-    const ImageSet set = FullSizeSet(paths);
+    const QVector<ImageSet::Point> set = FullSizeSet(paths);
     PictureCache cache;
     QVector<QSize> sizes;
     for (const QString &p : paths)

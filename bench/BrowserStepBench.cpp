@@ -9,10 +9,10 @@
 
 #include "BenchHome.h"
 
-#include "browser/tbBrowser.h"
-#include "core/Engine.h"
-#include "core/SQLiteHelpers.h"
-#include "core/tbDuzuzaririr.h"
+#include "browser/screenshots/tbBrowser.h"
+#include "core/engine/Engine.h"
+#include "core/helpers/SQLiteHelpers.h"
+#include "core/app/tbDuzuzaririr.h"
 
 #include <QApplication>
 #include <QDir>

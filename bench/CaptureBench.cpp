@@ -144,6 +144,7 @@ struct BenchHost : CaptureHost {
     void AddEvent(const QString &, const QString &, const QString &, const QString &) override {}
     bool WindowIsOpen(const QString &) override { return false; }
     void RefreshBrowserDateLists() override {}
+    void ShowNewCaptures(const QString &, const QStringList &) override {}
     void ShowLogAndAlert(const QString &) override {}
     void UnhandledException(std::exception_ptr) override {}
 };
@@ -303,6 +304,39 @@ void BM_CaptureTick(benchmark::State &state)
     state.SetLabel(std::string(state.range(0) ? "shm" : "plain") + (state.range(1) ? ", fsync" : ", no fsync"));
 }
 BENCHMARK(BM_CaptureTick)->Args({1, 0})->Args({1, 1})->Args({0, 0})->Unit(benchmark::kMillisecond);
+
+// The tick late in a day at a 10-second interval on two displays: the day
+// folder already holds 17,280 captures (none of them at second 0, where the
+// ticks write). The tick names its files without listing them all.
+void BM_CaptureTickInAFullDay(benchmark::State &state)
+{
+    Rig rig(true, true);
+    if (rig.displays->ActiveDisplays().empty()) {
+        state.SkipWithError("no X server");
+        return;
+    }
+    const QString day = rig.host->folder + QStringLiteral("/Zizazoduvud/2024/3/5");
+    QDir().mkpath(day);
+    for (int minute = 0; minute < 24 * 60; ++minute) {
+        for (int second = 5; second < 60; second += 10) {
+            for (int display = 1; display <= 2; ++display) {
+                QFile file(day + QStringLiteral("/%1-%2-%3_disp-%4_pos%5x0.jpg")
+                                     .arg(minute / 60)
+                                     .arg(minute % 60)
+                                     .arg(second)
+                                     .arg(display)
+                                     .arg(display == 1 ? 0 : 1920));
+                file.open(QIODevice::WriteOnly);
+            }
+        }
+    }
+    for (auto _ : state) {
+        rig.timer->Action();
+        rig.clock.AdvanceSeconds(60);
+    }
+    state.SetLabel("shm, fsync, 17,280 captures in the folder");
+}
+BENCHMARK(BM_CaptureTickInAFullDay)->Unit(benchmark::kMillisecond);
 
 // The tick as it was built before: a fresh plain GetImage reply per grab,
 // Qt's JPEG writer (which converts each row to RGB888 first) into a

@@ -1,7 +1,7 @@
 // The anchor for the capture cost measured in the running application
 // (bench/AppCaptureCost.sh): the JPEG encode alone of whatever the X screen
 // shows now, at the application's default quality, through the encoder the
-// capture timer uses. Run on the same X server, with the same picture up, as
+// capture timer uses (BM_EncodeFrame; BM_GrabBandsAndEncode adds the grab). Run on the same X server, with the same picture up, as
 // the application it is compared with:
 //   DISPLAY=:N ./CaptureFrameBench --benchmark_repetitions=9
 // (one command line)
@@ -13,12 +13,20 @@
 
 namespace {
 
+// One connection for the whole run: Xvfb resets itself when its last client
+// leaves, and a benchmark connecting during the reset would find no server.
+DisplayCapture &Capture()
+{
+    static DisplayCapture capture;
+    return capture;
+}
+
 void BM_EncodeFrame(benchmark::State &state)
 {
-    DisplayCapture capture;
+    DisplayCapture &capture = Capture();
     const auto displays = capture.ActiveDisplays();
     if (displays.empty()) {
-        state.SkipWithError("no X server");
+        state.SkipWithError(("no display: " + capture.LastError().toStdString()).c_str());
         return;
     }
     // A copy: the encode reads ordinary memory, as the timer's does.
@@ -36,6 +44,34 @@ void BM_EncodeFrame(benchmark::State &state)
 // A fixed count: on a busy machine the repetitions would otherwise settle on
 // different counts, which the library refuses to summarise.
 BENCHMARK(BM_EncodeFrame)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// What the capture timer does with a display: its bands of rows grabbed
+// through the small shared segment and fed to the encoder as they come. Set
+// against BM_EncodeFrame, the difference is the grab's own cost.
+void BM_GrabBandsAndEncode(benchmark::State &state)
+{
+    DisplayCapture &capture = Capture();
+    const auto displays = capture.ActiveDisplays();
+    if (displays.empty()) {
+        state.SkipWithError(("no display: " + capture.LastError().toStdString()).c_str());
+        return;
+    }
+    JpegEncoder encoder;
+    for (auto _ : state) {
+        const bool taken =
+            capture.GrabBands(displays[0], [&](const QImage &rows, int top, const QSize &size) {
+                if (top == 0 && !encoder.Begin(size.width(), size.height(), rows.format(), 70))
+                    return false;
+                return encoder.AddRows(rows);
+            });
+        if (!taken || !encoder.Finish()) {
+            state.SkipWithError("the capture failed");
+            break;
+        }
+    }
+    state.counters["jpeg_bytes"] = double(encoder.Size());
+}
+BENCHMARK(BM_GrabBandsAndEncode)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 }  // namespace
 

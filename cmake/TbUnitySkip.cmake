@@ -2,6 +2,7 @@
 # in this tree, and a name survives a move between folders): each defines a
 # file-local name or macro that clashes with a neighbour's in a batch.
 set(TB_UNITY_SKIP
+  CaptureListTest.cpp
   CheckedSaveFileTest.cpp
   DefinitionLoadingTest.cpp
   DesignCanvasWidgetEdits.cpp
@@ -13,6 +14,7 @@ set(TB_UNITY_SKIP
   HTMLRenderer.cpp
   ItemBuildTest.cpp
   JpegDecoderTest.cpp
+  JpegEncoder.cpp
   NamedStringsTest.cpp
   PDFRendererTest.cpp
   PageLayoutTest.cpp

@@ -9,7 +9,7 @@ PACKAGES=(
   libgl-dev libxkbcommon-dev
   libsqlite3-dev libcurl4-openssl-dev libssl-dev libzint-dev libicu-dev
   libplist-dev qtkeychain-qt6-dev nlohmann-json3-dev
-  libxcb1-dev libxcb-shm0-dev libxcb-randr0-dev libx11-dev libturbojpeg0-dev
+  libxcb1-dev libxcb-shm0-dev libxcb-randr0-dev libx11-dev libturbojpeg0-dev libjpeg62-turbo-dev
   libgtest-dev libgmock-dev libbenchmark-dev googletest
   xvfb xauth x11-utils fonts-liberation fonts-dejavu-core
   dbus dbus-x11 poppler-utils openssl sqlite3 lua5.4 imagemagick python3

@@ -1,6 +1,7 @@
 #include "capture/Servicetimer.h"
 
 #include "capture/CaptureHost.h"
+#include "capture/DayFolderIndex.h"
 #include "capture/EngineCaptureHost.h"
 #include "capture/ScreenshotStore.h"
 #include "core/app/BuildSettings.h"
@@ -13,6 +14,7 @@
 #include "platform/ScreenSaver.h"
 
 #include <QImage>
+#include <QSize>
 
 #include <algorithm>
 #include <atomic>
@@ -36,10 +38,9 @@ Servicetimer::Servicetimer(std::unique_ptr<CaptureHost> host, std::unique_ptr<Di
     : m_host(std::move(host)),
       m_displays(std::move(displays)),
       m_screenSaver(std::move(screenSaver)),
-      m_encoder(std::make_unique<JpegEncoder>())
+      m_encoder(std::make_unique<JpegEncoder>()),
+      m_dayIndex(std::make_unique<DayFolderIndex>())
 {
-    // Each picture is encoded and dropped before the next grab.
-    m_displays->SetBuffersReused(true);
 }
 
 Servicetimer::~Servicetimer() = default;
@@ -145,7 +146,7 @@ void Servicetimer::Capture()
         bounds.push_back(display.Bounds);
     const QPoint offset = ScreenshotStore::Offsets(bounds);
 
-    const std::optional<QString> timeText = ScreenshotStore::ChooseTimeText(dayFolder, moment, interval);
+    const std::optional<QString> timeText = m_dayIndex->ChooseTimeText(dayFolder, moment, interval);
     if (!timeText) {
         m_host->Log(QStringLiteral("Capture skipped: screenshots of ") + ScreenshotStore::TimeText(moment, false)
                     + QStringLiteral(" already exist in ") + dayFolder);
@@ -160,24 +161,31 @@ void Servicetimer::Capture()
                                                        qint64(display.Bounds.top()) + offset.y());
         const QString path = dayFolder + QLatin1Char('/') + name;
         ++n;  // a display that fails still uses up its number
-        QImage picture = m_displays->Grab(display);
-        if (picture.isNull()) {
+        // The display comes a band of rows at a time straight into the
+        // encoder: no picture of the whole display is made or kept.
+        bool encoderFailed = false;
+        const bool taken = m_displays->GrabBands(display, [&](const QImage &rows, int top, const QSize &size) {
+            if (top == 0 && !m_encoder->Begin(size.width(), size.height(), rows.format(), quality)) {
+                encoderFailed = true;
+                return false;
+            }
+            encoderFailed = !m_encoder->AddRows(rows);
+            return !encoderFailed;
+        });
+        if (!taken && !encoderFailed) {
+            m_encoder->Abort();
             m_host->Log(QStringLiteral("ERROR: Couldn't capture display ") + QString::number(n - 1)
                         + QStringLiteral(" for ") + path + QStringLiteral(": ") + m_displays->LastError());
             continue;
         }
-        // A picture with more pixels than the display has (a scaled desktop)
-        // is brought to the display's size, so pictures drawn at their X, Y
-        // tile the desktop.
-        const QSize size = display.Bounds.size();
-        if (picture.width() > size.width() || picture.height() > size.height())
-            picture = picture.scaled(size, Qt::IgnoreAspectRatio, Qt::FastTransformation);
-        if (!ScreenshotStore::WriteCapture(picture, path, quality, &error, m_syncWrites, m_encoder.get())) {
-            m_host->Log(QStringLiteral("ERROR: Couldn't save image ") + path);
-            m_host->Log(QStringLiteral("Save error: ") + error);
-        } else {
+        if (encoderFailed || !m_encoder->Finish()) {
+            error = m_encoder->LastError();
+        } else if (ScreenshotStore::WriteNewFile(path, m_encoder->Data(), m_encoder->Size(), &error, m_syncWrites)) {
             written.append(name);
+            continue;
         }
+        m_host->Log(QStringLiteral("ERROR: Couldn't save image ") + path);
+        m_host->Log(QStringLiteral("Save error: ") + error);
     }
 
     // Only the day of the month is compared, as the count always has been.

@@ -10,6 +10,7 @@
 #include <sys/shm.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -47,12 +48,46 @@ struct DisplayCapture::Connection {
     bool randr = false;
     bool shm = false;
     std::vector<Segment> segments;
+    // The one segment of GrabBands: two bands of the widest display so far.
+    Segment bands;
 
     // The length of one row of a Z-pixmap picture as the server pads it.
     qsizetype Stride(int width) const
     {
         const qsizetype bits = qsizetype(width) * bitsPerPixel;
         return (bits + scanlinePad - 1) / scanlinePad * scanlinePad / 8;
+    }
+
+    // A segment of `bytes` that the server holds too; false, with the
+    // reason, when there is none.
+    bool Make(size_t bytes, Segment *segment, QString *error)
+    {
+        const int id = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+        if (id < 0) {
+            *error = QStringLiteral("no shared memory: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+            return false;
+        }
+        void *memory = shmat(id, nullptr, SHM_RDONLY);
+        if (memory == reinterpret_cast<void *>(-1)) {
+            *error = QStringLiteral("no shared memory: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+            shmctl(id, IPC_RMID, nullptr);
+            return false;
+        }
+        const xcb_shm_seg_t segmentId = xcb_generate_id(conn);
+        XReply<xcb_generic_error_t> attachError(
+            xcb_request_check(conn, xcb_shm_attach_checked(conn, segmentId, id, 0)));
+        // Once the server holds it, the segment goes away with the last
+        // detach, even when this process dies between grabs.
+        shmctl(id, IPC_RMID, nullptr);
+        if (attachError) {
+            *error = QStringLiteral("the X server refused the shared memory (error %1)").arg(attachError->error_code);
+            shmdt(memory);
+            return false;
+        }
+        segment->bytes = bytes;
+        segment->id = segmentId;
+        segment->memory = memory;
+        return true;
     }
 
     void Release(const Segment &segment)
@@ -66,6 +101,8 @@ struct DisplayCapture::Connection {
     {
         for (const Segment &segment : segments)
             Release(segment);
+        if (bands.memory)
+            Release(bands);
         if (conn)
             xcb_disconnect(conn);
     }
@@ -202,20 +239,26 @@ std::vector<DisplayCapture::Monitor> DisplayCapture::ActiveDisplays()
     return result;
 }
 
-QImage DisplayCapture::Grab(const Monitor &display)
+QRect DisplayCapture::DesktopArea(const Monitor &display)
 {
-    if (!Connect())
-        return QImage();
     const QRect area = display.Bounds.intersected(
         QRect(0, 0, m_x->screen->width_in_pixels, m_x->screen->height_in_pixels));
-    if (area.isEmpty()) {
+    if (area.isEmpty())
         m_lastError = QStringLiteral("display %1x%2+%3+%4 lies outside the desktop")
                           .arg(display.Bounds.width())
                           .arg(display.Bounds.height())
                           .arg(display.Bounds.x())
                           .arg(display.Bounds.y());
+    return area;
+}
+
+QImage DisplayCapture::Grab(const Monitor &display)
+{
+    if (!Connect())
         return QImage();
-    }
+    const QRect area = DesktopArea(display);
+    if (area.isEmpty())
+        return QImage();
     QImage image;
     if (m_shmAllowed && m_x->shm) {
         image = GrabShared(area);
@@ -236,11 +279,14 @@ QImage DisplayCapture::Grab(const Monitor &display)
 
 void DisplayCapture::ReleaseBuffers()
 {
-    if (!m_x || m_x->segments.empty())
+    if (!m_x || (m_x->segments.empty() && !m_x->bands.memory))
         return;
     for (const Connection::Segment &segment : m_x->segments)
         m_x->Release(segment);
     m_x->segments.clear();
+    if (m_x->bands.memory)
+        m_x->Release(m_x->bands);
+    m_x->bands = {};
     // The detach goes out now, not with the next capture's first request.
     xcb_flush(m_x->conn);
 }
@@ -270,30 +316,11 @@ QImage DisplayCapture::GrabShared(const QRect &area)
     auto segment = std::find_if(segments.begin(), segments.end(),
                                 [&](const Connection::Segment &s) { return s.size == area.size(); });
     if (segment == segments.end()) {
-        const int id = shmget(IPC_PRIVATE, size, IPC_CREAT | 0600);
-        if (id < 0) {
-            m_lastError = QStringLiteral("no shared memory: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+        Connection::Segment made;
+        if (!m_x->Make(size, &made, &m_lastError))
             return QImage();
-        }
-        void *memory = shmat(id, nullptr, SHM_RDONLY);
-        if (memory == reinterpret_cast<void *>(-1)) {
-            m_lastError = QStringLiteral("no shared memory: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
-            shmctl(id, IPC_RMID, nullptr);
-            return QImage();
-        }
-        const xcb_shm_seg_t segmentId = xcb_generate_id(m_x->conn);
-        XReply<xcb_generic_error_t> attachError(
-            xcb_request_check(m_x->conn, xcb_shm_attach_checked(m_x->conn, segmentId, id, 0)));
-        // Once the server holds it, the segment goes away with the last detach,
-        // even when this process dies between grabs.
-        shmctl(id, IPC_RMID, nullptr);
-        if (attachError) {
-            m_lastError =
-                QStringLiteral("the X server refused the shared memory (error %1)").arg(attachError->error_code);
-            shmdt(memory);
-            return QImage();
-        }
-        segments.push_back({area.size(), size, segmentId, memory});
+        made.size = area.size();
+        segments.push_back(made);
         segment = segments.end() - 1;
     }
 
@@ -344,4 +371,143 @@ QImage DisplayCapture::GrabPlain(const QRect &area)
     // The picture keeps the reply's memory and frees it when it goes.
     return QImage(xcb_get_image_data(reply), area.width(), area.height(), stride, m_x->format,
                   [](void *p) { std::free(p); }, reply);
+}
+
+bool DisplayCapture::HandOverInBands(const QImage &picture, const QSize &displaySize, const BandSink &sink)
+{
+    if (picture.isNull())
+        return false;
+    QImage fitted;
+    const QImage *whole = &picture;
+    if (picture.width() > displaySize.width() || picture.height() > displaySize.height()) {
+        fitted = picture.scaled(displaySize, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+        whole = &fitted;
+    }
+    for (int top = 0; top < whole->height(); top += kBandRows) {
+        const int rows = std::min(kBandRows, whole->height() - top);
+        const QImage band(whole->constScanLine(top), whole->width(), rows, whole->bytesPerLine(), whole->format());
+        if (!sink(band, top, whole->size()))
+            return false;
+    }
+    return true;
+}
+
+bool DisplayCapture::GrabBands(const Monitor &display, const BandSink &sink)
+{
+    if (!Connect())
+        return false;
+    const QRect area = DesktopArea(display);
+    if (area.isEmpty())
+        return false;
+    bool done = false;
+    int shared = -1;
+    if (m_shmAllowed && m_x->shm) {
+        shared = GrabBandsShared(area, sink);
+        // A remote server, or one that refuses our segment, gets plain
+        // requests from now on.
+        if (shared < 0 && m_x && !xcb_connection_has_error(m_x->conn))
+            m_x->shm = false;
+        done = shared > 0;
+    }
+    if (shared < 0 && m_x && !xcb_connection_has_error(m_x->conn))
+        done = GrabBandsPlain(area, sink);
+    if (m_x && xcb_connection_has_error(m_x->conn)) {
+        m_lastError = QStringLiteral("the connection to the X server broke");
+        Disconnect();
+        return false;
+    }
+    return done;
+}
+
+int DisplayCapture::GrabBandsShared(const QRect &area, const BandSink &sink)
+{
+    const qsizetype stride = m_x->Stride(area.width());
+    const size_t half = size_t(stride) * kBandRows;
+    Connection::Segment &segment = m_x->bands;
+    if (segment.bytes < 2 * half) {
+        if (segment.memory)
+            m_x->Release(segment);
+        segment = {};
+        if (!m_x->Make(2 * half, &segment, &m_lastError)) {
+            segment = {};
+            return -1;
+        }
+    }
+    auto request = [&](int top) {
+        const int rows = std::min(kBandRows, area.height() - top);
+        const uint32_t offset = uint32_t((top / kBandRows) % 2 * half);
+        return xcb_shm_get_image(m_x->conn, m_x->screen->root, int16_t(area.x()), int16_t(area.y() + top),
+                                 uint16_t(area.width()), uint16_t(rows), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, segment.id,
+                                 offset);
+    };
+    xcb_shm_get_image_cookie_t next = request(0);
+    for (int top = 0; top < area.height(); top += kBandRows) {
+        const int rows = std::min(kBandRows, area.height() - top);
+        xcb_generic_error_t *rawError = nullptr;
+        XReply<xcb_shm_get_image_reply_t> reply(xcb_shm_get_image_reply(m_x->conn, next, &rawError));
+        XReply<xcb_generic_error_t> error(rawError);
+        if (!reply || error || reply->size < size_t(stride) * size_t(rows)) {
+            m_lastError =
+                QStringLiteral("the X server sent no picture (error %1)").arg(error ? error->error_code : 0);
+            m_x->Release(segment);
+            segment = {};
+            return top == 0 ? -1 : 0;
+        }
+        // The server fills the other half while the sink reads this one.
+        const bool more = top + kBandRows < area.height();
+        if (more) {
+            next = request(top + kBandRows);
+            xcb_flush(m_x->conn);
+        }
+        const uchar *memory = static_cast<const uchar *>(segment.memory) + (top / kBandRows) % 2 * half;
+        if (!sink(QImage(memory, area.width(), rows, stride, m_x->format), top, area.size())) {
+            if (more)
+                xcb_discard_reply(m_x->conn, next.sequence);
+            m_lastError = QStringLiteral("the picture was not taken in");
+            return 0;
+        }
+    }
+    return 1;
+}
+
+bool DisplayCapture::GrabBandsPlain(const QRect &area, const BandSink &sink)
+{
+    auto request = [&](int top) {
+        const int rows = std::min(kBandRows, area.height() - top);
+        return xcb_get_image(m_x->conn, XCB_IMAGE_FORMAT_Z_PIXMAP, m_x->screen->root, int16_t(area.x()),
+                             int16_t(area.y() + top), uint16_t(area.width()), uint16_t(rows), ~0u);
+    };
+    xcb_get_image_cookie_t next = request(0);
+    for (int top = 0; top < area.height(); top += kBandRows) {
+        const int rows = std::min(kBandRows, area.height() - top);
+        xcb_generic_error_t *rawError = nullptr;
+        XReply<xcb_get_image_reply_t> reply(xcb_get_image_reply(m_x->conn, next, &rawError));
+        XReply<xcb_generic_error_t> error(rawError);
+        if (!reply || error) {
+            m_lastError =
+                QStringLiteral("the X server sent no picture (error %1)").arg(error ? error->error_code : 0);
+            return false;
+        }
+        // The next band is on its way while the sink reads this one.
+        const bool more = top + kBandRows < area.height();
+        if (more) {
+            next = request(top + kBandRows);
+            xcb_flush(m_x->conn);
+        }
+        const qsizetype stride = xcb_get_image_data_length(reply.get()) / rows;
+        bool taken = false;
+        if (stride < qsizetype(area.width()) * (m_x->bitsPerPixel / 8))
+            m_lastError = QStringLiteral("the X server sent a short picture");
+        else if (!sink(QImage(xcb_get_image_data(reply.get()), area.width(), rows, stride, m_x->format), top,
+                       area.size()))
+            m_lastError = QStringLiteral("the picture was not taken in");
+        else
+            taken = true;
+        if (!taken) {
+            if (more)
+                xcb_discard_reply(m_x->conn, next.sequence);
+            return false;
+        }
+    }
+    return true;
 }

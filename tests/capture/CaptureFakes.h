@@ -108,6 +108,10 @@ struct FakeDisplays : DisplayCapture {
             SetLastError(QStringLiteral("the display went away"));
         return picture;
     }
+    bool GrabBands(const Monitor &display, const BandSink &sink) override
+    {
+        return HandOverInBands(Grab(display), display.Bounds.size(), sink);
+    }
 };
 
 struct FakeScreenSaver : ScreenSaver {

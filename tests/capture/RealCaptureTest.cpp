@@ -2,6 +2,7 @@
 
 #include "capture/Servicetimer.h"
 #include "platform/Clock.h"
+#include "platform/JpegEncoder.h"
 #include "support/TestEnvironment.h"
 
 #include <QColor>
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 
@@ -24,6 +26,22 @@ int SharedSegmentsMapped()
     if (!maps.open(QIODevice::ReadOnly))
         return -1;
     return int(maps.readAll().count("SYSV"));
+}
+
+// Their bytes.
+qint64 SharedBytesMapped()
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (!maps.open(QIODevice::ReadOnly))
+        return -1;
+    qint64 bytes = 0;
+    for (const QByteArray &line : maps.readAll().split('\n')) {
+        if (!line.contains("SYSV"))
+            continue;
+        const QList<QByteArray> range = line.left(line.indexOf(' ')).split('-');
+        bytes += range.value(1).toLongLong(nullptr, 16) - range.value(0).toLongLong(nullptr, 16);
+    }
+    return bytes;
 }
 
 // A tick against the real X server (Xvfb under the test runner): the file on
@@ -55,11 +73,22 @@ TEST(RealCapture, ATickWritesAJpegOfTheDisplayShowingTheScreen)
                        std::make_unique<FakeScreenSaver>(saverActive));
     timer.SetPeriod(5000);
     const int segments = SharedSegmentsMapped();
+    const qint64 sharedBytes = SharedBytesMapped();
+    // Plain requests: this grab keeps no segment of its own.
+    DisplayCapture whole;
+    whole.SetSharedMemoryAllowed(false);
+    const QImage screenBefore = whole.Grab(monitors[0]);
     timer.Action();
+    const QImage screenAfter = whole.Grab(monitors[0]);
     // The grab buffer is kept for the next tick: a segment attached afresh
     // each tick made the encoder's first reads of it cost ten times the
-    // encode itself.
+    // encode itself. It holds two bands of rows, not a whole display, which
+    // would stay resident between ticks for nothing.
     EXPECT_LE(SharedSegmentsMapped(), segments + 1);
+    qint64 widest = 0;
+    for (const auto &monitor : monitors)
+        widest = std::max<qint64>(widest, monitor.Bounds.width());
+    EXPECT_LE(SharedBytesMapped() - sharedBytes, 2 * widest * 4 * DisplayCapture::kBandRows + 4096);
 
     const QString day = state.dataFolder + QStringLiteral("/Zizazoduvud/2024/3/5");
     const QStringList files = QDir(day).entryList(QDir::Files | QDir::Hidden);
@@ -84,6 +113,16 @@ TEST(RealCapture, ATickWritesAJpegOfTheDisplayShowingTheScreen)
                   .arg(monitors[0].Bounds.height())
                   .arg(state.quality));
     EXPECT_EQ(state.screenshotCount, 1);
+    // Taken band by band, the file is the one the whole picture of the
+    // screen makes, byte for byte (when no other case painted meanwhile).
+    if (screenBefore == screenAfter) {
+        JpegEncoder encoder;
+        ASSERT_TRUE(encoder.Encode(screenAfter, int(state.quality)));
+        QFile file(day + QLatin1Char('/') + files[0]);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(file.readAll()
+                    == QByteArray(reinterpret_cast<const char *>(encoder.Data()), qsizetype(encoder.Size())));
+    }
 
     // The next tick reuses the first one's buffers and shows the screen as it
     // is then, while the first file keeps what it showed.

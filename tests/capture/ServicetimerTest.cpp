@@ -6,6 +6,7 @@
 #include "support/TestEnvironment.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 
@@ -13,7 +14,9 @@
 
 #include <ostream>
 
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <limits>
 #include <memory>
@@ -205,6 +208,69 @@ INSTANTIATE_TEST_SUITE_P(
                       {"14-3-00_disp-1_pos0x0.jpg"}, nullptr},
         CollisionCase{"below 60 s, another second", 30, Date(2024, 3, 5, 14, 3, 28),
                       {"14-3-27_disp-1_pos0x0.jpg"}, "14-3-28"}));
+
+// How often a folder itself was opened (listed) since the watch began.
+class FolderOpens {
+public:
+    explicit FolderOpens(const QString &folder) : m_fd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        if (m_fd >= 0)
+            inotify_add_watch(m_fd, QFile::encodeName(folder).constData(), IN_OPEN);
+    }
+    ~FolderOpens()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    int Count()
+    {
+        alignas(inotify_event) char buffer[16384];
+        for (;;) {
+            const ssize_t n = ::read(m_fd, buffer, sizeof buffer);
+            if (n <= 0)
+                return m_count;
+            for (ssize_t at = 0; at < n;) {
+                const auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
+                // The folder's own opens carry no name; its files' do.
+                if ((event->mask & IN_OPEN) && (event->mask & IN_ISDIR) && event->len == 0)
+                    ++m_count;
+                at += ssize_t(sizeof(inotify_event) + event->len);
+            }
+        }
+    }
+
+private:
+    int m_fd;
+    int m_count = 0;
+};
+
+// By the evening a day folder holds thousands of captures: a tick names its
+// files without listing it again, and still never takes a moment that
+// another hand has written meanwhile.
+TEST_F(ServicetimerTest, TicksNameTheirFilesWithoutListingTheDayFolderAgain)
+{
+    state.interval = 60;
+    At(2024, 3, 5, 14, 3, 27);
+    timer->Action();
+    const QString day = Day(2024, 3, 5);
+    ASSERT_EQ(Files(day), QStringList{"14-3-00_disp-1_pos0x0.jpg"});
+    FolderOpens opens(day);
+    At(2024, 3, 5, 14, 4, 27);
+    timer->Action();
+    QFile other(day + QStringLiteral("/14-5-00_disp-2_pos64x0.jpg"));
+    ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+    other.close();
+    At(2024, 3, 5, 14, 5, 27);
+    timer->Action();
+    // The same minute again (a restart, or a timer firing early).
+    At(2024, 3, 5, 14, 5, 41);
+    timer->Action();
+    EXPECT_EQ(opens.Count(), 0);
+    EXPECT_EQ(Files(day), (QStringList{"14-3-00_disp-1_pos0x0.jpg", "14-4-00_disp-1_pos0x0.jpg",
+                                       "14-5-00_disp-2_pos64x0.jpg", "14-5-27_disp-1_pos0x0.jpg",
+                                       "14-5-41_disp-1_pos0x0.jpg"}))
+        << state.log.join('\n').toStdString();
+}
 
 TEST_F(ServicetimerTest, ClocksGoingBackAnHourWriteBesideTheFirstHoursCaptures)
 {

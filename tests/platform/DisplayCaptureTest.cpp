@@ -8,9 +8,12 @@
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <ostream>
+#include <vector>
 
 namespace {
 
@@ -281,6 +284,181 @@ TEST(DisplayCaptureX11, ADisplayOutsideTheDesktopGivesNoPicture)
     // ... and one that reaches past the edge is clipped to it.
     const QImage clipped = capture.Grab({QRect(desktop.right() - 9, 0, 100, 20), QString()});
     EXPECT_EQ(clipped.size(), QSize(10, 20));
+}
+
+}  // namespace
+
+namespace {
+
+// The bytes of the shared-memory segments mapped into this process.
+qint64 SharedBytesMapped()
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (!maps.open(QIODevice::ReadOnly))
+        return -1;
+    qint64 bytes = 0;
+    for (const QByteArray &line : maps.readAll().split('\n')) {
+        if (!line.contains("SYSV"))
+            continue;
+        const QList<QByteArray> range = line.left(line.indexOf(' ')).split('-');
+        bytes += range.value(1).toLongLong(nullptr, 16) - range.value(0).toLongLong(nullptr, 16);
+    }
+    return bytes;
+}
+
+struct Band {
+    int top = 0;
+    int rows = 0;
+    QSize size;
+};
+
+// Puts the bands GrabBands hands over back together into one picture.
+QImage Assemble(DisplayCapture &capture, const DisplayCapture::Monitor &display, std::vector<Band> *bands,
+                bool *ok)
+{
+    QImage whole;
+    *ok = capture.GrabBands(display, [&](const QImage &rows, int top, const QSize &size) {
+        if (whole.isNull())
+            whole = QImage(size, rows.format());
+        bands->push_back({top, rows.height(), size});
+        for (int y = 0; y < rows.height() && top + y < whole.height(); ++y)
+            std::memcpy(whole.scanLine(top + y), rows.constScanLine(y),
+                        size_t(std::min(rows.bytesPerLine(), whole.bytesPerLine())));
+        return true;
+    });
+    return whole;
+}
+
+class DisplayCaptureBands : public ::testing::TestWithParam<bool> {};
+
+// Band by band, the picture is the one a whole grab gives, pixel for pixel:
+// edges of coloured areas fall inside bands, on their borders and in the
+// short last band.
+TEST_P(DisplayCaptureBands, GiveThePictureAWholeGrabGives)
+{
+    XServer x;
+    if (!x.Available())
+        GTEST_SKIP() << "needs an X server (run under xvfb-run)";
+    const bool shared = GetParam();
+    const int b = DisplayCapture::kBandRows;
+    const int left = shared ? 1200 : 1500;
+    x.Fill(QRect(left, 5, 90, b - 5), qRgb(0xd0, 0x40, 0x20));
+    x.Fill(QRect(left + 20, b - 1, 40, 2), qRgb(0x20, 0xb0, 0x40));
+    x.Fill(QRect(left + 50, 2 * b, 30, b + 3), qRgb(0x30, 0x50, 0xe0));
+    x.Fill(QRect(left + 5, 4 * b + 7, 70, 1), qRgb(0xf0, 0xf0, 0x10));
+
+    DisplayCapture capture;
+    capture.SetSharedMemoryAllowed(shared);
+    if (shared && !capture.UsesSharedMemory())
+        GTEST_SKIP() << "the X server offers no shared memory";
+    // Rows that are not a whole number of bands, and the full display.
+    std::vector<DisplayCapture::Monitor> areas{{QRect(left - 10, 0, 110, 4 * b + 9), QString()}};
+    const auto displays = capture.ActiveDisplays();
+    ASSERT_FALSE(displays.empty()) << capture.LastError().toStdString();
+    areas.push_back(displays[0]);
+    for (const auto &area : areas) {
+        // Other cases paint on the same server: a whole display is compared
+        // once it showed the same before and after the band grab.
+        QImage expected, got;
+        std::vector<Band> bands;
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            expected = capture.Grab(area).copy();
+            ASSERT_FALSE(expected.isNull()) << capture.LastError().toStdString();
+            bands.clear();
+            bool ok = false;
+            got = Assemble(capture, area, &bands, &ok);
+            ASSERT_TRUE(ok) << capture.LastError().toStdString();
+            if (capture.Grab(area) == expected)
+                break;
+        }
+        EXPECT_EQ(capture.UsesSharedMemory(), shared);
+        ASSERT_EQ(got.size(), expected.size());
+        EXPECT_TRUE(got == expected) << "area " << area.Bounds.width() << "x" << area.Bounds.height();
+        // Top to bottom, each row once, no band taller than promised.
+        int next = 0;
+        for (const Band &band : bands) {
+            EXPECT_EQ(band.top, next);
+            EXPECT_GE(band.rows, 1);
+            EXPECT_LE(band.rows, b);
+            EXPECT_EQ(band.size, area.Bounds.size());
+            next = band.top + band.rows;
+        }
+        EXPECT_EQ(next, area.Bounds.height());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(SharedAndPlain, DisplayCaptureBands, ::testing::Values(true, false));
+
+// No segment of a whole display's size: one of two bands of it, kept for the
+// next grab.
+TEST(DisplayCaptureX11, BandsKeepOnlyASegmentOfTwoBands)
+{
+    XServer x;
+    if (!x.Available())
+        GTEST_SKIP() << "needs an X server (run under xvfb-run)";
+    DisplayCapture capture;
+    if (!capture.UsesSharedMemory())
+        GTEST_SKIP() << "the X server offers no shared memory";
+    const auto displays = capture.ActiveDisplays();
+    ASSERT_FALSE(displays.empty()) << capture.LastError().toStdString();
+    const qint64 before = SharedBytesMapped();
+    const qint64 band = qint64(displays[0].Bounds.width()) * 4 * DisplayCapture::kBandRows;
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(capture.GrabBands(displays[0], [](const QImage &, int, const QSize &) { return true; }))
+            << capture.LastError().toStdString();
+        EXPECT_GE(SharedBytesMapped() - before, 2 * band);
+        EXPECT_LE(SharedBytesMapped() - before, 2 * band + 4096);
+    }
+    capture.ReleaseBuffers();
+    EXPECT_EQ(SharedBytesMapped(), before);
+}
+
+class DisplayCaptureStop : public ::testing::TestWithParam<bool> {};
+
+// A sink that stops takes no more bands, the grab says so, and the next grab
+// is whole and current (the band asked for ahead is not taken for it).
+TEST_P(DisplayCaptureStop, ASinkThatStopsEndsTheGrabAndTheNextOneIsWhole)
+{
+    XServer x;
+    if (!x.Available())
+        GTEST_SKIP() << "needs an X server (run under xvfb-run)";
+    const bool shared = GetParam();
+    DisplayCapture capture;
+    capture.SetSharedMemoryAllowed(shared);
+    if (shared && !capture.UsesSharedMemory())
+        GTEST_SKIP() << "the X server offers no shared memory";
+    const int b = DisplayCapture::kBandRows;
+    const DisplayCapture::Monitor area{QRect(shared ? 1300 : 1450, 400, 100, 5 * b), QString()};
+    x.Fill(area.Bounds, qRgb(0x40, 0x80, 0xc0));
+    int calls = 0;
+    EXPECT_FALSE(capture.GrabBands(area, [&](const QImage &, int, const QSize &) { return ++calls < 2; }));
+    EXPECT_EQ(calls, 2);
+    EXPECT_FALSE(capture.LastError().isEmpty());
+
+    x.Fill(area.Bounds, qRgb(0xc0, 0x20, 0x60));
+    std::vector<Band> bands;
+    bool ok = false;
+    const QImage again = Assemble(capture, area, &bands, &ok);
+    ASSERT_TRUE(ok) << capture.LastError().toStdString();
+    ASSERT_EQ(bands.size(), 5u);
+    EXPECT_EQ(QColor(again.pixel(50, 0)), QColor(0xc0, 0x20, 0x60));
+    EXPECT_EQ(QColor(again.pixel(50, 5 * b - 1)), QColor(0xc0, 0x20, 0x60));
+    EXPECT_EQ(capture.UsesSharedMemory(), shared);
+}
+
+INSTANTIATE_TEST_SUITE_P(SharedAndPlain, DisplayCaptureStop, ::testing::Values(true, false));
+
+TEST(DisplayCaptureX11, BandsOfADisplayOutsideTheDesktopAreNone)
+{
+    XServer x;
+    if (!x.Available())
+        GTEST_SKIP() << "needs an X server (run under xvfb-run)";
+    DisplayCapture capture;
+    int calls = 0;
+    EXPECT_FALSE(capture.GrabBands({QRect(x.Desktop().right() + 10, 0, 100, 100), QString()},
+                                   [&](const QImage &, int, const QSize &) { return ++calls > 0; }));
+    EXPECT_EQ(calls, 0);
+    EXPECT_TRUE(capture.LastError().contains(QLatin1String("outside"))) << capture.LastError().toStdString();
 }
 
 }  // namespace

@@ -9,9 +9,12 @@
 #include <QPainter>
 
 #include <gtest/gtest.h>
+#include <turbojpeg.h>
 
 #include <cstring>
+#include <functional>
 #include <ostream>
+#include <vector>
 
 namespace {
 
@@ -147,5 +150,166 @@ TEST(JpegEncoderFailure, ANullPictureGivesNoDataAndSaysWhy)
     EXPECT_EQ(encoder.Size(), 0u);
     EXPECT_FALSE(encoder.LastError().isEmpty());
 }
+
+// A picture with detail in every block, so any difference in how it is
+// compressed shows in the file's bytes.
+QImage Textured(int width, int height, QImage::Format format)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.setPixel(x, y, qRgb((x * 7 + y * 3) & 0xff, (x * x + y * 11) & 0xff, ((x ^ y) * 5) & 0xff));
+    return image.convertToFormat(format);
+}
+
+QByteArray Bytes(const JpegEncoder &encoder)
+{
+    return QByteArray(reinterpret_cast<const char *>(encoder.Data()), qsizetype(encoder.Size()));
+}
+
+struct BandCase {
+    QImage::Format format;
+    int width, height, bandRows;
+};
+
+void PrintTo(const BandCase &c, std::ostream *out)
+{
+    *out << c.format << " " << c.width << "x" << c.height << " in bands of " << c.bandRows;
+}
+
+class JpegBands : public ::testing::TestWithParam<BandCase> {};
+
+// Rows handed over a band at a time make the very file the whole picture
+// makes, whatever the band height (MCU rows split or not).
+TEST_P(JpegBands, GiveTheFileTheWholePictureGives)
+{
+    const BandCase &c = GetParam();
+    const QImage picture = Textured(c.width, c.height, c.format);
+    JpegEncoder whole;
+    ASSERT_TRUE(whole.Encode(picture, 70)) << whole.LastError().toStdString();
+
+    JpegEncoder banded;
+    // Twice: the second picture reuses the first one's compressor.
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_TRUE(banded.Begin(c.width, c.height, c.format, 70)) << banded.LastError().toStdString();
+        for (int top = 0; top < c.height; top += c.bandRows) {
+            const int rows = std::min(c.bandRows, c.height - top);
+            const QImage band(picture.constScanLine(top), c.width, rows, picture.bytesPerLine(), c.format);
+            ASSERT_TRUE(banded.AddRows(band)) << banded.LastError().toStdString();
+        }
+        ASSERT_TRUE(banded.Finish()) << banded.LastError().toStdString();
+        EXPECT_EQ(Bytes(banded), Bytes(whole)) << "round " << round;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Heights, JpegBands,
+                         ::testing::Values(BandCase{QImage::Format_RGB32, 67, 45, 1},
+                                           BandCase{QImage::Format_RGB32, 67, 45, 7},
+                                           BandCase{QImage::Format_RGB32, 67, 45, 16},
+                                           BandCase{QImage::Format_RGB32, 300, 130, 32},
+                                           BandCase{QImage::Format_RGB16, 41, 23, 5},
+                                           BandCase{QImage::Format_Grayscale8, 32, 33, 8},
+                                           BandCase{QImage::Format_RGB888, 31, 20, 3}),
+                         [](const auto &info) { return std::to_string(info.index); });
+
+struct OneCallCase {
+    QImage::Format format;
+    int pixelFormat;  // the one-call compressor's name for the layout
+    int quality;
+};
+
+void PrintTo(const OneCallCase &c, std::ostream *out) { *out << c.format << " at " << c.quality; }
+
+class JpegOneCall : public ::testing::TestWithParam<OneCallCase> {};
+
+// Capture files are what the one-call compressor made of the same rows, byte
+// for byte: quality tables, sampling, transform and markers all as they were.
+TEST_P(JpegOneCall, FilesAreByteForByteWhatTheOneCallCompressorMakes)
+{
+    const OneCallCase &c = GetParam();
+    const QImage picture = Textured(123, 77, c.format);
+    tjhandle handle = tjInitCompress();
+    ASSERT_NE(handle, nullptr);
+    unsigned char *out = nullptr;
+    unsigned long size = 0;
+    const int subsampling = c.pixelFormat == TJPF_GRAY ? TJSAMP_GRAY : TJSAMP_420;
+    ASSERT_EQ(tjCompress2(handle, picture.constBits(), picture.width(), int(picture.bytesPerLine()),
+                          picture.height(), c.pixelFormat, &out, &size, subsampling, c.quality, 0),
+              0);
+    const QByteArray expected(reinterpret_cast<const char *>(out), qsizetype(size));
+    tjFree(out);
+    tjDestroy(handle);
+
+    JpegEncoder encoder;
+    ASSERT_TRUE(encoder.Encode(picture, c.quality)) << encoder.LastError().toStdString();
+    EXPECT_EQ(Bytes(encoder), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, JpegOneCall,
+                         ::testing::Values(OneCallCase{QImage::Format_RGB32, TJPF_BGRX, 70},
+                                           OneCallCase{QImage::Format_RGB32, TJPF_BGRX, 1},
+                                           OneCallCase{QImage::Format_RGB32, TJPF_BGRX, 95},
+                                           OneCallCase{QImage::Format_RGB32, TJPF_BGRX, 96},
+                                           OneCallCase{QImage::Format_RGB32, TJPF_BGRX, 100},
+                                           OneCallCase{QImage::Format_RGBX8888, TJPF_RGBX, 30},
+                                           OneCallCase{QImage::Format_RGB888, TJPF_RGB, 70},
+                                           OneCallCase{QImage::Format_BGR888, TJPF_BGR, 70},
+                                           OneCallCase{QImage::Format_Grayscale8, TJPF_GRAY, 70}),
+                         [](const auto &info) { return std::to_string(info.index); });
+
+struct MisuseCase {
+    const char *what;
+    std::function<bool(JpegEncoder &)> steps;  // false once a step is refused
+};
+
+void PrintTo(const MisuseCase &c, std::ostream *out) { *out << c.what; }
+
+class JpegMisuse : public ::testing::TestWithParam<MisuseCase> {};
+
+// Rows that do not fit the picture begun are refused, nothing is left as a
+// file, and the encoder serves the next picture as new.
+TEST_P(JpegMisuse, IsRefusedWithAReasonAndTheNextPictureEncodes)
+{
+    JpegEncoder encoder;
+    ASSERT_TRUE(encoder.Encode(Textured(40, 30, QImage::Format_RGB32), 70));
+    EXPECT_FALSE(GetParam().steps(encoder));
+    EXPECT_EQ(encoder.Size(), 0u);
+    EXPECT_FALSE(encoder.LastError().isEmpty());
+    EXPECT_FALSE(encoder.Finish());
+
+    const QImage next = Textured(50, 20, QImage::Format_RGB32);
+    ASSERT_TRUE(encoder.Encode(next, 70)) << encoder.LastError().toStdString();
+    JpegEncoder fresh;
+    ASSERT_TRUE(fresh.Encode(next, 70));
+    EXPECT_EQ(Bytes(encoder), Bytes(fresh));
+}
+
+const QImage kRows = Textured(40, 16, QImage::Format_RGB32);
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, JpegMisuse,
+    ::testing::Values(
+        MisuseCase{"rows before a picture is begun", [](JpegEncoder &e) { return e.AddRows(kRows); }},
+        MisuseCase{"an empty picture", [](JpegEncoder &e) { return e.Begin(0, 10, QImage::Format_RGB32, 70); }},
+        MisuseCase{"a picture too large for the format",
+                   [](JpegEncoder &e) { return e.Begin(70000, 10, QImage::Format_RGB32, 70); }},
+        MisuseCase{"rows of another width",
+                   [](JpegEncoder &e) {
+                       return e.Begin(41, 32, QImage::Format_RGB32, 70) && e.AddRows(kRows);
+                   }},
+        MisuseCase{"rows of another layout",
+                   [](JpegEncoder &e) {
+                       return e.Begin(40, 32, QImage::Format_RGB32, 70)
+                              && e.AddRows(kRows.convertToFormat(QImage::Format_RGB888));
+                   }},
+        MisuseCase{"more rows than the picture has",
+                   [](JpegEncoder &e) {
+                       return e.Begin(40, 20, QImage::Format_RGB32, 70) && e.AddRows(kRows) && e.AddRows(kRows);
+                   }},
+        MisuseCase{"a picture ended early",
+                   [](JpegEncoder &e) {
+                       return e.Begin(40, 32, QImage::Format_RGB32, 70) && e.AddRows(kRows) && e.Finish();
+                   }}),
+    [](const auto &info) { return std::to_string(info.index); });
 
 }  // namespace

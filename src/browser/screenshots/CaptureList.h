@@ -1,6 +1,6 @@
 #pragma once
 
-#include "browser/screenshots/ImageSet.h"
+#include "browser/screenshots/ImageSetList.h"
 
 #include <QString>
 #include <QStringView>
@@ -35,12 +35,14 @@ public:
     // without a line for names without ".jpg" or without "disp-".
     static bool ParseName(const QString &name, File &file, const Logger &log);
 
-    // The day folder's capture files in the order of the moments their names
-    // give (hour, minute, second), then display number and name, so files of
-    // one moment stay together.
-    static QVector<File> ListFolder(const QString &dayFolder, const Logger &log);
+    // The day folder's captures, grouped into the moments of the given day:
+    // its capture files in the order of the moments their names give (hour,
+    // minute, second), then display number and name, so files of one moment
+    // stay together, and grouped as Group does. Element 0 is the empty
+    // placeholder; a folder that cannot be read gives the placeholder alone.
+    static ImageSetList ListDay(const QString &dayFolder, int year, int month, int day, const Logger &log);
 
-    // The order of ListFolder; the creation time only breaks a tie of names.
+    // The order of ListDay; the creation time only breaks a tie of names.
     static void SortByMoment(QVector<File> &files);
 
     // Groups files, in the order given, into capture moments of the given day:

@@ -4,9 +4,15 @@
 
 #include <QPainter>
 #include <QPaintEvent>
+#include <QRegion>
 #include <QStyle>
 
-CaptureView::CaptureView(QWidget *parent) : QLabel(parent) {}
+CaptureView::CaptureView(QWidget *parent) : QLabel(parent)
+{
+    // The view paints every pixel itself (the window's background around the
+    // capture), so the window is not painted beneath it first at each step.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
 
 void CaptureView::ShowCapture(const ImageComposer::Layout &layout, const QVector<QImage> &pictures)
 {
@@ -39,13 +45,19 @@ QRect CaptureView::CaptureRect() const
 
 void CaptureView::paintEvent(QPaintEvent *event)
 {
+    const QRect area = ShowsCapture() ? CaptureRect() : QRect();
+    {
+        QPainter background(this);
+        const QBrush brush = palette().brush(backgroundRole());
+        for (const QRect &r : event->region() - QRegion(area))
+            background.fillRect(r, brush);
+    }
     if (!ShowsCapture()) {
         QLabel::paintEvent(event);
         return;
     }
     QPainter painter(this);
-    const QRect area = CaptureRect();
-    painter.setClipRect(event->rect());
+    painter.setClipRegion(event->region());
     painter.translate(area.topLeft());
     GraphicsSurface surface(&painter, area.width(), area.height());
     ImageComposer::Paint(

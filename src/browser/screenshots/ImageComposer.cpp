@@ -3,12 +3,15 @@
 #include "platform/GraphicsSurface.h"
 #include "platform/Text.h"
 
-ImageComposer::Layout ImageComposer::Compute(const ImageSet &set, const QVector<QSize> &sizes,
-                                             int showDisplay, int width, int height)
+#include <QRegion>
+
+ImageComposer::Layout ImageComposer::Compute(const QVector<ImageSet::Point> &positions,
+                                             const QVector<QSize> &sizes, int showDisplay, int width,
+                                             int height)
 {
     Layout layout;
     qint64 originX = 0, originY = 0, widthAtX = 0, heightAtY = 0;
-    const int count = int(std::min<qsizetype>(sizes.size(), set.Positions.size()));
+    const int count = int(std::min<qsizetype>(sizes.size(), positions.size()));
     if (showDisplay >= 1) {
         const int k = showDisplay - 1;
         if (k >= count || !sizes[k].isValid())
@@ -19,8 +22,8 @@ ImageComposer::Layout ImageComposer::Compute(const ImageSet &set, const QVector<
         for (int k = 0; k < count; ++k) {
             if (!sizes[k].isValid())
                 continue;
-            const qint64 px = set.Positions[k].x;
-            const qint64 py = set.Positions[k].y;
+            const qint64 px = positions[k].x;
+            const qint64 py = positions[k].y;
             if (px >= originX) {
                 if (sizes[k].width() > widthAtX || px > originX)
                     widthAtX = sizes[k].width();
@@ -53,8 +56,8 @@ ImageComposer::Layout ImageComposer::Compute(const ImageSet &set, const QVector<
         Placement p;
         p.Index = k;
         if (showDisplay == 0) {
-            p.X = CheckedToInt32(double(set.Positions[k].x) * scale);
-            p.Y = CheckedToInt32(double(set.Positions[k].y) * scale);
+            p.X = CheckedToInt32(double(positions[k].x) * scale);
+            p.Y = CheckedToInt32(double(positions[k].y) * scale);
         }
         p.W = CheckedToInt32(sizes[k].width() * scale);
         p.H = CheckedToInt32(sizes[k].height() * scale);
@@ -78,14 +81,21 @@ QImage ImageComposer::Compose(const Layout &layout,
 void ImageComposer::Paint(GraphicsSurface &g, const Layout &layout,
                           const std::function<QImage(int, const QSize &)> &picture, int width, int height)
 {
-    g.SetForeColor(StandardGrey());
-    g.FillRect(0, 0, width, height);
+    // Grey goes only where no opaque picture will cover it: a step paints
+    // each pixel of the well once, not the grey first and the pictures over it.
+    QVector<QImage> images;
+    QRegion grey(0, 0, width, height);
     for (const Placement &p : layout.Placements) {
-        if (p.W <= 0 || p.H <= 0)
-            continue;
-        const QImage image = picture ? picture(p.Index, QSize(p.W, p.H)) : QImage();
-        if (image.isNull())
-            continue;
-        g.DrawPicture(image, p.X, p.Y, p.W, p.H, 0, 0, image.width(), image.height());
+        images.append(p.W > 0 && p.H > 0 && picture ? picture(p.Index, QSize(p.W, p.H)) : QImage());
+        if (!images.back().isNull() && !images.back().hasAlphaChannel())
+            grey -= QRect(p.X, p.Y, p.W, p.H);
+    }
+    g.SetForeColor(StandardGrey());
+    for (const QRect &r : grey)
+        g.FillRect(r.x(), r.y(), r.width(), r.height());
+    for (qsizetype i = 0; i < layout.Placements.size(); ++i) {
+        const Placement &p = layout.Placements[i];
+        if (!images[i].isNull())
+            g.DrawPicture(images[i], p.X, p.Y, p.W, p.H, 0, 0, images[i].width(), images[i].height());
     }
 }

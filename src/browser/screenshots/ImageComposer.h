@@ -29,11 +29,12 @@ public:
         QVector<Placement> Placements;
     };
 
-    // sizes: each file's full size by index in the set; an invalid size stands
-    // for a file that is missing. showDisplay: 0 for all displays, n for the
-    // set's n-th file alone.
-    static Layout Compute(const ImageSet &set, const QVector<QSize> &sizes, int showDisplay,
-                          int width, int height);
+    // positions and sizes: each file's display origin on the desktop and its
+    // full size, by index in the set; an invalid size stands for a file that
+    // is missing. showDisplay: 0 for all displays, n for the set's n-th file
+    // alone.
+    static Layout Compute(const QVector<ImageSet::Point> &positions, const QVector<QSize> &sizes,
+                          int showDisplay, int width, int height);
 
     // The composite: grey, with each placed picture drawn scaled into its
     // rectangle. picture(index, size) gives the picture of a file at (or near)

@@ -1,17 +1,15 @@
 #pragma once
 
+#include "browser/screenshots/CaptureTime.h"
 #include "platform/Date.h"
 
-#include <QString>
-#include <QStringList>
-#include <QVector>
+#include <QtGlobal>
 
-#include <memory>
 #include <optional>
-#include <vector>
 
-// One capture moment of a day: per display captured at that moment, the file
-// name, the display number and the display's origin, all at the same index.
+// One capture moment of a day as its list holds it: when it was taken, and
+// where its files (one per display captured at that moment, in display order)
+// lie among the list's files.
 struct ImageSet {
     struct Point {
         qint64 x = 0;
@@ -19,18 +17,22 @@ struct ImageSet {
         bool operator==(const Point &other) const = default;
     };
 
-    QVector<qint64> Displays;
-    QStringList Images;
-    QVector<Point> Positions;
     // The capture moment in local time; empty for the placeholder.
     std::optional<Date> Time;
     // Time's total seconds and whole capture minutes, worked out once when the
     // list is built (CaptureTime), so no reader computes them differently.
     qint64 Seconds = 0;
     qint64 Minute = 0;
-};
+    // The moment's files are its list's files FirstFile .. FirstFile + FileCount - 1.
+    qint32 FirstFile = 0;
+    qint32 FileCount = 0;
 
-// A day's capture list: element 0 is an empty placeholder, the captures lie at
-// 1 .. size - 1. The browser and its slider share one list object.
-using ImageSetList = std::vector<ImageSet>;
-using SharedImageSetList = std::shared_ptr<ImageSetList>;
+    static ImageSet At(const Date &time)
+    {
+        ImageSet set;
+        set.Time = time;
+        set.Seconds = CaptureTime::Seconds(time);
+        set.Minute = CaptureTime::MinuteOfSeconds(set.Seconds);
+        return set;
+    }
+};

@@ -715,20 +715,21 @@ void tbBrowser::TakeNewCaptures()
         RefreshDateLists();
         return;
     }
-    const ImageSet shown = (*Images)[size_t(ImageIndex)];
+    const std::optional<Date> shownTime = (*Images)[size_t(ImageIndex)].Time;
+    const QString shownName = Images->Name(size_t(ImageIndex), 0);
     if (!RefillDateLists()) {
         // The day shown has gone (a cleanup): start again from what is there.
         RefreshDateLists();
         return;
     }
 
-    const auto files = CaptureList::ListFolder(ShownDayFolder(), [](const QString &line) { BrowserLog::Write(line); });
-    ImageSetList list = CaptureList::Group(files, CaptureList::LeadingInt(popYear->currentText()),
-                                           CaptureList::LeadingInt(popMonth->currentText()),
-                                           CaptureList::LeadingInt(popDay->currentText()));
+    ImageSetList list = CaptureList::ListDay(
+        ShownDayFolder(), CaptureList::LeadingInt(popYear->currentText()),
+        CaptureList::LeadingInt(popMonth->currentText()), CaptureList::LeadingInt(popDay->currentText()),
+        [](const QString &line) { BrowserLog::Write(line); });
     qint64 index = 0;
     for (size_t i = 1; i < list.size(); ++i) {
-        if (list[i].Time == shown.Time && list[i].Images.value(0) == shown.Images.value(0)) {
+        if (list[i].Time == shownTime && list.Name(i, 0) == shownName) {
             index = qint64(i);
             break;
         }
@@ -791,8 +792,7 @@ void tbBrowser::TakeNewCaptures(const QString &dayFolder, const QStringList &fil
         TakeNewCaptures();
         return;
     }
-    for (size_t i = 1; i < added.size(); ++i)
-        Images->push_back(std::move(added[i]));
+    Images->AppendCaptures(added);
     ShowGrownList();
 }
 
@@ -817,8 +817,8 @@ void tbBrowser::ShowGrownList()
             TimelineSlider->SetValue(shown.Minute);
     }
     QString position = QString::number(ImageIndex) + QLatin1Char('/') + QString::number(count);
-    if (shown.Displays.size() > 1)
-        position += QStringLiteral(": ") + QString::number(shown.Displays.size()) + QStringLiteral(" displays");
+    if (shown.FileCount > 1)
+        position += QStringLiteral(": ") + QString::number(shown.FileCount) + QStringLiteral(" displays");
     lblFilename->setText(position);
 }
 
@@ -829,13 +829,12 @@ void tbBrowser::RefreshImageList()
     const QString dayFolder = StoreFolder() + QLatin1Char('/') + popYear->currentText() + QLatin1Char('/')
         + popMonth->currentText() + QLatin1Char('/') + popDay->currentText();
     const QFileInfo info(dayFolder);
-    ImageSetList list(1);
-    if (!popDay->currentText().isEmpty() && info.exists() && info.isDir()) {
-        const auto files = CaptureList::ListFolder(dayFolder, [](const QString &line) { BrowserLog::Write(line); });
-        list = CaptureList::Group(files, CaptureList::LeadingInt(popYear->currentText()),
-                                  CaptureList::LeadingInt(popMonth->currentText()),
-                                  CaptureList::LeadingInt(popDay->currentText()));
-    }
+    ImageSetList list = ImageSetList::WithPlaceholder();
+    if (!popDay->currentText().isEmpty() && info.exists() && info.isDir())
+        list = CaptureList::ListDay(dayFolder, CaptureList::LeadingInt(popYear->currentText()),
+                                    CaptureList::LeadingInt(popMonth->currentText()),
+                                    CaptureList::LeadingInt(popDay->currentText()),
+                                    [](const QString &line) { BrowserLog::Write(line); });
     // The list object stays the same: the slider shares it.
     *Images = std::move(list);
     m_pictures.Clear();
@@ -876,10 +875,11 @@ QString tbBrowser::GetCurrentImage(qint64 display)
     if (ImageIndex >= 1 && ImageIndex <= last) {
         const ImageSet &set = (*Images)[size_t(ImageIndex)];
         lblNoDuzuzaririr->hide();
-        if (display < 1 || display > set.Images.size())
+        if (display < 1 || display > set.FileCount)
             return QString();
         return StoreFolder() + QLatin1Char('/') + popYear->currentText() + QLatin1Char('/') + popMonth->currentText()
-            + QLatin1Char('/') + popDay->currentText() + QLatin1Char('/') + set.Images[int(display - 1)];
+            + QLatin1Char('/') + popDay->currentText() + QLatin1Char('/')
+            + Images->Name(size_t(ImageIndex), display - 1);
     }
     lblNoDuzuzaririr->show();
     return QString();
@@ -923,14 +923,23 @@ void tbBrowser::GetImage()
     }
     FlagGuard updating(UpdatingEntry);
     const int remembered = popDisplay->currentIndex();
-    popDisplay->clear();
-    popDisplay->addItem(QStringLiteral("All"));
-    if (ImageIndex > last || ImageIndex < 1) {
+    const bool shown = ImageIndex >= 1 && ImageIndex <= last;
+    const qsizetype displays = shown ? (*Images)[size_t(ImageIndex)].FileCount : 0;
+    // A step to a capture of as many displays keeps the pop-up as it is: it
+    // would be filled with the same rows, and a refill repaints the toolbar.
+    const bool sameRows = shown && popDisplay->count() == displays + 1
+        && popDisplay->itemText(0) == QStringLiteral("All")
+        && popDisplay->itemText(int(displays)) == QString::number(displays);
+    if (!sameRows) {
+        popDisplay->clear();
+        popDisplay->addItem(QStringLiteral("All"));
+    }
+    if (!shown) {
         ClearShownCapture();
         return;
     }
     const ImageSet &set = (*Images)[size_t(ImageIndex)];
-    for (int i = 1; i <= set.Displays.size(); ++i)
+    for (qsizetype i = 1; !sameRows && i <= set.FileCount; ++i)
         popDisplay->addItem(QString::number(i));
     if (remembered < popDisplay->count()) {
         popDisplay->setCurrentIndex(remembered);
@@ -940,7 +949,7 @@ void tbBrowser::GetImage()
     }
     ImageDateTime = set.Time;
     lblTime->setText(set.Time ? set.Time->SQLDateTime().mid(11, 8) : QString());
-    for (int i = 0; i < set.Images.size(); ++i) {
+    for (qsizetype i = 0; i < set.FileCount; ++i) {
         const QString path = GetCurrentImage(i + 1);
         LoadedPicture picture{path, QSize()};
         if (!path.isEmpty() && QFileInfo::exists(path))
@@ -955,8 +964,8 @@ void tbBrowser::GetImage()
         TimelineSlider->SetValue(set.Minute);
     }
     QString position = QString::number(ImageIndex) + QLatin1Char('/') + QString::number(last);
-    if (set.Displays.size() > 1)
-        position += QStringLiteral(": ") + QString::number(set.Displays.size()) + QStringLiteral(" displays");
+    if (set.FileCount > 1)
+        position += QStringLiteral(": ") + QString::number(set.FileCount) + QStringLiteral(" displays");
     lblFilename->setText(position);
 }
 
@@ -965,11 +974,11 @@ QImage tbBrowser::DrawImageSet(int width, int height)
     const qint64 last = qint64(Images->size()) - 1;
     if (ImageIndex < 1 || ImageIndex > last)
         return ImageComposer::Compose(ImageComposer::Layout(), {}, width, height);
-    const ImageSet &set = (*Images)[size_t(ImageIndex)];
     QVector<QSize> sizes;
     for (const LoadedPicture &p : OriginalImages)
         sizes.append(p.Size);
-    const auto layout = ImageComposer::Compute(set, sizes, int(ShowDisplay), width, height);
+    const auto layout
+        = ImageComposer::Compute(Images->Positions(size_t(ImageIndex)), sizes, int(ShowDisplay), width, height);
     return ImageComposer::Compose(
         layout,
         [this](int index, const QSize &size) {
@@ -984,11 +993,10 @@ void tbBrowser::ShowCapture(int width, int height)
     ImageComposer::Layout layout;
     QVector<QImage> pictures;
     if (ImageIndex >= 1 && ImageIndex <= last) {
-        const ImageSet &set = (*Images)[size_t(ImageIndex)];
         QVector<QSize> sizes;
         for (const LoadedPicture &p : OriginalImages)
             sizes.append(p.Size);
-        layout = ImageComposer::Compute(set, sizes, int(ShowDisplay), width, height);
+        layout = ImageComposer::Compute(Images->Positions(size_t(ImageIndex)), sizes, int(ShowDisplay), width, height);
         for (const ImageComposer::Placement &p : layout.Placements)
             pictures.append(p.W > 0 && p.H > 0
                                 ? m_pictures.Picture(OriginalImages.value(p.Index).Path, QSize(p.W, p.H))
@@ -1047,24 +1055,34 @@ void tbBrowser::RefreshImage(bool loadEntry)
     // A time database found unusable at start-up is left alone for the run.
     if (!engine || !engine->TimeDB || !engine->TimeDatabaseUsable())
         return;
-    auto statement = engine->TimeDB->Prepare(QStringLiteral("SELECT * FROM entries WHERE dateTime = ? "));
+    // The query is prepared once for the database it was prepared on: each
+    // step asks it again. One whose connection has gone (the database was
+    // opened again) is prepared anew.
     RecordSetRef rows;
-    if (statement) {
-        statement->Bind(0, Variant(ImageDateTime->SQLDateTime()), 3);
-        rows = statement->SQLSelect();
+    for (int attempt = 0; attempt < 2 && !rows; ++attempt) {
+        if (!m_entryQuery || m_entryQueryDatabase.lock() != engine->TimeDB || attempt > 0) {
+            m_entryQuery = engine->TimeDB->Prepare(QStringLiteral("SELECT * FROM entries WHERE dateTime = ? "));
+            m_entryQueryDatabase = engine->TimeDB;
+        }
+        if (!m_entryQuery)
+            break;
+        m_entryQuery->Bind(0, Variant(ImageDateTime->SQLDateTime()), 3);
+        rows = m_entryQuery->SQLSelect();
     }
-    if (!rows)
+    if (!rows) {
+        m_entryQuery.reset();
         throw RuntimeException(QStringLiteral("Error: ") + QString::number(engine->TimeDB->ErrorCode())
                                + QStringLiteral(" - ") + engine->TimeDB->ErrorMessage());
+    }
     {
         FlagGuard updating(UpdatingEntry);
         if (rows->RecordCount() == 0) {
-            txtEntry->clear();
+            ShowText(txtEntry, QString());
             SetDurationText(QString());
             modDuzuzaririr::ShowActivity(popActivity, 0);
         } else {
             rows->MoveFirst();
-            txtEntry->setText(rows->Field(QStringLiteral("entry")).StringValue());
+            ShowText(txtEntry, rows->Field(QStringLiteral("entry")).StringValue());
             ShowDuration(rows->Field(QStringLiteral("duration")).DoubleValue());
             modDuzuzaririr::ShowActivity(popActivity, rows->Field(QStringLiteral("activityId")).Int64Value());
         }
@@ -1096,17 +1114,19 @@ void tbBrowser::PrefetchNeighbours()
         for (qint64 neighbour : {ImageIndex + 1, ImageIndex - 1}) {
             if (neighbour < 1 || neighbour > last)
                 continue;
-            const ImageSet &set = (*Images)[size_t(neighbour)];
             const QString folder = ShownDayFolder() + QLatin1Char('/');
             QVector<QSize> neighbourSizes;
-            for (const QString &name : set.Images) {
-                neighbourSizes.append(m_pictures.FullSize(folder + name));
-                kept.insert(folder + name);
+            QStringList paths;
+            for (qsizetype k = 0; k < (*Images)[size_t(neighbour)].FileCount; ++k) {
+                paths.append(folder + Images->Name(size_t(neighbour), k));
+                neighbourSizes.append(m_pictures.FullSize(paths.back()));
+                kept.insert(paths.back());
             }
-            const auto layout = ImageComposer::Compute(set, neighbourSizes, int(ShowDisplay), w, h);
+            const auto layout = ImageComposer::Compute(Images->Positions(size_t(neighbour)), neighbourSizes,
+                                                       int(ShowDisplay), w, h);
             for (const auto &p : layout.Placements)
                 if (p.W > 0 && p.H > 0)
-                    wanted.append({folder + set.Images[p.Index], QSize(p.W, p.H)});
+                    wanted.append({paths.value(p.Index), QSize(p.W, p.H)});
         }
         m_pictures.KeepOnly(kept);
         // Decoded off this thread: a key held down is not kept waiting behind
@@ -1117,11 +1137,21 @@ void tbBrowser::PrefetchNeighbours()
 
 // ---------------------------------------------------------------- entry editing
 
+void tbBrowser::ShowText(QLineEdit *field, const QString &text)
+{
+    // A step between captures of the same entry leaves the field alone (a
+    // new text repaints it); one with an edit to undo gets the text anew, so
+    // an undo never brings back what was typed for another capture.
+    if (field->text() == text && !field->isUndoAvailable() && !field->isRedoAvailable())
+        return;
+    field->setText(text);
+}
+
 void tbBrowser::SetDurationText(const QString &text)
 {
     // A blank field shows its cue "Blank for auto".
     const QSignalBlocker quiet(txtDuration);
-    txtDuration->setText(text);
+    ShowText(txtDuration, text);
     m_shownDurationText = text;
     m_shownDurationHours = DurationText::Parse(text).value_or(0);
 }

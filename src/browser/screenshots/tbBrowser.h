@@ -1,6 +1,6 @@
 #pragma once
 
-#include "browser/screenshots/ImageSet.h"
+#include "browser/screenshots/ImageSetList.h"
 #include "browser/screenshots/PictureCache.h"
 #include "browser/screenshots/CaptureView.h"
 #include "platform/Date.h"
@@ -10,6 +10,7 @@
 #include <QSize>
 #include <QTimer>
 
+#include <memory>
 #include <optional>
 
 class BrowserToolbar;
@@ -20,6 +21,8 @@ class QLineEdit;
 class QMenu;
 class QPushButton;
 class QToolButton;
+class SQLiteDatabase;
+class SQLitePreparedStatement;
 class tbTimelineSlider;
 class ToolWindowMenu;
 
@@ -196,7 +199,12 @@ private:
     void Event(const QString &action, const QString &value, const QString &label);
     static QString KeyText(const QKeyEvent *event);
 
+    // Sets a field's text where it differs from what it shows.
+    static void ShowText(QLineEdit *field, const QString &text);
+
     PictureCache m_pictures;
+    std::shared_ptr<SQLitePreparedStatement> m_entryQuery;
+    std::weak_ptr<SQLiteDatabase> m_entryQueryDatabase;
     QString m_shownDurationText;
     double m_shownDurationHours = 0;
     EntryFields m_loadedEntry;

@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "browser/screenshots/ImageSet.h"
+#include "browser/screenshots/ImageSetList.h"
 #include "browser/timeline/MaskedPicture.h"
 
 #include <QColor>

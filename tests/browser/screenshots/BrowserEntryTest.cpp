@@ -68,6 +68,72 @@ TEST_F(BrowserEntryTest, OpensOnTheLatestCaptureWithItsTimeBesideTheSlider)
                               + QStringLiteral("/browser-time-beside-slider.png")));
 }
 
+// Each step shows the entry of the capture it reaches, read from the time
+// database, and leaves alone a field that already shows what it would get.
+TEST_F(BrowserEntryTest, StepsShowEachCapturesEntryAndLeaveFieldsThatAlreadyShowItAlone)
+{
+    WriteDay(2024, 3, 5, 9, 30, 6, 20);
+    App().Engine->TimeEntries->SetEntry(QStringLiteral("2024-03-05 09:30:40"), 102, QStringLiteral("Review"), 0.5);
+    App().Engine->TimeEntries->SetEntry(QStringLiteral("2024-03-05 09:31:00"), 103, QStringLiteral("Review"), 0.25);
+    tbBrowser &b = Open();
+    int entryChanges = 0;
+    QObject::connect(b.txtEntry, &QLineEdit::textChanged, b.txtEntry, [&] { ++entryChanges; });
+    struct Shown {
+        const char *time, *entry, *duration;
+        int activityRow;
+        int entryChanged;  // whether the step gave the Entry field a new text
+    };
+    const Shown forward[] = {{"2024-03-05 09:30:20", "", "", -1, 0},
+                             {"2024-03-05 09:30:40", "Review", "00:30", 1, 1},
+                             {"2024-03-05 09:31:00", "Review", "00:15", 2, 0},
+                             {"2024-03-05 09:31:20", "", "", -1, 1},
+                             {"2024-03-05 09:31:40", "", "", -1, 0}};
+    for (const Shown &s : forward) {
+        SCOPED_TRACE(s.time);
+        const int before = entryChanges;
+        ASSERT_TRUE(b.GoNext());
+        EXPECT_EQ(CurrentTime(b), QString::fromLatin1(s.time));
+        EXPECT_EQ(b.txtEntry->text(), QString::fromLatin1(s.entry));
+        EXPECT_EQ(b.txtDuration->text(), QString::fromLatin1(s.duration));
+        EXPECT_EQ(b.popActivity->currentIndex(), s.activityRow);
+        EXPECT_EQ(entryChanges - before, s.entryChanged);
+    }
+    // Back across the entries, the fields follow.
+    b.GoPrevVeryFast();
+    b.GoNext();
+    b.GoNext();
+    EXPECT_EQ(b.txtEntry->text(), QStringLiteral("Review"));
+    EXPECT_EQ(b.txtDuration->text(), QStringLiteral("00:30"));
+    EXPECT_EQ(b.popActivity->currentIndex(), 1);
+    b.GoPrev();
+    EXPECT_TRUE(b.txtEntry->text().isEmpty());
+    EXPECT_TRUE(b.txtDuration->text().isEmpty());
+    EXPECT_EQ(b.popActivity->currentIndex(), -1);
+
+    // Typed and taken back on one capture: the next capture's empty field
+    // starts afresh, so an undo cannot bring the typing into its entry.
+    b.GoPrevVeryFast();
+    b.txtEntry->insert(QStringLiteral("abc"));
+    b.txtEntry->selectAll();
+    b.txtEntry->del();
+    ASSERT_TRUE(b.txtEntry->isUndoAvailable());
+    b.GoNext();
+    EXPECT_TRUE(b.txtEntry->text().isEmpty());
+    EXPECT_FALSE(b.txtEntry->isUndoAvailable());
+    b.txtEntry->undo();
+    EXPECT_TRUE(b.txtEntry->text().isEmpty());
+    EXPECT_EQ(EntryCount(), 2);
+
+    // The time database opened anew: the entries still come from it.
+    App().Engine->OpenTimeDatabase();
+    ASSERT_TRUE(App().Engine->TimeDB->SQLExecute(QStringLiteral(
+        "INSERT INTO entries (dateTime, duration, activityId, entry) VALUES ('2024-03-05 09:31:40', 0, 101, 'Again')")));
+    b.GoNextVeryFast();
+    EXPECT_EQ(CurrentTime(b), QStringLiteral("2024-03-05 09:31:40"));
+    EXPECT_EQ(b.txtEntry->text(), QStringLiteral("Again"));
+    EXPECT_EQ(b.popActivity->currentIndex(), 0);
+}
+
 TEST_F(BrowserEntryTest, OnlyAChangedEntryIsWritten)
 {
     WriteDay(2024, 3, 5, 9, 30, 2, 20);

@@ -103,6 +103,10 @@ TEST_F(BrowserWindowTest, TheWellShowsTheCaptureAsComposedAtEveryStep)
         EXPECT_GT(qBlue(inWell.pixel(inWell.width() * 3 / 4, inWell.height() / 2)), 150);
         EXPECT_EQ(QColor(inWell.pixel(inWell.width() - 2, 1)), QColor(128, 128, 128));
         EXPECT_TRUE(b.ImageView->pixmap().isNull());
+        // The view paints around the capture too: the window's own colour.
+        ASSERT_GT(area.left(), 2);
+        EXPECT_EQ(QColor(shown.pixel(1, area.center().y())),
+                  b.ImageView->palette().color(b.ImageView->backgroundRole()));
         b.GoNext();
     }
     // One display alone fills the well's height.
@@ -540,15 +544,16 @@ TEST_F(BrowserWindowTest, ACaptureWhileOpenKeepsThePicturesAlreadyDecoded)
 QStringList Described(const ImageSetList &list)
 {
     QStringList out;
-    for (const ImageSet &set : list) {
+    for (size_t i = 0; i < list.size(); ++i) {
+        const ImageSet &set = list[i];
         QStringList positions;
-        for (const ImageSet::Point &p : set.Positions)
+        for (const ImageSet::Point &p : list.Positions(i))
             positions << QStringLiteral("%1x%2").arg(p.x).arg(p.y);
         QStringList displays;
-        for (qint64 d : set.Displays)
+        for (qint64 d : list.Displays(i))
             displays << QString::number(d);
         out << QStringLiteral("%1|%2|%3|%4|%5|%6")
-                   .arg(set.Time ? set.Time->SQLDateTime() : QStringLiteral("-"), set.Images.join(QLatin1Char('+')),
+                   .arg(set.Time ? set.Time->SQLDateTime() : QStringLiteral("-"), list.Names(i).join(QLatin1Char('+')),
                         displays.join(QLatin1Char('+')), positions.join(QLatin1Char('+')))
                    .arg(set.Seconds)
                    .arg(set.Minute);
@@ -558,7 +563,7 @@ QStringList Described(const ImageSetList &list)
 
 QStringList ReadWhole(const QString &folder)
 {
-    return Described(CaptureList::Group(CaptureList::ListFolder(folder, {}), 2024, 3, 5));
+    return Described(CaptureList::ListDay(folder, 2024, 3, 5, {}));
 }
 
 TEST_F(BrowserWindowTest, ACaptureTickWhileOpenTakesInItsFilesWithoutReadingTheDayAgain)
@@ -675,6 +680,59 @@ TEST_F(BrowserWindowTest, DisplayChoiceKeepsItsRowOrFallsBackToAll)
     EXPECT_EQ(b.popDisplay->currentIndex(), 0);
     EXPECT_EQ(b.ShowDisplay, 0);
     EXPECT_EQ(b.lblFilename->text(), QStringLiteral("3/3"));
+}
+
+// A step to a capture of as many displays keeps the display pop-up's rows;
+// one of another number fills it anew, keeping the chosen row where it is.
+TEST_F(BrowserWindowTest, TheDisplayChoiceIsFilledAnewOnlyWhenTheNumberOfDisplaysChanges)
+{
+    const QRect one(0, 0, 160, 90), two(160, 0, 160, 90), three(320, 0, 160, 90);
+    WriteCapture(2024, 3, 5, 9, 0, 0, {one, two});
+    WriteCapture(2024, 3, 5, 9, 1, 0, {one, two});
+    WriteCapture(2024, 3, 5, 9, 2, 0, {one});
+    WriteCapture(2024, 3, 5, 9, 3, 0, {one, two, three});
+    WriteCapture(2024, 3, 5, 9, 4, 0, {one, two, three});
+    tbBrowser &b = Open();
+    b.popDisplay->setCurrentIndex(2);
+    b.popDisplay_Change();
+    int refills = 0;
+    QObject::connect(b.popDisplay->model(), &QAbstractItemModel::rowsRemoved, b.popDisplay, [&] { ++refills; });
+    const auto rows = [&b] {
+        QStringList out;
+        for (int i = 0; i < b.popDisplay->count(); ++i)
+            out << b.popDisplay->itemText(i);
+        return out;
+    };
+    struct Step {
+        QStringList rows;
+        int current;
+        qint64 shown;
+        int refilled;
+    } const steps[] = {{{"All", "1", "2"}, 2, 2, 0},
+                       {{"All", "1"}, 0, 0, 1},
+                       {{"All", "1", "2", "3"}, 0, 0, 1},
+                       {{"All", "1", "2", "3"}, 0, 0, 0}};
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.rows.join(QLatin1Char(' ')).toStdString());
+        const int before = refills;
+        ASSERT_TRUE(b.GoNext());
+        EXPECT_EQ(rows(), step.rows);
+        EXPECT_EQ(b.popDisplay->currentIndex(), step.current);
+        EXPECT_EQ(b.ShowDisplay, step.shown);
+        EXPECT_EQ(refills - before, step.refilled);
+    }
+    // Three displays again, the third chosen, then back to two: the row is
+    // beyond the shorter list, so all are shown.
+    b.popDisplay->setCurrentIndex(3);
+    b.popDisplay_Change();
+    b.GoPrev();
+    EXPECT_EQ(rows(), (QStringList{"All", "1", "2", "3"}));
+    EXPECT_EQ(b.popDisplay->currentIndex(), 3);
+    b.GoPrev();
+    b.GoPrev();
+    EXPECT_EQ(rows(), (QStringList{"All", "1", "2"}));
+    EXPECT_EQ(b.popDisplay->currentIndex(), 0);
+    EXPECT_EQ(b.ShowDisplay, 0);
 }
 
 TEST_F(BrowserWindowTest, AMissingFileLeavesItsAreaGreyWithOneLogLine)

@@ -90,7 +90,7 @@ QStringList Names(const ImageSetList &list)
 {
     QStringList out;
     for (size_t i = 1; i < list.size(); ++i)
-        out << list[i].Images.join(QLatin1Char('+'));
+        out << list.Names(i).join(QLatin1Char('+'));
     return out;
 }
 
@@ -102,8 +102,8 @@ TEST(CaptureGroupTest, ConsecutiveFilesOfOneMomentFormOneSet)
     const ImageSetList list = CaptureList::Group(files, 2024, 3, 5);
     ASSERT_EQ(list.size(), 3u);
     EXPECT_FALSE(list[0].Time.has_value());
-    EXPECT_EQ(list[1].Displays, (QVector<qint64>{1, 2}));
-    EXPECT_EQ(list[1].Positions, (QVector<ImageSet::Point>{{0, 0}, {1920, 0}}));
+    EXPECT_EQ(list.Displays(1), (QVector<qint64>{1, 2}));
+    EXPECT_EQ(list.Positions(1), (QVector<ImageSet::Point>{{0, 0}, {1920, 0}}));
     EXPECT_EQ(list[1].Time->SQLDateTime(), QStringLiteral("2024-03-05 09:30:00"));
     EXPECT_EQ(list[2].Time->SQLDateTime(), QStringLiteral("2024-03-05 09:31:00"));
     EXPECT_EQ(list[2].Minute - list[1].Minute, 1);
@@ -150,7 +150,7 @@ TEST(CaptureGroupTest, SecondsBeyondTheMinuteShareTheCaptureMinute)
 
 // The list outlives the files it is built from: it must hold no block of
 // theirs and grow none afterwards, or freed file names would leave holes
-// between its blocks (see Group).
+// between its blocks (see ImageSetList).
 TEST(CaptureGroupTest, TheListSharesNothingWithTheFilesAndHoldsNoSpareRoom)
 {
     QVector<CaptureList::File> files;
@@ -161,17 +161,14 @@ TEST(CaptureGroupTest, TheListSharesNothingWithTheFilesAndHoldsNoSpareRoom)
                                     m));
     const ImageSetList list = CaptureList::Group(files, 2024, 3, 5);
     ASSERT_EQ(list.size(), 51u);
-    EXPECT_EQ(list.capacity(), list.size());
+    EXPECT_EQ(list.SpareRoom(), 0);
     for (size_t i = 1; i < list.size(); ++i) {
-        const ImageSet &set = list[i];
-        ASSERT_EQ(set.Images.size(), 3);
-        EXPECT_EQ(set.Images.capacity(), 3);
-        EXPECT_EQ(set.Displays.capacity(), 3);
-        EXPECT_EQ(set.Positions.capacity(), 3);
+        ASSERT_EQ(list[i].FileCount, 3);
         for (int d = 0; d < 3; ++d) {
-            const QString &name = set.Images[d];
-            EXPECT_EQ(name, files[qsizetype((i - 1) * 3) + d].Name);
-            EXPECT_NE(name.constData(), files[qsizetype((i - 1) * 3) + d].Name.constData());
+            EXPECT_EQ(list.Name(i, d), files[qsizetype((i - 1) * 3) + d].Name);
+            // The files' names are their own still: the list took no share.
+            EXPECT_TRUE(files[qsizetype((i - 1) * 3) + d].Name.isDetached());
+            EXPECT_EQ(list.Display(i, d), d + 1);
         }
     }
 }
@@ -222,16 +219,15 @@ TEST(CaptureFolderTest, ListsRealJpegFilesOfADayFolderInCreationOrder)
     }
     QDir().mkpath(day + QStringLiteral("/sub.jpg"));
     QStringList log;
-    const auto files = CaptureList::ListFolder(day, [&](const QString &l) { log << l; });
-    QStringList names;
-    for (const auto &f : files)
-        names << f.Name;
-    EXPECT_EQ(names, (QStringList{"8-0-0_disp-1_pos0x0.jpg", "8-0-0_disp-2_pos16x0.jpg",
-                                  "8-0-10_disp-1_pos0x0.jpg", "8-0-10_disp-2_pos16x0.jpg"}));
+    const ImageSetList list = CaptureList::ListDay(day, 2024, 3, 5, [&](const QString &l) { log << l; });
+    EXPECT_EQ(Names(list), (QStringList{"8-0-0_disp-1_pos0x0.jpg+8-0-0_disp-2_pos16x0.jpg",
+                                        "8-0-10_disp-1_pos0x0.jpg+8-0-10_disp-2_pos16x0.jpg"}));
     EXPECT_TRUE(log.isEmpty());
-    const ImageSetList list = CaptureList::Group(files, 2024, 3, 5);
     EXPECT_EQ(list.size(), 3u);
-    EXPECT_TRUE(CaptureList::ListFolder(day + QStringLiteral("/missing"), {}).isEmpty());
+    EXPECT_EQ(list.SpareRoom(), 0);
+    const ImageSetList missing = CaptureList::ListDay(day + QStringLiteral("/missing"), 2024, 3, 5, {});
+    ASSERT_EQ(missing.size(), 1u);
+    EXPECT_FALSE(missing[0].Time.has_value());
 }
 
 // The timer's own names are read from the folder's bytes; any other name is
@@ -248,17 +244,119 @@ TEST(CaptureFolderTest, NamesOfOtherFormsAreDecodedAndGroupedWithTheirMoment)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     }
     QStringList log;
-    const auto files = CaptureList::ListFolder(day, [&](const QString &l) { log << l; });
-    QStringList names;
-    for (const auto &f : files)
-        names << f.Name;
-    EXPECT_EQ(names, (QStringList{written[0], written[1], written[2]}));
+    const ImageSetList list = CaptureList::ListDay(day, 2024, 3, 5, [&](const QString &l) { log << l; });
     EXPECT_EQ(log, QStringList{QStringLiteral("Incorrect filename format: 9-30-10_disp-x.jpg")});
-    const ImageSetList list = CaptureList::Group(files, 2024, 3, 5);
     ASSERT_EQ(list.size(), 3u);
-    EXPECT_EQ(list[1].Images, (QStringList{written[0], written[1]}));
-    EXPECT_EQ(list[1].Positions, (QVector<ImageSet::Point>{{0, 0}, {16, 0}}));
+    EXPECT_EQ(list.Names(1), (QStringList{written[0], written[1]}));
+    EXPECT_EQ(list.Names(2), (QStringList{written[2]}));
+    EXPECT_EQ(list.Positions(1), (QVector<ImageSet::Point>{{0, 0}, {16, 0}}));
     EXPECT_EQ(list[2].Time->SQLDateTime(), QStringLiteral("2024-03-05 09:30:10"));
+}
+
+// Every field of every moment of a list.
+QStringList Described(const ImageSetList &list)
+{
+    QStringList out;
+    for (size_t i = 0; i < list.size(); ++i) {
+        QStringList files;
+        for (qsizetype k = 0; k < list[i].FileCount; ++k)
+            files << QStringLiteral("%1@%2:%3x%4")
+                         .arg(list.Name(i, k))
+                         .arg(list.Display(i, k))
+                         .arg(list.Position(i, k).x)
+                         .arg(list.Position(i, k).y);
+        out << QStringLiteral("%1 %2 %3 [%4]")
+                   .arg(list[i].Time ? list[i].Time->SQLDateTime() : QStringLiteral("-"))
+                   .arg(list[i].Seconds)
+                   .arg(list[i].Minute)
+                   .arg(files.join(QLatin1Char(' ')));
+    }
+    return out;
+}
+
+// A day read from its folder is ordered and grouped as its names one by one
+// would be: the listing keeps its moments, displays and names in three blocks
+// and orders them by numbers of its own, which must agree with the name's
+// parts however odd the names are.
+TEST(CaptureFolderTest, ADayReadFromItsFolderIsOrderedAndGroupedAsItsNamesOneByOne)
+{
+    // Hundreds of positions: more than the reading or the list keep as few.
+    QStringList manyPositions;
+    for (int i = 0; i < 300; ++i)
+        manyPositions << QStringLiteral("7-%1-%2_disp-%3_pos%4x%5.jpg")
+                             .arg(i / 60)
+                             .arg(i % 120 == 0 ? QStringLiteral("00") : QString::number(i % 60))
+                             .arg(1 + i % 3)
+                             .arg(i * 10)
+                             .arg(i % 7);
+    const QStringList cases[] = {
+        // Clock order, not text order; displays of one moment by number.
+        {"10-0-0_disp-2_pos9x0.jpg", "10-0-0_disp-1_pos0x0.jpg", "9-59-50_disp-1_pos0x0.jpg",
+         "10-0-10_disp-12_pos3840x0.jpg", "10-0-10_disp-2_pos1920x0.jpg", "10-0-10_disp-1_pos0x0.jpg"},
+        // One moment written two ways: two sets, the name deciding between
+        // files of the same display.
+        {"9-5-0_disp-1_pos0x0.jpg", "09-05-00_disp-1_pos0x0.jpg", "9-5-0_disp-2_pos9x0.jpg",
+         "09-05-00_disp-2_pos9x0.jpg", "9-05-0_disp-1_pos0x0.jpg"},
+        // The timer's two spellings of second 0 are two moments.
+        {"9-5-00_disp-1_pos0x0.jpg", "9-5-0_disp-1_pos0x0.jpg", "9-5-00_disp-2_pos9x0.jpg",
+         "9-5-0_disp-2_pos-9x0.jpg", "9-5-1_disp-1_pos0x0.jpg"},
+        // Numbers beyond 32 bits: the display becomes the lowest of all and
+        // goes first, the hour the largest and goes last.
+        {"8-0-0_disp-1_pos0x0.jpg", "8-0-0_disp-99999999999_pos0x0.jpg", "8-0-0_disp-2_pos0x99999999999.jpg",
+         "99999999999-0-5_disp-1_pos0x7.jpg", "0-0-0_disp-2147483647_pos1x1.jpg"},
+        // Other forms: through the pattern, wherever the time stands, in
+        // any case, with letters beyond ASCII; what is no capture is left out.
+        {"x9-30-00_DISP-1_pos0x0_copy.jpg", "9-30-00_disp-2_pos9x0.jpg", "9-30-00_disp-3_pos0x0.JPG",
+         QString::fromUtf8("Kopie von 9-30-00_disp-4_pos16x0 \u00e9t\u00e9.jpg"), "a9-30-0_disp-1_pos0x0.jpg",
+         "notes.txt", "holiday.jpg", "9-30-10_disp-x.jpg", QString::fromUtf8("\u00fcber 9-30-10_disp-1_pos0x0.jpg"),
+         "9-30-10_disp-1_pos0x0.jpg.bak"},
+        // One moment and display at two positions: name order, in which
+        // "10" comes before "9".
+        {"9-0-0_disp-1_pos9x0.jpg", "9-0-0_disp-1_pos10x0.jpg", "9-0-0_disp-1_pos10x5.jpg",
+         "9-0-0_disp-2_pos9x0.jpg"},
+        manyPositions,
+        // Seconds and minutes beyond their ranges roll into the next.
+        {"23-59-59_disp-1_pos0x0.jpg", "23-59-60_disp-1_pos0x0.jpg", "24-0-0_disp-1_pos0x0.jpg",
+         "0-90-0_disp-1_pos0x0.jpg"},
+        {},
+    };
+    for (const QStringList &names : cases) {
+        SCOPED_TRACE(names.join(QLatin1Char(' ')).toStdString());
+        const QString day = TestEnvironment::NewFolder(QStringLiteral("day"));
+        for (const QString &name : names) {
+            QFile f(day + QLatin1Char('/') + name);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        }
+        QStringList log;
+        const ImageSetList read = CaptureList::ListDay(day, 2024, 3, 5, [&](const QString &l) { log << l; });
+        QStringList oneByOneLog;
+        QVector<CaptureList::File> files;
+        for (const QString &name : names) {
+            CaptureList::File file;
+            if (CaptureList::ParseName(name, file, [&](const QString &l) { oneByOneLog << l; }))
+                files.append(file);
+        }
+        CaptureList::SortByMoment(files);
+        EXPECT_EQ(Described(read), Described(CaptureList::Group(files, 2024, 3, 5)));
+        EXPECT_EQ(read.SpareRoom(), 0);
+        log.sort();
+        oneByOneLog.sort();
+        EXPECT_EQ(log, oneByOneLog);
+    }
+
+    // The first case as it must come out.
+    const QString day = TestEnvironment::NewFolder(QStringLiteral("day"));
+    for (const QString &name : cases[0]) {
+        QFile f(day + QLatin1Char('/') + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    EXPECT_EQ(Described(CaptureList::ListDay(day, 2024, 3, 5, {})),
+              (QStringList{"- 0 0 []",
+                           "2024-03-05 09:59:50 3792477590 63207959 [9-59-50_disp-1_pos0x0.jpg@1:0x0]",
+                           "2024-03-05 10:00:00 3792477600 63207960 [10-0-0_disp-1_pos0x0.jpg@1:0x0 "
+                           "10-0-0_disp-2_pos9x0.jpg@2:9x0]",
+                           "2024-03-05 10:00:10 3792477610 63207960 [10-0-10_disp-1_pos0x0.jpg@1:0x0 "
+                           "10-0-10_disp-2_pos1920x0.jpg@2:1920x0 10-0-10_disp-12_pos3840x0.jpg@12:3840x0]"}));
 }
 
 }  // namespace

@@ -1,20 +1,12 @@
 #include "browser/screenshots/ImageComposer.h"
 #include "browser/QtPrinters.h"
+#include "platform/GraphicsSurface.h"
+
+#include <QPainter>
 
 #include <gtest/gtest.h>
 
 namespace {
-
-ImageSet SetOf(QVector<ImageSet::Point> positions)
-{
-    ImageSet set;
-    for (int k = 0; k < positions.size(); ++k) {
-        set.Displays << k + 1;
-        set.Images << QStringLiteral("f%1.jpg").arg(k);
-    }
-    set.Positions = positions;
-    return set;
-}
 
 using P = ImageComposer::Placement;
 
@@ -38,7 +30,7 @@ class ComposerLayoutTest : public ::testing::TestWithParam<LayoutCase> {};
 TEST_P(ComposerLayoutTest, FitsTheDisplaysIntoTheWell)
 {
     const LayoutCase &c = GetParam();
-    const auto layout = ImageComposer::Compute(SetOf(c.positions), c.sizes, c.show, 966, 524);
+    const auto layout = ImageComposer::Compute(c.positions, c.sizes, c.show, 966, 524);
     EXPECT_EQ(QSize(layout.Width, layout.Height), c.composite) << c.what;
     EXPECT_EQ(layout.Placements, c.placements) << c.what;
 }
@@ -78,8 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ComposerDrawTest, DrawsEachPictureIntoItsRectangleOverGrey)
 {
-    const ImageSet set = SetOf({{0, 0}, {100, 0}});
-    const auto layout = ImageComposer::Compute(set, {{100, 50}, {100, 50}}, 0, 100, 100);
+    const auto layout = ImageComposer::Compute({{0, 0}, {100, 0}}, {{100, 50}, {100, 50}}, 0, 100, 100);
     ASSERT_EQ(QSize(layout.Width, layout.Height), QSize(100, 25));
     QVector<QSize> asked;
     const QImage composite = ImageComposer::Compose(
@@ -100,6 +91,32 @@ TEST(ComposerDrawTest, DrawsEachPictureIntoItsRectangleOverGrey)
     const QImage empty = ImageComposer::Compose(ImageComposer::Layout(), {}, 40, 30);
     EXPECT_EQ(empty.size(), QSize(40, 30));
     EXPECT_EQ(empty.pixelColor(5, 5), ImageComposer::StandardGrey());
+}
+
+// The grey is painted only where no opaque picture lies; beneath a picture
+// that may be transparent it is still there.
+TEST(ComposerDrawTest, GreyLiesOnlyWhereNoOpaquePictureCoversIt)
+{
+    const auto layout = ImageComposer::Compute({{0, 0}, {100, 0}, {200, 0}}, {{100, 50}, {100, 50}, {100, 50}}, 0,
+                                               300, 300);
+    ASSERT_EQ(layout.Placements.size(), 3);
+    QImage surface(layout.Width, layout.Height, QImage::Format_ARGB32_Premultiplied);
+    surface.fill(Qt::green);
+    {
+        QPainter painter(&surface);
+        GraphicsSurface g(&painter, surface.width(), surface.height());
+        ImageComposer::Paint(
+            g, layout,
+            [&](int index, const QSize &size) {
+                QImage picture(size, index == 1 ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+                picture.fill(index == 1 ? QColor(0, 0, 0, 0) : QColor(Qt::red));
+                return index == 2 ? QImage() : picture;
+            },
+            surface.width(), surface.height());
+    }
+    EXPECT_EQ(surface.pixelColor(50, 25), QColor(Qt::red));
+    EXPECT_EQ(surface.pixelColor(150, 25), ImageComposer::StandardGrey());  // transparent: grey beneath
+    EXPECT_EQ(surface.pixelColor(250, 25), ImageComposer::StandardGrey());  // unreadable
 }
 
 }  // namespace

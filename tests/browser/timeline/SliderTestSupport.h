@@ -1,6 +1,6 @@
 #pragma once
 
-#include "browser/screenshots/ImageSet.h"
+#include "browser/screenshots/ImageSetList.h"
 #include "browser/timeline/MaskedPicture.h"
 #include "browser/timeline/tbTimelineSlider.h"
 
@@ -12,15 +12,13 @@ namespace SliderTestSupport {
 // A list with the placeholder and one capture per given second count.
 inline SharedImageSetList ListOfSeconds(std::initializer_list<qint64> seconds)
 {
-    auto list = std::make_shared<ImageSetList>(1);
+    auto list = std::make_shared<ImageSetList>(ImageSetList::WithPlaceholder());
     for (qint64 s : seconds) {
         ImageSet set;
-        set.Images << QStringLiteral("x_disp-1_pos0x0.jpg");
-        set.Displays << 1;
-        set.Positions << ImageSet::Point{};
         set.Seconds = s;
         set.Minute = s / 60;
-        list->push_back(set);
+        list->AppendSet(set);
+        list->AppendFile(u"x_disp-1_pos0x0.jpg", 1, ImageSet::Point{});
     }
     return list;
 }

@@ -1,0 +1,122 @@
+#pragma once
+
+#include "browser/screenshots/ImageSet.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+#include <QVector>
+
+#include <memory>
+#include <vector>
+
+// A day's capture list: element 0 is an empty placeholder, the captures lie at
+// 1 .. size - 1. The browser and its slider share one list object.
+//
+// A busy day is tens of thousands of files, and the list lives as long as the
+// browser shows the day: it is a few blocks whatever the day holds (the
+// moments, 8 bytes per file, the few positions the day's displays had, and
+// what files of other names need), not a handful of containers and texts per
+// moment. Fresh memory costs more than reading the folder does: a name the
+// capture timer wrote is not kept at all, as it is written again from the
+// moment, display and position it gives. Opening a day then costs little
+// more than reading its folder, and closing the window leaves no scattered
+// blocks behind.
+class ImageSetList {
+public:
+    // How a file's name is known: kept as the folder spells it, or the one
+    // the timer writes for its moment, display and position (with second 0
+    // spelt "0" or "00").
+    enum Form : quint8 { Stored, Written, WrittenWithZeroSeconds };
+
+    // The name the capture timer gives the file of a display at a moment
+    // ("h-m-s_disp-N_posXxY.jpg", second 0 written "00" where asked), into
+    // `name`; its length.
+    static qsizetype WrittenName(char (&name)[96], qint64 hour, qint64 minute, qint64 second, bool zeroSeconds,
+                                 qint64 display, qint64 x, qint64 y);
+
+    ImageSetList() = default;
+    // A list holding only the placeholder: a day without captures.
+    static ImageSetList WithPlaceholder();
+
+    size_t size() const { return m_sets.size(); }
+    bool empty() const { return m_sets.empty(); }
+    const ImageSet &operator[](size_t index) const { return m_sets[index]; }
+    const ImageSet &back() const { return m_sets.back(); }
+    std::vector<ImageSet>::const_iterator begin() const { return m_sets.begin(); }
+    std::vector<ImageSet>::const_iterator end() const { return m_sets.end(); }
+
+    // The k-th file (from 0) of the moment at `set`; an empty name, display 0
+    // and the origin for a file the moment does not have.
+    QString Name(size_t set, qsizetype k) const;
+    qint64 Display(size_t set, qsizetype k) const;
+    ImageSet::Point Position(size_t set, qsizetype k) const;
+    // All of them, in file order.
+    QStringList Names(size_t set) const;
+    QVector<qint64> Displays(size_t set) const;
+    QVector<ImageSet::Point> Positions(size_t set) const;
+
+    // ---- building ----
+    // Starts the next moment (its time parts are taken as they are); the
+    // files appended after it are its own.
+    void AppendSet(const ImageSet &moment);
+    // Puts a name's UTF-8 bytes into the list and gives where they start;
+    // names may go in in any order and be referred to by files later.
+    qsizetype AddName(QByteArrayView utf8);
+    QByteArrayView NameBytes(qsizetype start, qsizetype length) const
+    {
+        return QByteArrayView(m_names).sliced(start, length);
+    }
+    // A file of the moment appended last, its name (a folder's: at most 255
+    // bytes) added before. The numbers of a name fit 32 bits (IntOfDigits).
+    void AppendFile(qsizetype nameStart, qsizetype nameBytes, qint64 display, ImageSet::Point position);
+    void AppendFile(QStringView name, qint64 display, ImageSet::Point position);
+    // A file of the moment appended last whose name is the one the timer
+    // writes for that moment (its time's hour, minute and second), display and
+    // position.
+    void AppendWrittenFile(bool zeroSeconds, qint64 display, ImageSet::Point position);
+    // Appends the captures of another list (not its placeholder), after this
+    // list's own.
+    void AppendCaptures(const ImageSetList &other);
+    void Reserve(size_t sets, size_t files, qsizetype nameBytes);
+    // Gives back whatever room was reserved and not used.
+    void Squeeze();
+    // Elements reserved and not used, in all blocks together.
+    qsizetype SpareRoom() const;
+
+private:
+    // A file: its display, and either (top bit clear) which of the list's
+    // positions, bit 30 set where second 0 is written "00", or (top bit set)
+    // which of the list's other files.
+    struct File {
+        qint32 Display = 1;
+        quint32 Ref = 0;
+    };
+    // A file whose name is kept, or whose position is not among the few.
+    struct OtherFile {
+        qint32 X = 0;
+        qint32 Y = 0;
+        quint32 NameStart = 0;
+        // 0 for a name as the timer writes it.
+        quint16 NameBytes = 0;
+        Form NameForm = Stored;
+    };
+    static constexpr quint32 kOther = 0x80000000u;
+    static constexpr quint32 kZeroSeconds = 0x40000000u;
+    static constexpr qsizetype kMostPositions = 256;
+
+    const File *FileAt(size_t set, qsizetype k) const;
+    Form FormOf(const File &file) const;
+    ImageSet::Point PositionOf(const File &file) const;
+    void Append(qint64 display, ImageSet::Point position, Form form, qsizetype nameStart, qsizetype nameBytes);
+
+    std::vector<ImageSet> m_sets;
+    std::vector<File> m_files;
+    std::vector<ImageSet::Point> m_positions;
+    std::vector<OtherFile> m_others;
+    QByteArray m_names;
+};
+
+using SharedImageSetList = std::shared_ptr<ImageSetList>;
