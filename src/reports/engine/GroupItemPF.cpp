@@ -100,7 +100,7 @@ GroupItemPF::GroupItemPF(const std::shared_ptr<const DEZ_PrintKit::PrintBand> &b
         // A later field of the same name replaces an earlier one, bytes too.
         if (field.IsBlob())
             dictRecordSetBlobs.insert(field.Name().toCaseFolded(), field.BlobValue());
-        else
+        else if (!dictRecordSetBlobs.isEmpty())
             dictRecordSetBlobs.remove(field.Name().toCaseFolded());
     }
 }
@@ -182,7 +182,7 @@ const TextItem *asText(const ItemRef &item)
 bool GroupItemPF::HasItems() const
 {
     qint64 kept = 0;
-    for (const ItemRef &child : Items()) {
+    for (const ItemRef &child : Children()) {
         const TextItem *text = asText(child);
         if (!text || !text->Text().isEmpty())
             ++kept;
@@ -202,7 +202,7 @@ bool GroupItemPF::FieldsHaveValue() const
 
 bool GroupItemPF::HasGrowableItems() const
 {
-    for (const ItemRef &child : Items()) {
+    for (const ItemRef &child : Children()) {
         const TextItem *text = asText(child);
         if (text && text->AutoAdjustHeight())
             return true;
@@ -213,7 +213,7 @@ bool GroupItemPF::HasGrowableItems() const
 bool GroupItemPF::IsHeaderFooter() const
 {
     for (const char *type : {"Header", "ReportHeader", "Footer", "ReportFooter"})
-        if (TextEquals(GroupType, QLatin1String(type)))
+        if (GroupType.compare(QLatin1String(type), Qt::CaseInsensitive) == 0)
             return true;
     return false;
 }

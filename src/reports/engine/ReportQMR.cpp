@@ -39,6 +39,7 @@
 #include <QImageReader>
 
 #include <cmath>
+#include <cstring>
 #include <iterator>
 #include <mutex>
 
@@ -97,6 +98,13 @@ struct ReportQMR::RunCache {
     // once took 9 GB), and what all pictures of the run take once decoded
     // is bounded.
     QHash<QByteArray, QImage> pictures;
+    // Texts already made this run: numbers by format and value, dates of a
+    // date-only code by code and day. A column repeats its amounts and days
+    // row after row; a number or date format costs more than the look-up.
+    // Bounded: forgotten whole when full.
+    QHash<QPair<QString, quint64>, QString> numberTexts;
+    QHash<QPair<int, qint64>, QString> dayTexts;
+    static constexpr qsizetype kKeptTexts = 8192;
     bool pictureBudgetTold = false;
     // Made with the cache, so every item of one run shares one budget.
     std::shared_ptr<QMR_Zadaru::PictureBudget> pictureBudget;
@@ -370,7 +378,9 @@ bool IsSuppressing(const QMR_Zadaru::TextItem &text)
     const auto names = std::dynamic_pointer_cast<QMR_Zadaru::INameLookup>(text.Metadata);
     if (!names)
         return false;
-    return names->Lookup(QString::fromLatin1(kSuppressDuplicates), Variant(false)).BooleanValue();
+    // Asked of every text of every row as the rows go onto pages.
+    static const QString key = QString::fromLatin1(kSuppressDuplicates);
+    return names->Lookup(key, Variant(false)).BooleanValue();
 }
 
 }  // namespace
@@ -668,8 +678,11 @@ QMR_Zadaru::ItemList ReportQMR::CreateItems(const PrintItemRef &item, const Prin
             const QString key = static_cast<const PrintConstant &>(*text).ConstantKey.trimmed();
             shown = dictMetadata->HasKey(key) ? dictMetadata->Value(key).StringValue() : QString();
         }
-        auto out = std::make_shared<TextItem>(shown, text->Left, text->Top(), text->Width, text->Height);
-        out->SetStyle(text->ZadaruStyle.isEmpty() ? defaultStyle : StyleNamed(text->ZadaruStyle));
+        // Made with its style: a text item made without one makes a style of
+        // its own only to drop it.
+        auto out = std::make_shared<TextItem>(shown, text->Left, text->Top(), text->Width, text->Height,
+                                              text->ZadaruStyle.isEmpty() ? defaultStyle
+                                                                          : StyleNamed(text->ZadaruStyle));
         out->SetWrapLines(text->WrapLines);
         if (text->CanGrow) {
             out->SetAutoAdjustHeight(true);
@@ -847,8 +860,18 @@ QMR_Zadaru::ItemList ReportQMR::FillItems(const PrintItemRef &item, const PrintB
     }
     case FormatKind::Number:
         if (row.present) {
-            target->SetText(::Format(Val(BuildEncoding(ValueText(value)).trimmed()), field.Format,
-                                     runCache().Separators()));
+            const double number = Val(BuildEncoding(ValueText(value)).trimmed());
+            RunCache &cache = runCache();
+            quint64 bits;
+            std::memcpy(&bits, &number, sizeof bits);
+            const QPair<QString, quint64> key(field.Format, bits);
+            auto kept = cache.numberTexts.constFind(key);
+            if (kept == cache.numberTexts.constEnd()) {
+                if (cache.numberTexts.size() >= RunCache::kKeptTexts)
+                    cache.numberTexts.clear();
+                kept = cache.numberTexts.insert(key, ::Format(number, field.Format, cache.Separators()));
+            }
+            target->SetText(*kept);
             target->FieldName = field.FieldName;
         }
         break;
@@ -986,8 +1009,8 @@ void ReportQMR::ApplyRowsToPage()
 
 void ReportQMR::SuppressDuplicates(const GroupItemPFRef &row, Dictionary &lastValues)
 {
-    for (const QMR_Zadaru::ItemRef &child : row->Items()) {
-        auto text = std::dynamic_pointer_cast<QMR_Zadaru::TextItem>(child);
+    for (const QMR_Zadaru::ItemRef &child : row->Children()) {
+        auto *text = dynamic_cast<QMR_Zadaru::TextItem *>(child.get());
         if (!text)
             continue;
         const QString shown = text->Text();
@@ -1959,7 +1982,18 @@ QString ReportQMR::DateFormatLocale(const QString &code, const std::optional<Dat
     if (!state.dateFormats)
         state.dateFormats = std::make_unique<::DateFormatLocale>();
     const auto &c = kCodes[*found];
-    return state.dateFormats->Format(date, c.date, c.time);
+    if (c.time != Style::kNone)
+        return state.dateFormats->Format(date, c.date, c.time);
+    // A date-only code shows the day alone.
+    QHash<QPair<int, qint64>, QString> &days = runCache().dayTexts;
+    const QPair<int, qint64> day(*found, qint64(date.Year()) * 10000 + date.Month() * 100 + date.Day());
+    auto kept = days.constFind(day);
+    if (kept == days.constEnd()) {
+        if (days.size() >= RunCache::kKeptTexts)
+            days.clear();
+        kept = days.insert(day, state.dateFormats->Format(date, c.date, c.time));
+    }
+    return *kept;
 }
 
 // ---- end of record walk ----

@@ -80,6 +80,11 @@ ItemList GroupItem::Items() const
     return m_aroItem->Items;
 }
 
+const ItemList &GroupItem::Children() const
+{
+    return m_aroItem->Items;
+}
+
 qint64 GroupItem::Ubound() const
 {
     return qint64(m_aroItem->Items.size()) - 1;

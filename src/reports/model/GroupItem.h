@@ -31,6 +31,9 @@ public:
 
     ItemRef Item(qint64 index) const override;
     ItemList Items() const override;
+    // The list itself, for a walk that adds or removes nothing: Items makes
+    // a copy, which a run asking of every row paid for each time.
+    const ItemList &Children() const;
     qint64 Ubound() const override;
 
     // The children's union box moved by the origin; (Left, Top, 0, 0) when

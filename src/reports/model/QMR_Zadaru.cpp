@@ -36,15 +36,16 @@ bool CastValue(const Variant &value, Variant &result)
 Variant ResolveStyle(const StyleSetRef &element, const QString &key, const Variant &defaultValue,
                      const std::vector<StyleSetRef> *stack)
 {
-    if (element && element->HasStyle(key))
-        return element->Value(key);
+    if (element)
+        if (const Variant *own = element->find(key))
+            return *own;
     if (!stack)
         return defaultValue;
     for (auto it = stack->rbegin(); it != stack->rend(); ++it) {
         if (!*it)
             throw NilObjectException();
-        if ((*it)->HasStyle(key))
-            return (*it)->Value(key);
+        if (const Variant *kept = (*it)->find(key))
+            return *kept;
     }
     return defaultValue;
 }

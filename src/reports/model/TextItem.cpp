@@ -58,10 +58,10 @@ TextLayout::Font TextItem::OwnFont() const
 
 double TextItem::CalculateTextHeight()
 {
-    // The item keeps its measuring picture as before; the metrics come from
-    // the measuring thread's own 72-dpi picture, which measures alike and
-    // lets the font's metrics be made once per thread instead of per item.
-    picString();
+    // Measured on the thread's own 72-dpi picture, which measures as the
+    // item's picture would: a picture per item (made here before) cost every
+    // growing text of a run an image of its own, kept with its page. The
+    // item's picture is still made when asked for.
     const auto layout = TextLayout::Layout(OwnFont(), m_dWidth, m_sText);
     const double measured = layout->Height() + 2;
     const double height = measured < m_dHeight ? m_dHeight : measured;

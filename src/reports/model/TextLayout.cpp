@@ -188,6 +188,11 @@ std::shared_ptr<const TextLayout::Result> measure(const TextLayout::Font &font, 
     result->LineHeight = fm.lineSpacing();
     result->Ascent = fm.ascent();
     result->PixelSize = TextLayout::PixelSize(font.Size);
+    // Most report texts are one hard line: they are broken as they stand.
+    if (!text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r'))) {
+        breakLine(text, width, memo, *result);
+        return result;
+    }
     const QStringList hardLines = ReplaceLineEndings(text, QStringLiteral("\n")).split(QLatin1Char('\n'));
     for (const QString &line : hardLines)
         breakLine(line, width, memo, *result);
@@ -285,20 +290,25 @@ void TextLayout::ClearCache()
 TextLayout::Font TextLayout::Resolve(const StyleSetRef &own, const std::vector<StyleSetRef> *stack)
 {
     Font font;
+    // Made once: every growing text of a run resolves its font each time its
+    // height is asked for.
+    static const QString kBold = QStringLiteral("TextBold"), kItalic = QStringLiteral("TextItalic"),
+                         kUnderline = QStringLiteral("TextUnderline"), kFont = QStringLiteral("TextFont"),
+                         kSize = QStringLiteral("TextSize");
     // A stored value of a kind that does not convert (a colour as a font
     // size, say) leaves the default rather than stopping the report.
-    const auto read = [&](const char *key, auto &target, auto convert) {
+    const auto read = [&](const QString &key, auto &target, auto convert) {
         try {
-            target = convert(ResolveStyle(own, QLatin1String(key), Variant(target), stack));
+            target = convert(ResolveStyle(own, key, Variant(target), stack));
         } catch (const TypeMismatchException &) {
         } catch (const OutOfBoundsException &) {
         }
     };
-    read("TextBold", font.Bold, [](const Variant &v) { return v.BooleanValue(); });
-    read("TextItalic", font.Italic, [](const Variant &v) { return v.BooleanValue(); });
-    read("TextUnderline", font.Underline, [](const Variant &v) { return v.BooleanValue(); });
-    read("TextFont", font.Family, [](const Variant &v) { return v.StringValue(); });
-    read("TextSize", font.Size, [](const Variant &v) { return v.DoubleValue(); });
+    read(kBold, font.Bold, [](const Variant &v) { return v.BooleanValue(); });
+    read(kItalic, font.Italic, [](const Variant &v) { return v.BooleanValue(); });
+    read(kUnderline, font.Underline, [](const Variant &v) { return v.BooleanValue(); });
+    read(kFont, font.Family, [](const Variant &v) { return v.StringValue(); });
+    read(kSize, font.Size, [](const Variant &v) { return v.DoubleValue(); });
     return font;
 }
 

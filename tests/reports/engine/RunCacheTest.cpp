@@ -7,6 +7,7 @@
 #include "platform/DateFormatLocale.h"
 #include "platform/ScopeGuard.h"
 #include "platform/SQLiteDatabase.h"
+#include "platform/Text.h"
 #include "reports/definition/DictStyles.h"
 #include "reports/definition/PrintStyle.h"
 #include "reports/definition/items/PrintField.h"
@@ -233,6 +234,91 @@ TEST_F(RunCacheTest, ColumnsAreFoundInTheRecordSetAtHand)
             s.records->MoveNext();
         }
     }
+}
+
+// Formatted texts are kept within a run by format and value (numbers) and by
+// code and day (date-only codes): every text equals the formatter's own,
+// whether it is made or found, for equal values under different formats,
+// times of one day under date-only and date-and-time codes, zeros of both
+// signs, and more values than are kept at once.
+TEST_F(RunCacheTest, FormattedTextsWithinARunAreTheFormattersOwn)
+{
+    DateFormatLocale::SetCurrentLocale(QStringLiteral("en_US"));
+    EngineProbe engine(nullptr, Json("{}"));
+    engine.SetupZadaruStyles(Json("[]"));
+    engine.Reset();
+    auto band = std::make_shared<DEZ_PrintKit::PrintBand>(nullptr);
+    const NumberSeparators separators = DateFormatLocale::CurrentSeparators();
+    DateFormatLocale formatter(QStringLiteral("en_US"));
+    using S = DateFormatLocale::Style;
+
+    const auto number = [&](double value, const QString &format) {
+        auto row = std::make_shared<Dictionary>();
+        row->SetValue(QStringLiteral("t.a"), value);
+        return textOf(engine.CreateItems(field(QStringLiteral("t.a"), format), band, row));
+    };
+    const struct {
+        double value;
+        const char *format;
+    } numbers[] = {{1234.5, "#,##0.00"}, {1234.5, "0.0"},  {1234.5, "#,##0.00"}, {0.0, "0.00"},
+                   {-0.0, "0.00"},       {0.0, "0.00"},    {-2.25, "#,##0.0"},   {1234.5, "0.0"},
+                   {1e-7, "0.0000000"},  {1e-7, "0.00"},   {7, "#"},             {7, "00.00"}};
+    // The engine reads a field's number from its text.
+    const auto expected = [&](double value, const QString &format) {
+        return Format(Val(Variant(value).StringValue()), format, separators);
+    };
+    for (int pass = 0; pass < 2; ++pass)
+        for (const auto &n : numbers)
+            EXPECT_EQ(number(n.value, QString::fromLatin1(n.format)), expected(n.value, QString::fromLatin1(n.format)))
+                << n.value << " " << n.format << " pass " << pass;
+    // More values than are kept, then the first ones again.
+    for (int i = 0; i < 9000; ++i)
+        ASSERT_EQ(number(i * 0.5, QStringLiteral("#,##0.00")), expected(i * 0.5, QStringLiteral("#,##0.00")))
+            << i;
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(number(i * 0.5, QStringLiteral("#,##0.00")), expected(i * 0.5, QStringLiteral("#,##0.00")));
+
+    const auto date = [&](const char *when, const char *code) {
+        auto row = std::make_shared<Dictionary>();
+        row->SetValue(QStringLiteral("t.a"), QString::fromLatin1(when));
+        return textOf(engine.CreateItems(field(QStringLiteral("t.a"), QString::fromLatin1(code)), band, row));
+    };
+    const struct {
+        const char *when;
+        const char *code;
+        S date, time;
+    } dates[] = {
+        {"2026-03-04 00:00:00", "D_ShortNone", S::kShort, S::kNone},
+        {"2026-03-04 23:59:59", "D_ShortNone", S::kShort, S::kNone},
+        {"2026-03-04 23:59:59", "D_LongNone", S::kLong, S::kNone},
+        {"2026-03-04 08:15:00", "D_FullNone", S::kFull, S::kNone},
+        {"2026-03-04 08:15:00", "TS_ShortMedium", S::kShort, S::kMedium},
+        {"2026-03-04 17:45:30", "TS_ShortMedium", S::kShort, S::kMedium},
+        {"2026-03-04 17:45:30", "T_NoneShort", S::kNone, S::kShort},
+        {"2026-03-05 00:00:00", "D_ShortNone", S::kShort, S::kNone},
+        {"2025-03-04 12:00:00", "D_ShortNone", S::kShort, S::kNone},
+        {"2026-04-03 12:00:00", "D_ShortNone", S::kShort, S::kNone},
+    };
+    for (int pass = 0; pass < 2; ++pass)
+        for (const auto &d : dates)
+            EXPECT_EQ(date(d.when, d.code),
+                      formatter.Format(*Date::FromSQLText(QString::fromLatin1(d.when)), d.date, d.time))
+                << d.when << " " << d.code << " pass " << pass;
+    // More days than are kept, then the first one again.
+    Date day = *Date::FromSQLText(QStringLiteral("2000-01-01 10:00:00"));
+    const Date firstDay = day;
+    for (int i = 0; i < 9000; ++i) {
+        auto row = std::make_shared<Dictionary>();
+        row->SetValue(QStringLiteral("t.a"), day.SQLDateTime());
+        ASSERT_EQ(textOf(engine.CreateItems(field(QStringLiteral("t.a"), QStringLiteral("D_MediumNone")), band, row)),
+                  formatter.Format(day, S::kMedium, S::kNone))
+            << day.SQLDateTime().toStdString();
+        day.SetDay(day.Day() + 1);
+    }
+    auto row = std::make_shared<Dictionary>();
+    row->SetValue(QStringLiteral("t.a"), firstDay.SQLDateTime());
+    EXPECT_EQ(textOf(engine.CreateItems(field(QStringLiteral("t.a"), QStringLiteral("D_MediumNone")), band, row)),
+              formatter.Format(firstDay, S::kMedium, S::kNone));
 }
 
 }  // namespace

@@ -1,0 +1,490 @@
+// The 10,000-row report run to pages as the Reports window makes it (the
+// report worker thread, pages gathered into a document), first in a fresh
+// process and then again in the same process, beside its anchor: a plain
+// SQLite C read (prepare, step, every column of every row) of the same
+// SELECT on the same file, timed in the same process.
+//
+// Each measure is a fresh process (this program again with --child on one
+// database): the first run there pays for whatever the process has not made
+// yet (heap, fonts, formatters). The later runs come after the Reports
+// window's own forgetting on close (the kept text layouts and measures
+// dropped), so each measures its texts again; one more run keeps them, as a
+// second run in the same window does. CPU time is the whole process's
+// (worker and main thread) over the run; the summary gives min and median
+// over the processes and each figure's ratio to its anchor. Every run of
+// every process must make the same pages (a fingerprint of every item's
+// place, text, style and properties); the bench fails otherwise.
+//
+//   ReportRunBench [processes] [later runs]        (default 7 and 5)
+//   ReportRunBench --save-db=<file>                 the database, for a profiler
+//   ReportRunBench --child=<database> <later runs>  one measuring process
+
+#include "BenchHome.h"
+
+#include "platform/Clock.h"
+#include "platform/FreedMemory.h"
+#include "platform/SQLiteDatabase.h"
+#include "platform/TextMeasureCache.h"
+#include "reports/data/DID_UdadezodEro/DBInfo.h"
+#include "reports/data/DID_UdadezodEro/DBWrapper.h"
+#include "reports/definition/DictStyles.h"
+#include "reports/definition/PrintStyle.h"
+#include "reports/engine/QMR_Thread.h"
+#include "reports/engine/ReportQMR.h"
+#include "reports/model/Document.h"
+#include "reports/model/GroupItem.h"
+#include "reports/model/INameLookup.h"
+#include "reports/model/Page.h"
+#include "reports/model/StyleSet.h"
+#include "reports/model/TextLayout.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QGuiApplication>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <map>
+#include <string>
+#include <typeinfo>
+#include <vector>
+
+namespace {
+
+constexpr int kEntries = 10000;
+constexpr int kActivities = 20;
+
+double ProcessCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) * 1e-6;
+}
+
+double WallMs()
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+struct Spent {
+    double wall = 0;
+    double cpu = 0;
+};
+
+template <class F>
+Spent Timed(F &&body)
+{
+    const double wall = WallMs();
+    const double cpu = ProcessCpuMs();
+    body();
+    return {WallMs() - wall, ProcessCpuMs() - cpu};
+}
+
+// ---- the database and the report (the same as the engine bench's) ----
+
+void Exec(SQLiteDatabase &db, const char *sql)
+{
+    if (!db.SQLExecute(QString::fromLatin1(sql)))
+        qFatal("%s", sql);
+}
+
+void MakeDatabase(const QString &path)
+{
+    SQLiteDatabase db;
+    db.SetDatabaseFile(path);
+    if (!db.CreateDatabaseFile())
+        qFatal("cannot make the bench database");
+    Exec(db, "CREATE TABLE entries (id INTEGER PRIMARY KEY, dateTime TEXT, duration NUMERIC, activityId INTEGER, "
+             "entry TEXT, tag INTEGER, meta TEXT, CONSTRAINT un_dateTime_2 UNIQUE (dateTime))");
+    Exec(db, "CREATE TABLE activities (id INTEGER PRIMARY KEY, name TEXT, publish INTEGER, mappings TEXT, "
+             "tag INTEGER, meta TEXT)");
+    Exec(db, "BEGIN");
+    for (int a = 1; a <= kActivities; ++a)
+        db.SQLExecute(QStringLiteral("INSERT INTO activities (id, name) VALUES (?, ?)"),
+                      {Variant(qint64(a)), Variant(QStringLiteral("Activity %1").arg(a, 2, 10, QLatin1Char('0')))});
+    const QStringList words = {QStringLiteral("review"), QStringLiteral("plan"), QStringLiteral("call"),
+                               QStringLiteral("write"),  QStringLiteral("test"), QStringLiteral("mail")};
+    for (int i = 0; i < kEntries; ++i) {
+        QString text = words[i % words.size()] + QStringLiteral(" item %1").arg(i);
+        if (i % 7 == 0)
+            text += QStringLiteral(" with a longer note that needs a second line in the report");
+        const qint64 minutes = qint64(i) * 17;
+        const QString when = QStringLiteral("2026-%1-%2 %3:%4:00")
+                                 .arg(1 + (minutes / (60 * 24 * 28)) % 12, 2, 10, QLatin1Char('0'))
+                                 .arg(1 + (minutes / (60 * 24)) % 28, 2, 10, QLatin1Char('0'))
+                                 .arg((minutes / 60) % 24, 2, 10, QLatin1Char('0'))
+                                 .arg(minutes % 60, 2, 10, QLatin1Char('0'));
+        db.SQLExecute(QStringLiteral("INSERT INTO entries (id, dateTime, duration, activityId, entry) "
+                                     "VALUES (?, ?, ?, ?, ?)"),
+                      {Variant(qint64(i + 1)), Variant(when), Variant(0.25 + (i % 31) * 0.25),
+                       Variant(qint64(i % kActivities + 1)), Variant(text)});
+    }
+    Exec(db, "COMMIT");
+    db.Close();
+}
+
+// A Letter report: page header and footer with tokens, a group per activity
+// with a sum trailer, five body fields (a short date, a number pattern, a
+// growing text) on alternating colours; about 230 pages.
+JSONItemRef Definition(const QString &path)
+{
+    auto wrapper = std::make_shared<DID_UdadezodEro::DBWrapper>(QStringLiteral("SQLite"));
+    wrapper->SetSQLiteDatabaseFile(path);
+    if (!wrapper->Connect())
+        qFatal("cannot connect");
+    wrapper->LoadSchema(nullptr, false);
+    JSONItemRef info = wrapper->oDBInfo->ToJSON(nullptr, true);
+    wrapper->Close();
+    JSONItemRef keys = info->Child(QStringLiteral("aroForeignKeys"));
+    if (!keys) {
+        info->SetValue(QStringLiteral("aroForeignKeys"), Variant(JSONItem::NewArray()));
+        keys = info->Child(QStringLiteral("aroForeignKeys"));
+    }
+    keys->Append(Variant(JSONItem::Parse(QStringLiteral(
+        R"({"ManualEntry": true, "Table": "entries", "Column": "activityId", "ForeignTable": "activities",
+            "ForeignColumn": "id", "name": "entries_activities"})"))));
+
+    JSONItemRef report = JSONItem::Parse(QStringLiteral(R"J({"FileVersion": 2,
+      "Styles": [{"Name": "DefaultStyle", "TextFont": "Liberation Sans", "TextSize": 9},
+                 {"Name": "Body", "TextFont": "Liberation Sans", "TextSize": 8},
+                 {"Name": "Small", "TextFont": "Liberation Sans", "TextSize": 7},
+                 {"Name": "Warn", "TextFont": "Liberation Sans", "TextSize": 8, "Bold": true, "TextColor": "&cC00000"},
+                 {"Name": "Group", "TextFont": "Liberation Sans", "TextSize": 10, "Bold": true}],
+      "PageLayout": {"PageWidth": 612, "PageHeight": 792, "PageLeftMargin": 36, "PageRightMargin": 36,
+                     "PageTopMargin": 36, "PageBottomMargin": 36},
+      "Bands": [
+        {"type": "Header", "index": 0, "top": 0, "height": 16,
+         "Items": [{"type": "text", "uid": "printed", "data": "Printed: //", "style": "Body",
+                    "position": [0, 0, 300, 12]}]},
+        {"type": "Break", "index": 1, "top": 20, "height": 16, "groupBy": "entries.activityId",
+         "Items": [{"type": "field", "uid": "act", "FieldName": "activities.name", "Alias": "activities.name",
+                    "style": "Group", "position": [0, 0, 300, 14]}]},
+        {"type": "Body", "index": 2, "top": 40, "height": 13, "alternate": true,
+         "fillcolor": "&cF0F0F000", "alternateColor": "&cFFFFFF00",
+         "Items": [{"type": "field", "uid": "id", "FieldName": "entries.id", "Alias": "entries.id",
+                    "style": "Body", "position": [0, 0, 40, 12]},
+                   {"type": "field", "uid": "when", "FieldName": "entries.dateTime", "Alias": "entries.dateTime",
+                    "Format": "D_ShortNone", "style": "Body", "position": [45, 0, 70, 12]},
+                   {"type": "field", "uid": "dur", "FieldName": "entries.duration", "Alias": "entries.duration",
+                    "Format": "#,##0.00", "style": "Body", "position": [120, 0, 60, 12]},
+                   {"type": "field", "uid": "actname", "FieldName": "activities.name", "Alias": "activities.name",
+                    "style": "Body", "position": [185, 0, 80, 12]},
+                   {"type": "field", "uid": "note", "FieldName": "entries.entry", "Alias": "entries.entry",
+                    "canGrow": true, "style": "Body", "position": [270, 0, 270, 12]}]},
+        {"type": "Trailing", "index": 3, "top": 60, "height": 16, "groupBy": "entries.activityId",
+         "Items": [{"type": "text", "uid": "totlabel", "data": "Total", "style": "Group",
+                    "position": [0, 0, 100, 14]},
+                   {"type": "field", "uid": "sum", "FieldName": "entries.duration",
+                    "Alias": "sum(entries.duration)", "Aggregate": "sum", "Format": "#,##0.00",
+                    "style": "Group", "position": [120, 0, 60, 14]}]},
+        {"type": "Footer", "index": 4, "top": 80, "height": 14,
+         "Items": [{"type": "text", "uid": "pageno", "data": "Page #### of %%%%", "style": "Body",
+                    "position": [400, 0, 140, 12]}]}]})J"));
+    report->SetValue(QStringLiteral("DBInfo"), Variant(info));
+    // The designer's style table holds the open report's styles.
+    const JSONItemRef styles = report->Child(QStringLiteral("Styles"));
+    for (int i = 0; i < styles->Count(); ++i) {
+        auto style = std::make_shared<DEZ_PrintKit::PrintStyle>(styles->ChildAt(i));
+        DEZ_PrintKit::DictStyles::Store(styles->ChildAt(i)->Value(QStringLiteral("Name")).StringValue(), style);
+    }
+    return report;
+}
+
+DID_UdadezodEro::DBWrapperRef Wrapper(const QString &path, const JSONItemRef &definition)
+{
+    auto wrapper = std::make_shared<DID_UdadezodEro::DBWrapper>(QStringLiteral("SQLite"));
+    wrapper->SetSQLiteDatabaseFile(path);
+    if (!wrapper->Connect())
+        qFatal("cannot connect");
+    wrapper->LoadFromJSON(definition);
+    return wrapper;
+}
+
+// The engine's own statement for the report.
+QString Statement(const QString &path, const JSONItemRef &definition)
+{
+    auto wrapper = Wrapper(path, definition);
+    std::vector<DEZ_PrintKit::PrintBandRef> bands;
+    const JSONItemRef list = definition->Child(QStringLiteral("Bands"));
+    for (int i = 0; i < list->Count(); ++i)
+        bands.push_back(DEZ_PrintKit::PrintBand::FromJSON(list->ChildAt(i), nullptr, nullptr));
+    return wrapper->oDBInfo->UpdateSQL(bands);
+}
+
+// ---- what a run made ----
+
+void AddProperties(QCryptographicHash &hash, const QMR_Zadaru::INameLookup &names)
+{
+    for (const QString &key : names.Keys()) {
+        hash.addData(key.toUtf8());
+        const Variant value = names.Lookup(key, Variant());
+        if (value.IsObject() || value.GetType() == Variant::Type::Picture)
+            hash.addData(QByteArrayView("<object>"));
+        else
+            hash.addData(value.StringValue().toUtf8());
+        hash.addData(QByteArrayView("\x1f"));
+    }
+}
+
+void AddItem(QCryptographicHash &hash, QMR_Zadaru::Item &item)
+{
+    hash.addData(QByteArray(typeid(item).name()));
+    const QMR_Zadaru::Rect box = item.Bounds();
+    hash.addData(QByteArray::number(box.Left(), 'g', 17) + ' ' + QByteArray::number(box.Top(), 'g', 17) + ' ' +
+                 QByteArray::number(box.Width(), 'g', 17) + ' ' + QByteArray::number(box.Height(), 'g', 17));
+    AddProperties(hash, item);
+    if (item.Style())
+        AddProperties(hash, *item.Style());
+    if (auto group = dynamic_cast<QMR_Zadaru::GroupItem *>(&item))
+        for (const auto &child : group->Items())
+            AddItem(hash, *child);
+    hash.addData(QByteArrayView("\x1e"));
+}
+
+// Every item of every page: its class, place, properties and style.
+QByteArray Fingerprint(const QMR_Zadaru::Document &document)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    for (qint64 p = 0; p < document.PageCount(); ++p) {
+        hash.addData(QByteArrayView("<page>"));
+        for (const auto &item : document.Page(p)->Items())
+            AddItem(hash, *item);
+    }
+    return hash.result().toHex().left(16);
+}
+
+// ---- one measuring process ----
+
+struct Run {
+    Spent spent;
+    std::shared_ptr<QMR_Zadaru::Document> document;
+    qint64 pages = 0;
+};
+
+// As the preview runs a report: a new engine on the designer's wrapper and
+// definition, its copies taken on this thread, the run on a new worker of a
+// QMR_Thread, its pages appended to a document there, and this thread
+// serving the worker's messages until "Finished".
+Run RunAsTheWindowDoes(const QString &path, const JSONItemRef &definition)
+{
+    Run run;
+    run.spent = Timed([&] {
+        auto report = std::make_shared<ReportQMR>(Wrapper(path, definition), definition);
+        report->PrepareRun();
+        QMR_Thread thread;
+        QEventLoop loop;
+        QObject::connect(&thread, &QMR_Thread::HandleEvent, [&](const QString &name) {
+            if (name == QLatin1String("Finished") || name == QLatin1String("Killed"))
+                loop.quit();
+        });
+        auto document = std::make_shared<QMR_Zadaru::Document>();
+        thread.SetRunHandler([&](QMR_Thread &worker) {
+            const ReportQMR::PageArrayRef pages = report->CreateReport(report->oDBWrapper, &worker);
+            if (pages)
+                for (const auto &page : *pages) {
+                    document->AppendPage(page);
+                    worker.Yield();
+                }
+        });
+        thread.Run();
+        loop.exec();
+        if (!report->LastError().isEmpty())
+            qFatal("the run failed: %s", qPrintable(report->LastError()));
+        run.pages = report->Pages() ? qint64(report->Pages()->size()) : 0;
+        run.document = document;
+    });
+    return run;
+}
+
+// The Reports window's forgetting when it closes.
+void ForgetAsTheWindowDoesOnClose()
+{
+    QMR_Zadaru::TextLayout::ClearCache();
+    TextMeasureCache::ClearThisThread();
+    FreedMemory::ReturnToSystem();
+}
+
+// The anchor: the same statement through the SQLite C interface, every
+// column of every row read in its stored type.
+Spent PlainSQLiteRead(const QString &path, const QByteArray &sql, qint64 &rows)
+{
+    return Timed([&] {
+        sqlite3 *db = nullptr;
+        if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+            qFatal("cannot open the database");
+        sqlite3_stmt *statement = nullptr;
+        if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &statement, nullptr) != SQLITE_OK)
+            qFatal("cannot prepare: %s", sqlite3_errmsg(db));
+        rows = 0;
+        quint64 sum = 0;
+        const int columns = sqlite3_column_count(statement);
+        while (sqlite3_step(statement) == SQLITE_ROW) {
+            ++rows;
+            for (int c = 0; c < columns; ++c) {
+                switch (sqlite3_column_type(statement, c)) {
+                case SQLITE_INTEGER: sum += quint64(sqlite3_column_int64(statement, c)); break;
+                case SQLITE_FLOAT: sum += quint64(sqlite3_column_double(statement, c)); break;
+                case SQLITE_TEXT:
+                    if (const unsigned char *text = sqlite3_column_text(statement, c))
+                        sum += text[0] + quint64(sqlite3_column_bytes(statement, c));
+                    break;
+                case SQLITE_BLOB: sum += quint64(sqlite3_column_bytes(statement, c)); break;
+                default: break;
+                }
+            }
+        }
+        sqlite3_finalize(statement);
+        sqlite3_close(db);
+        if (sum == 0)
+            qFatal("nothing read");
+    });
+}
+
+int Child(const QString &path, int laterRuns)
+{
+    // The pages print the run's date: one fixed moment makes every run's
+    // pages comparable, in this process and in the others.
+    FakeClock clock;
+    clock.Install();
+    const JSONItemRef definition = Definition(path);
+
+    Run first = RunAsTheWindowDoes(path, definition);
+    const QByteArray print = Fingerprint(*first.document);
+    std::printf("first %.3f %.3f %lld %s\n", first.spent.wall, first.spent.cpu, first.pages, print.constData());
+    first.document.reset();
+    for (int i = 0; i < laterRuns; ++i) {
+        ForgetAsTheWindowDoesOnClose();
+        Run later = RunAsTheWindowDoes(path, definition);
+        const QByteArray laterPrint = Fingerprint(*later.document);
+        std::printf("later %.3f %.3f %lld %s\n", later.spent.wall, later.spent.cpu, later.pages,
+                    laterPrint.constData());
+        // Kept for the next run: a second run in the same window finds its
+        // texts measured, and the pages of the last run are still shown.
+        if (i + 1 == laterRuns) {
+            Run again = RunAsTheWindowDoes(path, definition);
+            std::printf("kept %.3f %.3f %lld %s\n", again.spent.wall, again.spent.cpu, again.pages,
+                        Fingerprint(*again.document).constData());
+        }
+    }
+    // Made after the runs, so the first one finds nothing of the query made.
+    const QByteArray sql = Statement(path, definition).toUtf8();
+    for (int i = 0; i < laterRuns; ++i) {
+        qint64 rows = 0;
+        const Spent read = PlainSQLiteRead(path, sql, rows);
+        std::printf("anchor %.3f %.3f %lld -\n", read.wall, read.cpu, rows);
+    }
+    std::fflush(stdout);
+    return 0;
+}
+
+// ---- the summary over the processes ----
+
+double Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n == 0 ? 0 : (n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2);
+}
+
+double Min(const std::vector<double> &v)
+{
+    return v.empty() ? 0 : *std::min_element(v.begin(), v.end());
+}
+
+int Parent(const QString &self, const QString &path, int processes, int laterRuns)
+{
+    // Per process: the first run, the median of its later runs, the re-run
+    // with kept layouts, the median of its anchor reads.
+    std::map<std::string, std::vector<double>> wall, cpu;
+    std::vector<double> firstToLater, laterToAnchor, firstToAnchor;
+    QByteArray print;
+    qint64 pages = 0;
+    bool same = true;
+    for (int p = 0; p < processes; ++p) {
+        const QByteArray command =
+            QStringLiteral("'%1' '--child=%2' %3").arg(self, path).arg(laterRuns).toLocal8Bit();
+        FILE *child = popen(command.constData(), "r");
+        if (!child)
+            qFatal("no child");
+        std::map<std::string, std::vector<double>> w, c;
+        char kind[16], mark[64];
+        double wallMs = 0, cpuMs = 0;
+        long long count = 0;
+        while (std::fscanf(child, "%15s %lf %lf %lld %63s", kind, &wallMs, &cpuMs, &count, mark) == 5) {
+            w[kind].push_back(wallMs);
+            c[kind].push_back(cpuMs);
+            if (std::string(kind) == "anchor") {
+                if (count != kEntries)
+                    same = false;
+                continue;
+            }
+            if (print.isEmpty()) {
+                print = mark;
+                pages = count;
+            } else if (print != mark || pages != count) {
+                same = false;
+            }
+        }
+        if (pclose(child) != 0 || w["first"].size() != 1 || w["later"].size() != size_t(laterRuns) ||
+            w["anchor"].size() != size_t(laterRuns))
+            qFatal("a measuring process failed");
+        for (const char *k : {"first", "later", "kept", "anchor"}) {
+            wall[k].push_back(Median(w[k]));
+            cpu[k].push_back(Median(c[k]));
+        }
+        firstToLater.push_back(c["first"][0] / Median(c["later"]));
+        laterToAnchor.push_back(Median(c["later"]) / Median(c["anchor"]));
+        firstToAnchor.push_back(c["first"][0] / Median(c["anchor"]));
+        std::printf("process %d: first %.1f ms cpu, later %.1f (median of %d), kept %.1f, anchor %.1f\n", p + 1,
+                    c["first"][0], Median(c["later"]), laterRuns, Median(c["kept"]), Median(c["anchor"]));
+        std::fflush(stdout);
+    }
+    std::printf("\n10,000 rows to %lld pages, every run the same pages: %s (fingerprint %s)\n", pages,
+                same ? "yes" : "NO", print.constData());
+    std::printf("%d processes; per process the first run, the median of %d later runs and of %d anchor reads\n",
+                processes, laterRuns, laterRuns);
+    std::printf("%-58s %10s %10s %10s %10s\n", "", "cpu min", "cpu median", "wall min", "wall median");
+    const std::pair<const char *, const char *> rows[] = {
+        {"first", "first run in a fresh process"},
+        {"later", "later run (texts measured again, as after a close)"},
+        {"kept", "later run in the same window (texts kept)"},
+        {"anchor", "anchor: plain SQLite C read of the same SELECT"}};
+    for (const auto &[key, name] : rows)
+        std::printf("%-58s %10.1f %10.1f %10.1f %10.1f\n", name, Min(cpu[key]), Median(cpu[key]), Min(wall[key]),
+                    Median(wall[key]));
+    std::printf("%-58s %10.2f %10.2f   (goal <= 1.5)\n", "ratio first / later (cpu, per process)",
+                Min(firstToLater), Median(firstToLater));
+    std::printf("%-58s %10.2f %10.2f   (goal <= 2)\n", "ratio later / anchor (cpu, per process)",
+                Min(laterToAnchor), Median(laterToAnchor));
+    std::printf("%-58s %10.2f %10.2f\n", "ratio first / anchor (cpu, per process)", Min(firstToAnchor),
+                Median(firstToAnchor));
+    return same ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    // As the application starts.
+    FreedMemory::KeepLargeBlocksOutOfTheHeap();
+    FreedMemory::OneHeapForAllThreads();
+    BenchHome home;
+    QGuiApplication app(argc, argv);
+    const QStringList args = QCoreApplication::arguments();
+    if (args.size() > 1 && args[1].startsWith(QLatin1String("--child=")))
+        return Child(args[1].mid(8), args.size() > 2 ? args[2].toInt() : 5);
+
+    const QString path = QDir(home.Path()).filePath(QStringLiteral("time.db"));
+    MakeDatabase(path);
+    if (args.size() > 1 && args[1].startsWith(QLatin1String("--save-db=")))
+        return QFile::copy(path, args[1].mid(10)) ? 0 : 1;
+    const int processes = args.size() > 1 ? std::max(1, args[1].toInt()) : 7;
+    const int laterRuns = args.size() > 2 ? std::max(1, args[2].toInt()) : 5;
+    return Parent(QFile::symLinkTarget(QStringLiteral("/proc/self/exe")), path, processes, laterRuns);
+}
