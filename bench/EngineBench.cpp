@@ -35,6 +35,7 @@
 #include "reports/model/renderers/QMR_ZadaruDynaPDF.h"
 
 #include "platform/GraphicsSurface.h"
+#include "platform/TextMeasureCache.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -49,6 +50,7 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -98,11 +100,23 @@ struct Figure {
     double firstWallMs = 0;
     double firstCpuMs = 0;
     int runs = 0;
+    std::vector<double> cpus;
     void Add(double wall, double cpu)
     {
         wallMs += wall;
         cpuMs += cpu;
+        cpus.push_back(cpu);
         ++runs;
+    }
+    double CpuMin() const { return cpus.empty() ? 0 : *std::min_element(cpus.begin(), cpus.end()); }
+    double CpuMedian() const
+    {
+        if (cpus.empty())
+            return 0;
+        std::vector<double> sorted = cpus;
+        std::sort(sorted.begin(), sorted.end());
+        const size_t n = sorted.size();
+        return n % 2 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2;
     }
     double Wall() const { return runs ? wallMs / runs : 0; }
     double Cpu() const { return runs ? cpuMs / runs : 0; }
@@ -485,7 +499,7 @@ void BM_Anchor_QPdfWriterTextsOfThePages(benchmark::State &state)
     state.counters["pages"] = double(pages.size());
     state.counters["MB"] = double(size) / 1e6;
 }
-BENCHMARK(BM_Anchor_QPdfWriterTextsOfThePages)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Anchor_QPdfWriterTextsOfThePages)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_PagesToPdfInMemory(benchmark::State &state)
 {
@@ -494,6 +508,9 @@ void BM_PagesToPdfInMemory(benchmark::State &state)
         doc->AppendPage(page);
     qint64 size = 0;
     for (auto _ : state) {
+        // As File > Export > PDF after a run finds it: the run laid out the
+        // growing texts (kept, shared), but no width of this thread is kept.
+        TextMeasureCache::ClearThisThread();
         Timed(state, "pages to PDF in memory", [&] {
             QMR_ZadaruDynaPDF::Renderer pdf;
             doc->Render(&pdf, Unit());
@@ -502,7 +519,7 @@ void BM_PagesToPdfInMemory(benchmark::State &state)
     }
     state.counters["MB"] = double(size) / 1e6;
 }
-BENCHMARK(BM_PagesToPdfInMemory)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PagesToPdfInMemory)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // ---- stopping ----
 
@@ -662,6 +679,14 @@ void PrintSummary()
     row("run to pages, five-line body script", "run to pages (query included)");
     row("run to pages, five-line body script", "anchor: lua5.4 five lines per row");
     row("pages to PDF in memory", "anchor: QPdfWriter, the same texts");
+    if (f.count("pages to PDF in memory") && f.count("anchor: QPdfWriter, the same texts")) {
+        const Figure &m = f.at("pages to PDF in memory");
+        const Figure &a = f.at("anchor: QPdfWriter, the same texts");
+        std::printf("%-48s cpu min %8.1f median %8.1f | anchor min %7.1f median %7.1f | ratio min %5.2f median %5.2f\n",
+                    "pages to PDF in memory", m.CpuMin(), m.CpuMedian(), a.CpuMin(), a.CpuMedian(),
+                    a.CpuMin() > 0 ? m.CpuMin() / a.CpuMin() : 0.0,
+                    a.CpuMedian() > 0 ? m.CpuMedian() / a.CpuMedian() : 0.0);
+    }
     for (const auto &[name, figure] : f)
         if (name.rfind("Kill", 0) == 0)
             row(name, "anchor: Run to \"Start\" delivered");

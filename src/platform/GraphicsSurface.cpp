@@ -261,6 +261,18 @@ double GraphicsSurface::TextHeight(const QString &text, double wrapWidth) const
 
 void GraphicsSurface::DrawString(const QString &text, double x, double baselineY)
 {
+    if (m_keptShapes) {
+        const QFont &font = m_painter->font();
+        if (!font.underline() && !font.strikeOut() && !font.overline()) {
+            const TextMeasureCache::Shaped &shaped =
+                TextMeasureCache::ThisThread().Shape(font, m_painter->device(), text);
+            if (shaped.drawable) {
+                for (const QGlyphRun &run : shaped.runs)
+                    m_painter->drawGlyphRun(QPointF(x, baselineY), run);
+                return;
+            }
+        }
+    }
     m_painter->drawText(QPointF(x, baselineY), text);
 }
 

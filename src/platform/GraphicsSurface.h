@@ -74,6 +74,13 @@ public:
 
     // One line at the baseline; line-ending characters are not interpreted.
     virtual void DrawString(const QString &text, double x, double baselineY);
+    // Lines are drawn from the glyphs TextMeasureCache::Shape keeps for the
+    // painter's font and device, in the same places: a device that shapes
+    // every text it is given (a PDF) then shapes each distinct text once,
+    // and a width measured through Shape costs no second shaping. Underlined,
+    // struck-out and overlined fonts are drawn as before.
+    void SetDrawsKeptShapes(bool on) { m_keptShapes = on; }
+    bool DrawsKeptShapes() const { return m_keptShapes; }
     // A block: CR LF, CR and LF break lines, and a wrapWidth above 0 also
     // wraps at spaces; the first baseline is baselineY, the next ones follow
     // at the font's line height.
@@ -125,5 +132,6 @@ private:
     int m_height = 0;
     QColor m_foreColor = Qt::black;
     double m_penWidth = 1;
+    bool m_keptShapes = false;
     QVector<Saved> m_saved;
 };

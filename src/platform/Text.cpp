@@ -374,7 +374,9 @@ qint64 CheckedToInt64(double value)
 
 bool TextEquals(const QString &a, const QString &b)
 {
-    return a.compare(b, Qt::CaseInsensitive) == 0;
+    // Case folding maps each UTF-16 unit to one unit, so texts of other
+    // lengths never match: most keys compared against are told apart here.
+    return a.size() == b.size() && a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
 int TextCompare(const QString &a, const QString &b)

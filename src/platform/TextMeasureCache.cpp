@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QPaintDevice>
+#include <QTextLayout>
 
 #include <atomic>
 #include <mutex>
@@ -30,6 +31,41 @@ void WatchFontDatabase()
     g_watching.store(true, std::memory_order_release);
 }
 
+// Whether glyph runs put the text where QPainter::drawText puts it: the text
+// is one line laid out left to right. Separators and controls make lines or
+// tabs of their own, and right-to-left text is ordered by a direction the
+// painter and a text layout may choose differently.
+bool DrawableFromRuns(const QString &text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char32_t c = text.at(i).unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && QChar::isLowSurrogate(text.at(i + 1).unicode()))
+            c = QChar::surrogateToUcs4(char16_t(c), text.at(++i).unicode());
+        if (c < 0x20 || (c >= 0x7f && c <= 0x9f) || c == 0x2028 || c == 0x2029 || c == 0xfffc)
+            return false;
+        switch (QChar::direction(c)) {
+        case QChar::DirR:
+        case QChar::DirAL:
+        case QChar::DirAN:
+        case QChar::DirB:
+        case QChar::DirS:
+        case QChar::DirLRE:
+        case QChar::DirLRO:
+        case QChar::DirRLE:
+        case QChar::DirRLO:
+        case QChar::DirPDF:
+        case QChar::DirLRI:
+        case QChar::DirRLI:
+        case QChar::DirFSI:
+        case QChar::DirPDI:
+            return false;
+        default:
+            break;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 TextMeasureCache &TextMeasureCache::ThisThread()
@@ -49,6 +85,7 @@ void TextMeasureCache::Clear()
     m_entries.shrink_to_fit();
     m_last = nullptr;
     m_count = 0;
+    m_shapedCount = 0;
 }
 
 TextMeasureCache::Entry &TextMeasureCache::EntryFor(const QFont &font, const QPaintDevice *device)
@@ -75,7 +112,7 @@ TextMeasureCache::Entry &TextMeasureCache::EntryFor(const QFont &font, const QPa
     QFontMetricsF metrics = device ? QFontMetricsF(font, const_cast<QPaintDevice *>(device)) : QFontMetricsF(font);
     const double ascent = metrics.ascent();
     const double lineSpacing = metrics.lineSpacing();
-    m_entries.push_back(std::unique_ptr<Entry>(new Entry{font, dpiX, dpiY, metrics, ascent, lineSpacing, {}, {}}));
+    m_entries.push_back(std::unique_ptr<Entry>(new Entry{font, dpiX, dpiY, metrics, ascent, lineSpacing, {}, {}, {}}));
     m_last = m_entries.back().get();
     return *m_last;
 }
@@ -135,4 +172,67 @@ double TextMeasureCache::Ascent(const QFont &font, const QPaintDevice *device)
 double TextMeasureCache::LineSpacing(const QFont &font, const QPaintDevice *device)
 {
     return EntryFor(font, device).lineSpacing;
+}
+
+TextMeasureCache::Shaped TextMeasureCache::ShapeNow(const QFont &font, const QPaintDevice *device, const QString &text)
+{
+    ++m_shapings;
+    Shaped shaped;
+    if (!DrawableFromRuns(text)) {
+        shaped.width = Width(font, device, text);
+        return shaped;
+    }
+    // QTextLayout takes a non-const device; it only reads its resolution.
+    QTextLayout layout(text, font, const_cast<QPaintDevice *>(device));
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    option.setTextDirection(Qt::LeftToRight);
+    layout.setTextOption(option);
+    // Kept through endLayout, or the glyph runs shape the text again.
+    layout.setCacheEnabled(true);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    if (line.isValid())
+        line.setNumColumns(int(text.size()));
+    layout.endLayout();
+    if (!line.isValid()) {
+        shaped.width = Width(font, device, text);
+        return shaped;
+    }
+    // The advance of the whole line, trailing blanks included, as the font
+    // metrics measure a text.
+    shaped.width = line.horizontalAdvance();
+    shaped.runs = line.glyphRuns();
+    const double ascent = line.ascent();
+    for (QGlyphRun &run : shaped.runs) {
+        QList<QPointF> positions = run.positions();
+        for (QPointF &p : positions)
+            p.ry() -= ascent;
+        run.setPositions(positions);
+    }
+    shaped.drawable = true;
+    return shaped;
+}
+
+const TextMeasureCache::Shaped &TextMeasureCache::Shape(const QFont &font, const QPaintDevice *device,
+                                                        const QString &text)
+{
+    if (text.size() > kLongestText) {
+        m_unkept = ShapeNow(font, device, text);
+        return m_unkept;
+    }
+    Entry *entry = &EntryFor(font, device);
+    const auto found = entry->shaped.constFind(text);
+    if (found != entry->shaped.constEnd())
+        return found.value();
+    Shaped shaped = ShapeNow(font, device, text);
+    // Measuring may have made room by forgetting the entries.
+    entry = &EntryFor(font, device);
+    if (m_shapedCount >= kShapedCapacity) {
+        for (const auto &e : m_entries)
+            e->shaped = QHash<QString, Shaped>();
+        m_shapedCount = 0;
+    }
+    ++m_shapedCount;
+    return entry->shaped.insert(text, std::move(shaped)).value();
 }

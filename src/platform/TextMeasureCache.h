@@ -2,7 +2,9 @@
 
 #include <QFont>
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QHash>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -47,8 +49,33 @@ public:
     void KeepLines(const QFont &font, const QPaintDevice *device, int rule, int width, int limit,
                    const QString &text, const QStringList &lines);
 
+    // A text shaped once into the glyphs a painter draws, with its width.
+    struct Shaped {
+        // Exactly Width() of the text.
+        double width = 0;
+        // Positioned with the baseline at y = 0 and the text starting at
+        // x = 0; drawn at a point, they put the text where QPainter::drawText
+        // at that point would.
+        QList<QGlyphRun> runs;
+        // False for a text the runs cannot stand in for (line or paragraph
+        // separators, controls, right-to-left or embedding characters): it
+        // is drawn as a whole text.
+        bool drawable = false;
+    };
+    // Shapes with QTextLayout (one shaping gives both the width and the
+    // glyphs) and keeps up to kShapedCapacity texts: a PDF device shapes
+    // every text it is given, and a document repeats most of its texts.
+    // The reference lives until the next call on the cache.
+    const Shaped &Shape(const QFont &font, const QPaintDevice *device, const QString &text);
+    static constexpr int kShapedCapacity = 8192;
+    // Texts shaped so far on this cache (kept or not): a text measured and
+    // drawn through Shape is shaped once.
+    quint64 Shapings() const { return m_shapings; }
+
     // Widths and wrapped texts kept.
     int Count() const { return m_count; }
+    // Shaped texts kept.
+    int ShapedCount() const { return m_shapedCount; }
     void Clear();
 
 private:
@@ -76,14 +103,20 @@ private:
         double lineSpacing;
         QHash<QString, double> widths;
         QHash<LinesKey, QStringList> lines;
+        QHash<QString, Shaped> shaped;
     };
 
     Entry &EntryFor(const QFont &font, const QPaintDevice *device);
+    Shaped ShapeNow(const QFont &font, const QPaintDevice *device, const QString &text);
     // Room for one more kept measure.
     void MakeRoom();
 
     std::vector<std::unique_ptr<Entry>> m_entries;
     Entry *m_last = nullptr;
     int m_count = 0;
+    int m_shapedCount = 0;
+    quint64 m_shapings = 0;
+    // A text too long to keep, shaped for the caller.
+    Shaped m_unkept;
     quint64 m_generation = 0;
 };

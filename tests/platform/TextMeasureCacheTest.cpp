@@ -4,9 +4,12 @@
 #include "platform/GraphicsSurface.h"
 #include "platform/TextMeasureCache.h"
 
+#include <QBuffer>
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QImage>
+#include <QPainter>
+#include <QPdfWriter>
 
 #include <gtest/gtest.h>
 
@@ -154,6 +157,149 @@ TEST_F(TextMeasureCacheTest, AChangeOfTheFontsForgetsEverythingKept)
     QFontDatabase::removeApplicationFont(id);
     cache.Width(font, &device, QStringLiteral("two"));
     EXPECT_EQ(cache.Count(), 1);
+}
+
+// The page contents of a PDF, uncompressed: the drawing operators.
+QList<QByteArray> PdfContents(const QByteArray &pdf)
+{
+    QList<QByteArray> contents;
+    qsizetype at = 0;
+    while ((at = pdf.indexOf("stream\n", at)) >= 0) {
+        at += 7;
+        const qsizetype end = pdf.indexOf("endstream", at);
+        if (end < 0)
+            break;
+        // Only the deflated ones (zlib's first byte); others hold no drawing.
+        if (pdf.at(at) != '\x78') {
+            at = end;
+            continue;
+        }
+        // qUncompress wants the expected size first; it grows from any guess.
+        const QByteArray data = QByteArray("\0\0\x10\0", 4) + pdf.mid(at, end - at);
+        const QByteArray plain = qUncompress(data);
+        if (plain.contains("BT\n"))
+            contents << plain;
+        at = end;
+    }
+    return contents;
+}
+
+// The texts drawn on a PDF page at their places in the font, through a
+// surface that draws kept shapes or not.
+QByteArray PdfOfTexts(const QFont &font, const QStringList &texts, bool keptShapes)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&buffer);
+    writer.setResolution(72);
+    writer.setPageSize(QPageSize(QSize(400, 800), QPageSize::Point, QString(), QPageSize::ExactMatch));
+    writer.setPageMargins(QMarginsF());
+    QPainter painter(&writer);
+    {
+        GraphicsSurface g(&painter, 400, 800);
+        g.SetDrawsKeptShapes(keptShapes);
+        g.SetFont(font);
+        for (qsizetype i = 0; i < texts.size(); ++i)
+            // Each text twice: the second from what the first kept.
+            for (const double x : {10.0, 200.25})
+                g.DrawString(texts[i], x, 20 + 14.5 * double(i));
+    }
+    painter.end();
+    return bytes;
+}
+
+// Texts with kerning pairs, ligatures, outer blanks, accents, a combining
+// mark, characters another font supplies, a narrow no-break space.
+const QStringList &ShapedTexts()
+{
+    static const QStringList texts{
+        QStringLiteral("AV To Wa Yo LT"),
+        QStringLiteral("office flat ffl"),
+        QStringLiteral("  two blanks before and after  "),
+        QStringLiteral("\u00e9t\u00e9 \u00c5ngstr\u00f6m na\u00efve"),
+        QStringLiteral("e\u0301 a\u0308 combined"),
+        QStringLiteral("\u4e2d\u6587 and Latin"),
+        QStringLiteral("12:30\u202fPM"),
+        QStringLiteral("2026-03-04 1,234.50"),
+        QStringLiteral("x"),
+        QString(),
+    };
+    return texts;
+}
+
+TEST_F(TextMeasureCacheTest, AShapedTextHasItsMeasuredWidthAndIsDrawnWhereDrawTextDrawsIt)
+{
+    const QImage device = Device(72);
+    const QFont fonts[] = {GraphicsSurface::MakeFont(QStringLiteral("Liberation Sans"), 8),
+                           GraphicsSurface::MakeFont(QStringLiteral("Liberation Serif"), 13, true, true),
+                           GraphicsSurface::MakeFont(QStringLiteral("DejaVu Sans"), 10)};
+    for (const QFont &font : fonts) {
+        const QFontMetricsF fm(font, const_cast<QImage *>(&device));
+        for (const QString &text : ShapedTexts()) {
+            const TextMeasureCache::Shaped &shaped = cache.Shape(font, &device, text);
+            EXPECT_EQ(shaped.width, fm.horizontalAdvance(text)) << text.toStdString();
+            EXPECT_TRUE(shaped.drawable) << text.toStdString();
+        }
+        // The same operators, glyphs and places, with each text shaped once.
+        const quint64 before = cache.Shapings();
+        const QList<QByteArray> drawn = PdfContents(PdfOfTexts(font, ShapedTexts(), false));
+        const QList<QByteArray> kept = PdfContents(PdfOfTexts(font, ShapedTexts(), true));
+        ASSERT_EQ(drawn.size(), 1);
+        EXPECT_EQ(kept, drawn) << font.family().toStdString();
+        // The writer's 72 dpi are the measuring picture's: what was measured
+        // is drawn without being shaped again.
+        EXPECT_EQ(cache.Shapings() - before, 0u);
+    }
+}
+
+// Texts whose glyph runs would not stand for them are measured as before and
+// drawn whole; a text too long to keep is shaped every time.
+TEST_F(TextMeasureCacheTest, TextsTheRunsCannotStandForAreDrawnWhole)
+{
+    const QImage device = Device(72);
+    const QFont font = GraphicsSurface::MakeFont(QStringLiteral("DejaVu Sans"), 10);
+    const QFontMetricsF fm(font, const_cast<QImage *>(&device));
+    const QStringList whole{QStringLiteral("a\tb"), QStringLiteral("one\ntwo"), QStringLiteral("line\u2028break"),
+                            QStringLiteral("\u05e9\u05dc\u05d5\u05dd 12"), QStringLiteral("abc \u0627\u0644\u0639"),
+                            QStringLiteral("left \u202eright"), QStringLiteral("multi\x9clength")};
+    for (const QString &text : whole) {
+        const TextMeasureCache::Shaped &shaped = cache.Shape(font, &device, text);
+        EXPECT_FALSE(shaped.drawable) << text.toStdString();
+        EXPECT_TRUE(shaped.runs.isEmpty());
+        EXPECT_EQ(shaped.width, fm.horizontalAdvance(text)) << text.toStdString();
+    }
+    const QList<QByteArray> drawn = PdfContents(PdfOfTexts(font, whole, false));
+    ASSERT_EQ(drawn.size(), 1);
+    EXPECT_EQ(PdfContents(PdfOfTexts(font, whole, true)), drawn);
+
+    const QString longText(TextMeasureCache::kLongestText + 1, QLatin1Char('w'));
+    const quint64 before = cache.Shapings();
+    EXPECT_EQ(cache.Shape(font, &device, longText).width, fm.horizontalAdvance(longText));
+    EXPECT_EQ(cache.Shape(font, &device, longText).width, fm.horizontalAdvance(longText));
+    EXPECT_EQ(cache.Shapings() - before, 2u);
+    EXPECT_EQ(cache.ShapedCount(), int(whole.size()));
+}
+
+TEST_F(TextMeasureCacheTest, ShapedTextsStayBoundedAndAreShapedOnceWhileKept)
+{
+    const QImage device = Device(72);
+    const QFont font = Font("Liberation Sans", 9);
+    const QFontMetricsF fm(font, const_cast<QImage *>(&device));
+    const quint64 start = cache.Shapings();
+    for (int round = 0; round < 2; ++round)
+        for (int i = 0; i < 100; ++i)
+            EXPECT_EQ(cache.Shape(font, &device, QStringLiteral("row %1").arg(i)).width,
+                      fm.horizontalAdvance(QStringLiteral("row %1").arg(i)));
+    EXPECT_EQ(cache.Shapings() - start, 100u);
+    for (int i = 0; i < TextMeasureCache::kShapedCapacity + 50; ++i) {
+        cache.Shape(font, &device, QStringLiteral("entry %1").arg(i));
+        ASSERT_LE(cache.ShapedCount(), TextMeasureCache::kShapedCapacity);
+    }
+    const QString last = QStringLiteral("entry %1").arg(TextMeasureCache::kShapedCapacity + 49);
+    EXPECT_EQ(cache.Shape(font, &device, last).width, fm.horizontalAdvance(last));
+    TextMeasureCache::ClearThisThread();
+    EXPECT_EQ(cache.ShapedCount(), 0);
 }
 
 }  // namespace

@@ -101,6 +101,22 @@ TEST(TextTest, SearchAndComparisonIgnoreCase)
 {
     EXPECT_TRUE(TextEquals(QStringLiteral("Hello"), QStringLiteral("hELLO")));
     EXPECT_FALSE(TextEquals(QStringLiteral("Hello"), QStringLiteral("Hello ")));
+    // Letters beyond ASCII and beyond the basic plane (a surrogate pair)
+    // fold as well; a letter that folds to two letters elsewhere does not.
+    const std::tuple<const char16_t *, const char16_t *, bool> folds[] = {
+        {u"\u00c4rger \u00d6l", u"\u00e4RGER \u00f6L", true},
+        {u"\u0394\u03b5\u03bb\u03c4\u03b1", u"\u03b4\u0395\u039b\u03a4\u0391", true},
+        {u"\U00010400x", u"\U00010428X", true},
+        {u"Stra\u00dfe", u"STRASSE", false},
+        {u"", u"", true},
+        {u"a", u"", false},
+    };
+    for (const auto &[a, b, equal] : folds) {
+        const QString left = QString::fromUtf16(a), right = QString::fromUtf16(b);
+        EXPECT_EQ(TextEquals(left, right), equal) << left.toStdString() << " / " << right.toStdString();
+        EXPECT_EQ(TextEquals(right, left), equal);
+        EXPECT_EQ(TextEquals(left, right), left.compare(right, Qt::CaseInsensitive) == 0);
+    }
     const std::tuple<int, const char *, const char *, int> cases[] = {
         {1, "Hello World", "world", 7}, {1, "abc", "d", 0},   {1, "abc", "", 0},  {2, "abcabc", "A", 4},
         {0, "abc", "a", 1},             {4, "abc", "c", 0},   {3, "abc", "C", 3},

@@ -4,13 +4,22 @@
 #include "platform/Text.h"
 #include "reports/model/QMR_Zadaru.h"
 
+#include <atomic>
+
 namespace QMR_Zadaru {
 
 namespace {
 
 const Color kNoFill = Color(0, 0, 0, 255);
 
+std::atomic<quint64> g_edits{0};
+
 }  // namespace
+
+quint64 StyleSet::Edits()
+{
+    return g_edits.load(std::memory_order_relaxed);
+}
 
 const Variant *StyleSet::find(const QString &key) const
 {
@@ -55,6 +64,7 @@ void StyleSet::Remove(const QString &key)
     for (auto it = m_dict.begin(); it != m_dict.end(); ++it)
         if (TextEquals(it->first, key)) {
             m_dict.erase(it);
+            g_edits.fetch_add(1, std::memory_order_relaxed);
             return;
         }
 }
@@ -72,6 +82,7 @@ void StyleSet::SetValue(const QString &key, const Variant &value)
     Variant converted;
     if (!CastValue(value, converted))
         throw TypeMismatchException();
+    g_edits.fetch_add(1, std::memory_order_relaxed);
     for (auto &entry : m_dict)
         if (TextEquals(entry.first, key)) {
             entry.second = std::move(converted);

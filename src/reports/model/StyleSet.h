@@ -27,6 +27,11 @@ public:
     StyleSetRef Clone() const;
 
     bool HasKey(const QString &key) const override;
+    // No key set: the element takes every value from its surroundings.
+    bool IsEmpty() const { return m_dict.empty(); }
+    // Counts every change of any style set (a value set or removed), so that
+    // values resolved earlier can be known to still hold.
+    static quint64 Edits();
     bool HasStyle(const QString &key) const { return HasKey(key); }
     QStringList Keys() const override;
     Variant Lookup(const QString &key, const Variant &defaultValue) const override;

@@ -68,6 +68,7 @@ std::optional<RendererBase::Box> GraphicsRenderer::DrawableBox(const View &view,
 
 void GraphicsRenderer::BeginDocument(Document &document, const View &)
 {
+    m_looks.clear();
     ResetGroupOffset();
     PushStyle(document.Style());
 }
@@ -98,7 +99,44 @@ void GraphicsRenderer::BeginPage(IPage &page, const View &view)
         g->SetForeColor(QColor(Qt::white));
         g->FillRect(double(*x0), double(*y0), double(*x1) - double(*x0), double(*y1) - double(*y0));
     }
+    m_looks.clear();
     PushStyle(page.Style());
+}
+
+const GraphicsRenderer::TextLook &GraphicsRenderer::LookOf(const StyleSetRef &own)
+{
+    if (m_looksEdits != StyleSet::Edits()) {
+        m_looks.clear();
+        m_looksEdits = StyleSet::Edits();
+    }
+    m_around.clear();
+    for (const StyleSetRef &set : m_aroStyle)
+        if (set && !set->IsEmpty())
+            m_around.push_back(&set);
+    const auto same = [&](const TextLook &look) {
+        if (look.own != own || look.around.size() != m_around.size())
+            return false;
+        for (size_t i = 0; i < m_around.size(); ++i)
+            if (look.around[i] != *m_around[i])
+                return false;
+        return true;
+    };
+    for (const TextLook &look : m_looks)
+        if (same(look))
+            return look;
+    // A page of many kinds of items starts over rather than searching long.
+    if (m_looks.size() >= 32)
+        m_looks.clear();
+    TextLook look;
+    look.own = own;
+    for (const StyleSetRef *set : m_around)
+        look.around.push_back(*set);
+    look.font = ResolveFont(own);
+    look.qfont = TextLayout::MakeFont(look.font);
+    look.color = ResolveColor(own, QStringLiteral("TextColor"), kOpaqueBlack);
+    look.align = ResolveText(own, QStringLiteral("TextAlign"), QString()).toLower();
+    m_looks.push_back(std::move(look));
+    return m_looks.back();
 }
 
 void GraphicsRenderer::EndPage(IPage &page, const View &)
@@ -287,15 +325,16 @@ void GraphicsRenderer::PlainText(TextItem &item, const View &view)
     const auto box = DrawableBox(view, item.Bounds());
     if (!box)
         return;
-    const TextLayout::Font font = ResolveFont(item.Style());
+    const TextLook &look = LookOf(item.Style());
+    const TextLayout::Font &font = look.font;
     const double scale = view.Scale;
     if (!(font.Size * scale >= 1))
         return;
-    const ::Color color = ResolveColor(item.Style(), QStringLiteral("TextColor"), kOpaqueBlack);
-    const QString align = ResolveText(item.Style(), QStringLiteral("TextAlign"), QString()).toLower();
+    const ::Color &color = look.color;
+    const QString &align = look.align;
     const QString &text = item.Text();
     const double width = item.Width();
-    const QFont qfont = TextLayout::MakeFont(font);
+    const QFont &qfont = look.qfont;
     // Measured as the layout routine measures: same font, same 72-dpi
     // device. The widths are kept per thread: a viewer measures the same
     // texts at every paint, and a document repeats most of its texts (dates,
@@ -303,6 +342,11 @@ void GraphicsRenderer::PlainText(TextItem &item, const View &view)
     TextMeasureCache &measures = TextMeasureCache::ThisThread();
     QPaintDevice *const device = MeasuringDevice();
     const auto advance = [&](const QString &t) { return measures.Width(qfont, device, t); };
+    // A one-line text is most often drawn as it stands: where the surface
+    // draws kept shapes, the shaping that measures it also gives the glyphs
+    // drawn.
+    const bool shapes = g->DrawsKeptShapes();
+    const auto drawnAdvance = [&](const QString &t) { return shapes ? measures.Shape(qfont, device, t).width : advance(t); };
 
     QStringList lines;
     QList<double> widths;
@@ -323,7 +367,7 @@ void GraphicsRenderer::PlainText(TextItem &item, const View &view)
         const bool whole = layout->Lines.size() == 1 && layout->Lines.front().size() == text.size();
         fullWidth = whole ? layout->Widths.front() : advance(text);
     } else {
-        fullWidth = advance(text);
+        fullWidth = oneLine ? drawnAdvance(text) : advance(text);
     }
     if (wraps && fullWidth > width) {
         if (!layout)

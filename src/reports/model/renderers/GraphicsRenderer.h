@@ -2,7 +2,10 @@
 
 #include "reports/model/renderers/RendererBase.h"
 
+#include <QFont>
 #include <QStringList>
+
+#include <vector>
 
 class GraphicsSurface;
 class QFontMetricsF;
@@ -57,6 +60,24 @@ protected:
     // The box when it is not empty and every side fits the surface's range.
     std::optional<Box> DrawableBox(const View &view, const QMR_Zadaru::Rect &bounds) const;
 
+    // The text values of an item's style set under the open sets, as
+    // PlainText draws with them.
+    struct TextLook {
+        // Held, so that no other set takes the address while it is kept.
+        StyleSetRef own;
+        // The open sets that hold any value, outermost first: empty sets
+        // (a row's group) change nothing.
+        std::vector<StyleSetRef> around;
+        TextLayout::Font font;
+        QFont qfont;
+        ::Color color;
+        QString align;
+    };
+    // A page's texts share a few style sets; resolving each value through
+    // the open sets for every text cost more than drawing it. Kept for one
+    // page, and only while no style set changes.
+    const TextLook &LookOf(const StyleSetRef &own);
+
     GraphicsSurface *g = nullptr;
     // Text is wrapped whenever it is wider than its box, whatever the item
     // says (the PDF's rule).
@@ -64,6 +85,11 @@ protected:
     // Pens keep the width the style gives, unrounded (the PDF's rule); the
     // screen's are whole pixels, at least one.
     bool m_exactPens = false;
+
+private:
+    std::vector<TextLook> m_looks;
+    quint64 m_looksEdits = 0;
+    std::vector<const StyleSetRef *> m_around;
 };
 
 }  // namespace QMR_Zadaru

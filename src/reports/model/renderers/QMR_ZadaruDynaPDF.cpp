@@ -102,6 +102,9 @@ void Renderer::BeginPage(QMR_Zadaru::IPage &page, const QMR_Zadaru::View &view)
             Fail(QStringLiteral("the PDF could not be started"));
         m_surface = std::make_unique<GraphicsSurface>(m_painter.get(), size.sizePoints().width(),
                                                       size.sizePoints().height());
+        // The writer shapes every text it is given; a document repeats most
+        // of its texts (dates, amounts, names) row after row.
+        m_surface->SetDrawsKeptShapes(true);
         g = m_surface.get();
     } else {
         m_writer->newPage();

@@ -90,6 +90,47 @@ TEST(GraphicsRendererTest, StylesComeFromTheItemThenTheGroupsThenThePage)
                            "FillRect 105 55 10 10 #00ff00", "FillRect 40 0 10 10 #ff0000"}));
 }
 
+// Notes each text drawn with the colour and pixel size it is drawn in.
+class TextLookSurface : public RecordingSurface {
+public:
+    using RecordingSurface::RecordingSurface;
+    using RecordingSurface::DrawString;
+    void DrawString(const QString &text, double x, double baselineY) override
+    {
+        looks << QStringLiteral("%1 %2 %3").arg(text, ColorText(ForeColor())).arg(Font().pixelSize());
+        RecordingSurface::DrawString(text, x, baselineY);
+    }
+    QStringList looks;
+};
+
+// Texts of one style set take what the open sets around each adds, and a
+// set changed between two draws by one renderer draws with its new values.
+TEST(GraphicsRendererTest, EachTextTakesItsLookFromItsSetsAsTheyAreWhenDrawn)
+{
+    const StyleSetRef shared = Style({{"TextSize", 10.0}});
+    auto page = std::make_shared<Page>(200, 200, Style({{"TextColor", ::Color(200, 0, 0)}}));
+    page->Append(Text("first", 0, 0, 100, 15, shared));
+    page->Append(std::make_shared<GroupItem>(0, 20, ItemList{Text("green", 0, 0, 100, 15, shared)},
+                                             Style({{"TextColor", ::Color(0, 160, 0)}, {"TextSize", 12.0}})));
+    page->Append(std::make_shared<GroupItem>(0, 40, ItemList{Text("red", 0, 0, 100, 15, shared)}));
+    page->Append(std::make_shared<GroupItem>(0, 60, ItemList{Text("own", 0, 0, 100, 15)},
+                                             Style({{"TextColor", ::Color(0, 160, 0)}})));
+    TextLookSurface g(200, 200);
+    GraphicsRenderer renderer(&g);
+    Render(page, &renderer, ViewOf(1));
+    EXPECT_EQ(g.looks, (QStringList{"first #c80000 10", "green #00a000 10", "red #c80000 10", "own #00a000 13"}));
+
+    g.looks.clear();
+    const auto item = Text("later", 0, 0, 100, 15, shared);
+    renderer.PlainText(*item, ViewOf(1));
+    shared->SetValue("TextSize", 12.0);
+    shared->SetValue("TextColor", ::Color(0, 0, 200));
+    renderer.PlainText(*item, ViewOf(1));
+    shared->Remove("TextColor");
+    renderer.PlainText(*item, ViewOf(1));
+    EXPECT_EQ(g.looks, (QStringList{"later #000000 10", "later #0000c8 12", "later #000000 12"}));
+}
+
 TEST(GraphicsRendererTest, ThePageIsFilledWhiteThroughTheView)
 {
     auto page = std::make_shared<Page>(612, 792);

@@ -6,6 +6,12 @@
 #include "reports/model/renderers/GraphicsRenderer.h"
 #include "reports/model/renderers/QMR_ZadaruDynaPDF.h"
 #include "platform/GraphicsSurface.h"
+#include "platform/RecordingSurface.h"
+#include "platform/TextMeasureCache.h"
+
+#include <QBuffer>
+#include <QPdfWriter>
+#include <QSet>
 
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -273,5 +279,112 @@ TEST(PDFRendererTest, AZeroWidthPenIsTheThinnestLineNotNone)
     EXPECT_LE(frame, 3);
     EXPECT_NEAR(DarkRun(image, true, 300, 250, 350), 10, 1);
     EXPECT_NEAR(DarkRun(image, true, 300, 450, 550), 10, 1);
+}
+// The page contents of a PDF, uncompressed: the drawing operators.
+QList<QByteArray> PdfContents(const QByteArray &pdf)
+{
+    QList<QByteArray> contents;
+    qsizetype at = 0;
+    while ((at = pdf.indexOf("stream\n", at)) >= 0) {
+        at += 7;
+        const qsizetype end = pdf.indexOf("endstream", at);
+        if (end < 0)
+            break;
+        // Only the deflated ones (zlib's first byte); others hold no drawing.
+        if (pdf.at(at) != '\x78') {
+            at = end;
+            continue;
+        }
+        // qUncompress wants the expected size first; it grows from any guess.
+        const QByteArray plain = qUncompress(QByteArray("\0\0\x10\0", 4) + pdf.mid(at, end - at));
+        if (plain.contains("BT\n"))
+            contents << plain;
+        at = end;
+    }
+    return contents;
+}
+
+// A list page: per row an id of its own, a date, a name and an amount that
+// repeat, a note that fits its box or wraps in it; a right-aligned and an
+// underlined total.
+std::shared_ptr<QMR_Zadaru::Document> ListDocument()
+{
+    auto doc = std::make_shared<QMR_Zadaru::Document>();
+    auto page = std::make_shared<QMR_Zadaru::Page>(400, 600, Style({{"TextFont", "Liberation Sans"}}));
+    const StyleSetRef body = Style({{"TextSize", 8.0}});
+    const StyleSetRef amount = Style({{"TextSize", 8.0}, {"TextAlign", "right"}});
+    for (int i = 0; i < 30; ++i) {
+        const double y = 10 + 18 * i;
+        page->Append(Text(QStringLiteral("E-%1").arg(1000 + i), 10, y, 40, 12, body, false));
+        page->Append(Text(QStringLiteral("2026-03-0%1").arg(1 + i % 3), 55, y, 50, 12, body, false));
+        page->Append(Text(i % 2 ? QStringLiteral("Writing") : QStringLiteral("AVATAR review"), 110, y, 80, 12, body));
+        page->Append(Text(QStringLiteral("%1.50").arg(i % 4), 195, y, 40, 12, amount, false));
+        const QString note = i % 5 ? QStringLiteral("call %1").arg(i)
+                                   : QStringLiteral("office notes for row %1 that wrap").arg(i);
+        page->Append(Text(note, 240, y, 100, 24, body));
+    }
+    page->Append(Text(QStringLiteral("Total 45.00"), 10, 560, 200, 14,
+                      Style({{"TextSize", 10.0}, {"TextAlign", "right"}, {"TextBold", true}})));
+    page->Append(Text(QStringLiteral("Checked"), 220, 560, 100, 14, Style({{"TextSize", 10.0}, {"TextUnderline", true}})));
+    doc->AppendPage(page);
+    return doc;
+}
+
+// The PDF shapes each distinct text once, its measure and its drawing
+// together (a text the document repeats is not shaped again), and draws it
+// where QPainter::drawText puts it: the page's operators are those of the
+// same page drawn text by text on a plain QPdfWriter.
+TEST(PDFRendererTest, EachDistinctTextIsShapedOnceAndDrawnWhereDrawTextPutsIt)
+{
+    const auto doc = ListDocument();
+    const PageRef page = doc->Page(0);
+    QSet<QString> drawn;
+    {
+        RecordingSurface g(400, 600);
+        GraphicsRenderer renderer(&g);
+        Render(page, &renderer, ViewOf(1));
+        for (const QString &call : g.CallsOf(QStringLiteral("DrawString")))
+            drawn.insert(call.section(QLatin1Char(' '), 3));
+    }
+    ASSERT_GT(drawn.size(), 60);
+    // The underlined text is drawn whole (its line is the text's), as ever.
+    ASSERT_TRUE(drawn.remove(QStringLiteral("Checked")));
+
+    TextMeasureCache::ClearThisThread();
+    const quint64 before = TextMeasureCache::ThisThread().Shapings();
+    QMR_ZadaruDynaPDF::Renderer pdf;
+    Export(*doc, pdf);
+    EXPECT_EQ(TextMeasureCache::ThisThread().Shapings() - before, quint64(drawn.size()));
+    // Drawn again (a second export): nothing is shaped.
+    QMR_ZadaruDynaPDF::Renderer again;
+    Export(*doc, again);
+    EXPECT_EQ(TextMeasureCache::ThisThread().Shapings() - before, quint64(drawn.size()));
+
+    QByteArray plain;
+    {
+        QBuffer buffer(&plain);
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter writer(&buffer);
+        writer.setResolution(72);
+        writer.setPageSize(QPageSize(QSize(400, 600), QPageSize::Point, QString(), QPageSize::ExactMatch));
+        writer.setPageMargins(QMarginsF());
+        QPainter painter(&writer);
+        GraphicsSurface g(&painter, 400, 600);
+        GraphicsRenderer renderer(&g);
+        Render(page, &renderer, ViewOf(1));
+    }
+    const QList<QByteArray> expected = PdfContents(plain);
+    ASSERT_EQ(expected.size(), 1);
+    EXPECT_EQ(PdfContents(pdf.m_sBuffer), expected);
+    EXPECT_EQ(PdfContents(again.m_sBuffer), expected);
+
+    const QString path = Temp("list.pdf");
+    WriteAll(path, pdf.m_sBuffer);
+    const QString text = RunTool("pdftotext", {"-layout", path, "-"});
+    for (const char *shown : {"E-1029", "2026-03-03", "AVATAR review", "3.50", "call 29", "office notes", "row 25",
+                              "Total 45.00",
+                              "Checked"})
+        EXPECT_TRUE(text.contains(QString::fromLatin1(shown))) << shown;
+    TextMeasureCache::ClearThisThread();
 }
 }  // namespace
