@@ -21,9 +21,11 @@ const QRegularExpression &NamePattern()
     return pattern;
 }
 // Reads an ASCII number at `at`, moving past it; false when none is there.
-// `value` is what IntOfDigits would give for those digits.
+// `value` is what IntOfDigits would give for those digits; `plain` is cleared
+// unless they are the number as the timer writes it (no leading zero, no
+// overflow).
 template <typename Char>
-bool TakeDigits(const Char *name, qsizetype size, qsizetype &at, qint64 &value)
+bool TakeDigits(const Char *name, qsizetype size, qsizetype &at, qint64 &value, bool &plain)
 {
     const qsizetype start = at;
     value = 0;
@@ -33,6 +35,8 @@ bool TakeDigits(const Char *name, qsizetype size, qsizetype &at, qint64 &value)
     }
     if (value > 2147483647)
         value = -2147483648LL;
+    if ((at - start > 1 && name[start] == '0') || value < 0)
+        plain = false;
     return at > start;
 }
 
@@ -51,19 +55,36 @@ bool TakeText(const Char *name, qsizetype size, qsizetype &at, const char *text)
 // else goes to the pattern, which decides as it always did. Works on the
 // folder's raw bytes as well as on a decoded name: such a name is ASCII, the
 // same in both.
+//
+// `form`, where asked for, says whether the name is spelt exactly as the
+// timer writes it for its numbers (second 0 as "0" or as "00"), with its
+// moment within a day, so that the moment gives it back.
 template <typename Char>
-bool ParseWrittenName(const Char *name, qsizetype size, CaptureList::File &file)
+bool ParseWrittenName(const Char *name, qsizetype size, CaptureList::File &file, ImageSetList::Form *form = nullptr)
 {
     qsizetype at = 0;
     qint64 hour = 0, minute = 0, second = 0, display = 0, x = 0, y = 0;
-    if (!TakeDigits(name, size, at, hour) || !TakeText(name, size, at, "-") || !TakeDigits(name, size, at, minute)
-        || !TakeText(name, size, at, "-") || !TakeDigits(name, size, at, second))
+    bool plain = true;
+    if (!TakeDigits(name, size, at, hour, plain) || !TakeText(name, size, at, "-")
+        || !TakeDigits(name, size, at, minute, plain) || !TakeText(name, size, at, "-"))
+        return false;
+    const qsizetype secondStart = at;
+    bool plainSecond = true;
+    if (!TakeDigits(name, size, at, second, plainSecond))
         return false;
     const qsizetype timeEnd = at;
-    if (!TakeText(name, size, at, "_disp-") || !TakeDigits(name, size, at, display)
-        || !TakeText(name, size, at, "_pos") || !TakeDigits(name, size, at, x) || !TakeText(name, size, at, "x")
-        || !TakeDigits(name, size, at, y) || size - at != 4 || !TakeText(name, size, at, ".jpg"))
+    const bool zeroSeconds = timeEnd - secondStart == 2 && second == 0;
+    if (!TakeText(name, size, at, "_disp-") || !TakeDigits(name, size, at, display, plain)
+        || !TakeText(name, size, at, "_pos") || !TakeDigits(name, size, at, x, plain)
+        || !TakeText(name, size, at, "x") || !TakeDigits(name, size, at, y, plain) || size - at != 4
+        || !TakeText(name, size, at, ".jpg"))
         return false;
+    if (form) {
+        const bool withinDay = hour < 24 && minute < 60 && second < 60;
+        *form = !plain || !withinDay || !(plainSecond || zeroSeconds) ? ImageSetList::Stored
+            : zeroSeconds                                              ? ImageSetList::WrittenWithZeroSeconds
+                                                                       : ImageSetList::Written;
+    }
     // LeadingInt's reading of a time part: the largest integer at most.
     const auto part = [](qint64 v) { return v < 0 ? 2147483647 : int(v); };
     file.Tagged = true;
@@ -169,7 +190,7 @@ struct Listed {
     quint8 NameBytes = 0;
     quint8 TimeStart = 0;
     quint8 TimeBytes = 0;
-    ImageSetList::File::Form Form = ImageSetList::File::Stored;
+    ImageSetList::Form Form = ImageSetList::Stored;
 
     int Hour() const { return Part(HourMinute >> 32); }
     int Minute() const { return Part(HourMinute); }
@@ -191,21 +212,102 @@ Listed ListedOf(const CaptureList::File &file)
     return listed;
 }
 
-// Whether a name read as the timer's is spelt exactly as the timer writes it
-// (and its moment lies within the day, so the moment gives it back).
-ImageSetList::File::Form FormOf(const char *name, qsizetype length, const CaptureList::File &file)
-{
-    if (file.Hour >= 24 || file.Minute >= 60 || file.Second >= 60)
-        return ImageSetList::File::Stored;
-    const bool zeroSeconds = file.Second == 0 && file.TimeLength >= 2 && name[file.TimeLength - 2] == '0';
-    char written[96];
-    const qsizetype writtenLength = ImageSetList::WrittenName(written, file.Hour, file.Minute, file.Second,
-                                                              zeroSeconds, file.Display, file.Position.x,
-                                                              file.Position.y);
-    if (writtenLength != length || std::memcmp(written, name, size_t(length)) != 0)
-        return ImageSetList::File::Stored;
-    return zeroSeconds ? ImageSetList::File::WrittenWithZeroSeconds : ImageSetList::File::Written;
-}
+}  // namespace
+
+namespace {
+
+// The usual file of a day: a name as the timer writes it, a moment within the
+// day, a display below 32,768 and a position among the few the day's displays
+// had. Such a file is one number while the day is read (8 bytes instead of a
+// record): its moment, display and spelling of second 0 in the order of
+// SortByMoment, then which position. Names of one moment and display that
+// differ only in the position are put in name order afterwards.
+class PackedFiles {
+public:
+    static constexpr int kMostPositions = 64;
+
+    // False when the file is not a usual one (it is then listed as a record).
+    bool Add(const CaptureList::File &file, ImageSetList::Form form)
+    {
+        if (form == ImageSetList::Stored || file.Display < 0 || file.Display >= (1 << 15))
+            return false;
+        int position = 0;
+        while (position < int(m_positions.size()) && !(m_positions[size_t(position)] == file.Position))
+            ++position;
+        if (position == int(m_positions.size())) {
+            if (m_positions.size() >= kMostPositions)
+                return false;
+            m_positions.push_back(file.Position);
+        }
+        const quint64 notZero = form == ImageSetList::WrittenWithZeroSeconds ? 0 : 1;
+        m_keys.push_back(quint64(file.Hour) << 44 | quint64(file.Minute) << 38 | quint64(file.Second) << 32
+                         | quint64(file.Display) << 17 | notZero << 16 | quint64(position));
+        return true;
+    }
+
+    void Reserve(size_t count) { m_keys.reserve(count); }
+    size_t size() const { return m_keys.size(); }
+
+    // The parts of the file at `index`.
+    quint64 Key(size_t index) const { return m_keys[index]; }
+    static int HourOf(quint64 key) { return int(key >> 44 & 0x1f); }
+    static int MinuteOf(quint64 key) { return int(key >> 38 & 0x3f); }
+    static int SecondOf(quint64 key) { return int(key >> 32 & 0x3f); }
+    static int DisplayOf(quint64 key) { return int(key >> 17 & 0x7fff); }
+    static bool ZeroSecondsOf(quint64 key) { return !(key >> 16 & 1); }
+    const ImageSet::Point &PositionOf(quint64 key) const { return m_positions[size_t(key & 0xffff)]; }
+    // Files of one moment share these bits: the time and the spelling of
+    // second 0.
+    static constexpr quint64 kMomentBits = ~quint64(0) << 32 | quint64(1) << 16;
+
+    void Sort()
+    {
+        std::sort(m_keys.begin(), m_keys.end());
+        // Equal but for the position: name order, which the position's
+        // digits decide as text.
+        for (size_t i = 0; i < m_keys.size();) {
+            size_t end = i + 1;
+            while (end < m_keys.size() && m_keys[end] >> 16 == m_keys[i] >> 16)
+                ++end;
+            if (end - i > 1)
+                std::sort(m_keys.begin() + qsizetype(i), m_keys.begin() + qsizetype(end), [this](quint64 a, quint64 b) {
+                    char first[96], second[96];
+                    return QLatin1StringView(first, Name(a, first)) < QLatin1StringView(second, Name(b, second));
+                });
+            i = end;
+        }
+    }
+
+    Listed At(size_t index) const
+    {
+        const quint64 key = m_keys[index];
+        Listed listed;
+        listed.HourMinute = Listed::Ordered(qint64(key >> 44 & 0x1f)) << 32 | Listed::Ordered(qint64(key >> 38 & 0x3f));
+        listed.SecondDisplay = Listed::Ordered(qint64(key >> 32 & 0x3f)) << 32 | Listed::Ordered(qint64(key >> 17 & 0x7fff));
+        const ImageSet::Point &position = m_positions[size_t(key & 0xffff)];
+        listed.X = qint32(position.x);
+        listed.Y = qint32(position.y);
+        listed.Form = key >> 16 & 1 ? ImageSetList::Written : ImageSetList::WrittenWithZeroSeconds;
+        // "h-m-s": the parts are below 100.
+        const auto digits = [](int part) { return part < 10 ? 1 : 2; };
+        listed.TimeStart = 0;
+        listed.TimeBytes = quint8(digits(listed.Hour()) + 1 + digits(listed.Minute()) + 1
+                                  + (key >> 16 & 1 ? digits(listed.Second()) : 2));
+        return listed;
+    }
+
+private:
+    qsizetype Name(quint64 key, char (&name)[96]) const
+    {
+        const ImageSet::Point &position = m_positions[size_t(key & 0xffff)];
+        return ImageSetList::WrittenName(name, qint64(key >> 44 & 0x1f), qint64(key >> 38 & 0x3f),
+                                         qint64(key >> 32 & 0x3f), !(key >> 16 & 1), qint64(key >> 17 & 0x7fff),
+                                         position.x, position.y);
+    }
+
+    std::vector<quint64> m_keys;
+    std::vector<ImageSet::Point> m_positions;
+};
 
 }  // namespace
 
@@ -213,28 +315,33 @@ ImageSetList CaptureList::ListDay(const QString &dayFolder, int year, int month,
 {
     ImageSetList list = ImageSetList::WithPlaceholder();
     // A busy day holds tens of thousands of files, and opening it should cost
-    // little more than reading the folder: the names the timer writes are
-    // read from the folder's own bytes and not kept, nothing is asked of the
-    // files themselves (their moments are in their names), and no file gets a
-    // text or a container of its own.
+    // little more than reading the folder. Fresh memory costs more than the
+    // reading does: the names the timer writes are read from the folder's own
+    // bytes and not kept, a usual file is one number until the list is built,
+    // nothing is asked of the files themselves (their moments are in their
+    // names), and no file gets a text or a container of its own.
     DIR *dir = ::opendir(QFile::encodeName(dayFolder).constData());
     if (!dir)
         return list;
     const int dirFd = ::dirfd(dir);
+    PackedFiles usual;
     std::vector<Listed> files;
     // The folder's size says roughly how many names it holds.
     struct stat folder {};
     if (::fstat(dirFd, &folder) == 0 && folder.st_size > 0)
-        files.reserve(size_t(std::min<qint64>(folder.st_size, qint64(1) << 26)) / 40);
+        usual.Reserve(size_t(std::min<qint64>(folder.st_size, qint64(1) << 26)) / 40);
     while (const dirent *entry = ::readdir(dir)) {
         if (!IsRegularFile(dirFd, entry))
             continue;
         File file;
         const qsizetype length = qsizetype(std::strlen(entry->d_name));
-        if (ParseWrittenName(entry->d_name, length, file)) {
+        ImageSetList::Form form = ImageSetList::Stored;
+        if (ParseWrittenName(entry->d_name, length, file, &form)) {
+            if (usual.Add(file, form))
+                continue;
             Listed listed = ListedOf(file);
-            listed.Form = FormOf(entry->d_name, length, file);
-            if (listed.Form == ImageSetList::File::Stored) {
+            listed.Form = form;
+            if (listed.Form == ImageSetList::Stored) {
                 listed.NameStart = quint32(list.AddName(QByteArrayView(entry->d_name, length)));
                 listed.NameBytes = quint8(length);
             }
@@ -258,13 +365,12 @@ ImageSetList CaptureList::ListDay(const QString &dayFolder, int year, int month,
         files.push_back(listed);
     }
     ::closedir(dir);
-
     // A name, or its time text, as bytes: kept, or written again.
     const auto nameOf = [&list](const Listed &file, char (&buffer)[96]) {
-        if (file.Form == ImageSetList::File::Stored)
+        if (file.Form == ImageSetList::Stored)
             return list.NameBytes(file.NameStart, file.NameBytes);
         return QByteArrayView(buffer, ImageSetList::WrittenName(buffer, file.Hour(), file.Minute(), file.Second(),
-                                                                file.Form == ImageSetList::File::WrittenWithZeroSeconds,
+                                                                file.Form == ImageSetList::WrittenWithZeroSeconds,
                                                                 file.Display(), file.X, file.Y));
     };
     const auto timeTextOf = [&nameOf](const Listed &file, char (&buffer)[96]) {
@@ -272,46 +378,94 @@ ImageSetList CaptureList::ListDay(const QString &dayFolder, int year, int month,
     };
 
     // The order of SortByMoment: the name only decides between files of one
-    // moment and display, which only names of other forms can be.
-    std::sort(files.begin(), files.end(), [&nameOf](const Listed &a, const Listed &b) {
+    // moment and display.
+    const auto before = [&nameOf](const Listed &a, const Listed &b) {
         if (a.HourMinute != b.HourMinute)
             return a.HourMinute < b.HourMinute;
         if (a.SecondDisplay != b.SecondDisplay)
             return a.SecondDisplay < b.SecondDisplay;
         char first[96], second[96];
         return QString::fromUtf8(nameOf(a, first)) < QString::fromUtf8(nameOf(b, second));
-    });
+    };
+    usual.Sort();
+    std::sort(files.begin(), files.end(), before);
 
     // One moment is the files in a row with the same time text. Texts that
     // read as other numbers differ, and so do the timer's two spellings of
     // second 0; only the others are compared as text.
-    const auto startsMoment = [&files, &timeTextOf](size_t i) {
-        if (i == 0)
+    const auto startsMoment = [&timeTextOf](const Listed *previous, const Listed &file) {
+        if (!previous)
             return true;
-        const Listed &a = files[i - 1];
-        const Listed &b = files[i];
-        if (a.HourMinute != b.HourMinute || a.SecondDisplay >> 32 != b.SecondDisplay >> 32)
+        const Listed &a = *previous;
+        if (a.HourMinute != file.HourMinute || a.SecondDisplay >> 32 != file.SecondDisplay >> 32)
             return true;
-        if (a.Form != ImageSetList::File::Stored && b.Form != ImageSetList::File::Stored)
-            return a.Form != b.Form;
+        if (a.Form != ImageSetList::Stored && file.Form != ImageSetList::Stored)
+            return a.Form != file.Form;
         char first[96], second[96];
-        return timeTextOf(a, first) != timeTextOf(b, second);
+        return timeTextOf(a, first) != timeTextOf(file, second);
     };
+    // The usual files and the others, merged in that order; `add` sees each
+    // file and whether it starts a moment.
+    const auto merged = [&](const auto &add) {
+        size_t u = 0, o = 0;
+        Listed previous;
+        bool any = false;
+        while (u < usual.size() || o < files.size()) {
+            Listed next;
+            if (o == files.size()) {
+                next = usual.At(u++);
+            } else if (u == usual.size()) {
+                next = files[o++];
+            } else {
+                next = usual.At(u);
+                if (before(files[o], next))
+                    next = files[o++];
+                else
+                    ++u;
+            }
+            add(next, startsMoment(any ? &previous : nullptr, next));
+            previous = next;
+            any = true;
+        }
+    };
+    // A moment within the day is the day's start and its seconds, as a date
+    // built from its parts would be.
+    const qint64 dayStart = CaptureTime::Seconds(CaptureTime::LocalMoment(year, month, day, 0, 0, 0));
+    const auto momentAt = [dayStart](int hour, int minute, int second) {
+        return ImageSet::At(Date::FromTotalSeconds(double(dayStart + hour * 3600 + minute * 60 + second)));
+    };
+    if (files.empty()) {
+        // The usual day, only the timer's own files: each moment is a run of
+        // files with the same moment bits.
+        size_t moments = 0;
+        for (size_t i = 0; i < usual.size(); ++i)
+            if (i == 0 || ((usual.Key(i) ^ usual.Key(i - 1)) & PackedFiles::kMomentBits))
+                ++moments;
+        list.Reserve(moments + 1, usual.size(), 0);
+        for (size_t i = 0; i < usual.size(); ++i) {
+            const quint64 key = usual.Key(i);
+            if (i == 0 || ((key ^ usual.Key(i - 1)) & PackedFiles::kMomentBits))
+                list.AppendSet(momentAt(PackedFiles::HourOf(key), PackedFiles::MinuteOf(key), PackedFiles::SecondOf(key)));
+            list.AppendWrittenFile(PackedFiles::ZeroSecondsOf(key), PackedFiles::DisplayOf(key), usual.PositionOf(key));
+        }
+        list.Squeeze();
+        return list;
+    }
     size_t moments = 0;
-    for (size_t i = 0; i < files.size(); ++i)
-        moments += startsMoment(i) ? 1 : 0;
-    list.Reserve(moments + 1, files.size(), 0);
-    for (size_t i = 0; i < files.size(); ++i) {
-        const Listed &file = files[i];
-        if (startsMoment(i))
-            list.AppendSet(ImageSet::At(
-                CaptureTime::LocalMoment(year, month, day, file.Hour(), file.Minute(), file.Second())));
-        if (file.Form == ImageSetList::File::Stored)
+    merged([&moments](const Listed &, bool starts) { moments += starts ? 1 : 0; });
+    list.Reserve(moments + 1, usual.size() + files.size(), 0);
+    merged([&](const Listed &file, bool starts) {
+        const int hour = file.Hour(), minute = file.Minute(), second = file.Second();
+        if (starts && hour >= 0 && hour < 24 && minute >= 0 && minute < 60 && second >= 0 && second < 60)
+            list.AppendSet(momentAt(hour, minute, second));
+        else if (starts)
+            list.AppendSet(ImageSet::At(CaptureTime::LocalMoment(year, month, day, hour, minute, second)));
+        if (file.Form == ImageSetList::Stored)
             list.AppendFile(file.NameStart, file.NameBytes, file.Display(), {file.X, file.Y});
         else
-            list.AppendWrittenFile(file.Form == ImageSetList::File::WrittenWithZeroSeconds, file.Display(),
+            list.AppendWrittenFile(file.Form == ImageSetList::WrittenWithZeroSeconds, file.Display(),
                                    {file.X, file.Y});
-    }
+    });
     list.Squeeze();
     return list;
 }

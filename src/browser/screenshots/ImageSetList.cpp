@@ -50,33 +50,57 @@ qsizetype ImageSetList::WrittenName(char (&name)[96], qint64 hour, qint64 minute
     return at - name;
 }
 
-QString ImageSetList::Name(size_t set, qsizetype k) const
+const ImageSetList::File *ImageSetList::FileAt(size_t set, qsizetype k) const
 {
     if (set >= m_sets.size() || k < 0 || k >= m_sets[set].FileCount)
+        return nullptr;
+    return &m_files[size_t(m_sets[set].FirstFile + k)];
+}
+
+ImageSetList::Form ImageSetList::FormOf(const File &file) const
+{
+    if (file.Ref & kOther)
+        return m_others[file.Ref & ~kOther].NameForm;
+    return file.Ref & kZeroSeconds ? WrittenWithZeroSeconds : Written;
+}
+
+ImageSet::Point ImageSetList::PositionOf(const File &file) const
+{
+    if (file.Ref & kOther) {
+        const OtherFile &other = m_others[file.Ref & ~kOther];
+        return {other.X, other.Y};
+    }
+    return m_positions[file.Ref & ~kZeroSeconds];
+}
+
+QString ImageSetList::Name(size_t set, qsizetype k) const
+{
+    const File *file = FileAt(set, k);
+    if (!file)
         return {};
-    const File &file = m_files[size_t(m_sets[set].FirstFile + k)];
-    if (file.NameForm == File::Stored)
-        return QString::fromUtf8(NameBytes(file.NameStart, file.NameBytes));
+    const Form form = FormOf(*file);
+    if (form == Stored) {
+        const OtherFile &other = m_others[file->Ref & ~kOther];
+        return QString::fromUtf8(NameBytes(other.NameStart, other.NameBytes));
+    }
     const Date time = m_sets[set].Time.value_or(Date());
+    const ImageSet::Point position = PositionOf(*file);
     char name[96];
     const qsizetype length = WrittenName(name, time.Hour(), time.Minute(), time.Second(),
-                                         file.NameForm == File::WrittenWithZeroSeconds, file.Display, file.X, file.Y);
+                                         form == WrittenWithZeroSeconds, file->Display, position.x, position.y);
     return QString::fromLatin1(name, length);
 }
 
 qint64 ImageSetList::Display(size_t set, qsizetype k) const
 {
-    if (set >= m_sets.size() || k < 0 || k >= m_sets[set].FileCount)
-        return 0;
-    return m_files[size_t(m_sets[set].FirstFile + k)].Display;
+    const File *file = FileAt(set, k);
+    return file ? file->Display : 0;
 }
 
 ImageSet::Point ImageSetList::Position(size_t set, qsizetype k) const
 {
-    if (set >= m_sets.size() || k < 0 || k >= m_sets[set].FileCount)
-        return {};
-    const File &file = m_files[size_t(m_sets[set].FirstFile + k)];
-    return {file.X, file.Y};
+    const File *file = FileAt(set, k);
+    return file ? PositionOf(*file) : ImageSet::Point();
 }
 
 QStringList ImageSetList::Names(size_t set) const
@@ -124,24 +148,35 @@ qsizetype ImageSetList::AddName(QByteArrayView utf8)
     return start;
 }
 
-void ImageSetList::AppendFile(qsizetype nameStart, qsizetype nameBytes, qint64 display, ImageSet::Point position)
+void ImageSetList::Append(qint64 display, ImageSet::Point position, Form form, qsizetype nameStart,
+                          qsizetype nameBytes)
 {
     // A file before any moment would belong to none: it starts one of its own
     // without a time, as the placeholder has none.
     if (m_sets.empty())
         AppendSet(ImageSet());
-    m_files.push_back({qint32(display), qint32(position.x), qint32(position.y), quint32(nameStart),
-                       quint16(nameBytes), File::Stored});
+    File file;
+    file.Display = qint32(display);
+    qsizetype known = 0;
+    if (form != Stored) {
+        while (known < qsizetype(m_positions.size()) && !(m_positions[size_t(known)] == position))
+            ++known;
+        if (known == qsizetype(m_positions.size()) && known < kMostPositions)
+            m_positions.push_back(position);
+    }
+    if (form != Stored && known < qsizetype(m_positions.size())) {
+        file.Ref = quint32(known) | (form == WrittenWithZeroSeconds ? kZeroSeconds : 0);
+    } else {
+        file.Ref = kOther | quint32(m_others.size());
+        m_others.push_back({qint32(position.x), qint32(position.y), quint32(nameStart), quint16(nameBytes), form});
+    }
+    m_files.push_back(file);
     ++m_sets.back().FileCount;
 }
 
-void ImageSetList::AppendWrittenFile(bool zeroSeconds, qint64 display, ImageSet::Point position)
+void ImageSetList::AppendFile(qsizetype nameStart, qsizetype nameBytes, qint64 display, ImageSet::Point position)
 {
-    if (m_sets.empty())
-        AppendSet(ImageSet());
-    m_files.push_back({qint32(display), qint32(position.x), qint32(position.y), 0, 0,
-                       zeroSeconds ? File::WrittenWithZeroSeconds : File::Written});
-    ++m_sets.back().FileCount;
+    Append(display, position, Stored, nameStart, nameBytes);
 }
 
 void ImageSetList::AppendFile(QStringView name, qint64 display, ImageSet::Point position)
@@ -150,16 +185,25 @@ void ImageSetList::AppendFile(QStringView name, qint64 display, ImageSet::Point 
     AppendFile(AddName(utf8), utf8.size(), display, position);
 }
 
+void ImageSetList::AppendWrittenFile(bool zeroSeconds, qint64 display, ImageSet::Point position)
+{
+    Append(display, position, zeroSeconds ? WrittenWithZeroSeconds : Written, 0, 0);
+}
+
 void ImageSetList::AppendCaptures(const ImageSetList &other)
 {
     for (size_t i = 1; i < other.size(); ++i) {
         AppendSet(other[i]);
         for (qsizetype k = 0; k < other[i].FileCount; ++k) {
-            File file = other.m_files[size_t(other[i].FirstFile + k)];
-            if (file.NameForm == File::Stored)
-                file.NameStart = quint32(AddName(other.NameBytes(file.NameStart, file.NameBytes)));
-            m_files.push_back(file);
-            ++m_sets.back().FileCount;
+            const File &file = other.m_files[size_t(other[i].FirstFile + k)];
+            const Form form = other.FormOf(file);
+            if (form == Stored) {
+                const OtherFile &stored = other.m_others[file.Ref & ~kOther];
+                AppendFile(AddName(other.NameBytes(stored.NameStart, stored.NameBytes)), stored.NameBytes,
+                           file.Display, {stored.X, stored.Y});
+            } else {
+                Append(file.Display, other.PositionOf(file), form, 0, 0);
+            }
         }
     }
 }
@@ -176,11 +220,14 @@ void ImageSetList::Squeeze()
 {
     m_sets.shrink_to_fit();
     m_files.shrink_to_fit();
+    m_positions.shrink_to_fit();
+    m_others.shrink_to_fit();
     m_names.squeeze();
 }
 
 qsizetype ImageSetList::SpareRoom() const
 {
     return qsizetype(m_sets.capacity() - m_sets.size()) + qsizetype(m_files.capacity() - m_files.size())
+        + qsizetype(m_positions.capacity() - m_positions.size()) + qsizetype(m_others.capacity() - m_others.size())
         + (m_names.capacity() - m_names.size());
 }

@@ -16,9 +16,9 @@
 // 1 .. size - 1. The browser and its slider share one list object.
 //
 // A busy day is tens of thousands of files, and the list lives as long as the
-// browser shows the day: it is three blocks whatever the day holds (the
-// moments, the files, and the bytes of the names that cannot be told from
-// their moment and display), not a handful of containers and texts per
+// browser shows the day: it is a few blocks whatever the day holds (the
+// moments, 8 bytes per file, the few positions the day's displays had, and
+// what files of other names need), not a handful of containers and texts per
 // moment. Fresh memory costs more than reading the folder does: a name the
 // capture timer wrote is not kept at all, as it is written again from the
 // moment, display and position it gives. Opening a day then costs little
@@ -26,21 +26,10 @@
 // blocks behind.
 class ImageSetList {
 public:
-    // One file of a moment: its display, where the display lay on the
-    // desktop, and its name. A name gives these numbers in 32 bits
-    // (IntOfDigits), and a folder's names are at most 255 bytes.
-    struct File {
-        qint32 Display = 1;
-        qint32 X = 0;
-        qint32 Y = 0;
-        // A name as the timer writes it is not stored (NameBytes 0); any
-        // other is a stretch of the list's name bytes, UTF-8 as the folder
-        // holds it.
-        quint32 NameStart = 0;
-        quint16 NameBytes = 0;
-        enum Form : quint8 { Stored, Written, WrittenWithZeroSeconds };
-        Form NameForm = Stored;
-    };
+    // How a file's name is known: kept as the folder spells it, or the one
+    // the timer writes for its moment, display and position (with second 0
+    // spelt "0" or "00").
+    enum Form : quint8 { Stored, Written, WrittenWithZeroSeconds };
 
     // The name the capture timer gives the file of a display at a moment
     // ("h-m-s_disp-N_posXxY.jpg", second 0 written "00" where asked), into
@@ -80,7 +69,8 @@ public:
     {
         return QByteArrayView(m_names).sliced(start, length);
     }
-    // A file of the moment appended last, its name added before.
+    // A file of the moment appended last, its name (a folder's: at most 255
+    // bytes) added before. The numbers of a name fit 32 bits (IntOfDigits).
     void AppendFile(qsizetype nameStart, qsizetype nameBytes, qint64 display, ImageSet::Point position);
     void AppendFile(QStringView name, qint64 display, ImageSet::Point position);
     // A file of the moment appended last whose name is the one the timer
@@ -93,12 +83,39 @@ public:
     void Reserve(size_t sets, size_t files, qsizetype nameBytes);
     // Gives back whatever room was reserved and not used.
     void Squeeze();
-    // Elements reserved and not used, in all three blocks together.
+    // Elements reserved and not used, in all blocks together.
     qsizetype SpareRoom() const;
 
 private:
+    // A file: its display, and either (top bit clear) which of the list's
+    // positions, bit 30 set where second 0 is written "00", or (top bit set)
+    // which of the list's other files.
+    struct File {
+        qint32 Display = 1;
+        quint32 Ref = 0;
+    };
+    // A file whose name is kept, or whose position is not among the few.
+    struct OtherFile {
+        qint32 X = 0;
+        qint32 Y = 0;
+        quint32 NameStart = 0;
+        // 0 for a name as the timer writes it.
+        quint16 NameBytes = 0;
+        Form NameForm = Stored;
+    };
+    static constexpr quint32 kOther = 0x80000000u;
+    static constexpr quint32 kZeroSeconds = 0x40000000u;
+    static constexpr qsizetype kMostPositions = 256;
+
+    const File *FileAt(size_t set, qsizetype k) const;
+    Form FormOf(const File &file) const;
+    ImageSet::Point PositionOf(const File &file) const;
+    void Append(qint64 display, ImageSet::Point position, Form form, qsizetype nameStart, qsizetype nameBytes);
+
     std::vector<ImageSet> m_sets;
     std::vector<File> m_files;
+    std::vector<ImageSet::Point> m_positions;
+    std::vector<OtherFile> m_others;
     QByteArray m_names;
 };
 

@@ -280,6 +280,15 @@ QStringList Described(const ImageSetList &list)
 // parts however odd the names are.
 TEST(CaptureFolderTest, ADayReadFromItsFolderIsOrderedAndGroupedAsItsNamesOneByOne)
 {
+    // Hundreds of positions: more than the reading or the list keep as few.
+    QStringList manyPositions;
+    for (int i = 0; i < 300; ++i)
+        manyPositions << QStringLiteral("7-%1-%2_disp-%3_pos%4x%5.jpg")
+                             .arg(i / 60)
+                             .arg(i % 120 == 0 ? QStringLiteral("00") : QString::number(i % 60))
+                             .arg(1 + i % 3)
+                             .arg(i * 10)
+                             .arg(i % 7);
     const QStringList cases[] = {
         // Clock order, not text order; displays of one moment by number.
         {"10-0-0_disp-2_pos9x0.jpg", "10-0-0_disp-1_pos0x0.jpg", "9-59-50_disp-1_pos0x0.jpg",
@@ -301,6 +310,11 @@ TEST(CaptureFolderTest, ADayReadFromItsFolderIsOrderedAndGroupedAsItsNamesOneByO
          QString::fromUtf8("Kopie von 9-30-00_disp-4_pos16x0 \u00e9t\u00e9.jpg"), "a9-30-0_disp-1_pos0x0.jpg",
          "notes.txt", "holiday.jpg", "9-30-10_disp-x.jpg", QString::fromUtf8("\u00fcber 9-30-10_disp-1_pos0x0.jpg"),
          "9-30-10_disp-1_pos0x0.jpg.bak"},
+        // One moment and display at two positions: name order, in which
+        // "10" comes before "9".
+        {"9-0-0_disp-1_pos9x0.jpg", "9-0-0_disp-1_pos10x0.jpg", "9-0-0_disp-1_pos10x5.jpg",
+         "9-0-0_disp-2_pos9x0.jpg"},
+        manyPositions,
         // Seconds and minutes beyond their ranges roll into the next.
         {"23-59-59_disp-1_pos0x0.jpg", "23-59-60_disp-1_pos0x0.jpg", "24-0-0_disp-1_pos0x0.jpg",
          "0-90-0_disp-1_pos0x0.jpg"},
