@@ -1076,7 +1076,11 @@ void tbBundle::Status2(const QString &label, const Variant &value)
 QStringList tbBundle::StatusLines() const
 {
     QMutexLocker lock(&m_statusLock);
-    return m_statusLines;
+    // A list of the caller's own, not one sharing this list's storage: the
+    // caller lets go of its copy on its thread after the lock, and the run,
+    // seeing the storage no longer shared, grows it in place; nothing orders
+    // the two.
+    return QStringList(m_statusLines.cbegin(), m_statusLines.cend());
 }
 
 qsizetype tbBundle::StatusLineCount() const

@@ -25,6 +25,9 @@ constexpr Service kServices[] = {
     {"org.gnome.ScreenSaver", "/org/gnome/ScreenSaver", "org.gnome.ScreenSaver"},
 };
 
+// The interfaces whose ActiveChanged signal is followed.
+constexpr const char *kListenedInterfaces[] = {"org.freedesktop.ScreenSaver", "org.gnome.ScreenSaver"};
+
 QAtomicInt g_connectionCounter;
 
 }  // namespace
@@ -38,8 +41,27 @@ ScreenSaver::ScreenSaver(const QString &busAddress, int timeoutMs)
 
 ScreenSaver::~ScreenSaver()
 {
-    delete m_watcher;
+    StopListening();
+    // Nothing of it is left on the connection: the watch on its end would
+    // only have the connection's own end read it while it goes.
+    QObject::disconnect(this, &QObject::destroyed, nullptr, nullptr);
     QDBusConnection::disconnectFromBus(m_connectionName);
+}
+
+void ScreenSaver::StopListening()
+{
+    // A connection let go of is closed later, on Qt's D-Bus thread, which
+    // then goes over every object still listening on it and reads each one's
+    // meta-object: this one too, even while it is being destroyed. So the
+    // connection lets go of it first, a broken one too (asking to stop what
+    // a partly failed start never began is harmless).
+    delete m_watcher;
+    m_watcher = nullptr;
+    QDBusConnection bus(m_connectionName);
+    for (const char *interface : kListenedInterfaces)
+        bus.disconnect(QString(), QString(), QLatin1String(interface), QStringLiteral("ActiveChanged"), this,
+                       SLOT(ActiveChanged(bool)));
+    m_listening = false;
 }
 
 QString ScreenSaver::BusAddress() const
@@ -95,9 +117,7 @@ bool ScreenSaver::Ask(bool *answered)
         return false;
     QDBusConnection bus = QDBusConnection(m_connectionName);
     if (!bus.isConnected()) {
-        delete m_watcher;
-        m_watcher = nullptr;
-        m_listening = false;
+        StopListening();
         QDBusConnection::disconnectFromBus(m_connectionName);
         bus = QDBusConnection::connectToBus(address, m_connectionName);
         if (!bus.isConnected())
@@ -107,7 +127,7 @@ bool ScreenSaver::Ask(bool *answered)
         // Listening first, so a change while the question is under way is
         // not lost.
         bool ok = true;
-        for (const char *interface : {"org.freedesktop.ScreenSaver", "org.gnome.ScreenSaver"})
+        for (const char *interface : kListenedInterfaces)
             ok = bus.connect(QString(), QString(), QLatin1String(interface), QStringLiteral("ActiveChanged"), this,
                              SLOT(ActiveChanged(bool)))
                  && ok;

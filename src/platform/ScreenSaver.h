@@ -39,6 +39,7 @@ private:
     QString BusAddress() const;
     bool Ask(bool *answered);
     void Forget();
+    void StopListening();
 
     QString m_busAddress;
     int m_timeoutMs;

@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QThread>
 
+#include <atomic>
 #include <cstdlib>
 #include <thread>
 
@@ -293,6 +294,34 @@ TEST_F(BundleRunIsolationTest, DestroyingAThreadWhoseWorkerWaitsOnTheMainThreadE
     ASSERT_TRUE(served.WaitServed(QDeadlineTimer(30000)));
     EXPECT_EQ(served.Result(), QStringLiteral("after -1\n"));
     EXPECT_GE(Dialogs.Count(), 1);
+}
+
+// The window reads a running bundle's status lines at every tick and lets go
+// of its copy on the main thread while the run goes on adding lines. Here the
+// run adds its next lines once the copy is gone, through a flag that orders
+// nothing: had the copy shared the run's list, the run would grow that
+// storage in place unordered with the copy's release (a race the race
+// checker reports).
+TEST_F(BundleRunIsolationTest, StatusLinesReadBesideARunShareNothingWithIt)
+{
+    auto bundle = MakeBundle(QStringLiteral("Test"), {{QStringLiteral("test:run"), QStringLiteral("Print \"x\"")}});
+    bundle->Status(QStringLiteral("first"));
+    std::atomic<bool> released{false};
+    std::thread run([&] {
+        while (!released.load(std::memory_order_relaxed))
+            std::this_thread::yield();
+        for (int i = 0; i < 64; ++i)
+            bundle->Status(QStringLiteral("line %1").arg(i));
+    });
+    {
+        const QStringList lines = bundle->StatusLines();
+        EXPECT_EQ(lines, QStringList{QStringLiteral("[Script] first")});
+    }
+    released.store(true, std::memory_order_relaxed);
+    run.join();
+    const QStringList lines = bundle->StatusLines();
+    ASSERT_EQ(lines.size(), 65);
+    EXPECT_EQ(lines.last(), QStringLiteral("[Script] line 63"));
 }
 
 // ---------------------------------------------------------------- the quit

@@ -370,8 +370,12 @@ TEST(SQLiteByteCapTest, EachValueIsChargedToTheByteCapBeforeItIsCopied)
     EXPECT_EQ(memory.ErrorCode(), 18);
     EXPECT_TRUE(memory.ErrorMessage().contains(QStringLiteral("more than 1048576 bytes")));
     // SQLite itself holds the row's three values (192 MB); a copy of ours
-    // would add at least another 64 MB per value.
+    // would add at least another 64 MB per value. (The race checker keeps a
+    // shadow of every allocation several times its size: the peak then
+    // measures the checker, not the copies.)
+#if !defined(__SANITIZE_THREAD__)
     EXPECT_LT(ProcessStatusKiB("VmHWM") - before, (192 + 48) * 1024) << "KiB more at the peak";
+#endif
     // Under the cap the values come whole.
     auto rows = memory.SelectReadOnly(QStringLiteral("SELECT zeroblob(1000), 'x'"), {}, limits);
     ASSERT_TRUE(rows);

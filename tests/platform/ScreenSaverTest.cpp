@@ -46,6 +46,7 @@ class Service {
 public:
     Service(const QString &address, const QString &name, const QString &path, bool gnome, bool active,
             QSemaphore *hold = nullptr)
+        : m_path(path)
     {
         m_thread.start();
         m_saver.reset(gnome ? new FakeGnomeSaver : new FakeSaver);
@@ -58,6 +59,12 @@ public:
     }
     ~Service()
     {
+        // Taken off the bus before it goes: the connection is closed later on
+        // Qt's D-Bus thread, which goes over every object still registered
+        // on it or whose end it still watches, and that may be while the
+        // fake is deleted here.
+        QDBusConnection(QStringLiteral("fake-saver")).unregisterObject(m_path);
+        QObject::disconnect(m_saver.get(), &QObject::destroyed, nullptr, nullptr);
         QDBusConnection::disconnectFromBus(QStringLiteral("fake-saver"));
         m_thread.quit();
         m_thread.wait();
@@ -65,6 +72,7 @@ public:
     bool Ok() const { return m_ok; }
 
 private:
+    QString m_path;
     QThread m_thread;
     std::unique_ptr<FakeSaver> m_saver;
     bool m_ok = false;
@@ -216,6 +224,24 @@ TEST(ScreenSaver, AQuestionThatTimedOutIsAskedAgainNextTime)
     EXPECT_FALSE(saver.IsActive());
     EXPECT_EQ(saver.QuestionsAsked(), 2);
     hold.release(10);
+}
+
+// Each one listens for the services' signals on a connection of its own;
+// its end closes that connection, which Qt finishes later on its D-Bus
+// thread. Made and ended over and over, one of those
+// closings meets a screen saver object that is being destroyed (the race
+// checker reports it whenever it is still on the connection's signal list).
+TEST(ScreenSaver, EndingOneLeavesNothingOfItOnTheBus)
+{
+    PrivateBus bus;
+    ASSERT_FALSE(bus.Address().isEmpty());
+    Service service(bus.Address(), QStringLiteral("org.freedesktop.ScreenSaver"),
+                    QStringLiteral("/org/freedesktop/ScreenSaver"), false, true);
+    ASSERT_TRUE(service.Ok());
+    for (int i = 0; i < 100; ++i) {
+        ScreenSaver saver(bus.Address(), 2000);
+        EXPECT_TRUE(saver.IsActive());
+    }
 }
 
 }  // namespace
