@@ -68,7 +68,7 @@ echo "day folder: $day ($(ls -U "$day" | wc -l) files), TZ=$TZ, local time $(dat
 
 display=160
 while [ -e "/tmp/.X$display-lock" ] || [ -e "/tmp/.X11-unix/X$display" ]; do display=$((display + 1)); done
-Xvfb ":$display" -screen 0 1920x1080x24 -nolisten tcp > "$base/xvfb.log" 2>&1 &
+Xvfb ":$display" -screen 0 1920x1080x24 -nolisten tcp -noreset > "$base/xvfb.log" 2>&1 &
 xvfb=$!
 app=
 runner=
@@ -221,6 +221,8 @@ while len(costs) < want:
 print(" ".join(str(c) for c in costs))
 CAPTURES
 }
+# The desktop picture again, should anything have cleared it.
+DISPLAY=":$display" display -window root "$base/desktop.jpg" 2>/dev/null || true
 start_app 2
 sleep 8
 captures 3 > /dev/null
