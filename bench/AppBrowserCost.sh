@@ -182,7 +182,7 @@ driver > "$base/run1.txt"
 stop_app
 
 # ---- run 2: a capture every 2 s, the browser closed, then open. A
-# capture's CPU is that of the busy stretch (ended by 150 ms without CPU) in
+# capture's CPU is that of the busy stretch (ended by 300 ms without CPU) in
 # which the day folder changed: the cursor blinks of an open window between
 # captures are not a capture's.
 captures() {
@@ -213,7 +213,7 @@ while len(costs) < want:
         if start is None:
             start = last
             quiet_since = moment
-    if start is not None and moment - quiet_since > 0.15:
+    if start is not None and moment - quiet_since > 0.3:
         if changed:
             costs.append(now - start)
         start = None; changed = False

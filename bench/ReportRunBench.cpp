@@ -13,7 +13,10 @@
 // (worker and main thread) over the run; the summary gives min and median
 // over the processes and each figure's ratio to its anchor. Every run of
 // every process must make the same pages (a fingerprint of every item's
-// place, text, style and properties); the bench fails otherwise.
+// place, text, style and properties); the bench fails otherwise. Beside the
+// times, the page faults of each (the first touches of memory the run
+// builds, which dominate its time here, and whose count the load leaves
+// alone).
 //
 //   ReportRunBench [processes] [later runs]        (default 7 and 5)
 //   ReportRunBench --save-db=<file>                 the database, for a profiler
@@ -45,6 +48,7 @@
 #include <QGuiApplication>
 
 #include <sqlite3.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -72,9 +76,19 @@ double WallMs()
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
+// First touches of memory pages: on a loaded or virtual machine each costs
+// microseconds, and unlike time their count does not depend on the load.
+double PageFaults()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_minflt + u.ru_majflt);
+}
+
 struct Spent {
     double wall = 0;
     double cpu = 0;
+    double faults = 0;
 };
 
 template <class F>
@@ -82,8 +96,9 @@ Spent Timed(F &&body)
 {
     const double wall = WallMs();
     const double cpu = ProcessCpuMs();
+    const double faults = PageFaults();
     body();
-    return {WallMs() - wall, ProcessCpuMs() - cpu};
+    return {WallMs() - wall, ProcessCpuMs() - cpu, PageFaults() - faults};
 }
 
 // ---- the database and the report (the same as the engine bench's) ----
@@ -356,19 +371,21 @@ int Child(const QString &path, int laterRuns)
 
     Run first = RunAsTheWindowDoes(path, definition);
     const QByteArray print = Fingerprint(*first.document);
-    std::printf("first %.3f %.3f %lld %s\n", first.spent.wall, first.spent.cpu, first.pages, print.constData());
+    std::printf("first %.3f %.3f %.0f %lld %s\n", first.spent.wall, first.spent.cpu, first.spent.faults, first.pages,
+                print.constData());
     first.document.reset();
     for (int i = 0; i < laterRuns; ++i) {
         ForgetAsTheWindowDoesOnClose();
         Run later = RunAsTheWindowDoes(path, definition);
         const QByteArray laterPrint = Fingerprint(*later.document);
-        std::printf("later %.3f %.3f %lld %s\n", later.spent.wall, later.spent.cpu, later.pages,
+        std::printf("later %.3f %.3f %.0f %lld %s\n", later.spent.wall, later.spent.cpu, later.spent.faults, later.pages,
                     laterPrint.constData());
         // Kept for the next run: a second run in the same window finds its
         // texts measured, and the pages of the last run are still shown.
         if (i + 1 == laterRuns) {
             Run again = RunAsTheWindowDoes(path, definition);
-            std::printf("kept %.3f %.3f %lld %s\n", again.spent.wall, again.spent.cpu, again.pages,
+            std::printf("kept %.3f %.3f %.0f %lld %s\n", again.spent.wall, again.spent.cpu, again.spent.faults,
+                        again.pages,
                         Fingerprint(*again.document).constData());
         }
     }
@@ -377,7 +394,7 @@ int Child(const QString &path, int laterRuns)
     for (int i = 0; i < laterRuns; ++i) {
         qint64 rows = 0;
         const Spent read = PlainSQLiteRead(path, sql, rows);
-        std::printf("anchor %.3f %.3f %lld -\n", read.wall, read.cpu, rows);
+        std::printf("anchor %.3f %.3f %.0f %lld -\n", read.wall, read.cpu, read.faults, rows);
     }
     std::fflush(stdout);
     return 0;
@@ -401,7 +418,7 @@ int Parent(const QString &self, const QString &path, int processes, int laterRun
 {
     // Per process: the first run, the median of its later runs, the re-run
     // with kept layouts, the median of its anchor reads.
-    std::map<std::string, std::vector<double>> wall, cpu;
+    std::map<std::string, std::vector<double>> wall, cpu, faults;
     std::vector<double> firstToLater, laterToAnchor, firstToAnchor;
     QByteArray print;
     qint64 pages = 0;
@@ -412,13 +429,14 @@ int Parent(const QString &self, const QString &path, int processes, int laterRun
         FILE *child = popen(command.constData(), "r");
         if (!child)
             qFatal("no child");
-        std::map<std::string, std::vector<double>> w, c;
+        std::map<std::string, std::vector<double>> w, c, f;
         char kind[16], mark[64];
-        double wallMs = 0, cpuMs = 0;
+        double wallMs = 0, cpuMs = 0, touched = 0;
         long long count = 0;
-        while (std::fscanf(child, "%15s %lf %lf %lld %63s", kind, &wallMs, &cpuMs, &count, mark) == 5) {
+        while (std::fscanf(child, "%15s %lf %lf %lf %lld %63s", kind, &wallMs, &cpuMs, &touched, &count, mark) == 6) {
             w[kind].push_back(wallMs);
             c[kind].push_back(cpuMs);
+            f[kind].push_back(touched);
             if (std::string(kind) == "anchor") {
                 if (count != kEntries)
                     same = false;
@@ -437,6 +455,7 @@ int Parent(const QString &self, const QString &path, int processes, int laterRun
         for (const char *k : {"first", "later", "kept", "anchor"}) {
             wall[k].push_back(Median(w[k]));
             cpu[k].push_back(Median(c[k]));
+            faults[k].push_back(Median(f[k]));
         }
         firstToLater.push_back(c["first"][0] / Median(c["later"]));
         laterToAnchor.push_back(Median(c["later"]) / Median(c["anchor"]));
@@ -449,15 +468,16 @@ int Parent(const QString &self, const QString &path, int processes, int laterRun
                 same ? "yes" : "NO", print.constData());
     std::printf("%d processes; per process the first run, the median of %d later runs and of %d anchor reads\n",
                 processes, laterRuns, laterRuns);
-    std::printf("%-58s %10s %10s %10s %10s\n", "", "cpu min", "cpu median", "wall min", "wall median");
+    std::printf("%-58s %10s %10s %10s %10s %10s\n", "", "cpu min", "cpu median", "wall min", "wall median",
+                "faults med");
     const std::pair<const char *, const char *> rows[] = {
         {"first", "first run in a fresh process"},
         {"later", "later run (texts measured again, as after a close)"},
         {"kept", "later run in the same window (texts kept)"},
         {"anchor", "anchor: plain SQLite C read of the same SELECT"}};
     for (const auto &[key, name] : rows)
-        std::printf("%-58s %10.1f %10.1f %10.1f %10.1f\n", name, Min(cpu[key]), Median(cpu[key]), Min(wall[key]),
-                    Median(wall[key]));
+        std::printf("%-58s %10.1f %10.1f %10.1f %10.1f %10.0f\n", name, Min(cpu[key]), Median(cpu[key]),
+                    Min(wall[key]), Median(wall[key]), Median(faults[key]));
     std::printf("%-58s %10.2f %10.2f   (goal <= 1.5)\n", "ratio first / later (cpu, per process)",
                 Min(firstToLater), Median(firstToLater));
     std::printf("%-58s %10.2f %10.2f   (goal <= 2)\n", "ratio later / anchor (cpu, per process)",

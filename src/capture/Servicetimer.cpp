@@ -13,12 +13,15 @@
 #include "platform/ScopeGuard.h"
 #include "platform/ScreenSaver.h"
 
+#include <QFile>
 #include <QImage>
 #include <QSize>
 
 #include <algorithm>
 #include <atomic>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -119,12 +122,20 @@ void Servicetimer::Capture()
     // One reading of the clock names every folder and file of this tick.
     const Date moment = Clock::Instance().Now();
     const QString dataFolder = m_host->DataFolder();
-    QString error;
-    if (!ScreenshotStore::MakeDayFolder(dataFolder, moment, &error)) {
-        m_host->Log(QStringLiteral("ERROR: Couldn't create folder ") + error);
-        return;
-    }
     const QString dayFolder = ScreenshotStore::DayFolder(ScreenshotStore::Root(dataFolder), moment);
+    QString error;
+    // The folders down to the day are made once a day; while the day folder
+    // stays, one look at it stands in for the checks of every level.
+    struct stat st;
+    if (dayFolder != m_madeDayFolder || ::stat(QFile::encodeName(dayFolder).constData(), &st) != 0
+        || !S_ISDIR(st.st_mode)) {
+        m_madeDayFolder.clear();
+        if (!ScreenshotStore::MakeDayFolder(dataFolder, moment, &error)) {
+            m_host->Log(QStringLiteral("ERROR: Couldn't create folder ") + error);
+            return;
+        }
+        m_madeDayFolder = dayFolder;
+    }
 
     if (m_screenSaver->IsActive())
         return;

@@ -264,10 +264,11 @@ void GraphicsSurface::DrawString(const QString &text, double x, double baselineY
     if (m_keptShapes) {
         const QFont &font = m_painter->font();
         if (!font.underline() && !font.strikeOut() && !font.overline()) {
-            const TextMeasureCache::Shaped &shaped =
-                TextMeasureCache::ThisThread().Shape(font, m_painter->device(), text);
-            if (shaped.drawable) {
-                for (const QGlyphRun &run : shaped.runs)
+            const TextMeasureCache::Shaped *shaped =
+                TextMeasureCache::ThisThread().KeptShape(font, m_painter->device(), text);
+            if (shaped && shaped->drawable) {
+                ++m_keptShapeDraws;
+                for (const QGlyphRun &run : shaped->runs)
                     m_painter->drawGlyphRun(QPointF(x, baselineY), run);
                 return;
             }

@@ -74,13 +74,16 @@ public:
 
     // One line at the baseline; line-ending characters are not interpreted.
     virtual void DrawString(const QString &text, double x, double baselineY);
-    // Lines are drawn from the glyphs TextMeasureCache::Shape keeps for the
-    // painter's font and device, in the same places: a device that shapes
-    // every text it is given (a PDF) then shapes each distinct text once,
-    // and a width measured through Shape costs no second shaping. Underlined,
-    // struck-out and overlined fonts are drawn as before.
+    // A line whose shapes TextMeasureCache::Shape keeps for the painter's
+    // font and device (it was measured through it) is drawn from the kept
+    // glyphs, in the same place: a device that shapes every text it is given
+    // (a PDF) then shapes a measured text once, and a text the document
+    // repeats not again. Other lines, and underlined, struck-out and
+    // overlined fonts, are drawn as before.
     void SetDrawsKeptShapes(bool on) { m_keptShapes = on; }
     bool DrawsKeptShapes() const { return m_keptShapes; }
+    // Lines drawn from kept glyphs so far.
+    int KeptShapeDraws() const { return m_keptShapeDraws; }
     // A block: CR LF, CR and LF break lines, and a wrapWidth above 0 also
     // wraps at spaces; the first baseline is baselineY, the next ones follow
     // at the font's line height.
@@ -133,5 +136,6 @@ private:
     QColor m_foreColor = Qt::black;
     double m_penWidth = 1;
     bool m_keptShapes = false;
+    int m_keptShapeDraws = 0;
     QVector<Saved> m_saved;
 };

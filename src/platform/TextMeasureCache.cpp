@@ -174,7 +174,8 @@ double TextMeasureCache::LineSpacing(const QFont &font, const QPaintDevice *devi
     return EntryFor(font, device).lineSpacing;
 }
 
-TextMeasureCache::Shaped TextMeasureCache::ShapeNow(const QFont &font, const QPaintDevice *device, const QString &text)
+TextMeasureCache::Shaped TextMeasureCache::ShapeNow(const QFont &font, const QPaintDevice *device,
+                                                    const QString &text)
 {
     ++m_shapings;
     Shaped shaped;
@@ -214,6 +215,16 @@ TextMeasureCache::Shaped TextMeasureCache::ShapeNow(const QFont &font, const QPa
     return shaped;
 }
 
+const TextMeasureCache::Shaped *TextMeasureCache::KeptShape(const QFont &font, const QPaintDevice *device,
+                                                            const QString &text)
+{
+    if (text.size() > kLongestText)
+        return nullptr;
+    const Entry &entry = EntryFor(font, device);
+    const auto found = entry.shaped.constFind(text);
+    return found != entry.shaped.constEnd() ? &found.value() : nullptr;
+}
+
 const TextMeasureCache::Shaped &TextMeasureCache::Shape(const QFont &font, const QPaintDevice *device,
                                                         const QString &text)
 {
@@ -233,6 +244,8 @@ const TextMeasureCache::Shaped &TextMeasureCache::Shape(const QFont &font, const
             e->shaped = QHash<QString, Shaped>();
         m_shapedCount = 0;
     }
+    if (entry->shaped.isEmpty())
+        entry->shaped.reserve(1024);
     ++m_shapedCount;
     return entry->shaped.insert(text, std::move(shaped)).value();
 }

@@ -67,6 +67,8 @@ public:
     // every text it is given, and a document repeats most of its texts.
     // The reference lives until the next call on the cache.
     const Shaped &Shape(const QFont &font, const QPaintDevice *device, const QString &text);
+    // The shapes kept for the text, or nullptr: nothing is shaped.
+    const Shaped *KeptShape(const QFont &font, const QPaintDevice *device, const QString &text);
     static constexpr int kShapedCapacity = 8192;
     // Texts shaped so far on this cache (kept or not): a text measured and
     // drawn through Shape is shaped once.

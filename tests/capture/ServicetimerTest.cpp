@@ -464,6 +464,54 @@ TEST_F(ServicetimerTest, TheStoreIsPrivateAndMadeFromNothing)
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
+struct GoneCase {
+    const char *what;
+    const char *removed;  // below the data folder
+    bool fileInItsPlace;
+};
+
+void PrintTo(const GoneCase &c, std::ostream *out) { *out << c.what; }
+
+class StoreGone : public ServicetimerTest, public ::testing::WithParamInterface<GoneCase> {};
+
+// The folders are made once a day, but a store removed between two ticks of
+// that day is made again, private as before; a file in the day folder's
+// place is reported and left alone.
+TEST_P(StoreGone, BetweenTicksOfADayIsMadeAgainOrReported)
+{
+    const GoneCase &c = GetParam();
+    At(2024, 3, 5, 14, 3, 27);
+    timer->Action();
+    ASSERT_EQ(Files(Day(2024, 3, 5)).size(), 1);
+    ASSERT_TRUE(QDir(state.dataFolder + QLatin1Char('/') + QLatin1String(c.removed)).removeRecursively());
+    if (c.fileInItsPlace) {
+        QFile file(Day(2024, 3, 5));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    At(2024, 3, 5, 14, 4, 27);
+    timer->Action();
+    if (c.fileInItsPlace) {
+        EXPECT_TRUE(QFileInfo(Day(2024, 3, 5)).isFile());
+        ASSERT_FALSE(state.log.isEmpty());
+        EXPECT_TRUE(state.log.last().startsWith(QLatin1String("ERROR: Couldn't create folder ")))
+            << state.log.join('\n').toStdString();
+        return;
+    }
+    EXPECT_EQ(Files(Day(2024, 3, 5)), QStringList{"14-4-00_disp-1_pos0x0.jpg"});
+    struct stat st;
+    for (const QString &folder : {state.dataFolder + "/Zizazoduvud", Day(2024, 3, 5)}) {
+        ASSERT_EQ(::stat(QFile::encodeName(folder).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0700u) << folder.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, StoreGone,
+                         ::testing::Values(GoneCase{"the day folder removed", "Zizazoduvud/2024/3/5", false},
+                                           GoneCase{"the whole store removed", "Zizazoduvud", false},
+                                           GoneCase{"a file in the day folder's place", "Zizazoduvud/2024/3/5",
+                                                    true}),
+                         [](const auto &info) { return std::to_string(info.index); });
+
 // ---- failures ----
 
 TEST_F(ServicetimerTest, ADisplayThatCannotBeGrabbedOrSavedDoesNotStopTheOthers)

@@ -185,8 +185,9 @@ QList<QByteArray> PdfContents(const QByteArray &pdf)
 }
 
 // The texts drawn on a PDF page at their places in the font, through a
-// surface that draws kept shapes or not.
-QByteArray PdfOfTexts(const QFont &font, const QStringList &texts, bool keptShapes)
+// surface that draws kept shapes or not; `fromKept` counts the lines drawn
+// from kept glyphs.
+QByteArray PdfOfTexts(const QFont &font, const QStringList &texts, bool keptShapes, int *fromKept = nullptr)
 {
     QByteArray bytes;
     QBuffer buffer(&bytes);
@@ -204,6 +205,8 @@ QByteArray PdfOfTexts(const QFont &font, const QStringList &texts, bool keptShap
             // Each text twice: the second from what the first kept.
             for (const double x : {10.0, 200.25})
                 g.DrawString(texts[i], x, 20 + 14.5 * double(i));
+        if (fromKept)
+            *fromKept = g.KeptShapeDraws();
     }
     painter.end();
     return bytes;
@@ -244,9 +247,11 @@ TEST_F(TextMeasureCacheTest, AShapedTextHasItsMeasuredWidthAndIsDrawnWhereDrawTe
         // The same operators, glyphs and places, with each text shaped once.
         const quint64 before = cache.Shapings();
         const QList<QByteArray> drawn = PdfContents(PdfOfTexts(font, ShapedTexts(), false));
-        const QList<QByteArray> kept = PdfContents(PdfOfTexts(font, ShapedTexts(), true));
+        int fromKept = -1;
+        const QList<QByteArray> kept = PdfContents(PdfOfTexts(font, ShapedTexts(), true, &fromKept));
         ASSERT_EQ(drawn.size(), 1);
         EXPECT_EQ(kept, drawn) << font.family().toStdString();
+        EXPECT_EQ(fromKept, 2 * ShapedTexts().size());
         // The writer's 72 dpi are the measuring picture's: what was measured
         // is drawn without being shaped again.
         EXPECT_EQ(cache.Shapings() - before, 0u);
@@ -260,9 +265,13 @@ TEST_F(TextMeasureCacheTest, TextsTheRunsCannotStandForAreDrawnWhole)
     const QImage device = Device(72);
     const QFont font = GraphicsSurface::MakeFont(QStringLiteral("DejaVu Sans"), 10);
     const QFontMetricsF fm(font, const_cast<QImage *>(&device));
-    const QStringList whole{QStringLiteral("a\tb"), QStringLiteral("one\ntwo"), QStringLiteral("line\u2028break"),
-                            QStringLiteral("\u05e9\u05dc\u05d5\u05dd 12"), QStringLiteral("abc \u0627\u0644\u0639"),
-                            QStringLiteral("left \u202eright"), QStringLiteral("multi\x9clength")};
+    const QStringList whole{QStringLiteral("a\tb"),
+                            QStringLiteral("one\ntwo"),
+                            QStringLiteral("line\u2028break"),
+                            QStringLiteral("\u05e9\u05dc\u05d5\u05dd 12"),
+                            QStringLiteral("abc \u0627\u0644\u0639"),
+                            QStringLiteral("left \u202eright"),
+                            QStringLiteral("multi\x9clength")};
     for (const QString &text : whole) {
         const TextMeasureCache::Shaped &shaped = cache.Shape(font, &device, text);
         EXPECT_FALSE(shaped.drawable) << text.toStdString();
@@ -271,7 +280,14 @@ TEST_F(TextMeasureCacheTest, TextsTheRunsCannotStandForAreDrawnWhole)
     }
     const QList<QByteArray> drawn = PdfContents(PdfOfTexts(font, whole, false));
     ASSERT_EQ(drawn.size(), 1);
-    EXPECT_EQ(PdfContents(PdfOfTexts(font, whole, true)), drawn);
+    int fromKept = -1;
+    EXPECT_EQ(PdfContents(PdfOfTexts(font, whole, true, &fromKept)), drawn);
+    EXPECT_EQ(fromKept, 0);
+    // A text never measured has no kept shapes: drawn whole, not shaped here.
+    const quint64 shapings = cache.Shapings();
+    PdfOfTexts(font, {QStringLiteral("never measured")}, true, &fromKept);
+    EXPECT_EQ(fromKept, 0);
+    EXPECT_EQ(cache.Shapings(), shapings);
 
     const QString longText(TextMeasureCache::kLongestText + 1, QLatin1Char('w'));
     const quint64 before = cache.Shapings();

@@ -17,22 +17,29 @@ struct ImageSet {
         bool operator==(const Point &other) const = default;
     };
 
-    // The capture moment in local time; empty for the placeholder.
-    std::optional<Date> Time;
-    // Time's total seconds and whole capture minutes, worked out once when the
-    // list is built (CaptureTime), so no reader computes them differently.
+    // Time's total seconds (CaptureTime), worked out once when the list is
+    // built, so no reader computes them differently; the moment itself and
+    // its whole capture minutes follow from them. A list holds thousands of
+    // moments: each is 24 bytes.
     qint64 Seconds = 0;
-    qint64 Minute = 0;
     // The moment's files are its list's files FirstFile .. FirstFile + FileCount - 1.
     qint32 FirstFile = 0;
     qint32 FileCount = 0;
+    // False for the placeholder, which has no moment.
+    bool HasTime = false;
+
+    // The capture moment in local time; empty for the placeholder.
+    std::optional<Date> Time() const
+    {
+        return HasTime ? std::optional<Date>(Date::FromTotalSeconds(double(Seconds))) : std::nullopt;
+    }
+    qint64 Minute() const { return CaptureTime::MinuteOfSeconds(Seconds); }
 
     static ImageSet At(const Date &time)
     {
         ImageSet set;
-        set.Time = time;
         set.Seconds = CaptureTime::Seconds(time);
-        set.Minute = CaptureTime::MinuteOfSeconds(set.Seconds);
+        set.HasTime = true;
         return set;
     }
 };

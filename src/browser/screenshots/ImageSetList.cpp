@@ -83,7 +83,7 @@ QString ImageSetList::Name(size_t set, qsizetype k) const
         const OtherFile &other = m_others[file->Ref & ~kOther];
         return QString::fromUtf8(NameBytes(other.NameStart, other.NameBytes));
     }
-    const Date time = m_sets[set].Time.value_or(Date());
+    const Date time = m_sets[set].Time().value_or(Date());
     const ImageSet::Point position = PositionOf(*file);
     char name[96];
     const qsizetype length = WrittenName(name, time.Hour(), time.Minute(), time.Second(),

@@ -715,7 +715,7 @@ void tbBrowser::TakeNewCaptures()
         RefreshDateLists();
         return;
     }
-    const std::optional<Date> shownTime = (*Images)[size_t(ImageIndex)].Time;
+    const std::optional<Date> shownTime = (*Images)[size_t(ImageIndex)].Time();
     const QString shownName = Images->Name(size_t(ImageIndex), 0);
     if (!RefillDateLists()) {
         // The day shown has gone (a cleanup): start again from what is there.
@@ -729,7 +729,7 @@ void tbBrowser::TakeNewCaptures()
         [](const QString &line) { BrowserLog::Write(line); });
     qint64 index = 0;
     for (size_t i = 1; i < list.size(); ++i) {
-        if (list[i].Time == shownTime && list.Name(i, 0) == shownName) {
+        if (list[i].Time() == shownTime && list.Name(i, 0) == shownName) {
             index = qint64(i);
             break;
         }
@@ -804,8 +804,8 @@ void tbBrowser::ShowGrownList()
         TimelineSlider->setEnabled(false);
         ScopeGuard enable([this] { TimelineSlider->setEnabled(true); });
         TimelineSlider->Images = Images;
-        const qint64 first = (*Images)[1].Minute;
-        const qint64 lastMinute = Images->back().Minute;
+        const qint64 first = (*Images)[1].Minute();
+        const qint64 lastMinute = Images->back().Minute();
         for (int attempts = 10;
              (TimelineSlider->Maximum() != lastMinute || TimelineSlider->Minimum() != first) && attempts > 0;
              --attempts) {
@@ -813,8 +813,8 @@ void tbBrowser::ShowGrownList()
             TimelineSlider->SetMinimum(first);
         }
         TimelineSlider->SetLargeChange(CheckedToInt64(double(lastMinute - first) / 100.0));
-        if (TimelineSlider->Value() != shown.Minute)
-            TimelineSlider->SetValue(shown.Minute);
+        if (TimelineSlider->Value() != shown.Minute())
+            TimelineSlider->SetValue(shown.Minute());
     }
     QString position = QString::number(ImageIndex) + QLatin1Char('/') + QString::number(count);
     if (shown.FileCount > 1)
@@ -846,8 +846,8 @@ void tbBrowser::RefreshImageList()
     ScopeGuard enable([this] { TimelineSlider->setEnabled(true); });
     if (count >= 1) {
         TimelineSlider->Images = Images;
-        const qint64 last = Images->back().Minute;
-        const qint64 first = (*Images)[1].Minute;
+        const qint64 last = Images->back().Minute();
+        const qint64 first = (*Images)[1].Minute();
         for (int attempts = 10;
              (TimelineSlider->Maximum() != last || TimelineSlider->Minimum() != first) && attempts > 0;
              --attempts) {
@@ -857,7 +857,7 @@ void tbBrowser::RefreshImageList()
         }
         TimelineSlider->SetLargeChange(CheckedToInt64(double(last - first) / 100.0));
         if (ImageIndex != 1)
-            TimelineSlider->SetValue((*Images)[size_t(ImageIndex)].Minute);
+            TimelineSlider->SetValue((*Images)[size_t(ImageIndex)].Minute());
         lblFilename->setText(QString::number(ImageIndex) + QLatin1Char('/') + QString::number(count));
     } else {
         TimelineSlider->SetMaximum(1);
@@ -947,8 +947,8 @@ void tbBrowser::GetImage()
         popDisplay->setCurrentIndex(0);
         ShowDisplay = 0;
     }
-    ImageDateTime = set.Time;
-    lblTime->setText(set.Time ? set.Time->SQLDateTime().mid(11, 8) : QString());
+    ImageDateTime = set.Time();
+    lblTime->setText(set.Time() ? set.Time()->SQLDateTime().mid(11, 8) : QString());
     for (qsizetype i = 0; i < set.FileCount; ++i) {
         const QString path = GetCurrentImage(i + 1);
         LoadedPicture picture{path, QSize()};
@@ -958,10 +958,10 @@ void tbBrowser::GetImage()
             BrowserLog::Write(QStringLiteral("Image file not found: ") + path);
         OriginalImages.append(picture);
     }
-    if (TimelineSlider->Value() != set.Minute) {
+    if (TimelineSlider->Value() != set.Minute()) {
         TimelineSlider->setEnabled(false);
         ScopeGuard enable([this] { TimelineSlider->setEnabled(true); });
-        TimelineSlider->SetValue(set.Minute);
+        TimelineSlider->SetValue(set.Minute());
     }
     QString position = QString::number(ImageIndex) + QLatin1Char('/') + QString::number(last);
     if (set.FileCount > 1)

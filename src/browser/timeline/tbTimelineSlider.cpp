@@ -171,11 +171,11 @@ void tbTimelineSlider::FindValue(double bufferX)
     if (GraphicsWidth == 0 || !Images || Images->size() < 2)
         return;
     const double span = double(mMaximum - mMinimum);
-    qint64 result = Images->back().Minute;
+    qint64 result = Images->back().Minute();
     // The first capture, in list order, whose mark lies right of the pointer;
     // past the last mark the pointer means the day's last capture.
     for (size_t i = 1; i < Images->size(); ++i) {
-        const qint64 m = (*Images)[i].Minute;
+        const qint64 m = (*Images)[i].Minute();
         const double mark = std::trunc(GraphicsWidth / span * double(m - mMinimum));
         if (bufferX < mark) {
             result = m;
@@ -200,9 +200,9 @@ std::optional<Date> tbTimelineSlider::CaptureUnder(int x) const
     const double span = double(mMaximum - mMinimum);
     // The minute a click would choose (as FindValue), then the last capture
     // at or before it, as the browser shows for that minute.
-    qint64 minute = Images->back().Minute;
+    qint64 minute = Images->back().Minute();
     for (size_t i = 1; i < Images->size(); ++i) {
-        const qint64 m = (*Images)[i].Minute;
+        const qint64 m = (*Images)[i].Minute();
         const double mark = span > 0 ? std::trunc(GraphicsWidth / span * double(m - mMinimum)) : 0;
         if (bufferX < mark) {
             minute = m;
@@ -211,8 +211,8 @@ std::optional<Date> tbTimelineSlider::CaptureUnder(int x) const
     }
     std::optional<Date> found;
     for (size_t i = 1; i < Images->size(); ++i) {
-        if ((*Images)[i].Minute <= minute && (*Images)[i].Time)
-            found = (*Images)[i].Time;
+        if ((*Images)[i].Minute() <= minute && (*Images)[i].Time())
+            found = (*Images)[i].Time();
     }
     return found;
 }

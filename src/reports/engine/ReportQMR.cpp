@@ -1525,6 +1525,10 @@ GroupItemPFRef ReportQMR::buildRow(PrintBandRef band, bool evenRow, Script runSc
     // 2.
     const GroupItemPFRef group = makeGroup(band);
     group->EvenRow = evenRow;
+    // An item for each design item, the two spacers, the row's background
+    // (ApplyRowColoring) and border lines (7., 8.): what a row holds unless
+    // its texts bring backgrounds or borders of their own.
+    group->Reserve(qint64(band->Items().size()) + 3 + (group->BorderTop ? 1 : 0) + (group->BorderBottom ? 1 : 0));
     // 3. Hidden texts take the colour of the row's background (made only
     // for a row that has one).
     QMR_Zadaru::StyleSetRef hidden;

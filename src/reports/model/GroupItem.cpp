@@ -85,6 +85,12 @@ const ItemList &GroupItem::Children() const
     return m_aroItem->Items;
 }
 
+void GroupItem::Reserve(qint64 count)
+{
+    if (count > 0)
+        m_aroItem->Items.reserve(size_t(count));
+}
+
 qint64 GroupItem::Ubound() const
 {
     return qint64(m_aroItem->Items.size()) - 1;

@@ -34,6 +34,10 @@ public:
     // The list itself, for a walk that adds or removes nothing: Items makes
     // a copy, which a run asking of every row paid for each time.
     const ItemList &Children() const;
+    // Room for `count` children in all, for a maker that knows how many it
+    // will add: a list grown one item at a time moves and leaves its old
+    // blocks behind on every doubling.
+    void Reserve(qint64 count);
     qint64 Ubound() const override;
 
     // The children's union box moved by the origin; (Left, Top, 0, 0) when

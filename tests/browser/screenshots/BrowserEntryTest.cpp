@@ -55,7 +55,7 @@ TEST_F(BrowserEntryTest, OpensOnTheLatestCaptureWithItsTimeBesideTheSlider)
     tbBrowser &b = OpenAsIs();
     EXPECT_EQ(CurrentTime(b), QStringLiteral("2024-03-05 09:30:40"));
     EXPECT_EQ(b.ImageIndex, 3);
-    EXPECT_EQ(b.TimelineSlider->Value(), b.Images->back().Minute);
+    EXPECT_EQ(b.TimelineSlider->Value(), b.Images->back().Minute());
     EXPECT_EQ(b.lblTime->text(), QStringLiteral("09:30:40"));
     EXPECT_EQ(b.lblTime->parentWidget(), b.TimelineSlider->parentWidget());
     b.GoPrev();

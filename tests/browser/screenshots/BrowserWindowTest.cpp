@@ -165,7 +165,7 @@ TEST_F(BrowserWindowTest, StepsStayWithinTheDay)
     EXPECT_EQ(b.ImageIndex, 120);
     EXPECT_EQ(CurrentTime(b), QStringLiteral("2024-03-05 10:19:50"));
     EXPECT_EQ(b.lblFilename->text(), QStringLiteral("120/120: 2 displays"));
-    EXPECT_EQ(b.TimelineSlider->Value(), b.Images->back().Minute);
+    EXPECT_EQ(b.TimelineSlider->Value(), b.Images->back().Minute());
 }
 
 TEST_F(BrowserWindowTest, KeysStepAndUnknownKeysAreLogged)
@@ -296,7 +296,7 @@ TEST_F(BrowserWindowTest, NewCapturesReachAnOpenWindowWithoutMovingAway)
     EXPECT_NE(b.popDay->findText(QStringLiteral("6")), -1);
     EXPECT_EQ(b.txtEntry->text(), QStringLiteral("typed, not yet saved"));
     EXPECT_EQ(b.lblFilename->text(), QStringLiteral("3/6: 2 displays"));
-    EXPECT_EQ(b.TimelineSlider->Maximum(), b.Images->back().Minute);
+    EXPECT_EQ(b.TimelineSlider->Maximum(), b.Images->back().Minute());
 
     // "Last" reaches the capture taken while the window was open.
     b.tbNavButtons_Action(6);
@@ -420,7 +420,7 @@ TEST_F(BrowserWindowTest, SliderValueShowsTheLastCaptureAtOrBeforeItsMinute)
     WriteCapture(2024, 3, 5, 10, 0, 40);
     WriteCapture(2024, 3, 5, 10, 1, 40);
     tbBrowser &b = Open();
-    const qint64 m = (*b.Images)[1].Minute;
+    const qint64 m = (*b.Images)[1].Minute();
     EXPECT_EQ(b.TimelineSlider->Minimum(), m);
     EXPECT_EQ(b.TimelineSlider->Maximum(), m + 1);
     struct Case {
@@ -553,10 +553,10 @@ QStringList Described(const ImageSetList &list)
         for (qint64 d : list.Displays(i))
             displays << QString::number(d);
         out << QStringLiteral("%1|%2|%3|%4|%5|%6")
-                   .arg(set.Time ? set.Time->SQLDateTime() : QStringLiteral("-"), list.Names(i).join(QLatin1Char('+')),
+                   .arg(set.Time() ? set.Time()->SQLDateTime() : QStringLiteral("-"), list.Names(i).join(QLatin1Char('+')),
                         displays.join(QLatin1Char('+')), positions.join(QLatin1Char('+')))
                    .arg(set.Seconds)
-                   .arg(set.Minute);
+                   .arg(set.Minute());
     }
     return out;
 }
@@ -599,7 +599,7 @@ TEST_F(BrowserWindowTest, ACaptureTickWhileOpenTakesInItsFilesWithoutReadingTheD
     EXPECT_EQ(CurrentTime(b), shown);
     EXPECT_EQ(b.ImageIndex, 2);
     EXPECT_EQ(b.lblFilename->text(), QStringLiteral("2/11: 2 displays"));
-    EXPECT_EQ(b.TimelineSlider->Maximum(), b.Images->back().Minute);
+    EXPECT_EQ(b.TimelineSlider->Maximum(), b.Images->back().Minute());
     b.tbNavButtons_Action(6);
     EXPECT_EQ(CurrentTime(b), QStringLiteral("2024-03-05 10:05:00"));
     b.GoPrevVeryFast();

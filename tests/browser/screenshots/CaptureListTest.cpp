@@ -101,13 +101,13 @@ TEST(CaptureGroupTest, ConsecutiveFilesOfOneMomentFormOneSet)
         TaggedFile("9-31-00_disp-1_pos0x0.jpg", 2000), TaggedFile("9-31-00_disp-2_pos1920x0.jpg", 2001)};
     const ImageSetList list = CaptureList::Group(files, 2024, 3, 5);
     ASSERT_EQ(list.size(), 3u);
-    EXPECT_FALSE(list[0].Time.has_value());
+    EXPECT_FALSE(list[0].Time().has_value());
     EXPECT_EQ(list.Displays(1), (QVector<qint64>{1, 2}));
     EXPECT_EQ(list.Positions(1), (QVector<ImageSet::Point>{{0, 0}, {1920, 0}}));
-    EXPECT_EQ(list[1].Time->SQLDateTime(), QStringLiteral("2024-03-05 09:30:00"));
-    EXPECT_EQ(list[2].Time->SQLDateTime(), QStringLiteral("2024-03-05 09:31:00"));
-    EXPECT_EQ(list[2].Minute - list[1].Minute, 1);
-    EXPECT_EQ(list[1].Minute, CaptureTime::Minute(*list[1].Time));
+    EXPECT_EQ(list[1].Time()->SQLDateTime(), QStringLiteral("2024-03-05 09:30:00"));
+    EXPECT_EQ(list[2].Time()->SQLDateTime(), QStringLiteral("2024-03-05 09:31:00"));
+    EXPECT_EQ(list[2].Minute() - list[1].Minute(), 1);
+    EXPECT_EQ(list[1].Minute(), CaptureTime::Minute(*list[1].Time()));
 }
 
 TEST(CaptureGroupTest, GroupingFollowsOrderAndTimeText)
@@ -144,7 +144,7 @@ TEST(CaptureGroupTest, SecondsBeyondTheMinuteShareTheCaptureMinute)
         {TaggedFile("9-30-00_disp-1_pos0x0.jpg", 1), TaggedFile("9-30-59_disp-1_pos0x0.jpg", 2)}, 2024,
         3, 5);
     ASSERT_EQ(list.size(), 3u);
-    EXPECT_EQ(list[1].Minute, list[2].Minute);
+    EXPECT_EQ(list[1].Minute(), list[2].Minute());
     EXPECT_EQ(list[2].Seconds - list[1].Seconds, 59);
 }
 
@@ -227,7 +227,7 @@ TEST(CaptureFolderTest, ListsRealJpegFilesOfADayFolderInCreationOrder)
     EXPECT_EQ(list.SpareRoom(), 0);
     const ImageSetList missing = CaptureList::ListDay(day + QStringLiteral("/missing"), 2024, 3, 5, {});
     ASSERT_EQ(missing.size(), 1u);
-    EXPECT_FALSE(missing[0].Time.has_value());
+    EXPECT_FALSE(missing[0].Time().has_value());
 }
 
 // The timer's own names are read from the folder's bytes; any other name is
@@ -250,7 +250,7 @@ TEST(CaptureFolderTest, NamesOfOtherFormsAreDecodedAndGroupedWithTheirMoment)
     EXPECT_EQ(list.Names(1), (QStringList{written[0], written[1]}));
     EXPECT_EQ(list.Names(2), (QStringList{written[2]}));
     EXPECT_EQ(list.Positions(1), (QVector<ImageSet::Point>{{0, 0}, {16, 0}}));
-    EXPECT_EQ(list[2].Time->SQLDateTime(), QStringLiteral("2024-03-05 09:30:10"));
+    EXPECT_EQ(list[2].Time()->SQLDateTime(), QStringLiteral("2024-03-05 09:30:10"));
 }
 
 // Every field of every moment of a list.
@@ -266,9 +266,9 @@ QStringList Described(const ImageSetList &list)
                          .arg(list.Position(i, k).x)
                          .arg(list.Position(i, k).y);
         out << QStringLiteral("%1 %2 %3 [%4]")
-                   .arg(list[i].Time ? list[i].Time->SQLDateTime() : QStringLiteral("-"))
+                   .arg(list[i].Time() ? list[i].Time()->SQLDateTime() : QStringLiteral("-"))
                    .arg(list[i].Seconds)
-                   .arg(list[i].Minute)
+                   .arg(list[i].Minute())
                    .arg(files.join(QLatin1Char(' ')));
     }
     return out;

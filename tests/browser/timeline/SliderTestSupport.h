@@ -16,7 +16,6 @@ inline SharedImageSetList ListOfSeconds(std::initializer_list<qint64> seconds)
     for (qint64 s : seconds) {
         ImageSet set;
         set.Seconds = s;
-        set.Minute = s / 60;
         list->AppendSet(set);
         list->AppendFile(u"x_disp-1_pos0x0.jpg", 1, ImageSet::Point{});
     }

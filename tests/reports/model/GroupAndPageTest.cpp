@@ -89,6 +89,32 @@ TEST(GroupAndPageTest, GroupListOperationsAnnounceTheGroupAndCheckIndexes)
     EXPECT_NE(GroupItem().Style(), GroupItem().Style());
 }
 
+// Children is the list Items copies, kept current by every change; room
+// made ahead announces nothing and changes no child or order.
+TEST(GroupAndPageTest, ChildrenAreTheListItselfAndRoomMadeAheadChangesNothing)
+{
+    auto group = std::make_shared<Counted<GroupItem>>();
+    group->Reserve(-3);
+    group->Reserve(0);
+    EXPECT_TRUE(group->Children().empty());
+    auto a = Make<RectItem>("a", 0, 0, 1, 1);
+    auto b = Make<RectItem>("b", 0, 0, 1, 1);
+    group->Append(a);
+    group->Reserve(1);
+    group->Insert(0, b);
+    group->Reserve(40);
+    EXPECT_EQ(group->changes, 2);
+    for (int i = 0; i < 30; ++i)
+        group->Append(i % 2 ? a : b);
+    group->Remove(0);
+    const ItemList &children = group->Children();
+    ASSERT_EQ(children.size(), group->Items().size());
+    EXPECT_EQ(children, group->Items());
+    EXPECT_EQ(children.front(), a);
+    EXPECT_EQ(group->Ubound(), 30);
+    EXPECT_EQ(&group->Children(), &children);
+}
+
 TEST(GroupAndPageTest, AGroupCopyIsDeepButSharesStyleAndMetadata)
 {
     auto inner = std::make_shared<GroupItem>(1, 1);

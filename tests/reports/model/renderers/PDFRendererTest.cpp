@@ -6,7 +6,6 @@
 #include "reports/model/renderers/GraphicsRenderer.h"
 #include "reports/model/renderers/QMR_ZadaruDynaPDF.h"
 #include "platform/GraphicsSurface.h"
-#include "platform/RecordingSurface.h"
 #include "platform/TextMeasureCache.h"
 
 #include <QBuffer>
@@ -325,40 +324,37 @@ std::shared_ptr<QMR_Zadaru::Document> ListDocument()
     }
     page->Append(Text(QStringLiteral("Total 45.00"), 10, 560, 200, 14,
                       Style({{"TextSize", 10.0}, {"TextAlign", "right"}, {"TextBold", true}})));
-    page->Append(Text(QStringLiteral("Checked"), 220, 560, 100, 14, Style({{"TextSize", 10.0}, {"TextUnderline", true}})));
+    page->Append(
+        Text(QStringLiteral("Checked"), 220, 560, 100, 14, Style({{"TextSize", 10.0}, {"TextUnderline", true}})));
     doc->AppendPage(page);
     return doc;
 }
 
-// The PDF shapes each distinct text once, its measure and its drawing
-// together (a text the document repeats is not shaped again), and draws it
-// where QPainter::drawText puts it: the page's operators are those of the
-// same page drawn text by text on a plain QPdfWriter.
-TEST(PDFRendererTest, EachDistinctTextIsShapedOnceAndDrawnWhereDrawTextPutsIt)
+// A text measured for its box (one that does not wrap) is shaped once for
+// its measure and its drawing, and a text the document repeats is not
+// shaped again; wrapping texts, whose lines the run measured, are drawn as
+// the writer shapes them. Every text lands where QPainter::drawText puts it:
+// the page's operators are those of the same page drawn text by text on a
+// plain QPdfWriter.
+TEST(PDFRendererTest, AMeasuredTextIsShapedOnceAndDrawnWhereDrawTextPutsIt)
 {
     const auto doc = ListDocument();
     const PageRef page = doc->Page(0);
-    QSet<QString> drawn;
-    {
-        RecordingSurface g(400, 600);
-        GraphicsRenderer renderer(&g);
-        Render(page, &renderer, ViewOf(1));
-        for (const QString &call : g.CallsOf(QStringLiteral("DrawString")))
-            drawn.insert(call.section(QLatin1Char(' '), 3));
-    }
-    ASSERT_GT(drawn.size(), 60);
-    // The underlined text is drawn whole (its line is the text's), as ever.
-    ASSERT_TRUE(drawn.remove(QStringLiteral("Checked")));
+    QSet<QString> measured;
+    for (const ItemRef &item : std::dynamic_pointer_cast<QMR_Zadaru::Page>(page)->Items())
+        if (const auto text = std::dynamic_pointer_cast<TextItem>(item); text && !text->WrapLines())
+            measured.insert(text->Text());
+    ASSERT_EQ(measured.size(), 30 + 3 + 4);
 
     TextMeasureCache::ClearThisThread();
     const quint64 before = TextMeasureCache::ThisThread().Shapings();
     QMR_ZadaruDynaPDF::Renderer pdf;
     Export(*doc, pdf);
-    EXPECT_EQ(TextMeasureCache::ThisThread().Shapings() - before, quint64(drawn.size()));
-    // Drawn again (a second export): nothing is shaped.
+    EXPECT_EQ(TextMeasureCache::ThisThread().Shapings() - before, quint64(measured.size()));
+    // Written again (a second export): nothing is shaped.
     QMR_ZadaruDynaPDF::Renderer again;
     Export(*doc, again);
-    EXPECT_EQ(TextMeasureCache::ThisThread().Shapings() - before, quint64(drawn.size()));
+    EXPECT_EQ(TextMeasureCache::ThisThread().Shapings() - before, quint64(measured.size()));
 
     QByteArray plain;
     {
@@ -381,9 +377,8 @@ TEST(PDFRendererTest, EachDistinctTextIsShapedOnceAndDrawnWhereDrawTextPutsIt)
     const QString path = Temp("list.pdf");
     WriteAll(path, pdf.m_sBuffer);
     const QString text = RunTool("pdftotext", {"-layout", path, "-"});
-    for (const char *shown : {"E-1029", "2026-03-03", "AVATAR review", "3.50", "call 29", "office notes", "row 25",
-                              "Total 45.00",
-                              "Checked"})
+    for (const char *shown :
+         {"E-1029", "2026-03-03", "AVATAR review", "3.50", "call 29", "office notes", "row 25", "Total 45.00", "Checked"})
         EXPECT_TRUE(text.contains(QString::fromLatin1(shown))) << shown;
     TextMeasureCache::ClearThisThread();
 }
