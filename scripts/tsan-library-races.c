@@ -16,9 +16,10 @@
  * - every access it names was made by one of those libraries' own code (the
  *   first frame above the sanitizer's runtime and the C library lies in
  *   that library), or
- * - the earlier access is such a library's allocation of the block, or
  * - the later access is such a library's freeing of a block whose reference
- *   count the earlier one dropped atomically
+ *   count the earlier one dropped atomically, or
+ * - the earlier access is such a library's allocation of a block whose
+ *   reference count the later one changes atomically
  * (insideLibraries says why each holds). A report with an access made by the
  * project's code (the Qt and C++ header code compiled into it included) is
  * otherwise kept, whatever the other side did; so is any report without
@@ -152,6 +153,7 @@ static bool insideLibraries(const void *report, int mops)
 {
     bool allByLibraries = true;
     bool freedByLibrary = false;
+    bool laterAtomic = false;
     for (int i = 0; i < mops; ++i) {
         void *trace[64] = {0};
         int tid = 0, size = 0, write = 0, atomic = 0;
@@ -164,6 +166,8 @@ static bool insideLibraries(const void *report, int mops)
          * string let go of in Qt's code after another thread's copy went). */
         if (i == 1 && freedByLibrary && atomic)
             return true;
+        if (i == 0)
+            laterAtomic = atomic != 0;
         if (getenv("TB_TSAN_DEBUG_FILTER")) {
             char buffer[128];
             fprintf(stderr, "tsan-filter: access %d by library %d, runtime function '%s', atomic %d\n", i,
@@ -176,12 +180,13 @@ static bool insideLibraries(const void *report, int mops)
         }
         if (i == 0 && isFree(trace[0]))
             freedByLibrary = true;
-        /* The earlier access being a listed library's allocation of the
-         * block: the later one can only have come by it through that
-         * library's own hand-over (a queued call's arguments read by the
-         * project's slot), or through a pointer the project passed on
-         * unordered, whose own write and read the sanitizer reports. */
-        if (i == 1 && isAllocation(trace[0]))
+        /* The earlier access being a listed library's allocation of a block
+         * whose reference count the later one changes atomically: the
+         * reference came through the library's own hand-over (a reply's
+         * string made on Qt's D-Bus thread, let go of by its reader). A
+         * plain read or write of such a block is kept: it may be the
+         * project sharing a value unordered. */
+        if (i == 1 && laterAtomic && isAllocation(trace[0]))
             return true;
     }
     return allByLibraries;
@@ -198,8 +203,11 @@ bool OnReport(const void *report, bool suppressed)
     int count = 0, stacks = 0, mops = 0, locs = 0, mutexes = 0, threads = 0, tids = 0;
     void *sleep[1];
     if (!__tsan_get_report_data((void *)report, &description, &count, &stacks, &mops, &locs, &mutexes, &threads,
-                                &tids, sleep, 1)
-        || mops == 0 || !insideLibraries(report, mops))
+                                &tids, sleep, 1))
+        return false;
+    if (getenv("TB_TSAN_DEBUG_FILTER"))
+        fprintf(stderr, "tsan-filter: report '%s' with %d accesses\n", description ? description : "", mops);
+    if (mops == 0 || !insideLibraries(report, mops))
         return false;
     atomic_fetch_add(&g_dropped, 1);
     return true;

@@ -174,7 +174,8 @@ double TextMeasureCache::LineSpacing(const QFont &font, const QPaintDevice *devi
     return EntryFor(font, device).lineSpacing;
 }
 
-TextMeasureCache::Shaped TextMeasureCache::ShapeNow(const QFont &font, const QPaintDevice *device, const QString &text)
+TextMeasureCache::Shaped TextMeasureCache::ShapeNow(const QFont &font, const QPaintDevice *device,
+                                                    const QString &text)
 {
     ++m_shapings;
     Shaped shaped;

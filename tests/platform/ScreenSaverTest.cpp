@@ -66,6 +66,10 @@ public:
         QDBusConnection(QStringLiteral("fake-saver")).unregisterObject(m_path);
         QObject::disconnect(m_saver.get(), &QObject::destroyed, nullptr, nullptr);
         QDBusConnection::disconnectFromBus(QStringLiteral("fake-saver"));
+        // Deleted on its own thread, where the bus's calls reached it, as
+        // that thread ends: a thread found already ended by wait() is not
+        // seen by the race checker to have ended before.
+        m_saver.release()->deleteLater();
         m_thread.quit();
         m_thread.wait();
     }

@@ -265,9 +265,13 @@ TEST_F(TextMeasureCacheTest, TextsTheRunsCannotStandForAreDrawnWhole)
     const QImage device = Device(72);
     const QFont font = GraphicsSurface::MakeFont(QStringLiteral("DejaVu Sans"), 10);
     const QFontMetricsF fm(font, const_cast<QImage *>(&device));
-    const QStringList whole{QStringLiteral("a\tb"), QStringLiteral("one\ntwo"), QStringLiteral("line\u2028break"),
-                            QStringLiteral("\u05e9\u05dc\u05d5\u05dd 12"), QStringLiteral("abc \u0627\u0644\u0639"),
-                            QStringLiteral("left \u202eright"), QStringLiteral("multi\x9clength")};
+    const QStringList whole{QStringLiteral("a\tb"),
+                            QStringLiteral("one\ntwo"),
+                            QStringLiteral("line\u2028break"),
+                            QStringLiteral("\u05e9\u05dc\u05d5\u05dd 12"),
+                            QStringLiteral("abc \u0627\u0644\u0639"),
+                            QStringLiteral("left \u202eright"),
+                            QStringLiteral("multi\x9clength")};
     for (const QString &text : whole) {
         const TextMeasureCache::Shaped &shaped = cache.Shape(font, &device, text);
         EXPECT_FALSE(shaped.drawable) << text.toStdString();

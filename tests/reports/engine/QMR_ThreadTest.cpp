@@ -375,8 +375,13 @@ TEST(QMR_ThreadTest, StopAllTellsOfARunStillWorkingAtTheDeadline)
 }
 
 #if defined(__SANITIZE_THREAD__)
-// Written by a run and by the main thread with nothing ordering the two.
-int g_raced = 0;
+// Written by a run and by the main thread with nothing ordering the two, one
+// value per round, each with its flag and alone in its cache line.
+struct alignas(64) RacedValue {
+    int value = 0;
+    alignas(64) std::atomic<bool> written{false};
+};
+RacedValue g_raced[4];
 #endif
 
 // The race checker must see what a run does: a run that races with the main
@@ -390,18 +395,21 @@ TEST(QMR_ThreadTest, ARaceInARunIsSeenByTheRaceChecker)
         // The run writes, then says so through a relaxed flag, which orders
         // nothing: the main thread's write after it is a race however the
         // threads are scheduled. (Had the main thread written first, the
-        // run's own lock taken at its start could order the two.)
-        static std::atomic<bool> written{false};
-        QMR_Thread thread;
-        thread.SetRunHandler([](QMR_Thread &) {
-            g_raced = 1;
-            written.store(true, std::memory_order_relaxed);
-        });
-        thread.Run();
-        while (!written.load(std::memory_order_relaxed))
-            std::this_thread::yield();
-        g_raced = 2;
-        EXPECT_TRUE(QMR_Thread::StopAll(QDeadlineTimer(QDeadlineTimer::Forever)));
+        // run's own lock taken at its start could order the two.) A few
+        // rounds, each on a value of its own: the checker was seen to miss
+        // one such race now and then (about one run in ten).
+        for (RacedValue &raced : g_raced) {
+            QMR_Thread thread;
+            thread.SetRunHandler([&raced](QMR_Thread &) {
+                raced.value = 1;
+                raced.written.store(true, std::memory_order_relaxed);
+            });
+            thread.Run();
+            while (!raced.written.load(std::memory_order_relaxed))
+                std::this_thread::yield();
+            raced.value = 2;
+            EXPECT_TRUE(QMR_Thread::StopAll(QDeadlineTimer(QDeadlineTimer::Forever)));
+        }
         return;
     }
     QProcess child;

@@ -346,7 +346,9 @@ void GraphicsRenderer::PlainText(TextItem &item, const View &view)
     // draws kept shapes, the shaping that measures it also gives the glyphs
     // drawn.
     const bool shapes = g->DrawsKeptShapes();
-    const auto drawnAdvance = [&](const QString &t) { return shapes ? measures.Shape(qfont, device, t).width : advance(t); };
+    const auto drawnAdvance = [&](const QString &t) {
+        return shapes ? measures.Shape(qfont, device, t).width : advance(t);
+    };
 
     QStringList lines;
     QList<double> widths;

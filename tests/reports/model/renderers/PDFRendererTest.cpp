@@ -324,7 +324,8 @@ std::shared_ptr<QMR_Zadaru::Document> ListDocument()
     }
     page->Append(Text(QStringLiteral("Total 45.00"), 10, 560, 200, 14,
                       Style({{"TextSize", 10.0}, {"TextAlign", "right"}, {"TextBold", true}})));
-    page->Append(Text(QStringLiteral("Checked"), 220, 560, 100, 14, Style({{"TextSize", 10.0}, {"TextUnderline", true}})));
+    page->Append(
+        Text(QStringLiteral("Checked"), 220, 560, 100, 14, Style({{"TextSize", 10.0}, {"TextUnderline", true}})));
     doc->AppendPage(page);
     return doc;
 }
@@ -376,9 +377,8 @@ TEST(PDFRendererTest, AMeasuredTextIsShapedOnceAndDrawnWhereDrawTextPutsIt)
     const QString path = Temp("list.pdf");
     WriteAll(path, pdf.m_sBuffer);
     const QString text = RunTool("pdftotext", {"-layout", path, "-"});
-    for (const char *shown : {"E-1029", "2026-03-03", "AVATAR review", "3.50", "call 29", "office notes", "row 25",
-                              "Total 45.00",
-                              "Checked"})
+    for (const char *shown :
+         {"E-1029", "2026-03-03", "AVATAR review", "3.50", "call 29", "office notes", "row 25", "Total 45.00", "Checked"})
         EXPECT_TRUE(text.contains(QString::fromLatin1(shown))) << shown;
     TextMeasureCache::ClearThisThread();
 }
