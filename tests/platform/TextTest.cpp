@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <limits>
+#include <string_view>
+#include <tuple>
 
 namespace {
 
@@ -103,7 +105,9 @@ TEST(TextTest, SearchAndComparisonIgnoreCase)
     EXPECT_FALSE(TextEquals(QStringLiteral("Hello"), QStringLiteral("Hello ")));
     // Letters beyond ASCII and beyond the basic plane (a surrogate pair)
     // fold as well; a letter that folds to two letters elsewhere does not.
-    const std::tuple<const char16_t *, const char16_t *, bool> folds[] = {
+    // Views with their lengths: the linker may merge u"" into the tail of
+    // another constant at an odd address, where Qt's length scan faults.
+    const std::tuple<std::u16string_view, std::u16string_view, bool> folds[] = {
         {u"\u00c4rger \u00d6l", u"\u00e4RGER \u00f6L", true},
         {u"\u0394\u03b5\u03bb\u03c4\u03b1", u"\u03b4\u0395\u039b\u03a4\u0391", true},
         {u"\U00010400x", u"\U00010428X", true},
@@ -112,7 +116,8 @@ TEST(TextTest, SearchAndComparisonIgnoreCase)
         {u"a", u"", false},
     };
     for (const auto &[a, b, equal] : folds) {
-        const QString left = QString::fromUtf16(a), right = QString::fromUtf16(b);
+        const QString left = QString::fromUtf16(a.data(), qsizetype(a.size())),
+                      right = QString::fromUtf16(b.data(), qsizetype(b.size()));
         EXPECT_EQ(TextEquals(left, right), equal) << left.toStdString() << " / " << right.toStdString();
         EXPECT_EQ(TextEquals(right, left), equal);
         EXPECT_EQ(TextEquals(left, right), left.compare(right, Qt::CaseInsensitive) == 0);

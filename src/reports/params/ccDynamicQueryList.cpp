@@ -1,6 +1,7 @@
 #include "reports/params/ccDynamicQueryList.h"
 
 #include "core/helpers/ControlHelpers.h"
+#include "platform/MainThread.h"
 #include "platform/RecordSet.h"
 #include "platform/RuntimeException.h"
 #include "reports/model/mStrings.h"
@@ -8,6 +9,7 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QPointer>
 #include <QSignalBlocker>
 #include <QTextDocument>
 
@@ -95,19 +97,19 @@ void ccDynamicQueryList::Load(const DID_UdadezodEro::QueryConditionRef &conditio
             reading->failed = true;
             reading->error = QString::fromUtf8(e.what());
         }
-        // The row outlives this call: its destructor waits for the worker,
-        // and a row that is gone receives nothing.
-        QMetaObject::invokeMethod(
-            this,
-            [this, reading] {
-                if (reading != m_reading)
-                    return;  // loaded again since
-                if (m_worker.joinable())
-                    m_worker.join();
-                m_reading.reset();
-                fill(*reading);
-            },
-            Qt::QueuedConnection);
+        // The row outlives this call (its destructor waits for the worker),
+        // but not necessarily the posted work: a row that is gone by then
+        // receives nothing. Posted through MainThread so that the hand-over
+        // of the records is visible to the race checker.
+        const QPointer<ccDynamicQueryList> row(this);
+        MainThread::Post([row, reading] {
+            if (!row || reading != row->m_reading)
+                return;  // gone, or loaded again since
+            if (row->m_worker.joinable())
+                row->m_worker.join();
+            row->m_reading.reset();
+            row->fill(*reading);
+        });
     });
 }
 
