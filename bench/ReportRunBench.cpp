@@ -23,6 +23,7 @@
 //   ReportRunBench --child=<database> <later runs>  one measuring process
 
 #include "BenchHome.h"
+#include "BenchListReport.h"
 
 #include "platform/Clock.h"
 #include "platform/FreedMemory.h"
@@ -144,72 +145,6 @@ void MakeDatabase(const QString &path)
     db.Close();
 }
 
-// A Letter report: page header and footer with tokens, a group per activity
-// with a sum trailer, five body fields (a short date, a number pattern, a
-// growing text) on alternating colours; about 230 pages.
-JSONItemRef Definition(const QString &path)
-{
-    auto wrapper = std::make_shared<DID_UdadezodEro::DBWrapper>(QStringLiteral("SQLite"));
-    wrapper->SetSQLiteDatabaseFile(path);
-    if (!wrapper->Connect())
-        qFatal("cannot connect");
-    wrapper->LoadSchema(nullptr, false);
-    JSONItemRef info = wrapper->oDBInfo->ToJSON(nullptr, true);
-    wrapper->Close();
-    JSONItemRef keys = info->Child(QStringLiteral("aroForeignKeys"));
-    if (!keys) {
-        info->SetValue(QStringLiteral("aroForeignKeys"), Variant(JSONItem::NewArray()));
-        keys = info->Child(QStringLiteral("aroForeignKeys"));
-    }
-    keys->Append(Variant(JSONItem::Parse(QStringLiteral(
-        R"({"ManualEntry": true, "Table": "entries", "Column": "activityId", "ForeignTable": "activities",
-            "ForeignColumn": "id", "name": "entries_activities"})"))));
-
-    JSONItemRef report = JSONItem::Parse(QStringLiteral(R"J({"FileVersion": 2,
-      "Styles": [{"Name": "DefaultStyle", "TextFont": "Liberation Sans", "TextSize": 9},
-                 {"Name": "Body", "TextFont": "Liberation Sans", "TextSize": 8},
-                 {"Name": "Small", "TextFont": "Liberation Sans", "TextSize": 7},
-                 {"Name": "Warn", "TextFont": "Liberation Sans", "TextSize": 8, "Bold": true, "TextColor": "&cC00000"},
-                 {"Name": "Group", "TextFont": "Liberation Sans", "TextSize": 10, "Bold": true}],
-      "PageLayout": {"PageWidth": 612, "PageHeight": 792, "PageLeftMargin": 36, "PageRightMargin": 36,
-                     "PageTopMargin": 36, "PageBottomMargin": 36},
-      "Bands": [
-        {"type": "Header", "index": 0, "top": 0, "height": 16,
-         "Items": [{"type": "text", "uid": "printed", "data": "Printed: //", "style": "Body",
-                    "position": [0, 0, 300, 12]}]},
-        {"type": "Break", "index": 1, "top": 20, "height": 16, "groupBy": "entries.activityId",
-         "Items": [{"type": "field", "uid": "act", "FieldName": "activities.name", "Alias": "activities.name",
-                    "style": "Group", "position": [0, 0, 300, 14]}]},
-        {"type": "Body", "index": 2, "top": 40, "height": 13, "alternate": true,
-         "fillcolor": "&cF0F0F000", "alternateColor": "&cFFFFFF00",
-         "Items": [{"type": "field", "uid": "id", "FieldName": "entries.id", "Alias": "entries.id",
-                    "style": "Body", "position": [0, 0, 40, 12]},
-                   {"type": "field", "uid": "when", "FieldName": "entries.dateTime", "Alias": "entries.dateTime",
-                    "Format": "D_ShortNone", "style": "Body", "position": [45, 0, 70, 12]},
-                   {"type": "field", "uid": "dur", "FieldName": "entries.duration", "Alias": "entries.duration",
-                    "Format": "#,##0.00", "style": "Body", "position": [120, 0, 60, 12]},
-                   {"type": "field", "uid": "actname", "FieldName": "activities.name", "Alias": "activities.name",
-                    "style": "Body", "position": [185, 0, 80, 12]},
-                   {"type": "field", "uid": "note", "FieldName": "entries.entry", "Alias": "entries.entry",
-                    "canGrow": true, "style": "Body", "position": [270, 0, 270, 12]}]},
-        {"type": "Trailing", "index": 3, "top": 60, "height": 16, "groupBy": "entries.activityId",
-         "Items": [{"type": "text", "uid": "totlabel", "data": "Total", "style": "Group",
-                    "position": [0, 0, 100, 14]},
-                   {"type": "field", "uid": "sum", "FieldName": "entries.duration",
-                    "Alias": "sum(entries.duration)", "Aggregate": "sum", "Format": "#,##0.00",
-                    "style": "Group", "position": [120, 0, 60, 14]}]},
-        {"type": "Footer", "index": 4, "top": 80, "height": 14,
-         "Items": [{"type": "text", "uid": "pageno", "data": "Page #### of %%%%", "style": "Body",
-                    "position": [400, 0, 140, 12]}]}]})J"));
-    report->SetValue(QStringLiteral("DBInfo"), Variant(info));
-    // The designer's style table holds the open report's styles.
-    const JSONItemRef styles = report->Child(QStringLiteral("Styles"));
-    for (int i = 0; i < styles->Count(); ++i) {
-        auto style = std::make_shared<DEZ_PrintKit::PrintStyle>(styles->ChildAt(i));
-        DEZ_PrintKit::DictStyles::Store(styles->ChildAt(i)->Value(QStringLiteral("Name")).StringValue(), style);
-    }
-    return report;
-}
 
 DID_UdadezodEro::DBWrapperRef Wrapper(const QString &path, const JSONItemRef &definition)
 {
@@ -367,7 +302,7 @@ int Child(const QString &path, int laterRuns)
     // pages comparable, in this process and in the others.
     FakeClock clock;
     clock.Install();
-    const JSONItemRef definition = Definition(path);
+    const JSONItemRef definition = BenchListReport(path);
 
     Run first = RunAsTheWindowDoes(path, definition);
     const QByteArray print = Fingerprint(*first.document);
