@@ -7,6 +7,7 @@
 // put in the designer's style table, where items find them by name.
 
 #include "platform/JSONItem.h"
+#include "platform/SQLiteDatabase.h"
 #include "platform/Variant.h"
 #include "reports/data/DID_UdadezodEro/DBInfo.h"
 #include "reports/data/DID_UdadezodEro/DBWrapper.h"
@@ -14,8 +15,52 @@
 #include "reports/definition/PrintStyle.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <memory>
+
+inline void BenchExec(SQLiteDatabase &db, const char *sql)
+{
+    if (!db.SQLExecute(QString::fromLatin1(sql)))
+        qFatal("%s", sql);
+}
+
+// The time database it runs over: `activities` activities and `entries`
+// entries 17 minutes apart, every seventh note long enough to wrap.
+inline void BenchListDatabase(const QString &path, int activities, int entries)
+{
+    SQLiteDatabase db;
+    db.SetDatabaseFile(path);
+    if (!db.CreateDatabaseFile())
+        qFatal("cannot make the bench database");
+    BenchExec(db, "CREATE TABLE entries (id INTEGER PRIMARY KEY, dateTime TEXT, duration NUMERIC, activityId INTEGER, "
+             "entry TEXT, tag INTEGER, meta TEXT, CONSTRAINT un_dateTime_2 UNIQUE (dateTime))");
+    BenchExec(db, "CREATE TABLE activities (id INTEGER PRIMARY KEY, name TEXT, publish INTEGER, mappings TEXT, "
+             "tag INTEGER, meta TEXT)");
+    BenchExec(db, "BEGIN");
+    for (int a = 1; a <= activities; ++a)
+        db.SQLExecute(QStringLiteral("INSERT INTO activities (id, name) VALUES (?, ?)"),
+                      {Variant(qint64(a)), Variant(QStringLiteral("Activity %1").arg(a, 2, 10, QLatin1Char('0')))});
+    const QStringList words = {QStringLiteral("review"), QStringLiteral("plan"), QStringLiteral("call"),
+                               QStringLiteral("write"),  QStringLiteral("test"), QStringLiteral("mail")};
+    for (int i = 0; i < entries; ++i) {
+        QString text = words[i % words.size()] + QStringLiteral(" item %1").arg(i);
+        if (i % 7 == 0)
+            text += QStringLiteral(" with a longer note that needs a second line in the report");
+        const qint64 minutes = qint64(i) * 17;
+        const QString when = QStringLiteral("2026-%1-%2 %3:%4:00")
+                                 .arg(1 + (minutes / (60 * 24 * 28)) % 12, 2, 10, QLatin1Char('0'))
+                                 .arg(1 + (minutes / (60 * 24)) % 28, 2, 10, QLatin1Char('0'))
+                                 .arg((minutes / 60) % 24, 2, 10, QLatin1Char('0'))
+                                 .arg(minutes % 60, 2, 10, QLatin1Char('0'));
+        db.SQLExecute(QStringLiteral("INSERT INTO entries (id, dateTime, duration, activityId, entry) "
+                                     "VALUES (?, ?, ?, ?, ?)"),
+                      {Variant(qint64(i + 1)), Variant(when), Variant(0.25 + (i % 31) * 0.25),
+                       Variant(qint64(i % activities + 1)), Variant(text)});
+    }
+    BenchExec(db, "COMMIT");
+    db.Close();
+}
 
 inline JSONItemRef BenchListReport(const QString &path)
 {

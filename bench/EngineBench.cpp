@@ -159,41 +159,7 @@ public:
 
     static constexpr const char *kDatabaseVariable = "TB_ENGINE_BENCH_DB";
 
-    void makeDatabase()
-    {
-        SQLiteDatabase db;
-        db.SetDatabaseFile(path);
-        if (!db.CreateDatabaseFile())
-            qFatal("cannot make the bench database");
-        exec(db, "CREATE TABLE entries (id INTEGER PRIMARY KEY, dateTime TEXT, duration NUMERIC, activityId INTEGER, "
-                 "entry TEXT, tag INTEGER, meta TEXT, CONSTRAINT un_dateTime_2 UNIQUE (dateTime))");
-        exec(db, "CREATE TABLE activities (id INTEGER PRIMARY KEY, name TEXT, publish INTEGER, mappings TEXT, "
-                 "tag INTEGER, meta TEXT)");
-        exec(db, "BEGIN");
-        for (int a = 1; a <= kActivities; ++a)
-            db.SQLExecute(QStringLiteral("INSERT INTO activities (id, name) VALUES (?, ?)"),
-                          {Variant(qint64(a)), Variant(QStringLiteral("Activity %1").arg(a, 2, 10, QLatin1Char('0')))});
-        const QStringList words = {QStringLiteral("review"), QStringLiteral("plan"), QStringLiteral("call"),
-                                   QStringLiteral("write"),  QStringLiteral("test"), QStringLiteral("mail")};
-        for (int i = 0; i < kEntries; ++i) {
-            // Every seventh entry is long enough to wrap in its column.
-            QString text = words[i % words.size()] + QStringLiteral(" item %1").arg(i);
-            if (i % 7 == 0)
-                text += QStringLiteral(" with a longer note that needs a second line in the report");
-            const qint64 minutes = qint64(i) * 17;
-            const QString when = QStringLiteral("2026-%1-%2 %3:%4:00")
-                                     .arg(1 + (minutes / (60 * 24 * 28)) % 12, 2, 10, QLatin1Char('0'))
-                                     .arg(1 + (minutes / (60 * 24)) % 28, 2, 10, QLatin1Char('0'))
-                                     .arg((minutes / 60) % 24, 2, 10, QLatin1Char('0'))
-                                     .arg(minutes % 60, 2, 10, QLatin1Char('0'));
-            db.SQLExecute(QStringLiteral("INSERT INTO entries (id, dateTime, duration, activityId, entry) "
-                                         "VALUES (?, ?, ?, ?, ?)"),
-                          {Variant(qint64(i + 1)), Variant(when), Variant(0.25 + (i % 31) * 0.25),
-                           Variant(qint64(i % kActivities + 1)), Variant(text)});
-        }
-        exec(db, "COMMIT");
-        db.Close();
-    }
+    void makeDatabase() { BenchListDatabase(path, kActivities, kEntries); }
 
     DID_UdadezodEro::DBWrapperRef Wrapper() const
     {
@@ -229,12 +195,6 @@ public:
     JSONItemRef scripted;
 
 private:
-    static void exec(SQLiteDatabase &db, const char *sql)
-    {
-        if (!db.SQLExecute(QString::fromLatin1(sql)))
-            qFatal("%s", sql);
-    }
-
     JSONItemRef definition(const QString &bodyScript) const
     {
         JSONItemRef report = BenchListReport(path);

@@ -102,48 +102,8 @@ Spent Timed(F &&body)
     return {WallMs() - wall, ProcessCpuMs() - cpu, PageFaults() - faults};
 }
 
-// ---- the database and the report (the same as the engine bench's) ----
+// ---- the database and the report: bench/BenchListReport.h ----
 
-void Exec(SQLiteDatabase &db, const char *sql)
-{
-    if (!db.SQLExecute(QString::fromLatin1(sql)))
-        qFatal("%s", sql);
-}
-
-void MakeDatabase(const QString &path)
-{
-    SQLiteDatabase db;
-    db.SetDatabaseFile(path);
-    if (!db.CreateDatabaseFile())
-        qFatal("cannot make the bench database");
-    Exec(db, "CREATE TABLE entries (id INTEGER PRIMARY KEY, dateTime TEXT, duration NUMERIC, activityId INTEGER, "
-             "entry TEXT, tag INTEGER, meta TEXT, CONSTRAINT un_dateTime_2 UNIQUE (dateTime))");
-    Exec(db, "CREATE TABLE activities (id INTEGER PRIMARY KEY, name TEXT, publish INTEGER, mappings TEXT, "
-             "tag INTEGER, meta TEXT)");
-    Exec(db, "BEGIN");
-    for (int a = 1; a <= kActivities; ++a)
-        db.SQLExecute(QStringLiteral("INSERT INTO activities (id, name) VALUES (?, ?)"),
-                      {Variant(qint64(a)), Variant(QStringLiteral("Activity %1").arg(a, 2, 10, QLatin1Char('0')))});
-    const QStringList words = {QStringLiteral("review"), QStringLiteral("plan"), QStringLiteral("call"),
-                               QStringLiteral("write"),  QStringLiteral("test"), QStringLiteral("mail")};
-    for (int i = 0; i < kEntries; ++i) {
-        QString text = words[i % words.size()] + QStringLiteral(" item %1").arg(i);
-        if (i % 7 == 0)
-            text += QStringLiteral(" with a longer note that needs a second line in the report");
-        const qint64 minutes = qint64(i) * 17;
-        const QString when = QStringLiteral("2026-%1-%2 %3:%4:00")
-                                 .arg(1 + (minutes / (60 * 24 * 28)) % 12, 2, 10, QLatin1Char('0'))
-                                 .arg(1 + (minutes / (60 * 24)) % 28, 2, 10, QLatin1Char('0'))
-                                 .arg((minutes / 60) % 24, 2, 10, QLatin1Char('0'))
-                                 .arg(minutes % 60, 2, 10, QLatin1Char('0'));
-        db.SQLExecute(QStringLiteral("INSERT INTO entries (id, dateTime, duration, activityId, entry) "
-                                     "VALUES (?, ?, ?, ?, ?)"),
-                      {Variant(qint64(i + 1)), Variant(when), Variant(0.25 + (i % 31) * 0.25),
-                       Variant(qint64(i % kActivities + 1)), Variant(text)});
-    }
-    Exec(db, "COMMIT");
-    db.Close();
-}
 
 
 DID_UdadezodEro::DBWrapperRef Wrapper(const QString &path, const JSONItemRef &definition)
@@ -436,7 +396,7 @@ int main(int argc, char **argv)
         return Child(args[1].mid(8), args.size() > 2 ? args[2].toInt() : 5);
 
     const QString path = QDir(home.Path()).filePath(QStringLiteral("time.db"));
-    MakeDatabase(path);
+    BenchListDatabase(path, kActivities, kEntries);
     if (args.size() > 1 && args[1].startsWith(QLatin1String("--save-db=")))
         return QFile::copy(path, args[1].mid(10)) ? 0 : 1;
     const int processes = args.size() > 1 ? std::max(1, args[1].toInt()) : 7;
