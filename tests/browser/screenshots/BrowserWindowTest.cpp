@@ -661,6 +661,42 @@ TEST_F(BrowserWindowTest, PlayingKeepsOnlyTheShownCaptureAndItsNeighboursDecoded
     EXPECT_EQ(b.Pictures().Count(), 6);
 }
 
+// Stepping through the day with the Right key shows each capture in the
+// memory of the pictures it let go: after the first steps no new picture
+// memory is made, and the well shows the capture it steps to.
+TEST_F(BrowserWindowTest, StepsByKeyShowEachCaptureInThePicturesMemoryLetGo)
+{
+    WriteDay(2024, 3, 5, 10, 0, 30, 10);
+    tbBrowser &b = Open();
+    b.resize(900, 600);
+    QApplication::processEvents();
+    b.Pictures().WaitForPrefetch();
+    int made = 0;
+    for (int step = 1; step < 25; ++step) {
+        SCOPED_TRACE(step);
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
+        QApplication::sendEvent(b.txtFocus, &press);
+        QApplication::processEvents();
+        b.Pictures().WaitForPrefetch();
+        ASSERT_EQ(b.ImageIndex, step + 1);
+        if (step == 3)
+            made = b.Pictures().Buffers().Made();
+        if (step % 8 == 0) {
+            const QImage expected = b.DrawImageSet(b.ImageView->width() - 20, b.ImageView->height() - 20)
+                                        .convertToFormat(QImage::Format_RGB32);
+            const QImage shown = b.ImageView->grab().toImage().convertToFormat(QImage::Format_RGB32).copy(
+                b.ImageView->CaptureRect());
+            ASSERT_EQ(shown.size(), expected.size());
+            EXPECT_EQ(shown, expected);
+        }
+    }
+    // Two displays each: the capture shown, both neighbours, and those
+    // being let go as the next are decoded.
+    EXPECT_GT(made, 0);
+    EXPECT_LE(made, 10);
+    EXPECT_EQ(b.Pictures().Buffers().Made(), made);
+}
+
 TEST_F(BrowserWindowTest, DisplayChoiceKeepsItsRowOrFallsBackToAll)
 {
     WriteCapture(2024, 3, 5, 9, 0, 0, {QRect(0, 0, 160, 90), QRect(160, 0, 160, 90)});
