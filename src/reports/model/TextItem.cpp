@@ -53,7 +53,23 @@ Rect TextItem::Bounds()
 
 TextLayout::Font TextItem::OwnFont() const
 {
-    return TextLayout::Resolve(Style(), nullptr);
+    // Most texts share a few sets (the report's named styles), and a run
+    // asks each growing text's font every time it measures it: the last
+    // set's font is kept on each thread while no style set has changed.
+    // The set is held, so no other set can come to stand at its address.
+    struct Resolved {
+        StyleSetRef style;
+        quint64 edits = 0;
+        TextLayout::Font font;
+    };
+    thread_local Resolved last;
+    const quint64 edits = StyleSet::Edits();
+    if (!last.style || last.style != m_oStyle || last.edits != edits) {
+        last.font = TextLayout::Resolve(m_oStyle, nullptr);
+        last.style = m_oStyle;
+        last.edits = edits;
+    }
+    return last.font;
 }
 
 double TextItem::CalculateTextHeight()
