@@ -294,7 +294,8 @@ namespace {
 // ordered where it was read and becomes the list's block of files as it is.
 class PackedFiles {
 public:
-    static constexpr int kMostPositions = 64;
+    using FileNumber = ImageSetList::FileNumber;
+    static constexpr int kMostPositions = int(ImageSetList::kMostPositions);
 
     // False when the file is not a usual one (it is then listed as a record).
     bool Add(const CaptureList::File &file, ImageSetList::Form form)
@@ -338,7 +339,7 @@ public:
             end[m] = sum;
         }
         std::array<quint32, kMinutes> &next = m_perMinute;
-        quint64 *files = m_files.data();
+        FileNumber *files = m_files.data();
         for (size_t m = 0; m < kMinutes; ++m) {
             while (next[m] < end[m]) {
                 const size_t home = MinuteOfDay(files[next[m]]);
@@ -357,10 +358,10 @@ public:
         // digits decide as text.
         for (size_t i = 0; i < m_files.size();) {
             size_t stop = i + 1;
-            while (stop < m_files.size() && files[stop] >> 16 == files[i] >> 16)
+            while (stop < m_files.size() && files[stop] >> 4 == files[i] >> 4)
                 ++stop;
             if (stop - i > 1)
-                std::sort(files + i, files + stop, [this](quint64 a, quint64 b) {
+                std::sort(files + i, files + stop, [this](FileNumber a, FileNumber b) {
                     char first[96], second[96];
                     return QLatin1StringView(first, Name(a, first)) < QLatin1StringView(second, Name(b, second));
                 });
@@ -370,7 +371,7 @@ public:
 
     Listed At(size_t index) const
     {
-        const quint64 key = m_files[index];
+        const FileNumber key = m_files[index];
         Listed listed;
         listed.HourMinute = Listed::Ordered(ImageSetList::HourOf(key)) << 32
             | Listed::Ordered(ImageSetList::MinuteOf(key));
@@ -396,28 +397,25 @@ public:
 
 private:
     static constexpr size_t kMinutes = 24 * 60;
-    static size_t MinuteOfDay(quint64 key)
-    {
-        return size_t(ImageSetList::HourOf(key) * 60 + ImageSetList::MinuteOf(key));
-    }
+    static size_t MinuteOfDay(FileNumber key) { return size_t(ImageSetList::MinuteOfDayOf(key)); }
     // A minute's files: a handful as a rule, any number in a folder put
     // together by hand.
-    static void SortStretch(quint64 *first, quint64 *last)
+    static void SortStretch(FileNumber *first, FileNumber *last)
     {
         if (last - first > 32) {
             std::sort(first, last);
             return;
         }
-        for (quint64 *at = first + 1; at < last; ++at) {
-            const quint64 key = *at;
-            quint64 *hole = at;
+        for (FileNumber *at = first + 1; at < last; ++at) {
+            const FileNumber key = *at;
+            FileNumber *hole = at;
             for (; hole > first && hole[-1] > key; --hole)
                 *hole = hole[-1];
             *hole = key;
         }
     }
 
-    qsizetype Name(quint64 key, char (&name)[96]) const
+    qsizetype Name(FileNumber key, char (&name)[96]) const
     {
         const ImageSet::Point &position = m_positions[size_t(ImageSetList::PositionIndexOf(key))];
         return ImageSetList::WrittenName(name, ImageSetList::HourOf(key), ImageSetList::MinuteOf(key),
@@ -425,7 +423,7 @@ private:
                                          ImageSetList::DisplayOf(key), position.x, position.y);
     }
 
-    TrivialBlock<quint64> m_files;
+    TrivialBlock<FileNumber> m_files;
     std::vector<ImageSet::Point> m_positions;
     // Files per minute of the day while reading.
     std::array<quint32, kMinutes> m_perMinute {};

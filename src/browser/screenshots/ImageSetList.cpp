@@ -1,6 +1,6 @@
 #include "browser/screenshots/ImageSetList.h"
 
-ImageSetList ImageSetList::OfWrittenFiles(qint64 dayStart, TrivialBlock<quint64> files,
+ImageSetList ImageSetList::OfWrittenFiles(qint64 dayStart, TrivialBlock<FileNumber> files,
                                           std::vector<ImageSet::Point> positions)
 {
     ImageSetList list = WithPlaceholder();
@@ -10,10 +10,10 @@ ImageSetList ImageSetList::OfWrittenFiles(qint64 dayStart, TrivialBlock<quint64>
             ++moments;
     list.m_sets.reserve_populated(moments + 1);
     for (size_t i = 0; i < files.size(); ++i) {
-        const quint64 file = files[i];
+        const FileNumber file = files[i];
         if (i == 0 || ((file ^ files[i - 1]) & kMomentBits)) {
             ImageSet moment;
-            moment.Seconds = dayStart + HourOf(file) * 3600 + MinuteOf(file) * 60 + SecondOf(file);
+            moment.Seconds = dayStart + MinuteOfDayOf(file) * 60 + SecondOf(file);
             moment.HasTime = true;
             moment.FirstFile = qint32(i);
             list.m_sets.push_back(moment);
@@ -77,21 +77,21 @@ qsizetype ImageSetList::WrittenName(char (&name)[96], qint64 hour, qint64 minute
     return at - name;
 }
 
-const quint64 *ImageSetList::FileAt(size_t set, qsizetype k) const
+const ImageSetList::FileNumber *ImageSetList::FileAt(size_t set, qsizetype k) const
 {
     if (set >= m_sets.size() || k < 0 || k >= m_sets[set].FileCount)
         return nullptr;
     return &m_files[size_t(m_sets[set].FirstFile + k)];
 }
 
-ImageSetList::Form ImageSetList::FormOf(quint64 file) const
+ImageSetList::Form ImageSetList::FormOf(FileNumber file) const
 {
     if (file & kOther)
         return m_others[size_t(file & ~kOther)].NameForm;
     return ZeroSecondsOf(file) ? WrittenWithZeroSeconds : Written;
 }
 
-ImageSet::Point ImageSetList::PositionOf(quint64 file) const
+ImageSet::Point ImageSetList::PositionOf(FileNumber file) const
 {
     if (file & kOther) {
         const OtherFile &other = m_others[size_t(file & ~kOther)];
@@ -100,14 +100,14 @@ ImageSet::Point ImageSetList::PositionOf(quint64 file) const
     return m_positions[size_t(PositionIndexOf(file))];
 }
 
-qint64 ImageSetList::FileDisplay(quint64 file) const
+qint64 ImageSetList::FileDisplay(FileNumber file) const
 {
     return file & kOther ? m_others[size_t(file & ~kOther)].Display : DisplayOf(file);
 }
 
 QString ImageSetList::Name(size_t set, qsizetype k) const
 {
-    const quint64 *file = FileAt(set, k);
+    const FileNumber *file = FileAt(set, k);
     if (!file)
         return {};
     const Form form = FormOf(*file);
@@ -125,13 +125,13 @@ QString ImageSetList::Name(size_t set, qsizetype k) const
 
 qint64 ImageSetList::Display(size_t set, qsizetype k) const
 {
-    const quint64 *file = FileAt(set, k);
+    const FileNumber *file = FileAt(set, k);
     return file ? FileDisplay(*file) : 0;
 }
 
 ImageSet::Point ImageSetList::Position(size_t set, qsizetype k) const
 {
-    const quint64 *file = FileAt(set, k);
+    const FileNumber *file = FileAt(set, k);
     return file ? PositionOf(*file) : ImageSet::Point();
 }
 
@@ -198,7 +198,7 @@ void ImageSetList::Append(qint64 display, ImageSet::Point position, Form form, q
         // The moment holds the time; the number need not.
         m_files.push_back(WrittenFile(0, 0, 0, form == WrittenWithZeroSeconds, display, known));
     } else {
-        m_files.push_back(kOther | quint64(m_others.size()));
+        m_files.push_back(kOther | FileNumber(m_others.size()));
         m_others.push_back({qint32(display), qint32(position.x), qint32(position.y), quint32(nameStart),
                             quint16(nameBytes), form});
     }
@@ -226,7 +226,7 @@ void ImageSetList::AppendCaptures(const ImageSetList &other)
     for (size_t i = 1; i < other.size(); ++i) {
         AppendSet(other[i]);
         for (qsizetype k = 0; k < other[i].FileCount; ++k) {
-            const quint64 file = other.m_files[size_t(other[i].FirstFile + k)];
+            const FileNumber file = other.m_files[size_t(other[i].FirstFile + k)];
             const Form form = other.FormOf(file);
             if (form == Stored) {
                 const OtherFile &stored = other.m_others[size_t(file & ~kOther)];

@@ -93,34 +93,37 @@ public:
     // kMostPositions), as the one number the list keeps of it. Two such
     // numbers order as their files' moments, then displays, then second 0
     // spelt "00" before "0", then positions as the list holds them; files of
-    // one moment share the kMomentBits.
-    static constexpr qint64 kWrittenDisplays = 1 << 15;
-    static constexpr qsizetype kMostPositions = 256;
-    static constexpr quint64 kMomentBits = ~quint64(0) << 32 | quint64(1) << 16;
-    static quint64 WrittenFile(int hour, int minute, int second, bool zeroSeconds, qint64 display,
-                               qsizetype position)
+    // one moment share the kMomentBits. (Four bytes a file: a busy day is
+    // tens of thousands.)
+    using FileNumber = quint32;
+    static constexpr qint64 kWrittenDisplays = 1 << 9;
+    static constexpr qsizetype kMostPositions = 16;
+    static constexpr FileNumber kMomentBits = ~FileNumber(0) << 14 | FileNumber(1) << 4;
+    static FileNumber WrittenFile(int hour, int minute, int second, bool zeroSeconds, qint64 display,
+                                  qsizetype position)
     {
-        return quint64(hour) << 44 | quint64(minute) << 38 | quint64(second) << 32 | quint64(display) << 17
-            | quint64(zeroSeconds ? 0 : 1) << 16 | quint64(position);
+        return FileNumber(hour * 60 + minute) << 20 | FileNumber(second) << 14 | FileNumber(display) << 5
+            | FileNumber(zeroSeconds ? 0 : 1) << 4 | FileNumber(position);
     }
-    static int HourOf(quint64 file) { return int(file >> 44 & 0x1f); }
-    static int MinuteOf(quint64 file) { return int(file >> 38 & 0x3f); }
-    static int SecondOf(quint64 file) { return int(file >> 32 & 0x3f); }
-    static int DisplayOf(quint64 file) { return int(file >> 17 & 0x7fff); }
-    static bool ZeroSecondsOf(quint64 file) { return !(file >> 16 & 1); }
-    static qsizetype PositionIndexOf(quint64 file) { return qsizetype(file & 0xffff); }
+    static int MinuteOfDayOf(FileNumber file) { return int(file >> 20 & 0x7ff); }
+    static int HourOf(FileNumber file) { return MinuteOfDayOf(file) / 60; }
+    static int MinuteOf(FileNumber file) { return MinuteOfDayOf(file) % 60; }
+    static int SecondOf(FileNumber file) { return int(file >> 14 & 0x3f); }
+    static int DisplayOf(FileNumber file) { return int(file >> 5 & 0x1ff); }
+    static bool ZeroSecondsOf(FileNumber file) { return !(file >> 4 & 1); }
+    static qsizetype PositionIndexOf(FileNumber file) { return qsizetype(file & 0xf); }
     // The list of a day's files that are all the timer's own: `files` as
     // WrittenFile gives them, in their order, over `positions`. The list keeps
     // both blocks as they are; each run of files of one moment is a capture
     // moment at `dayStart` (the day's first second, as CaptureTime counts) and
     // the files' time of day.
-    static ImageSetList OfWrittenFiles(qint64 dayStart, TrivialBlock<quint64> files,
+    static ImageSetList OfWrittenFiles(qint64 dayStart, TrivialBlock<FileNumber> files,
                                        std::vector<ImageSet::Point> positions);
 
 private:
     // A file is one number: WrittenFile's, or (top bit set) which of the
     // list's other files it is.
-    static constexpr quint64 kOther = quint64(1) << 63;
+    static constexpr FileNumber kOther = FileNumber(1) << 31;
     // A file whose name is kept, or whose display or position is not among
     // the ones a number holds.
     struct OtherFile {
@@ -133,14 +136,14 @@ private:
         Form NameForm = Stored;
     };
 
-    const quint64 *FileAt(size_t set, qsizetype k) const;
-    Form FormOf(quint64 file) const;
-    ImageSet::Point PositionOf(quint64 file) const;
-    qint64 FileDisplay(quint64 file) const;
+    const FileNumber *FileAt(size_t set, qsizetype k) const;
+    Form FormOf(FileNumber file) const;
+    ImageSet::Point PositionOf(FileNumber file) const;
+    qint64 FileDisplay(FileNumber file) const;
     void Append(qint64 display, ImageSet::Point position, Form form, qsizetype nameStart, qsizetype nameBytes);
 
     TrivialBlock<ImageSet> m_sets;
-    TrivialBlock<quint64> m_files;
+    TrivialBlock<FileNumber> m_files;
     std::vector<ImageSet::Point> m_positions;
     std::vector<OtherFile> m_others;
     QByteArray m_names;

@@ -341,6 +341,7 @@ TEST(CaptureFolderTest, ADayReadFromItsFolderIsOrderedAndGroupedAsItsNamesOneByO
         // Numbers at the edges of what the timer writes and a list's file
         // number holds, and just beyond them; zeros the timer does not write.
         {"23-59-59_disp-32767_pos2147483647x2147483647.jpg", "23-59-59_disp-32768_pos0x0.jpg",
+         "23-59-59_disp-511_pos0x0.jpg", "23-59-59_disp-512_pos0x0.jpg", "23-59-58_disp-512_pos0x0.jpg",
          "0-0-0_disp-0_pos0x0.jpg", "0-0-00_disp-0_pos0x0.jpg", "07-0-0_disp-1_pos0x0.jpg", "7-00-0_disp-1_pos0x0.jpg",
          "7-0-000_disp-1_pos0x0.jpg", "7-0-05_disp-1_pos0x0.jpg", "7-0-5_disp-01_pos0x0.jpg",
          "7-0-5_disp-1_pos2147483648x0.jpg", "7-0-5_disp-1_pos0x00.jpg", "7-0-5_disp-1_pos0x21474836470.jpg",
