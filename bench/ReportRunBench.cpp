@@ -6,10 +6,12 @@
 //
 // Each measure is a fresh process (this program again with --child on one
 // database): the first run there pays for whatever the process has not made
-// yet (heap, fonts, formatters). The later runs come after the Reports
+// yet (heap, fonts, formatters). Then the report runs again in the same
+// window, each run's pages shown until the next run's replace them, as the
+// user's next run does; then each later run in a fresh window, after the
 // window's own forgetting on close (the kept text layouts and measures
-// dropped), so each measures its texts again; one more run keeps them, as a
-// second run in the same window does. CPU time is the whole process's
+// dropped, the freed memory given back), so each measures its texts and
+// touches its memory again. CPU time is the whole process's
 // (worker and main thread) over the run; the summary gives min and median
 // over the processes and each figure's ratio to its anchor. Every run of
 // every process must make the same pages (a fingerprint of every item's
@@ -27,6 +29,7 @@
 
 #include "platform/Clock.h"
 #include "platform/FreedMemory.h"
+#include "platform/PoolTask.h"
 #include "platform/SQLiteDatabase.h"
 #include "platform/TextMeasureCache.h"
 #include "reports/data/DID_UdadezodEro/DBInfo.h"
@@ -55,6 +58,7 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <future>
 #include <map>
 #include <string>
 #include <typeinfo>
@@ -256,6 +260,25 @@ Spent PlainSQLiteRead(const QString &path, const QByteArray &sql, qint64 &rows)
     });
 }
 
+// Lets go of a run's pages as the preview pane does: on a pool thread, once
+// the next run's pages are shown or the window has closed. Waits for that,
+// so the next measure starts where the window would.
+void ReleaseAsThePaneDoes(std::shared_ptr<QMR_Zadaru::Document> &document)
+{
+    std::promise<void> released;
+    PoolTask::Start([held = std::move(document), &released]() mutable {
+        held.reset();
+        released.set_value();
+    });
+    released.get_future().wait();
+}
+
+void Print(const char *kind, const Run &run)
+{
+    std::printf("%s %.3f %.3f %.0f %lld %s\n", kind, run.spent.wall, run.spent.cpu, run.spent.faults, run.pages,
+                Fingerprint(*run.document).constData());
+}
+
 int Child(const QString &path, int laterRuns)
 {
     // The pages print the run's date: one fixed moment makes every run's
@@ -264,25 +287,30 @@ int Child(const QString &path, int laterRuns)
     clock.Install();
     const JSONItemRef definition = BenchListReport(path);
 
-    Run first = RunAsTheWindowDoes(path, definition);
-    const QByteArray print = Fingerprint(*first.document);
-    std::printf("first %.3f %.3f %.0f %lld %s\n", first.spent.wall, first.spent.cpu, first.spent.faults, first.pages,
-                print.constData());
-    first.document.reset();
-    for (int i = 0; i < laterRuns; ++i) {
-        ForgetAsTheWindowDoesOnClose();
-        Run later = RunAsTheWindowDoes(path, definition);
-        const QByteArray laterPrint = Fingerprint(*later.document);
-        std::printf("later %.3f %.3f %.0f %lld %s\n", later.spent.wall, later.spent.cpu, later.spent.faults, later.pages,
-                    laterPrint.constData());
-        // Kept for the next run: a second run in the same window finds its
-        // texts measured, and the pages of the last run are still shown.
-        if (i + 1 == laterRuns) {
+    // One window: its first run, then the report run again in it, each
+    // run's pages shown until the next run's replace them. The second run
+    // builds beside the first's pages; the runs after it find the memory of
+    // the pages they replace.
+    {
+        Run shown = RunAsTheWindowDoes(path, definition);
+        Print("first", shown);
+        for (int i = 0; i <= laterRuns; ++i) {
             Run again = RunAsTheWindowDoes(path, definition);
-            std::printf("kept %.3f %.3f %.0f %lld %s\n", again.spent.wall, again.spent.cpu, again.spent.faults,
-                        again.pages,
-                        Fingerprint(*again.document).constData());
+            Print(i == 0 ? "second" : "window", again);
+            ReleaseAsThePaneDoes(shown.document);
+            shown = std::move(again);
         }
+        ReleaseAsThePaneDoes(shown.document);
+    }
+    ForgetAsTheWindowDoesOnClose();
+    // Then each run in a window of its own, closed after it.
+    for (int i = 0; i < laterRuns; ++i) {
+        {
+            Run later = RunAsTheWindowDoes(path, definition);
+            Print("later", later);
+            ReleaseAsThePaneDoes(later.document);
+        }
+        ForgetAsTheWindowDoesOnClose();
     }
     // Made after the runs, so the first one finds nothing of the query made.
     const QByteArray sql = Statement(path, definition).toUtf8();
@@ -311,10 +339,11 @@ double Min(const std::vector<double> &v)
 
 int Parent(const QString &self, const QString &path, int processes, int laterRuns)
 {
-    // Per process: the first run, the median of its later runs, the re-run
-    // with kept layouts, the median of its anchor reads.
+    // Per process: the first run, the second, the median of the runs after
+    // it in the same window, the median of the runs in fresh windows, the
+    // median of its anchor reads.
     std::map<std::string, std::vector<double>> wall, cpu, faults;
-    std::vector<double> firstToLater, laterToAnchor, firstToAnchor;
+    std::vector<double> firstToLater, secondToAnchor, windowToAnchor, laterToAnchor, firstToAnchor;
     QByteArray print;
     qint64 pages = 0;
     bool same = true;
@@ -344,19 +373,25 @@ int Parent(const QString &self, const QString &path, int processes, int laterRun
                 same = false;
             }
         }
-        if (pclose(child) != 0 || w["first"].size() != 1 || w["later"].size() != size_t(laterRuns) ||
+        if (pclose(child) != 0 || w["first"].size() != 1 || w["second"].size() != 1 ||
+            w["window"].size() != size_t(laterRuns) ||
+            w["later"].size() != size_t(laterRuns) ||
             w["anchor"].size() != size_t(laterRuns))
             qFatal("a measuring process failed");
-        for (const char *k : {"first", "later", "kept", "anchor"}) {
+        for (const char *k : {"first", "second", "window", "later", "anchor"}) {
             wall[k].push_back(Median(w[k]));
             cpu[k].push_back(Median(c[k]));
             faults[k].push_back(Median(f[k]));
         }
         firstToLater.push_back(c["first"][0] / Median(c["later"]));
+        secondToAnchor.push_back(c["second"][0] / Median(c["anchor"]));
+        windowToAnchor.push_back(Median(c["window"]) / Median(c["anchor"]));
         laterToAnchor.push_back(Median(c["later"]) / Median(c["anchor"]));
         firstToAnchor.push_back(c["first"][0] / Median(c["anchor"]));
-        std::printf("process %d: first %.1f ms cpu, later %.1f (median of %d), kept %.1f, anchor %.1f\n", p + 1,
-                    c["first"][0], Median(c["later"]), laterRuns, Median(c["kept"]), Median(c["anchor"]));
+        std::printf("process %d: first %.1f ms cpu, second %.1f, in its window again %.1f, in a fresh window %.1f "
+                    "(medians of %d), anchor %.1f\n",
+                    p + 1, c["first"][0], c["second"][0], Median(c["window"]), Median(c["later"]), laterRuns,
+                    Median(c["anchor"]));
         std::fflush(stdout);
     }
     std::printf("\n10,000 rows to %lld pages, every run the same pages: %s (fingerprint %s)\n", pages,
@@ -367,16 +402,21 @@ int Parent(const QString &self, const QString &path, int processes, int laterRun
                 "faults med");
     const std::pair<const char *, const char *> rows[] = {
         {"first", "first run in a fresh process"},
-        {"later", "later run (texts measured again, as after a close)"},
-        {"kept", "later run in the same window (texts kept)"},
+        {"second", "second run in the window (first's pages shown)"},
+        {"window", "later runs in the same window"},
+        {"later", "later run in a fresh window (after a close)"},
         {"anchor", "anchor: plain SQLite C read of the same SELECT"}};
     for (const auto &[key, name] : rows)
         std::printf("%-58s %10.1f %10.1f %10.1f %10.1f %10.0f\n", name, Min(cpu[key]), Median(cpu[key]),
                     Min(wall[key]), Median(wall[key]), Median(faults[key]));
     std::printf("%-58s %10.2f %10.2f   (goal <= 1.5)\n", "ratio first / later (cpu, per process)",
                 Min(firstToLater), Median(firstToLater));
-    std::printf("%-58s %10.2f %10.2f   (goal <= 2)\n", "ratio later / anchor (cpu, per process)",
-                Min(laterToAnchor), Median(laterToAnchor));
+    std::printf("%-58s %10.2f %10.2f\n", "ratio second / anchor (cpu, per process)", Min(secondToAnchor),
+                Median(secondToAnchor));
+    std::printf("%-58s %10.2f %10.2f   (goal <= 2)\n", "ratio same window / anchor (cpu, per process)",
+                Min(windowToAnchor), Median(windowToAnchor));
+    std::printf("%-58s %10.2f %10.2f\n", "ratio fresh window / anchor (cpu, per process)", Min(laterToAnchor),
+                Median(laterToAnchor));
     std::printf("%-58s %10.2f %10.2f\n", "ratio first / anchor (cpu, per process)", Min(firstToAnchor),
                 Median(firstToAnchor));
     return same ? 0 : 1;

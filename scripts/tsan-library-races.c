@@ -19,12 +19,16 @@
  * - the later access is such a library's freeing of a block whose reference
  *   count the earlier one dropped atomically, or
  * - the earlier access is such a library's allocation of a block whose
- *   reference count the later one changes atomically
- * (insideLibraries says why each holds). A report with an access made by the
- * project's code (the Qt and C++ header code compiled into it included) is
- * otherwise kept, whatever the other side did; so is any report without
- * accesses (lock misuse, leaked threads), any access made by a library not
- * listed below, and any access whose stack the sanitizer could not restore.
+ *   reference count the later one changes atomically, or
+ * - the later access is such a library's freeing of a block those libraries
+ *   allocated on the other access's thread, and that access is a plain write
+ *   whose stack the sanitizer could no longer restore: the allocation
+ * (insideLibraries and freeOfLibraryBlockAgainstLostAllocation say why each
+ * holds). A report with an access made by the project's code (the Qt and C++
+ * header code compiled into it included) is otherwise kept, whatever the
+ * other side did; so is any report without accesses (lock misuse, leaked
+ * threads), any access made by a library not listed below, and any other
+ * access whose stack the sanitizer could not restore.
  *
  * With TB_TSAN_COUNT_DROPPED set, the number dropped is printed on standard
  * error at exit; with TB_TSAN_DEBUG_FILTER set, how each access was judged.
@@ -32,6 +36,7 @@
 #include <stdatomic.h>
 #include <stdbool.h>
 #include <stddef.h>
+#include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -44,6 +49,11 @@ int __tsan_get_report_mop(void *report, size_t idx, int *tid, void **addr, int *
 int __sanitizer_get_module_and_offset_for_pc(void *pc, char *module_path, size_t module_path_len,
                                              void **pc_offset);
 void __sanitizer_symbolize_pc(void *pc, const char *fmt, char *out_buf, size_t out_buf_size);
+int __tsan_get_alloc_stack(uintptr_t addr, uintptr_t *trace, uintptr_t size, int *thread_id, uint64_t *os_id);
+/* Weak: the runner preloads this into every program it starts, the shell and
+ * the X server among them, which have no sanitizer runtime to ask. */
+__attribute__((weak)) int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void *, size_t),
+                                                                    void (*free_hook)(const volatile void *));
 
 /* Libraries built without the race checker whose internal hand-overs the
  * runs meet. Matched against the start of the file name. */
@@ -140,6 +150,45 @@ static bool madeByLibrary(void **trace, size_t frames)
     return false;
 }
 
+/* The block the calling thread is freeing, as the runtime knew it just
+ * before: the thread that allocated it and the stack it did so from. The
+ * runtime forgets a block before it checks its freeing for races, so the
+ * report cannot tell; the free hook runs just before, on the same thread,
+ * and the report comes out of the same call. */
+struct FreedBlock {
+    uintptr_t start;
+    int thread; /* -1: not a block of the runtime's heap */
+    void *trace[8];
+};
+static __thread __attribute__((tls_model("initial-exec"))) struct FreedBlock t_freeing;
+
+static void onAllocate(const volatile void *block, size_t size)
+{
+    (void)block;
+    (void)size;
+}
+
+static void onFree(const volatile void *block)
+{
+    uintptr_t trace[8] = {0};
+    uint64_t osThread = 0;
+    int thread = -1;
+    /* The runtime's debugging call reads its list of threads without the
+     * list's lock; the list moves only when a process holds hundreds of
+     * threads at once, which no test does. */
+    const int frames = block ? __tsan_get_alloc_stack((uintptr_t)block, trace, 8, &thread, &osThread) : 0;
+    t_freeing.start = (uintptr_t)block;
+    t_freeing.thread = frames > 0 ? thread : -1;
+    for (int i = 0; i < 8; ++i)
+        t_freeing.trace[i] = i < frames ? (void *)trace[i] : NULL;
+}
+
+__attribute__((constructor)) static void watchFrees(void)
+{
+    if (__sanitizer_install_malloc_and_free_hooks)
+        __sanitizer_install_malloc_and_free_hooks(onAllocate, onFree);
+}
+
 __attribute__((destructor)) static void printDropped(void)
 {
     const int dropped = atomic_load(&g_dropped);
@@ -170,9 +219,9 @@ static bool insideLibraries(const void *report, int mops)
             laterAtomic = atomic != 0;
         if (getenv("TB_TSAN_DEBUG_FILTER")) {
             char buffer[128];
-            fprintf(stderr, "tsan-filter: access %d by library %d, runtime function '%s', atomic %d\n", i,
-                    madeByLibrary(trace, 64), trace[0] ? runtimeFunction(trace[0], buffer, sizeof buffer) : "",
-                    atomic);
+            fprintf(stderr, "tsan-filter: access %d by thread %d at %p, by library %d, runtime function '%s', atomic %d\n",
+                    i, tid, address, madeByLibrary(trace, 64),
+                    trace[0] ? runtimeFunction(trace[0], buffer, sizeof buffer) : "", atomic);
         }
         if (!madeByLibrary(trace, 64)) {
             allByLibraries = false;
@@ -192,6 +241,61 @@ static bool insideLibraries(const void *report, int mops)
     return allByLibraries;
 }
 
+/* Whether the report is a listed library's freeing of a block that the
+ * listed libraries' code allocated on the thread of the other access, and
+ * that access is a plain write whose stack the runtime could no longer
+ * restore (it keeps about a thread's last four million accesses; a test that
+ * goes on through whole pictures after handing work to Qt's pool outlives
+ * them). The runtime records an allocation as a write to the whole block,
+ * and a later write of the allocating thread before it next takes or lets go
+ * of a lock as that same write. So this is what Qt's own hand-over of a block
+ * it made looks like (a task queued to its pool on one thread, deleted by the
+ * pool's thread once run, Qt's lock between them unseen) once the allocating
+ * thread's history has moved on; with the stack kept, insideLibraries drops
+ * the same report.
+ * Kept: a block the project allocated (its allocation's stack names the
+ * project), whoever frees it; an access whose stack is restored; a read or
+ * an atomic access; an access by any other thread.
+ * What it could hide: the project's write into a block Qt made, on the thread
+ * that made it, long before Qt frees it on another thread with nothing the
+ * runtime sees between. Qt frees a block of one thread on another only after
+ * a hand-over: Qt's own (a queued call, its pool) orders the write in fact;
+ * one by the project that the runtime sees orders it too, so there is no
+ * report at all; one by the project without any order shows as a race on
+ * what carried the block over, unless that was a relaxed atomic. */
+static bool freeOfLibraryBlockAgainstLostAllocation(const void *report, int mops)
+{
+    if (mops != 2 || t_freeing.thread < 0)
+        return false;
+    void *later[64] = {0};
+    void *earlier[64] = {0};
+    int laterThread = 0, earlierThread = 0, size = 0, write = 0, atomic = 0;
+    void *address = NULL;
+    if (!__tsan_get_report_mop((void *)report, 0, &laterThread, &address, &size, &write, &atomic, later, 64))
+        return false;
+    /* The free under way on this thread; the runtime checks at most a
+     * block's first kilobyte. */
+    const uintptr_t at = (uintptr_t)address;
+    if (!later[0] || !isFree(later[0]) || !madeByLibrary(later, 64) || at < t_freeing.start
+        || at - t_freeing.start >= 1024)
+        return false;
+    if (!__tsan_get_report_mop((void *)report, 1, &earlierThread, &address, &size, &write, &atomic, earlier, 64))
+        return false;
+    if (getenv("TB_TSAN_DEBUG_FILTER")) {
+        char path[512] = "";
+        void *offset = NULL;
+        for (int i = 0; i < 8 && t_freeing.trace[i]; ++i) {
+            __sanitizer_get_module_and_offset_for_pc(t_freeing.trace[i], path, sizeof path, &offset);
+            fprintf(stderr, "tsan-filter: freed block %#lx allocated by thread %d at %s+%p\n",
+                    (unsigned long)t_freeing.start, t_freeing.thread, baseName(path), offset);
+        }
+        fprintf(stderr, "tsan-filter: other access by thread %d, stack %s, write %d, atomic %d\n", earlierThread,
+                earlier[0] ? "restored" : "lost", write, atomic);
+    }
+    return !earlier[0] && write && !atomic && earlierThread == t_freeing.thread
+           && madeByLibrary(t_freeing.trace, 8);
+}
+
 /* The runtime asks this hook about every report (a weak default that only
  * passes the suppression rules' answer on). */
 bool OnReport(const void *report, bool suppressed) __asm__("_ZN6__tsan8OnReportEPKNS_10ReportDescEb");
@@ -207,7 +311,7 @@ bool OnReport(const void *report, bool suppressed)
         return false;
     if (getenv("TB_TSAN_DEBUG_FILTER"))
         fprintf(stderr, "tsan-filter: report '%s' with %d accesses\n", description ? description : "", mops);
-    if (mops == 0 || !insideLibraries(report, mops))
+    if (mops == 0 || !(insideLibraries(report, mops) || freeOfLibraryBlockAgainstLostAllocation(report, mops)))
         return false;
     atomic_fetch_add(&g_dropped, 1);
     return true;

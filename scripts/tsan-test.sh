@@ -28,7 +28,8 @@ cc -shared -fPIC -O2 -Wall -Wextra scripts/tsan-library-races.c -o build-tsan/ts
 export LD_PRELOAD="$PWD/build-tsan/tsan-unshared-clone.so:$PWD/build-tsan/tsan-library-races.so${LD_PRELOAD:+:$LD_PRELOAD}"
 # die_after_fork=0: a few tests fork a child that only execs or crashes.
 # history_size=7 (the most): with less, the earlier access of a report made
-# in a busy test often cannot be restored, and such a report is kept.
+# in a busy test often cannot be restored, and such a report is kept (but
+# for a library freeing a block it allocated itself: the filter says why).
 # Qt, GLib and D-Bus are built without ThreadSanitizer: the locks, atomics
 # and reference counts that order their own internals (a QMutex is a bare
 # futex) are invisible, so their hand-overs come out as reports. Those the

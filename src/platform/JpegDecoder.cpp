@@ -1,5 +1,7 @@
 #include "platform/JpegDecoder.h"
 
+#include "platform/AreaScale.h"
+
 #include <QFile>
 
 #include <turbojpeg.h>
@@ -8,19 +10,26 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <new>
 
 #include <fcntl.h>
 #include <unistd.h>
 
 namespace {
 
-// The size a header sits in, except behind unusually large metadata.
-constexpr std::size_t kHeaderBytes = 64 * 1024;
+// The size a header sits in, except behind unusually large metadata (then
+// the whole file is read). A capture's header takes well under 1 KB; the
+// size of the neighbouring captures is read at every step of the browser.
+constexpr std::size_t kHeaderBytes = 4 * 1024;
 
 // A damaged or hostile header can claim any size up to 65535x65535; what is
 // larger than this (Qt's own readers stop at the same) is refused before a
 // byte of it is allocated.
 constexpr qint64 kLargestPictureBytes = 256LL * 1024 * 1024;
+
+// An in-between picture larger than this (a picture far larger than a
+// display) is not kept for the next file.
+constexpr std::size_t kLargestKeptBytes = 16u * 1024 * 1024;
 
 #if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
 // 0xffRRGGBB words lie in memory as B, G, R, 0xff; the decoder writes 0xff
@@ -133,14 +142,15 @@ QSize JpegDecoder::Size(const QString &path)
     return QSize(width, height);
 }
 
-QImage JpegDecoder::Decode(const QString &path, const QSize &wanted)
+QImage JpegDecoder::Decode(const QString &path, const QSize &wanted, const Allocate &allocate)
 {
     if (!Read(path, 0))
         return QImage();
-    return Decode(m_file.data(), m_fileSize, wanted);
+    return Decode(m_file.data(), m_fileSize, wanted, allocate);
 }
 
-QImage JpegDecoder::Decode(const unsigned char *data, std::size_t size, const QSize &wanted)
+QImage JpegDecoder::Decode(const unsigned char *data, std::size_t size, const QSize &wanted,
+                           const Allocate &allocate)
 {
     int width = 0, height = 0;
     if (!Header(data, size, width, height))
@@ -151,21 +161,42 @@ QImage JpegDecoder::Decode(const unsigned char *data, std::size_t size, const QS
         Fail(QStringLiteral("a %1x%2 picture is too large to show").arg(decoded.width()).arg(decoded.height()));
         return QImage();
     }
-    QImage image(decoded, QImage::Format_RGB32);
-    if (image.isNull()) {
-        Fail(QStringLiteral("no memory for a %1x%2 picture").arg(decoded.width()).arg(decoded.height()));
+    const bool shrink = smaller && decoded != wanted;
+    const QSize handedOut = shrink ? wanted : decoded;
+    QImage picture = allocate ? allocate(handedOut) : QImage(handedOut, QImage::Format_RGB32);
+    if (picture.isNull() || picture.size() != handedOut || picture.format() != QImage::Format_RGB32) {
+        Fail(QStringLiteral("no memory for a %1x%2 picture").arg(handedOut.width()).arg(handedOut.height()));
         return QImage();
+    }
+    unsigned char *pixels = picture.bits();
+    int bytesPerLine = int(picture.bytesPerLine());
+    if (shrink) {
+        const std::size_t bytes = std::size_t(decoded.width()) * std::size_t(decoded.height()) * 4;
+        try {
+            if (m_scaled.size() < bytes)
+                m_scaled.resize(bytes);
+        } catch (const std::bad_alloc &) {
+            m_scaled = {};
+            Fail(QStringLiteral("no memory for a %1x%2 picture").arg(decoded.width()).arg(decoded.height()));
+            return QImage();
+        }
+        pixels = m_scaled.data();
+        bytesPerLine = decoded.width() * 4;
     }
     // A warning (a cut-off or damaged file) fails the decode too: the rows
     // after the damage would be grey filler, shown as if they were the capture.
-    if (tjDecompress2(m_handle, data, static_cast<unsigned long>(size), image.bits(), decoded.width(),
-                      int(image.bytesPerLine()), decoded.height(), kPixelFormat, TJFLAG_STOPONWARNING)
-        != 0) {
+    const bool failed = tjDecompress2(m_handle, data, static_cast<unsigned long>(size), pixels, decoded.width(),
+                                      bytesPerLine, decoded.height(), kPixelFormat, TJFLAG_STOPONWARNING)
+        != 0;
+    if (!failed && shrink)
+        AreaScale::Into(QImage(m_scaled.data(), decoded.width(), decoded.height(), bytesPerLine, QImage::Format_RGB32),
+                        picture);
+    if (m_scaled.size() > kLargestKeptBytes)
+        m_scaled = {};
+    if (failed) {
         Fail(QString::fromLocal8Bit(tjGetErrorStr2(m_handle)));
         return QImage();
     }
     m_lastError.clear();
-    if (smaller && decoded != wanted)
-        return image.scaled(wanted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    return image;
+    return picture;
 }

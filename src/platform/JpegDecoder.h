@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <cstddef>
+#include <functional>
 #include <vector>
 
 // Reads JPEG files through the same library the captures are written with,
@@ -14,9 +15,16 @@
 //
 // A picture wanted smaller than the file is decoded at the smallest of the
 // decoder's own scales (eighths) that still covers it and smoothed down from
-// there, so most of the full-size work is never done.
+// there, so most of the full-size work is never done. That in-between
+// picture's memory is kept for the next file, and the picture handed out can
+// be made in memory the caller provides: a run of files decoded one after the
+// other then maps and faults in no fresh pages.
 class JpegDecoder {
 public:
+    // Makes the picture handed out: Format_RGB32 at the size asked, or a null
+    // picture when there is no memory for it. Called from the decoding thread.
+    using Allocate = std::function<QImage(const QSize &)>;
+
     JpegDecoder();
     ~JpegDecoder();
     JpegDecoder(const JpegDecoder &) = delete;
@@ -33,8 +41,10 @@ public:
     // valid and smaller in both directions. A null picture, with LastError,
     // for a missing, damaged or cut-off file: a partly decoded picture is
     // never handed out.
-    QImage Decode(const QString &path, const QSize &wanted = QSize());
-    QImage Decode(const unsigned char *data, std::size_t size, const QSize &wanted = QSize());
+    // With `allocate`, the picture handed out is one it made.
+    QImage Decode(const QString &path, const QSize &wanted = QSize(), const Allocate &allocate = {});
+    QImage Decode(const unsigned char *data, std::size_t size, const QSize &wanted = QSize(),
+                  const Allocate &allocate = {});
 
     QString LastError() const { return m_lastError; }
     // Whether the last file read was readable but not a JPEG at all (another
@@ -51,6 +61,9 @@ private:
     // Kept between files: the next capture of a day is about as large.
     std::vector<unsigned char> m_file;
     std::size_t m_fileSize = 0;
+    // The picture at the decoder's own scale, before it is smoothed down to
+    // the size wanted; kept between files unless it grew unusually large.
+    std::vector<unsigned char> m_scaled;
     QString m_lastError;
     bool m_otherFormat = false;
 };

@@ -251,6 +251,49 @@ TEST(JpegDecoder, AMissingFileNamesItsPathInTheError)
     EXPECT_TRUE(decoder.LastError().contains(path));
 }
 
+// A picture can be made in memory the caller hands it: the same pixels as a
+// picture of the decoder's own, written over whatever the memory held, at
+// the decoder's scale, smoothed down from it, and at full size.
+TEST(JpegDecoder, DecodesIntoTheMemoryItIsGiven)
+{
+    const QString first = Written(Encoded(Desktop(1920, 1080), 80), QStringLiteral("first.jpg"));
+    const QString second = Written(Encoded(Desktop(640, 400).mirrored(true, true), 80), QStringLiteral("second.jpg"));
+    struct Case {
+        const char *what;
+        QString path;
+        QSize wanted;
+        QSize made;
+    } cases[] = {
+        {"smoothed down", first, QSize(820, 461), QSize(820, 461)},
+        {"at the decoder's own scale", first, QSize(480, 270), QSize(480, 270)},
+        {"another file, smoothed down", second, QSize(300, 170), QSize(300, 170)},
+        {"full size", second, QSize(), QSize(640, 400)},
+    };
+    JpegDecoder decoder;
+    JpegDecoder plain;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const uchar *memory = nullptr;
+        const JpegDecoder::Allocate allocate = [&memory](const QSize &size) {
+            QImage made(size, QImage::Format_RGB32);
+            made.fill(qRgb(250, 0, 250));
+            memory = made.constBits();
+            return made;
+        };
+        const QImage given = decoder.Decode(c.path, c.wanted, allocate);
+        ASSERT_EQ(given.size(), c.made) << decoder.LastError().toStdString();
+        EXPECT_EQ(given.constBits(), memory);
+        EXPECT_EQ(given, plain.Decode(c.path, c.wanted));
+    }
+    // No memory to be had: a clear failure, and the next picture is fine.
+    EXPECT_TRUE(decoder.Decode(first, QSize(820, 461), [](const QSize &) { return QImage(); }).isNull());
+    EXPECT_TRUE(decoder.LastError().contains(QStringLiteral("no memory"))) << decoder.LastError().toStdString();
+    EXPECT_TRUE(decoder.Decode(first, QSize(820, 461), [](const QSize &) { return QImage(10, 10, QImage::Format_RGB32); })
+                    .isNull());
+    EXPECT_EQ(decoder.Decode(second, QSize(300, 170)).size(), QSize(300, 170));
+    EXPECT_TRUE(decoder.LastError().isEmpty());
+}
+
 TEST(JpegDecoder, DecodesFromMemory)
 {
     const QByteArray jpeg = Encoded(Desktop(300, 200), 90);

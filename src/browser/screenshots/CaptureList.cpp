@@ -6,11 +6,14 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <array>
+#include <cerrno>
 #include <cstring>
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 const QRegularExpression &NamePattern()
@@ -98,7 +101,7 @@ bool ParseWrittenName(const Char *name, qsizetype size, CaptureList::File &file,
     return true;
 }
 
-bool IsRegularFile(int dirFd, const dirent *entry)
+bool IsRegularFile(int dirFd, const dirent64 *entry)
 {
     if (entry->d_type == DT_REG)
         return true;
@@ -107,6 +110,72 @@ bool IsRegularFile(int dirFd, const dirent *entry)
     // Only file systems that leave the type out of the folder cost a look.
     struct stat info {};
     return ::fstatat(dirFd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode);
+}
+
+// A name exactly as the timer writes it, for a moment within the day and a
+// display a file number holds: most names of a day. It is read in one pass
+// over the folder's NUL-terminated bytes; any other name goes the general
+// way, which reads these the same.
+struct UsualName {
+    int Hour = 0;
+    int Minute = 0;
+    int Second = 0;
+    bool ZeroSeconds = false;
+    qint64 Display = 0;
+    ImageSet::Point Position;
+};
+
+inline bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// A number as the timer writes it: no leading zero, at most `most`.
+inline bool TakePlainNumber(const char *&at, quint64 most, quint64 &value)
+{
+    if (!IsDigit(*at))
+        return false;
+    value = quint64(*at++ - '0');
+    if (value == 0)
+        return !IsDigit(*at);
+    while (IsDigit(*at)) {
+        value = value * 10 + quint64(*at++ - '0');
+        if (value > most)
+            return false;
+    }
+    return true;
+}
+
+inline bool TakeLiteral(const char *&at, const char *text)
+{
+    for (; *text; ++text, ++at)
+        if (*at != *text)
+            return false;
+    return true;
+}
+
+bool ReadUsualName(const char *name, UsualName &usual)
+{
+    const char *at = name;
+    quint64 hour = 0, minute = 0, second = 0, display = 0, x = 0, y = 0;
+    if (!TakePlainNumber(at, 23, hour) || !TakeLiteral(at, "-") || !TakePlainNumber(at, 59, minute)
+        || !TakeLiteral(at, "-"))
+        return false;
+    usual.ZeroSeconds = at[0] == '0' && at[1] == '0' && !IsDigit(at[2]);
+    if (usual.ZeroSeconds)
+        at += 2;
+    else if (!TakePlainNumber(at, 59, second))
+        return false;
+    if (!TakeLiteral(at, "_disp-") || !TakePlainNumber(at, ImageSetList::kWrittenDisplays - 1, display)
+        || !TakeLiteral(at, "_pos") || !TakePlainNumber(at, 2147483647, x) || !TakeLiteral(at, "x")
+        || !TakePlainNumber(at, 2147483647, y) || !TakeLiteral(at, ".jpg") || *at)
+        return false;
+    usual.Hour = int(hour);
+    usual.Minute = int(minute);
+    usual.Second = int(second);
+    usual.Display = qint64(display);
+    usual.Position = {qint64(x), qint64(y)};
+    return true;
 }
 
 }  // namespace
@@ -218,19 +287,26 @@ namespace {
 
 // The usual file of a day: a name as the timer writes it, a moment within the
 // day, a display below 32,768 and a position among the few the day's displays
-// had. Such a file is one number while the day is read (8 bytes instead of a
-// record): its moment, display and spelling of second 0 in the order of
-// SortByMoment, then which position. Names of one moment and display that
-// differ only in the position are put in name order afterwards.
+// had. Such a file is one number from the moment it is read, the one the list
+// keeps of it (ImageSetList::WrittenFile), and it orders as SortByMoment
+// orders the files; names of one moment and display that differ only in the
+// position are put in name order afterwards. A day of only such files is
+// ordered where it was read and becomes the list's block of files as it is.
 class PackedFiles {
 public:
-    static constexpr int kMostPositions = 64;
+    using FileNumber = ImageSetList::FileNumber;
+    static constexpr int kMostPositions = int(ImageSetList::kMostPositions);
 
     // False when the file is not a usual one (it is then listed as a record).
     bool Add(const CaptureList::File &file, ImageSetList::Form form)
     {
-        if (form == ImageSetList::Stored || file.Display < 0 || file.Display >= (1 << 15))
+        if (form == ImageSetList::Stored || file.Display < 0 || file.Display >= ImageSetList::kWrittenDisplays)
             return false;
+        return Add({file.Hour, file.Minute, file.Second, form == ImageSetList::WrittenWithZeroSeconds, file.Display,
+                    file.Position});
+    }
+    bool Add(const UsualName &file)
+    {
         int position = 0;
         while (position < int(m_positions.size()) && !(m_positions[size_t(position)] == file.Position))
             ++position;
@@ -239,74 +315,118 @@ public:
                 return false;
             m_positions.push_back(file.Position);
         }
-        const quint64 notZero = form == ImageSetList::WrittenWithZeroSeconds ? 0 : 1;
-        m_keys.push_back(quint64(file.Hour) << 44 | quint64(file.Minute) << 38 | quint64(file.Second) << 32
-                         | quint64(file.Display) << 17 | notZero << 16 | quint64(position));
+        m_files.push_back(ImageSetList::WrittenFile(file.Hour, file.Minute, file.Second, file.ZeroSeconds,
+                                                    file.Display, position));
+        ++m_perMinute[size_t(file.Hour * 60 + file.Minute)];
         return true;
     }
 
-    void Reserve(size_t count) { m_keys.reserve(count); }
-    size_t size() const { return m_keys.size(); }
-
-    // The parts of the file at `index`.
-    quint64 Key(size_t index) const { return m_keys[index]; }
-    static int HourOf(quint64 key) { return int(key >> 44 & 0x1f); }
-    static int MinuteOf(quint64 key) { return int(key >> 38 & 0x3f); }
-    static int SecondOf(quint64 key) { return int(key >> 32 & 0x3f); }
-    static int DisplayOf(quint64 key) { return int(key >> 17 & 0x7fff); }
-    static bool ZeroSecondsOf(quint64 key) { return !(key >> 16 & 1); }
-    const ImageSet::Point &PositionOf(quint64 key) const { return m_positions[size_t(key & 0xffff)]; }
-    // Files of one moment share these bits: the time and the spelling of
-    // second 0.
-    static constexpr quint64 kMomentBits = ~quint64(0) << 32 | quint64(1) << 16;
+    void Reserve(size_t count) { m_files.reserve_populated(count); }
+    size_t size() const { return m_files.size(); }
 
     void Sort()
     {
-        std::sort(m_keys.begin(), m_keys.end());
+        // Each file is moved into its minute's stretch where it lies (the
+        // minutes were counted while reading): a second block would cost
+        // more in fresh memory than the ordering itself. A minute then holds
+        // the files of a few moments, put in order among themselves.
+        std::array<quint32, kMinutes> end {};
+        quint32 sum = 0;
+        for (size_t m = 0; m < kMinutes; ++m) {
+            const quint32 count = m_perMinute[m];
+            m_perMinute[m] = sum;
+            sum += count;
+            end[m] = sum;
+        }
+        std::array<quint32, kMinutes> &next = m_perMinute;
+        FileNumber *files = m_files.data();
+        for (size_t m = 0; m < kMinutes; ++m) {
+            while (next[m] < end[m]) {
+                const size_t home = MinuteOfDay(files[next[m]]);
+                if (home == m)
+                    ++next[m];
+                else
+                    std::swap(files[next[m]], files[next[home]++]);
+            }
+        }
+        quint32 first = 0;
+        for (size_t m = 0; m < kMinutes; ++m) {
+            SortStretch(files + first, files + end[m]);
+            first = end[m];
+        }
         // Equal but for the position: name order, which the position's
         // digits decide as text.
-        for (size_t i = 0; i < m_keys.size();) {
-            size_t end = i + 1;
-            while (end < m_keys.size() && m_keys[end] >> 16 == m_keys[i] >> 16)
-                ++end;
-            if (end - i > 1)
-                std::sort(m_keys.begin() + qsizetype(i), m_keys.begin() + qsizetype(end), [this](quint64 a, quint64 b) {
+        for (size_t i = 0; i < m_files.size();) {
+            size_t stop = i + 1;
+            while (stop < m_files.size() && files[stop] >> 4 == files[i] >> 4)
+                ++stop;
+            if (stop - i > 1)
+                std::sort(files + i, files + stop, [this](FileNumber a, FileNumber b) {
                     char first[96], second[96];
                     return QLatin1StringView(first, Name(a, first)) < QLatin1StringView(second, Name(b, second));
                 });
-            i = end;
+            i = stop;
         }
     }
 
     Listed At(size_t index) const
     {
-        const quint64 key = m_keys[index];
+        const FileNumber key = m_files[index];
         Listed listed;
-        listed.HourMinute = Listed::Ordered(qint64(key >> 44 & 0x1f)) << 32 | Listed::Ordered(qint64(key >> 38 & 0x3f));
-        listed.SecondDisplay = Listed::Ordered(qint64(key >> 32 & 0x3f)) << 32 | Listed::Ordered(qint64(key >> 17 & 0x7fff));
-        const ImageSet::Point &position = m_positions[size_t(key & 0xffff)];
+        listed.HourMinute = Listed::Ordered(ImageSetList::HourOf(key)) << 32
+            | Listed::Ordered(ImageSetList::MinuteOf(key));
+        listed.SecondDisplay = Listed::Ordered(ImageSetList::SecondOf(key)) << 32
+            | Listed::Ordered(ImageSetList::DisplayOf(key));
+        const ImageSet::Point &position = m_positions[size_t(ImageSetList::PositionIndexOf(key))];
         listed.X = qint32(position.x);
         listed.Y = qint32(position.y);
-        listed.Form = key >> 16 & 1 ? ImageSetList::Written : ImageSetList::WrittenWithZeroSeconds;
+        listed.Form = ImageSetList::ZeroSecondsOf(key) ? ImageSetList::WrittenWithZeroSeconds : ImageSetList::Written;
         // "h-m-s": the parts are below 100.
         const auto digits = [](int part) { return part < 10 ? 1 : 2; };
         listed.TimeStart = 0;
         listed.TimeBytes = quint8(digits(listed.Hour()) + 1 + digits(listed.Minute()) + 1
-                                  + (key >> 16 & 1 ? digits(listed.Second()) : 2));
+                                  + (ImageSetList::ZeroSecondsOf(key) ? 2 : digits(listed.Second())));
         return listed;
     }
 
-private:
-    qsizetype Name(quint64 key, char (&name)[96]) const
+    // The list of a day whose files are all usual ones, after Sort.
+    ImageSetList TakeList(qint64 dayStart)
     {
-        const ImageSet::Point &position = m_positions[size_t(key & 0xffff)];
-        return ImageSetList::WrittenName(name, qint64(key >> 44 & 0x1f), qint64(key >> 38 & 0x3f),
-                                         qint64(key >> 32 & 0x3f), !(key >> 16 & 1), qint64(key >> 17 & 0x7fff),
-                                         position.x, position.y);
+        return ImageSetList::OfWrittenFiles(dayStart, std::move(m_files), std::move(m_positions));
     }
 
-    std::vector<quint64> m_keys;
+private:
+    static constexpr size_t kMinutes = 24 * 60;
+    static size_t MinuteOfDay(FileNumber key) { return size_t(ImageSetList::MinuteOfDayOf(key)); }
+    // A minute's files: a handful as a rule, any number in a folder put
+    // together by hand.
+    static void SortStretch(FileNumber *first, FileNumber *last)
+    {
+        if (last - first > 32) {
+            std::sort(first, last);
+            return;
+        }
+        for (FileNumber *at = first + 1; at < last; ++at) {
+            const FileNumber key = *at;
+            FileNumber *hole = at;
+            for (; hole > first && hole[-1] > key; --hole)
+                *hole = hole[-1];
+            *hole = key;
+        }
+    }
+
+    qsizetype Name(FileNumber key, char (&name)[96]) const
+    {
+        const ImageSet::Point &position = m_positions[size_t(ImageSetList::PositionIndexOf(key))];
+        return ImageSetList::WrittenName(name, ImageSetList::HourOf(key), ImageSetList::MinuteOf(key),
+                                         ImageSetList::SecondOf(key), ImageSetList::ZeroSecondsOf(key),
+                                         ImageSetList::DisplayOf(key), position.x, position.y);
+    }
+
+    TrivialBlock<FileNumber> m_files;
     std::vector<ImageSet::Point> m_positions;
+    // Files per minute of the day while reading.
+    std::array<quint32, kMinutes> m_perMinute {};
 };
 
 }  // namespace
@@ -320,25 +440,27 @@ ImageSetList CaptureList::ListDay(const QString &dayFolder, int year, int month,
     // bytes and not kept, a usual file is one number until the list is built,
     // nothing is asked of the files themselves (their moments are in their
     // names), and no file gets a text or a container of its own.
-    DIR *dir = ::opendir(QFile::encodeName(dayFolder).constData());
-    if (!dir)
+    const int dirFd = ::open(QFile::encodeName(dayFolder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0)
         return list;
-    const int dirFd = ::dirfd(dir);
     PackedFiles usual;
     std::vector<Listed> files;
     // The folder's size says roughly how many names it holds.
     struct stat folder {};
     if (::fstat(dirFd, &folder) == 0 && folder.st_size > 0)
         usual.Reserve(size_t(std::min<qint64>(folder.st_size, qint64(1) << 26)) / 40);
-    while (const dirent *entry = ::readdir(dir)) {
+    const auto take = [&](const dirent64 *entry) {
         if (!IsRegularFile(dirFd, entry))
-            continue;
+            return;
+        UsualName usualName;
+        if (ReadUsualName(entry->d_name, usualName) && usual.Add(usualName))
+            return;
         File file;
         const qsizetype length = qsizetype(std::strlen(entry->d_name));
         ImageSetList::Form form = ImageSetList::Stored;
         if (ParseWrittenName(entry->d_name, length, file, &form)) {
             if (usual.Add(file, form))
-                continue;
+                return;
             Listed listed = ListedOf(file);
             listed.Form = form;
             if (listed.Form == ImageSetList::Stored) {
@@ -346,25 +468,39 @@ ImageSetList CaptureList::ListDay(const QString &dayFolder, int year, int month,
                 listed.NameBytes = quint8(length);
             }
             files.push_back(listed);
-            continue;
+            return;
         }
         const QString name = QFile::decodeName(entry->d_name);
         if (!ParseName(name, file, log))
-            continue;
+            return;
         // The decoded name is kept (as the browser opens the file by it), its
         // time text found again among its bytes. A name that decoding made
         // longer than a folder's names can be is no name of the folder.
         const QByteArray utf8 = name.toUtf8();
         if (utf8.size() > 255)
-            continue;
+            return;
         Listed listed = ListedOf(file);
         listed.NameStart = quint32(list.AddName(utf8));
         listed.NameBytes = quint8(utf8.size());
         listed.TimeStart = quint8(QStringView(name).left(file.TimeStart).toUtf8().size());
         listed.TimeBytes = quint8(QStringView(name).mid(file.TimeStart, file.TimeLength).toUtf8().size());
         files.push_back(listed);
+    };
+    // The folder's entries straight from the system, a buffer at a time.
+    alignas(dirent64) char buffer[32 * 1024];
+    for (;;) {
+        const ssize_t got = ::getdents64(dirFd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        for (ssize_t at = 0; at < got;) {
+            const auto *entry = reinterpret_cast<const dirent64 *>(buffer + at);
+            at += entry->d_reclen;
+            take(entry);
+        }
     }
-    ::closedir(dir);
+    ::close(dirFd);
     // A name, or its time text, as bytes: kept, or written again.
     const auto nameOf = [&list](const Listed &file, char (&buffer)[96]) {
         if (file.Form == ImageSetList::Stored)
@@ -388,6 +524,11 @@ ImageSetList CaptureList::ListDay(const QString &dayFolder, int year, int month,
         return QString::fromUtf8(nameOf(a, first)) < QString::fromUtf8(nameOf(b, second));
     };
     usual.Sort();
+    // A moment within the day is the day's start and its seconds, as a date
+    // built from its parts would be.
+    const qint64 dayStart = CaptureTime::Seconds(CaptureTime::LocalMoment(year, month, day, 0, 0, 0));
+    if (files.empty())
+        return usual.TakeList(dayStart);
     std::sort(files.begin(), files.end(), before);
 
     // One moment is the files in a row with the same time text. Texts that
@@ -428,29 +569,12 @@ ImageSetList CaptureList::ListDay(const QString &dayFolder, int year, int month,
             any = true;
         }
     };
-    // A moment within the day is the day's start and its seconds, as a date
-    // built from its parts would be.
-    const qint64 dayStart = CaptureTime::Seconds(CaptureTime::LocalMoment(year, month, day, 0, 0, 0));
     const auto momentAt = [dayStart](int hour, int minute, int second) {
-        return ImageSet::At(Date::FromTotalSeconds(double(dayStart + hour * 3600 + minute * 60 + second)));
+        ImageSet moment;
+        moment.Seconds = dayStart + hour * 3600 + minute * 60 + second;
+        moment.HasTime = true;
+        return moment;
     };
-    if (files.empty()) {
-        // The usual day, only the timer's own files: each moment is a run of
-        // files with the same moment bits.
-        size_t moments = 0;
-        for (size_t i = 0; i < usual.size(); ++i)
-            if (i == 0 || ((usual.Key(i) ^ usual.Key(i - 1)) & PackedFiles::kMomentBits))
-                ++moments;
-        list.Reserve(moments + 1, usual.size(), 0);
-        for (size_t i = 0; i < usual.size(); ++i) {
-            const quint64 key = usual.Key(i);
-            if (i == 0 || ((key ^ usual.Key(i - 1)) & PackedFiles::kMomentBits))
-                list.AppendSet(momentAt(PackedFiles::HourOf(key), PackedFiles::MinuteOf(key), PackedFiles::SecondOf(key)));
-            list.AppendWrittenFile(PackedFiles::ZeroSecondsOf(key), PackedFiles::DisplayOf(key), usual.PositionOf(key));
-        }
-        list.Squeeze();
-        return list;
-    }
     size_t moments = 0;
     merged([&moments](const Listed &, bool starts) { moments += starts ? 1 : 0; });
     list.Reserve(moments + 1, usual.size() + files.size(), 0);

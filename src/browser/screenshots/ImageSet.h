@@ -20,13 +20,13 @@ struct ImageSet {
     // Time's total seconds (CaptureTime), worked out once when the list is
     // built, so no reader computes them differently; the moment itself and
     // its whole capture minutes follow from them. A list holds thousands of
-    // moments: each is 24 bytes.
+    // moments: each is 16 bytes.
     qint64 Seconds = 0;
     // The moment's files are its list's files FirstFile .. FirstFile + FileCount - 1.
     qint32 FirstFile = 0;
-    qint32 FileCount = 0;
+    qint32 FileCount : 31 = 0;
     // False for the placeholder, which has no moment.
-    bool HasTime = false;
+    bool HasTime : 1 = false;
 
     // The capture moment in local time; empty for the placeholder.
     std::optional<Date> Time() const
@@ -43,3 +43,5 @@ struct ImageSet {
         return set;
     }
 };
+
+static_assert(sizeof(ImageSet) == 16);

@@ -1,9 +1,36 @@
 #include "browser/screenshots/ImageSetList.h"
 
+ImageSetList ImageSetList::OfWrittenFiles(qint64 dayStart, TrivialBlock<FileNumber> files,
+                                          std::vector<ImageSet::Point> positions)
+{
+    ImageSetList list = WithPlaceholder();
+    size_t moments = 0;
+    for (size_t i = 0; i < files.size(); ++i)
+        if (i == 0 || ((files[i] ^ files[i - 1]) & kMomentBits))
+            ++moments;
+    list.m_sets.reserve_populated(moments + 1);
+    for (size_t i = 0; i < files.size(); ++i) {
+        const FileNumber file = files[i];
+        if (i == 0 || ((file ^ files[i - 1]) & kMomentBits)) {
+            ImageSet moment;
+            moment.Seconds = dayStart + MinuteOfDayOf(file) * 60 + SecondOf(file);
+            moment.HasTime = true;
+            moment.FirstFile = qint32(i);
+            list.m_sets.push_back(moment);
+        }
+        ++list.m_sets.back().FileCount;
+    }
+    list.m_files = std::move(files);
+    list.m_positions = std::move(positions);
+    list.Squeeze();
+    return list;
+}
+
 ImageSetList ImageSetList::WithPlaceholder()
 {
     ImageSetList list;
-    list.m_sets.emplace_back();
+    list.m_sets.reserve(1);
+    list.m_sets.push_back(ImageSet());
     return list;
 }
 
@@ -50,56 +77,61 @@ qsizetype ImageSetList::WrittenName(char (&name)[96], qint64 hour, qint64 minute
     return at - name;
 }
 
-const ImageSetList::File *ImageSetList::FileAt(size_t set, qsizetype k) const
+const ImageSetList::FileNumber *ImageSetList::FileAt(size_t set, qsizetype k) const
 {
     if (set >= m_sets.size() || k < 0 || k >= m_sets[set].FileCount)
         return nullptr;
     return &m_files[size_t(m_sets[set].FirstFile + k)];
 }
 
-ImageSetList::Form ImageSetList::FormOf(const File &file) const
+ImageSetList::Form ImageSetList::FormOf(FileNumber file) const
 {
-    if (file.Ref & kOther)
-        return m_others[file.Ref & ~kOther].NameForm;
-    return file.Ref & kZeroSeconds ? WrittenWithZeroSeconds : Written;
+    if (file & kOther)
+        return m_others[size_t(file & ~kOther)].NameForm;
+    return ZeroSecondsOf(file) ? WrittenWithZeroSeconds : Written;
 }
 
-ImageSet::Point ImageSetList::PositionOf(const File &file) const
+ImageSet::Point ImageSetList::PositionOf(FileNumber file) const
 {
-    if (file.Ref & kOther) {
-        const OtherFile &other = m_others[file.Ref & ~kOther];
+    if (file & kOther) {
+        const OtherFile &other = m_others[size_t(file & ~kOther)];
         return {other.X, other.Y};
     }
-    return m_positions[file.Ref & ~kZeroSeconds];
+    return m_positions[size_t(PositionIndexOf(file))];
+}
+
+qint64 ImageSetList::FileDisplay(FileNumber file) const
+{
+    return file & kOther ? m_others[size_t(file & ~kOther)].Display : DisplayOf(file);
 }
 
 QString ImageSetList::Name(size_t set, qsizetype k) const
 {
-    const File *file = FileAt(set, k);
+    const FileNumber *file = FileAt(set, k);
     if (!file)
         return {};
     const Form form = FormOf(*file);
     if (form == Stored) {
-        const OtherFile &other = m_others[file->Ref & ~kOther];
+        const OtherFile &other = m_others[size_t(*file & ~kOther)];
         return QString::fromUtf8(NameBytes(other.NameStart, other.NameBytes));
     }
     const Date time = m_sets[set].Time().value_or(Date());
     const ImageSet::Point position = PositionOf(*file);
     char name[96];
     const qsizetype length = WrittenName(name, time.Hour(), time.Minute(), time.Second(),
-                                         form == WrittenWithZeroSeconds, file->Display, position.x, position.y);
+                                         form == WrittenWithZeroSeconds, FileDisplay(*file), position.x, position.y);
     return QString::fromLatin1(name, length);
 }
 
 qint64 ImageSetList::Display(size_t set, qsizetype k) const
 {
-    const File *file = FileAt(set, k);
-    return file ? file->Display : 0;
+    const FileNumber *file = FileAt(set, k);
+    return file ? FileDisplay(*file) : 0;
 }
 
 ImageSet::Point ImageSetList::Position(size_t set, qsizetype k) const
 {
-    const File *file = FileAt(set, k);
+    const FileNumber *file = FileAt(set, k);
     return file ? PositionOf(*file) : ImageSet::Point();
 }
 
@@ -155,22 +187,21 @@ void ImageSetList::Append(qint64 display, ImageSet::Point position, Form form, q
     // without a time, as the placeholder has none.
     if (m_sets.empty())
         AppendSet(ImageSet());
-    File file;
-    file.Display = qint32(display);
     qsizetype known = 0;
-    if (form != Stored) {
+    if (form != Stored && display >= 0 && display < kWrittenDisplays) {
         while (known < qsizetype(m_positions.size()) && !(m_positions[size_t(known)] == position))
             ++known;
         if (known == qsizetype(m_positions.size()) && known < kMostPositions)
             m_positions.push_back(position);
     }
-    if (form != Stored && known < qsizetype(m_positions.size())) {
-        file.Ref = quint32(known) | (form == WrittenWithZeroSeconds ? kZeroSeconds : 0);
+    if (form != Stored && display >= 0 && display < kWrittenDisplays && known < qsizetype(m_positions.size())) {
+        // The moment holds the time; the number need not.
+        m_files.push_back(WrittenFile(0, 0, 0, form == WrittenWithZeroSeconds, display, known));
     } else {
-        file.Ref = kOther | quint32(m_others.size());
-        m_others.push_back({qint32(position.x), qint32(position.y), quint32(nameStart), quint16(nameBytes), form});
+        m_files.push_back(kOther | FileNumber(m_others.size()));
+        m_others.push_back({qint32(display), qint32(position.x), qint32(position.y), quint32(nameStart),
+                            quint16(nameBytes), form});
     }
-    m_files.push_back(file);
     ++m_sets.back().FileCount;
 }
 
@@ -195,14 +226,14 @@ void ImageSetList::AppendCaptures(const ImageSetList &other)
     for (size_t i = 1; i < other.size(); ++i) {
         AppendSet(other[i]);
         for (qsizetype k = 0; k < other[i].FileCount; ++k) {
-            const File &file = other.m_files[size_t(other[i].FirstFile + k)];
+            const FileNumber file = other.m_files[size_t(other[i].FirstFile + k)];
             const Form form = other.FormOf(file);
             if (form == Stored) {
-                const OtherFile &stored = other.m_others[file.Ref & ~kOther];
+                const OtherFile &stored = other.m_others[size_t(file & ~kOther)];
                 AppendFile(AddName(other.NameBytes(stored.NameStart, stored.NameBytes)), stored.NameBytes,
-                           file.Display, {stored.X, stored.Y});
+                           stored.Display, {stored.X, stored.Y});
             } else {
-                Append(file.Display, other.PositionOf(file), form, 0, 0);
+                Append(other.FileDisplay(file), other.PositionOf(file), form, 0, 0);
             }
         }
     }

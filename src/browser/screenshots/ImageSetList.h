@@ -1,6 +1,7 @@
 #pragma once
 
 #include "browser/screenshots/ImageSet.h"
+#include "browser/screenshots/TrivialBlock.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -17,7 +18,7 @@
 //
 // A busy day is tens of thousands of files, and the list lives as long as the
 // browser shows the day: it is a few blocks whatever the day holds (the
-// moments, 8 bytes per file, the few positions the day's displays had, and
+// moments, one number per file, the few positions the day's displays had, and
 // what files of other names need), not a handful of containers and texts per
 // moment. Fresh memory costs more than reading the folder does: a name the
 // capture timer wrote is not kept at all, as it is written again from the
@@ -45,8 +46,8 @@ public:
     bool empty() const { return m_sets.empty(); }
     const ImageSet &operator[](size_t index) const { return m_sets[index]; }
     const ImageSet &back() const { return m_sets.back(); }
-    std::vector<ImageSet>::const_iterator begin() const { return m_sets.begin(); }
-    std::vector<ImageSet>::const_iterator end() const { return m_sets.end(); }
+    const ImageSet *begin() const { return m_sets.begin(); }
+    const ImageSet *end() const { return m_sets.end(); }
 
     // The k-th file (from 0) of the moment at `set`; an empty name, display 0
     // and the origin for a file the moment does not have.
@@ -86,16 +87,47 @@ public:
     // Elements reserved and not used, in all blocks together.
     qsizetype SpareRoom() const;
 
+    // ---- a day of the timer's own files, built where it was read ----
+    // A file whose name the timer wrote for a moment within the day, a
+    // display below kWrittenDisplays and one of the list's positions (below
+    // kMostPositions), as the one number the list keeps of it. Two such
+    // numbers order as their files' moments, then displays, then second 0
+    // spelt "00" before "0", then positions as the list holds them; files of
+    // one moment share the kMomentBits. (Four bytes a file: a busy day is
+    // tens of thousands.)
+    using FileNumber = quint32;
+    static constexpr qint64 kWrittenDisplays = 1 << 9;
+    static constexpr qsizetype kMostPositions = 16;
+    static constexpr FileNumber kMomentBits = ~FileNumber(0) << 14 | FileNumber(1) << 4;
+    static FileNumber WrittenFile(int hour, int minute, int second, bool zeroSeconds, qint64 display,
+                                  qsizetype position)
+    {
+        return FileNumber(hour * 60 + minute) << 20 | FileNumber(second) << 14 | FileNumber(display) << 5
+            | FileNumber(zeroSeconds ? 0 : 1) << 4 | FileNumber(position);
+    }
+    static int MinuteOfDayOf(FileNumber file) { return int(file >> 20 & 0x7ff); }
+    static int HourOf(FileNumber file) { return MinuteOfDayOf(file) / 60; }
+    static int MinuteOf(FileNumber file) { return MinuteOfDayOf(file) % 60; }
+    static int SecondOf(FileNumber file) { return int(file >> 14 & 0x3f); }
+    static int DisplayOf(FileNumber file) { return int(file >> 5 & 0x1ff); }
+    static bool ZeroSecondsOf(FileNumber file) { return !(file >> 4 & 1); }
+    static qsizetype PositionIndexOf(FileNumber file) { return qsizetype(file & 0xf); }
+    // The list of a day's files that are all the timer's own: `files` as
+    // WrittenFile gives them, in their order, over `positions`. The list keeps
+    // both blocks as they are; each run of files of one moment is a capture
+    // moment at `dayStart` (the day's first second, as CaptureTime counts) and
+    // the files' time of day.
+    static ImageSetList OfWrittenFiles(qint64 dayStart, TrivialBlock<FileNumber> files,
+                                       std::vector<ImageSet::Point> positions);
+
 private:
-    // A file: its display, and either (top bit clear) which of the list's
-    // positions, bit 30 set where second 0 is written "00", or (top bit set)
-    // which of the list's other files.
-    struct File {
-        qint32 Display = 1;
-        quint32 Ref = 0;
-    };
-    // A file whose name is kept, or whose position is not among the few.
+    // A file is one number: WrittenFile's, or (top bit set) which of the
+    // list's other files it is.
+    static constexpr FileNumber kOther = FileNumber(1) << 31;
+    // A file whose name is kept, or whose display or position is not among
+    // the ones a number holds.
     struct OtherFile {
+        qint32 Display = 1;
         qint32 X = 0;
         qint32 Y = 0;
         quint32 NameStart = 0;
@@ -103,17 +135,15 @@ private:
         quint16 NameBytes = 0;
         Form NameForm = Stored;
     };
-    static constexpr quint32 kOther = 0x80000000u;
-    static constexpr quint32 kZeroSeconds = 0x40000000u;
-    static constexpr qsizetype kMostPositions = 256;
 
-    const File *FileAt(size_t set, qsizetype k) const;
-    Form FormOf(const File &file) const;
-    ImageSet::Point PositionOf(const File &file) const;
+    const FileNumber *FileAt(size_t set, qsizetype k) const;
+    Form FormOf(FileNumber file) const;
+    ImageSet::Point PositionOf(FileNumber file) const;
+    qint64 FileDisplay(FileNumber file) const;
     void Append(qint64 display, ImageSet::Point position, Form form, qsizetype nameStart, qsizetype nameBytes);
 
-    std::vector<ImageSet> m_sets;
-    std::vector<File> m_files;
+    TrivialBlock<ImageSet> m_sets;
+    TrivialBlock<FileNumber> m_files;
     std::vector<ImageSet::Point> m_positions;
     std::vector<OtherFile> m_others;
     QByteArray m_names;

@@ -7,9 +7,12 @@
 namespace {
 // The cache is small: the shown capture and its neighbours.
 constexpr qsizetype kMostPictures = 16;
+// A step lets go of the pictures of the capture it leaves behind (one per
+// display) and has as many decoded for the one it comes to.
+constexpr int kFreeBuffers = 8;
 }  // namespace
 
-PictureCache::PictureCache() = default;
+PictureCache::PictureCache() : m_buffers(PictureBuffers::Make(kFreeBuffers)) {}
 
 PictureCache::~PictureCache()
 {
@@ -42,11 +45,12 @@ bool PictureCache::Holds(const QString &path, const QSize &size)
     return found != m_pictures.constEnd() && found->decodedFor == size;
 }
 
-QImage PictureCache::Decode(JpegDecoder &decoder, const QString &path, const QSize &size)
+QImage PictureCache::Decode(JpegDecoder &decoder, const QString &path, const QSize &size) const
 {
     // Decoding straight to the shown size lets the JPEG decoder skip most of
     // the work; a picture is never decoded larger than the file.
-    QImage image = decoder.Decode(path, size);
+    const std::shared_ptr<PictureBuffers> buffers = m_buffers;
+    QImage image = decoder.Decode(path, size, [&buffers](const QSize &wanted) { return buffers->Picture(wanted); });
     if (image.isNull() && decoder.LastWasOtherFormat()) {
         QImageReader reader(path);
         const QSize full = reader.size();

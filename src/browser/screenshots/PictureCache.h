@@ -1,5 +1,6 @@
 #pragma once
 
+#include "browser/screenshots/PictureBuffers.h"
 #include "platform/JpegDecoder.h"
 
 #include <QHash>
@@ -11,6 +12,7 @@
 
 #include <condition_variable>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -23,6 +25,7 @@
 // has the neighbouring captures decoded ahead on a thread of the cache's own,
 // keeps only those and the shown one after each step, and drops it on a day
 // change. Apart from that thread, the cache belongs to the thread that uses it.
+// The pictures' memory is used again from step to step (PictureBuffers).
 class PictureCache {
 public:
     struct Wanted {
@@ -51,17 +54,20 @@ public:
     void Clear();
     // The pictures held, those decoded ahead included.
     int Count();
+    // Where the pictures' memory comes from.
+    const PictureBuffers &Buffers() const { return *m_buffers; }
 
 private:
     struct Entry {
         QImage image;
         QSize decodedFor;
     };
-    static QImage Decode(JpegDecoder &decoder, const QString &path, const QSize &size);
+    QImage Decode(JpegDecoder &decoder, const QString &path, const QSize &size) const;
     void Insert(const QString &path, const Entry &entry);
     void TakeInReady();
     void Run();
 
+    const std::shared_ptr<PictureBuffers> m_buffers;
     JpegDecoder m_decoder;
     QHash<QString, QSize> m_sizes;
     QHash<QString, Entry> m_pictures;

@@ -91,9 +91,14 @@ void StyleSet::SetValue(const QString &key, const Variant &value)
     m_dict.emplace_back(key, std::move(converted));
 }
 
+// The getters look a key up without making a Variant of the default first:
+// a run asks the style of every text it makes for its fill, and renderers ask
+// every item's style as they draw it.
 Color StyleSet::FillColor() const
 {
-    return Lookup(QStringLiteral("FillColor"), kNoFill).ColorValue();
+    static const QString key = QStringLiteral("FillColor");
+    const Variant *v = find(key);
+    return v ? v->ColorValue() : kNoFill;
 }
 
 void StyleSet::SetFillColor(const Color &value)
@@ -103,7 +108,9 @@ void StyleSet::SetFillColor(const Color &value)
 
 Color StyleSet::LineColor() const
 {
-    return Lookup(QStringLiteral("LineColor"), Color()).ColorValue();
+    static const QString key = QStringLiteral("LineColor");
+    const Variant *v = find(key);
+    return v ? v->ColorValue() : Color();
 }
 
 void StyleSet::SetLineColor(const Color &value)
@@ -113,7 +120,9 @@ void StyleSet::SetLineColor(const Color &value)
 
 double StyleSet::LineWidth() const
 {
-    return Lookup(QStringLiteral("LineWidth"), 1.0).DoubleValue();
+    static const QString key = QStringLiteral("LineWidth");
+    const Variant *v = find(key);
+    return v ? v->DoubleValue() : 1.0;
 }
 
 void StyleSet::SetLineWidth(double value)
@@ -146,7 +155,9 @@ void StyleSet::SetTextAlign(TextAlignment value)
 
 bool StyleSet::TextBold() const
 {
-    return Lookup(QStringLiteral("TextBold"), false).BooleanValue();
+    static const QString key = QStringLiteral("TextBold");
+    const Variant *v = find(key);
+    return v ? v->BooleanValue() : false;
 }
 
 void StyleSet::SetTextBold(bool value)
@@ -156,7 +167,9 @@ void StyleSet::SetTextBold(bool value)
 
 Color StyleSet::TextColor() const
 {
-    return Lookup(QStringLiteral("TextColor"), Color()).ColorValue();
+    static const QString key = QStringLiteral("TextColor");
+    const Variant *v = find(key);
+    return v ? v->ColorValue() : Color();
 }
 
 void StyleSet::SetTextColor(const Color &value)
@@ -166,7 +179,9 @@ void StyleSet::SetTextColor(const Color &value)
 
 QString StyleSet::TextFont() const
 {
-    return Lookup(QStringLiteral("TextFont"), QStringLiteral("Arial")).StringValue();
+    static const QString key = QStringLiteral("TextFont");
+    const Variant *v = find(key);
+    return v ? v->StringValue() : QStringLiteral("Arial");
 }
 
 void StyleSet::SetTextFont(const QString &value)
@@ -176,7 +191,9 @@ void StyleSet::SetTextFont(const QString &value)
 
 bool StyleSet::TextItalic() const
 {
-    return Lookup(QStringLiteral("TextItalic"), false).BooleanValue();
+    static const QString key = QStringLiteral("TextItalic");
+    const Variant *v = find(key);
+    return v ? v->BooleanValue() : false;
 }
 
 void StyleSet::SetTextItalic(bool value)
@@ -186,7 +203,9 @@ void StyleSet::SetTextItalic(bool value)
 
 double StyleSet::TextSize() const
 {
-    return Lookup(QStringLiteral("TextSize"), 13.0).DoubleValue();
+    static const QString key = QStringLiteral("TextSize");
+    const Variant *v = find(key);
+    return v ? v->DoubleValue() : 13.0;
 }
 
 void StyleSet::SetTextSize(double value)
@@ -196,7 +215,9 @@ void StyleSet::SetTextSize(double value)
 
 bool StyleSet::TextUnderline() const
 {
-    return Lookup(QStringLiteral("TextUnderline"), false).BooleanValue();
+    static const QString key = QStringLiteral("TextUnderline");
+    const Variant *v = find(key);
+    return v ? v->BooleanValue() : false;
 }
 
 void StyleSet::SetTextUnderline(bool value)

@@ -4,6 +4,8 @@
 #include "reports/model/RectItem.h"
 #include "reports/model/StyleSet.h"
 
+#include <typeinfo>
+
 namespace QMR_Zadaru {
 
 TextItem::TextItem() : TextItem(QString(), 0, 0, 0, 0, std::make_shared<StyleSet>()) {}
@@ -46,6 +48,23 @@ const QImage &TextItem::picString()
     return m_picString;
 }
 
+const TextItem *TextItem::Of(const Item *item)
+{
+    if (!item)
+        return nullptr;
+    const std::type_info &kind = typeid(*item);
+    if (kind == typeid(TextItem))
+        return static_cast<const TextItem *>(item);
+    if (kind == typeid(RectItem))
+        return nullptr;
+    return dynamic_cast<const TextItem *>(item);
+}
+
+TextItem *TextItem::Of(Item *item)
+{
+    return const_cast<TextItem *>(Of(static_cast<const Item *>(item)));
+}
+
 Rect TextItem::Bounds()
 {
     return QMR_Zadaru::Rect(m_dLeft, m_dTop, m_dWidth, m_AutoAdjustHeight ? CalculateTextHeight() : m_dHeight);
@@ -53,7 +72,23 @@ Rect TextItem::Bounds()
 
 TextLayout::Font TextItem::OwnFont() const
 {
-    return TextLayout::Resolve(Style(), nullptr);
+    // Most texts share a few sets (the report's named styles), and a run
+    // asks each growing text's font every time it measures it: the last
+    // set's font is kept on each thread while no style set has changed.
+    // The set is held, so no other set can come to stand at its address.
+    struct Resolved {
+        StyleSetRef style;
+        quint64 edits = 0;
+        TextLayout::Font font;
+    };
+    thread_local Resolved last;
+    const quint64 edits = StyleSet::Edits();
+    if (!last.style || last.style != m_oStyle || last.edits != edits) {
+        last.font = TextLayout::Resolve(m_oStyle, nullptr);
+        last.style = m_oStyle;
+        last.edits = edits;
+    }
+    return last.font;
 }
 
 double TextItem::CalculateTextHeight()

@@ -522,6 +522,65 @@ TEST_F(BrowserWindowTest, OpeningTheWindowReadsTheDayFolderOnce)
     EXPECT_EQ(b.Images->size(), 22u);
 }
 
+// Counts the layout requests that reach any widget of one window.
+class LayoutRequests : public QObject {
+public:
+    explicit LayoutRequests(QWidget *window) : m_window(window) { QApplication::instance()->installEventFilter(this); }
+    ~LayoutRequests() override { QApplication::instance()->removeEventFilter(this); }
+    int Count() const { return m_count; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::LayoutRequest && watched->isWidgetType()
+            && static_cast<QWidget *>(watched)->window() == m_window)
+            ++m_count;
+        return false;
+    }
+
+private:
+    QWidget *m_window;
+    int m_count = 0;
+};
+
+// A step shows the next capture and its time without listing the capture
+// store to see whether it is empty (its files were found) and without laying
+// out the window again for the new time; a store emptied meanwhile is still
+// seen and said.
+TEST_F(BrowserWindowTest, AStepListsNoFolderAndLaysOutNothing)
+{
+    WriteDay(2024, 3, 5, 10, 0, 20, 10);
+    tbBrowser &b = Open();
+    // Wide enough for the time beside the timeline.
+    b.resize(1500, 700);
+    b.show();
+    QApplication::processEvents();
+    ASSERT_TRUE(b.lblTime->isVisible());
+    // The window comes to rest from its opening: one step and its paint.
+    ASSERT_TRUE(b.GoNext());
+    QApplication::processEvents();
+    QApplication::processEvents();
+    b.Pictures().WaitForPrefetch();
+    FolderOpens storeOpens(Store());
+    LayoutRequests layouts(&b);
+    for (int step = 2; step <= 11; ++step) {
+        ASSERT_TRUE(b.GoNext());
+        QApplication::processEvents();
+        b.Pictures().WaitForPrefetch();
+        EXPECT_EQ(b.lblTime->text(), QStringLiteral("10:0%1:%2").arg(step / 6).arg(step % 6 * 10, 2, 10, QLatin1Char('0')));
+    }
+    EXPECT_EQ(storeOpens.Count(), 0);
+    EXPECT_EQ(layouts.Count(), 0);
+    EXPECT_TRUE(b.ImageView->ShowsCapture());
+
+    ASSERT_TRUE(QDir(Store()).removeRecursively());
+    ASSERT_TRUE(QDir().mkpath(Store()));
+    ASSERT_TRUE(b.GoNext());
+    EXPECT_TRUE(App().Engine->AppLog().last().endsWith(QStringLiteral("] No screenshots yet")))
+        << App().Engine->AppLog().last().toStdString();
+    EXPECT_FALSE(b.ImageView->ShowsCapture());
+}
+
 TEST_F(BrowserWindowTest, ACaptureWhileOpenKeepsThePicturesAlreadyDecoded)
 {
     WriteDay(2024, 3, 5, 10, 0, 10, 10);
@@ -659,6 +718,42 @@ TEST_F(BrowserWindowTest, PlayingKeepsOnlyTheShownCaptureAndItsNeighboursDecoded
     QApplication::processEvents();
     b.Pictures().WaitForPrefetch();
     EXPECT_EQ(b.Pictures().Count(), 6);
+}
+
+// Stepping through the day with the Right key shows each capture in the
+// memory of the pictures it let go: after the first steps no new picture
+// memory is made, and the well shows the capture it steps to.
+TEST_F(BrowserWindowTest, StepsByKeyShowEachCaptureInThePicturesMemoryLetGo)
+{
+    WriteDay(2024, 3, 5, 10, 0, 30, 10);
+    tbBrowser &b = Open();
+    b.resize(900, 600);
+    QApplication::processEvents();
+    b.Pictures().WaitForPrefetch();
+    int made = 0;
+    for (int step = 1; step < 25; ++step) {
+        SCOPED_TRACE(step);
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
+        QApplication::sendEvent(b.txtFocus, &press);
+        QApplication::processEvents();
+        b.Pictures().WaitForPrefetch();
+        ASSERT_EQ(b.ImageIndex, step + 1);
+        if (step == 3)
+            made = b.Pictures().Buffers().Made();
+        if (step % 8 == 0) {
+            const QImage expected = b.DrawImageSet(b.ImageView->width() - 20, b.ImageView->height() - 20)
+                                        .convertToFormat(QImage::Format_RGB32);
+            const QImage shown = b.ImageView->grab().toImage().convertToFormat(QImage::Format_RGB32).copy(
+                b.ImageView->CaptureRect());
+            ASSERT_EQ(shown.size(), expected.size());
+            EXPECT_EQ(shown, expected);
+        }
+    }
+    // Two displays each: the capture shown, both neighbours, and those
+    // being let go as the next are decoded.
+    EXPECT_GT(made, 0);
+    EXPECT_LE(made, 10);
+    EXPECT_EQ(b.Pictures().Buffers().Made(), made);
 }
 
 TEST_F(BrowserWindowTest, DisplayChoiceKeepsItsRowOrFallsBackToAll)

@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+
 namespace {
 
 struct NameCase {
@@ -289,6 +292,22 @@ TEST(CaptureFolderTest, ADayReadFromItsFolderIsOrderedAndGroupedAsItsNamesOneByO
                              .arg(1 + i % 3)
                              .arg(i * 10)
                              .arg(i % 7);
+    // A day's worth in no order at all, with one crowded minute (every
+    // second, three more displays) beyond the few files a minute holds as a
+    // rule.
+    QStringList wholeDay;
+    for (int t = 0; t < 24 * 3600; t += 37)
+        for (int d = 1; d <= 2; ++d)
+            wholeDay << QStringLiteral("%1-%2-%3_disp-%4_pos%5x0.jpg")
+                            .arg(t / 3600)
+                            .arg(t / 60 % 60)
+                            .arg(t % 60 == 0 && t % 74 == 0 ? QStringLiteral("00") : QString::number(t % 60))
+                            .arg(d)
+                            .arg((d - 1) * 1920);
+    for (int second = 0; second < 60; ++second)
+        for (int d = 3; d <= 5; ++d)
+            wholeDay << QStringLiteral("12-34-%1_disp-%2_pos%3x900.jpg").arg(second).arg(d).arg(d * 1000);
+    std::shuffle(wholeDay.begin(), wholeDay.end(), std::mt19937(41));
     const QStringList cases[] = {
         // Clock order, not text order; displays of one moment by number.
         {"10-0-0_disp-2_pos9x0.jpg", "10-0-0_disp-1_pos0x0.jpg", "9-59-50_disp-1_pos0x0.jpg",
@@ -318,6 +337,17 @@ TEST(CaptureFolderTest, ADayReadFromItsFolderIsOrderedAndGroupedAsItsNamesOneByO
         // Seconds and minutes beyond their ranges roll into the next.
         {"23-59-59_disp-1_pos0x0.jpg", "23-59-60_disp-1_pos0x0.jpg", "24-0-0_disp-1_pos0x0.jpg",
          "0-90-0_disp-1_pos0x0.jpg"},
+        wholeDay,
+        // Numbers at the edges of what the timer writes and a list's file
+        // number holds, and just beyond them; zeros the timer does not write.
+        {"23-59-59_disp-32767_pos2147483647x2147483647.jpg", "23-59-59_disp-32768_pos0x0.jpg",
+         "23-59-59_disp-511_pos0x0.jpg", "23-59-59_disp-512_pos0x0.jpg", "23-59-58_disp-512_pos0x0.jpg",
+         "0-0-0_disp-0_pos0x0.jpg", "0-0-00_disp-0_pos0x0.jpg", "07-0-0_disp-1_pos0x0.jpg", "7-00-0_disp-1_pos0x0.jpg",
+         "7-0-000_disp-1_pos0x0.jpg", "7-0-05_disp-1_pos0x0.jpg", "7-0-5_disp-01_pos0x0.jpg",
+         "7-0-5_disp-1_pos2147483648x0.jpg", "7-0-5_disp-1_pos0x00.jpg", "7-0-5_disp-1_pos0x21474836470.jpg",
+         "7-59-59_disp-2_pos0x0.jpg", "7-60-0_disp-1_pos0x0.jpg", "7-0-60_disp-1_pos0x0.jpg",
+         "7-0-5_disp-1_pos0x0.jpgx", "7-0-5_disp-1_pos0x0.jp", "7-0-5_disp-1_pos0x0", "7-0-5_disp-_pos0x0.jpg",
+         "7-0-5_disp-1_posx0.jpg", "7-0-_disp-1_pos0x0.jpg", "-0-5_disp-1_pos0x0.jpg"},
         {},
     };
     for (const QStringList &names : cases) {

@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QImage>
 #include <QPainter>
+#include <QSet>
+#include <QVector>
 
 #include <gtest/gtest.h>
 
@@ -113,6 +115,52 @@ TEST(PictureCache, PicturesAskedForAheadAreThereWithoutDecodingAgain)
     EXPECT_TRUE(cache.Holds(paths[1], size));
     EXPECT_TRUE(cache.Holds(paths[2], size));
     EXPECT_EQ(cache.Count(), 2);
+}
+
+// Stepping through a day the way the browser does (the shown capture, its
+// neighbours decoded ahead, the rest let go) makes its pictures in the
+// memory of those let go: after the first steps no new memory is made, and
+// each picture is its own file's, not what the memory held before.
+TEST(PictureCache, StepsThroughADayUseThePicturesMemoryAgain)
+{
+    const QString folder = TestEnvironment::NewFolder();
+    QStringList paths;
+    QVector<QColor> colours;
+    for (int i = 0; i < 24; ++i) {
+        paths << folder + QStringLiteral("/10-0-%1_disp-1_pos0x0.jpg").arg(i);
+        colours << QColor::fromHsv(i * 15, 220, 220);
+        QImage picture(960, 540, QImage::Format_RGB32);
+        picture.fill(colours.last());
+        ASSERT_TRUE(picture.save(paths.last(), "JPEG", 90));
+    }
+    PictureCache cache;
+    const QSize size(410, 230);
+    int madeAfterWarming = 0;
+    for (int shown = 0; shown < paths.size(); ++shown) {
+        SCOPED_TRACE(shown);
+        const QImage picture = cache.Picture(paths[shown], size);
+        ASSERT_EQ(picture.size(), size);
+        for (const QPoint at : {QPoint(0, 0), QPoint(205, 115), QPoint(409, 229)}) {
+            const QColor got = picture.pixelColor(at);
+            EXPECT_NEAR(got.red(), colours[shown].red(), 6);
+            EXPECT_NEAR(got.green(), colours[shown].green(), 6);
+            EXPECT_NEAR(got.blue(), colours[shown].blue(), 6);
+        }
+        QSet<QString> kept{paths[shown]};
+        QVector<PictureCache::Wanted> ahead;
+        for (int neighbour : {shown - 1, shown + 1})
+            if (neighbour >= 0 && neighbour < paths.size()) {
+                kept.insert(paths[neighbour]);
+                ahead.append({paths[neighbour], size});
+            }
+        cache.KeepOnly(kept);
+        cache.Prefetch(ahead);
+        cache.WaitForPrefetch();
+        if (shown == 2)
+            madeAfterWarming = cache.Buffers().Made();
+    }
+    EXPECT_LE(madeAfterWarming, 5);
+    EXPECT_EQ(cache.Buffers().Made(), madeAfterWarming);
 }
 
 // A day change drops what is being decoded ahead, even a picture half done:

@@ -179,6 +179,48 @@ TEST(TextLayoutTest, TheOwnStyleAloneSetsTheMeasuringFont)
     EXPECT_EQ(resolved.Size, 9);
 }
 
+// Texts sharing a style set, measured one after another on one thread: each
+// is measured in the font its own set holds at that moment, whether the set
+// was changed after a measure or the item was given another set made
+// earlier.
+TEST(TextLayoutTest, AGrowingTextIsMeasuredInItsSetsFontAsItStandsNow)
+{
+    const QString words = QStringLiteral("Several words that wrap once the font grows large enough");
+    const auto heightIn = [&](double size) {
+        return TextLayout::Layout(Sans(size), 120, words)->Height() + 2;
+    };
+    ASSERT_LT(heightIn(8), heightIn(20));
+    const auto style = [](double size) {
+        auto set = std::make_shared<StyleSet>();
+        set->SetTextFont(QStringLiteral("Liberation Sans"));
+        set->SetTextSize(size);
+        return set;
+    };
+    const StyleSetRef shared = style(8);
+    const StyleSetRef large = style(20);  // made before any measure
+    TextItem first(words, 0, 0, 120, 0, shared);
+    TextItem second(words, 0, 0, 120, 0, shared);
+    TextItem other(words, 0, 0, 120, 0, large);
+    for (TextItem *item : {&first, &second, &other})
+        item->SetAutoAdjustHeight(true);
+
+    EXPECT_DOUBLE_EQ(first.Bounds().Height(), heightIn(8));
+    EXPECT_DOUBLE_EQ(other.Bounds().Height(), heightIn(20));
+    EXPECT_DOUBLE_EQ(second.Bounds().Height(), heightIn(8));
+    // The shared set changed after the measures.
+    shared->SetTextSize(20);
+    EXPECT_DOUBLE_EQ(first.Bounds().Height(), heightIn(20));
+    EXPECT_DOUBLE_EQ(second.Bounds().Height(), heightIn(20));
+    shared->SetTextSize(8);
+    EXPECT_DOUBLE_EQ(first.Bounds().Height(), heightIn(8));
+    // Another set, made before the measures, changing nothing as it is given.
+    first.SetStyle(large);
+    EXPECT_DOUBLE_EQ(first.Bounds().Height(), heightIn(20));
+    EXPECT_EQ(first.OwnFont().Size, 20);
+    EXPECT_DOUBLE_EQ(second.Bounds().Height(), heightIn(8));
+    EXPECT_EQ(second.OwnFont().Size, 8);
+}
+
 TEST(TextLayoutTest, TheMeasuringPictureIsMadeAtFirstNeedAndNeverCopied)
 {
     TextItem item(QStringLiteral("x"), 0, 0, 50, 0);
