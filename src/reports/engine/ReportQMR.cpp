@@ -42,6 +42,7 @@
 #include <cstring>
 #include <iterator>
 #include <mutex>
+#include <typeinfo>
 
 using DEZ_PrintKit::PrintBand;
 using DEZ_PrintKit::PrintBandRef;
@@ -371,6 +372,26 @@ std::optional<Date> ValueDate(const Variant &value)
     if (value.IsText())
         return Date::FromSQLText(value.StringValue().trimmed());
     return std::nullopt;
+}
+
+// The design's field behind an item, or nil; a design text, or nullptr.
+// Asked of every design item for every row: the items' exact classes answer
+// the common cases without a dynamic cast.
+std::shared_ptr<PrintField> AsField(const PrintItemRef &item)
+{
+    if (item && typeid(*item) == typeid(PrintField))
+        return std::static_pointer_cast<PrintField>(item);
+    return std::dynamic_pointer_cast<PrintField>(item);
+}
+
+const PrintText *AsText(const DEZ_PrintKit::PrintItem *item)
+{
+    if (!item)
+        return nullptr;
+    const std::type_info &kind = typeid(*item);
+    if (kind == typeid(PrintField) || kind == typeid(PrintText) || kind == typeid(PrintConstant))
+        return static_cast<const PrintText *>(item);
+    return dynamic_cast<const PrintText *>(item);
 }
 
 bool IsSuppressing(const QMR_Zadaru::TextItem &text)
@@ -751,7 +772,7 @@ ReportQMR::RowValue ReportQMR::SavedValue(const PrintItemRef &item, const Dictio
     RowValue value;
     value.present = bool(row);
     if (row && item) {
-        if (const auto field = std::dynamic_pointer_cast<PrintField>(item)) {
+        if (const auto field = AsField(item)) {
             value.value = row->Value(field->Alias, Variant());
             // The saved text of a BLOB is no picture: its bytes are.
             if (source && field->Type == PrintField::Image) {
@@ -768,7 +789,7 @@ QMR_Zadaru::ItemList ReportQMR::CreateItems(const PrintItemRef &item, const Prin
     RowValue value;
     value.present = row && !row->IsEOF() && !row->IsBOF();
     if (value.present && item) {
-        if (const auto field = std::dynamic_pointer_cast<PrintField>(item)) {
+        if (const auto field = AsField(item)) {
             const int column = runCache().Column(row, field->Alias);
             if (column >= 0) {
                 value.field = row->IdxField(column + 1);
@@ -821,7 +842,7 @@ QMR_Zadaru::ItemList ReportQMR::FillItems(const PrintItemRef &item, const PrintB
     }
     if (items.empty())
         return items;
-    auto target = std::dynamic_pointer_cast<TextItem>(items.back());
+    TextItem *const target = TextItem::Of(items.back().get());
     if (!target)
         return items;
     if (field.SuppressDuplicates)
@@ -1010,12 +1031,12 @@ void ReportQMR::ApplyRowsToPage()
 void ReportQMR::SuppressDuplicates(const GroupItemPFRef &row, Dictionary &lastValues)
 {
     for (const QMR_Zadaru::ItemRef &child : row->Children()) {
-        auto *text = dynamic_cast<QMR_Zadaru::TextItem *>(child.get());
+        auto *text = QMR_Zadaru::TextItem::Of(child.get());
         if (!text)
             continue;
         const QString shown = text->Text();
-        if (lastValues.HasKey(text->FieldName)
-            && lastValues.Value(text->FieldName).StringValue().compare(shown, Qt::CaseInsensitive) == 0)
+        if (lastValues.Count() > 0 && lastValues.HasKey(text->FieldName)
+            && TextEquals(lastValues.Value(text->FieldName).StringValue(), shown))
             text->SetText(QString());
         if (IsSuppressing(*text))
             lastValues.SetValue(text->FieldName, shown);
@@ -1552,7 +1573,7 @@ GroupItemPFRef ReportQMR::buildRow(PrintBandRef band, bool evenRow, Script runSc
         if (!design)
             continue;
         const QMR_Zadaru::ItemList items = makeItems(design, band);
-        const auto *text = dynamic_cast<const DEZ_PrintKit::PrintText *>(design.get());
+        const auto *text = AsText(design.get());
         for (const QMR_Zadaru::ItemRef &m : items) {
             if (!m)
                 continue;
@@ -1561,7 +1582,7 @@ GroupItemPFRef ReportQMR::buildRow(PrintBandRef band, bool evenRow, Script runSc
                 AddFormatMark(*m, text->Format);
             if (design->Visible) {
                 group->Append(m);
-            } else if (dynamic_cast<QMR_Zadaru::TextItem *>(m.get())) {
+            } else if (QMR_Zadaru::TextItem::Of(m.get())) {
                 m->SetStyle(hiddenStyle());
                 group->Append(m);
             }
