@@ -18,7 +18,8 @@
 # opened and closed (Ctrl+W) the given number of times: the Reports window
 # holding a list of the 10,000 entries, run to its pages (Ctrl+R) before it
 # closes (opened by a later start handing the report file over); the entry
-# browser; the screenshot browser; Preferences. Before a window's first
+# browser; the screenshot browser (stepped through 40 captures with the Right
+# key); Preferences. Before a window's first
 # opening and after each close, once the process is idle (its CPU time still
 # for a second), it prints RssAnon (the process's own memory; library pages
 # come and go with the page cache) and the change since before that window's
@@ -177,7 +178,14 @@ windows() {
         [ "$pass" = 1 ] && DISPLAY=":$display" import -window root "$base/reports-run.png"
         ;;
       entries) button entries; title='Entry Browser$'; id=$(window "$title"); idle ;;
-      browser) button browser; title=' - Browser$'; id=$(window "$title"); idle ;;
+      browser)
+        button browser; title=' - Browser$'; id=$(window "$title"); idle
+        # Through the day as a user steps: each step decodes pictures ahead.
+        x windowfocus "$id"
+        sleep 0.3
+        for _ in $(seq 40); do x key Right; done
+        idle
+        ;;
       preferences) button preferences; title='Preferences$'; id=$(window "$title"); idle ;;
       esac
       [ "$pass" = 1 ] && [ "$w" != reports ] && DISPLAY=":$display" import -window root "$base/$w.png"

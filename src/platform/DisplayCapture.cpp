@@ -1,6 +1,7 @@
 #include "platform/DisplayCapture.h"
 
 #include <QGuiApplication>
+#include <QHash>
 
 #include <xcb/randr.h>
 #include <xcb/shm.h>
@@ -48,6 +49,9 @@ struct DisplayCapture::Connection {
     bool randr = false;
     bool shm = false;
     std::vector<Segment> segments;
+    // A monitor's name is an atom, and an atom names the same text for as
+    // long as the server runs: each is asked for once, not at every capture.
+    QHash<xcb_atom_t, QString> atomNames;
     // The one segment of GrabBands: two bands of the widest display so far.
     Segment bands;
 
@@ -210,21 +214,32 @@ std::vector<DisplayCapture::Monitor> DisplayCapture::ActiveDisplays()
         XReply<xcb_randr_get_monitors_reply_t> reply(xcb_randr_get_monitors_reply(
             m_x->conn, xcb_randr_get_monitors(m_x->conn, m_x->screen->root, 1), nullptr));
         if (reply) {
-            std::vector<xcb_get_atom_name_cookie_t> names;
+            // The names not known yet, asked for together.
+            struct Asked {
+                size_t display;
+                xcb_atom_t atom;
+                xcb_get_atom_name_cookie_t cookie;
+            };
+            std::vector<Asked> asked;
             for (auto it = xcb_randr_get_monitors_monitors_iterator(reply.get()); it.rem;
                  xcb_randr_monitor_info_next(&it)) {
                 const QRect bounds = QRect(it.data->x, it.data->y, it.data->width, it.data->height)
                                          .intersected(desktop);
                 if (bounds.isEmpty())
                     continue;
-                result.push_back({bounds, QString()});
-                names.push_back(xcb_get_atom_name(m_x->conn, it.data->name));
+                const auto known = m_x->atomNames.constFind(it.data->name);
+                result.push_back({bounds, known == m_x->atomNames.cend() ? QString() : *known});
+                if (known == m_x->atomNames.cend())
+                    asked.push_back({result.size() - 1, it.data->name, xcb_get_atom_name(m_x->conn, it.data->name)});
             }
-            for (size_t i = 0; i < names.size(); ++i) {
-                XReply<xcb_get_atom_name_reply_t> name(xcb_get_atom_name_reply(m_x->conn, names[i], nullptr));
-                if (name)
-                    result[i].Name = QString::fromUtf8(xcb_get_atom_name_name(name.get()),
+            for (const Asked &a : asked) {
+                XReply<xcb_get_atom_name_reply_t> name(xcb_get_atom_name_reply(m_x->conn, a.cookie, nullptr));
+                if (!name)
+                    continue;
+                const QString text = QString::fromUtf8(xcb_get_atom_name_name(name.get()),
                                                        xcb_get_atom_name_name_length(name.get()));
+                result[a.display].Name = text;
+                m_x->atomNames.insert(a.atom, text);
             }
         }
     }

@@ -17,8 +17,10 @@
 
 namespace {
 
-// The size a header sits in, except behind unusually large metadata.
-constexpr std::size_t kHeaderBytes = 64 * 1024;
+// The size a header sits in, except behind unusually large metadata (then
+// the whole file is read). A capture's header takes well under 1 KB; the
+// size of the neighbouring captures is read at every step of the browser.
+constexpr std::size_t kHeaderBytes = 4 * 1024;
 
 // A damaged or hostile header can claim any size up to 65535x65535; what is
 // larger than this (Qt's own readers stop at the same) is refused before a

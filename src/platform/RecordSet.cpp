@@ -2,6 +2,7 @@
 
 #include "platform/ColumnTypes.h"
 #include "platform/RuntimeException.h"
+#include "platform/Text.h"
 
 RecordSet::RecordSet(const QStringList &names, std::vector<std::vector<DatabaseField>> rows,
                      const QList<int> &columnTypes)
@@ -59,7 +60,7 @@ DatabaseField RecordSet::ColumnAt(int index) const
 int RecordSet::fieldIndex(const QString &name) const
 {
     for (int i = 0; i < m_names.size(); ++i)
-        if (m_names[i].compare(name, Qt::CaseInsensitive) == 0)
+        if (TextEquals(m_names[i], name))
             return i;
     return -1;
 }

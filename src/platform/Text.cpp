@@ -376,7 +376,26 @@ bool TextEquals(const QString &a, const QString &b)
 {
     // Case folding maps each UTF-16 unit to one unit, so texts of other
     // lengths never match: most keys compared against are told apart here.
-    return a.size() == b.size() && a.compare(b, Qt::CaseInsensitive) == 0;
+    const qsizetype n = a.size();
+    if (n != b.size())
+        return false;
+    // Unit by unit while both sides are ASCII, where folding is the letters'
+    // own; the library's folding compare costs several times more, and keys
+    // and field names are compared for every row of a report. Any other
+    // difference goes to the library.
+    const char16_t *p = reinterpret_cast<const char16_t *>(a.constData());
+    const char16_t *q = reinterpret_cast<const char16_t *>(b.constData());
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t x = p[i], y = q[i];
+        if (x == y)
+            continue;
+        if (x >= 0x80 || y >= 0x80)
+            return a.compare(b, Qt::CaseInsensitive) == 0;
+        const char16_t lower = x | 0x20;
+        if (lower != (y | 0x20) || lower < u'a' || lower > u'z')
+            return false;
+    }
+    return true;
 }
 
 int TextCompare(const QString &a, const QString &b)

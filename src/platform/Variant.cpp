@@ -233,7 +233,7 @@ bool Variant::operator==(const Variant &other) const
     case Type::Nil: return true;
     case Type::Boolean: return std::get<bool>(m_value) == std::get<bool>(other.m_value);
     case Type::String:
-        return std::get<QString>(m_value).compare(std::get<QString>(other.m_value), Qt::CaseInsensitive) == 0;
+        return TextEquals(std::get<QString>(m_value), std::get<QString>(other.m_value));
     case Type::Color: return std::get<::Color>(m_value) == std::get<::Color>(other.m_value);
     case Type::Date: return std::get<::Date>(m_value) == std::get<::Date>(other.m_value);
     case Type::Picture: return std::get<QImage>(m_value).cacheKey() == std::get<QImage>(other.m_value).cacheKey();

@@ -131,6 +131,15 @@ TEST(DisplayCaptureX11, ListsTheServersDisplayInServerPixels)
         span |= display.Bounds;
     }
     EXPECT_EQ(span, x.Desktop());
+    // Asked again on the same connection (names now known from the first
+    // answer), the list is the same, names included.
+    const auto again = capture.ActiveDisplays();
+    ASSERT_EQ(again.size(), displays.size());
+    for (size_t i = 0; i < displays.size(); ++i) {
+        EXPECT_EQ(again[i].Bounds, displays[i].Bounds);
+        EXPECT_EQ(again[i].Name, displays[i].Name);
+        EXPECT_FALSE(again[i].Name.isEmpty());
+    }
 }
 
 class DisplayCapturePaths : public ::testing::TestWithParam<bool> {};

@@ -114,6 +114,18 @@ TEST(TextTest, SearchAndComparisonIgnoreCase)
         {u"Stra\u00dfe", u"STRASSE", false},
         {u"", u"", true},
         {u"a", u"", false},
+        // Marks one case apart from each other in ASCII's table are no letters.
+        {u"a@[\\]^_", u"a`{|}~\u007f", false},
+        {u"@", u"`", false},
+        {u"entries.Entry_1", u"ENTRIES.entry_1", true},
+        {u"entries.entry_1", u"entries.entry_2", false},
+        // ASCII first, then letters beyond it, either side.
+        {u"ab\u00c4x", u"AB\u00e4X", true},
+        {u"ab\u00c4x", u"AB\u00e4Y", false},
+        {u"\u00e4", u"a", false},
+        // A sign that folds to an ASCII letter.
+        {u"\u212a", u"k", true},
+        {u"\u212aelvin", u"KELVIN", true},
     };
     for (const auto &[a, b, equal] : folds) {
         const QString left = QString::fromUtf16(a.data(), qsizetype(a.size())),

@@ -365,7 +365,11 @@ void tbBrowser::CreateControls()
     lblTime->setObjectName(QStringLiteral("lblTime"));
     lblTime->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     lblTime->setFixedWidth(lblTime->fontMetrics().horizontalAdvance(QStringLiteral("00:00:00")) + 8);
+    // Fixed both ways, a new time at each step lays out nothing: a label
+    // free to change height has the whole window laid out again.
+    lblTime->setFixedHeight(lblTime->sizeHint().height());
     BrowserToolbar1->Items()[4].Holder->layout()->addWidget(lblTime);
+    BrowserToolbar1->Items()[4].Holder->layout()->setAlignment(lblTime, Qt::AlignVCenter);
 
     // The tab order of the layout, with the unseen key field first: the arrow
     // and page keys step through the captures as soon as the window opens.
@@ -915,8 +919,23 @@ void tbBrowser::GetImage()
         ClearShownCapture();
         return;
     }
+    // A file of the capture to show lies in the store, which is then there
+    // and not empty: the store is listed to see so only when none is found.
+    bool storeHoldsFiles = false;
+    QVector<QString> found;
+    if (ImageIndex >= 1 && ImageIndex <= last && !StoreFolder().isEmpty()) {
+        const QString folder = ShownDayFolder() + QLatin1Char('/');
+        for (qsizetype i = 0; i < (*Images)[size_t(ImageIndex)].FileCount; ++i) {
+            const QString path = folder + Images->Name(size_t(ImageIndex), i);
+            const bool exists = QFileInfo::exists(path);
+            found.append(exists ? path : QString());
+            storeHoldsFiles = storeHoldsFiles || exists;
+        }
+    }
     const QDir store(StoreFolder());
-    if (StoreFolder().isEmpty() || !store.exists() || store.isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)) {
+    if (!storeHoldsFiles
+        && (StoreFolder().isEmpty() || !store.exists()
+            || store.isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System))) {
         BrowserLog::Write(QStringLiteral("No screenshots yet"));
         ClearShownCapture();
         return;
@@ -952,7 +971,7 @@ void tbBrowser::GetImage()
     for (qsizetype i = 0; i < set.FileCount; ++i) {
         const QString path = GetCurrentImage(i + 1);
         LoadedPicture picture{path, QSize()};
-        if (!path.isEmpty() && QFileInfo::exists(path))
+        if (!path.isEmpty() && found.value(i) == path)
             picture.Size = m_pictures.FullSize(path);
         else
             BrowserLog::Write(QStringLiteral("Image file not found: ") + path);

@@ -142,7 +142,7 @@ void GroupItemPF::CreateAggregates(const std::shared_ptr<const DEZ_PrintKit::Pri
 {
     for (const ItemRef &child : Items()) {
         if (child && !child->FieldName.isEmpty() && !child->Aggregate.isEmpty() &&
-            dynamic_cast<const TextItem *>(child.get()))
+            TextItem::Of(child.get()))
             offerAggregate(child->Aggregate, child->FieldName);
     }
     if (!band)
@@ -174,7 +174,7 @@ namespace {
 
 const TextItem *asText(const ItemRef &item)
 {
-    return dynamic_cast<const TextItem *>(item.get());
+    return TextItem::Of(item.get());
 }
 
 }  // namespace
@@ -225,7 +225,7 @@ void GroupItemPF::SetItemTop(const ItemRef &item, double distance)
         throw NilObjectException();
     // Kinds in a fixed order: a barcode is a box too but never moves, nor do
     // nested groups.
-    if (auto *text = dynamic_cast<TextItem *>(child))
+    if (auto *text = TextItem::Of(child))
         text->SetTop(text->Top() + distance);
     else if (auto *image = dynamic_cast<QMR_Zadaru::ImageItem *>(child))
         image->SetTop(image->Top() + distance);
@@ -258,7 +258,7 @@ void GroupItemPF::GetGroupHeight(double pushDown, ItemList *handled)
             found = true;
             if (pushDown > 0)
                 SetItemTop(child, pushDown);
-            if (auto *text = dynamic_cast<TextItem *>(child.get()); text && text->AutoAdjustHeight()) {
+            if (auto *text = TextItem::Of(child.get()); text && text->AutoAdjustHeight()) {
                 if (!text->Text().isEmpty())
                     growth = std::max(growth, text->Bounds().Height() - text->Height());
                 else

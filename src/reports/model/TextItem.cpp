@@ -4,6 +4,8 @@
 #include "reports/model/RectItem.h"
 #include "reports/model/StyleSet.h"
 
+#include <typeinfo>
+
 namespace QMR_Zadaru {
 
 TextItem::TextItem() : TextItem(QString(), 0, 0, 0, 0, std::make_shared<StyleSet>()) {}
@@ -44,6 +46,23 @@ const QImage &TextItem::picString()
     if (m_picString.isNull())
         m_picString = TextLayout::MeasuringPicture();
     return m_picString;
+}
+
+const TextItem *TextItem::Of(const Item *item)
+{
+    if (!item)
+        return nullptr;
+    const std::type_info &kind = typeid(*item);
+    if (kind == typeid(TextItem))
+        return static_cast<const TextItem *>(item);
+    if (kind == typeid(RectItem))
+        return nullptr;
+    return dynamic_cast<const TextItem *>(item);
+}
+
+TextItem *TextItem::Of(Item *item)
+{
+    return const_cast<TextItem *>(Of(static_cast<const Item *>(item)));
 }
 
 Rect TextItem::Bounds()

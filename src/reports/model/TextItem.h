@@ -40,6 +40,13 @@ public:
     // Follows every height measurement; the model never sets it.
     std::shared_ptr<RectItem> oBackgroundRect;
 
+    // The text item `item` is, or nullptr: what a dynamic_cast gives, with
+    // the items a run makes by the thousand (plain texts and boxes) told by
+    // their exact class. Walks over every child of every row ask it; the
+    // cast alone cost more than the rest of such a walk.
+    static TextItem *Of(Item *item);
+    static const TextItem *Of(const Item *item);
+
     QMR_Zadaru::Rect Bounds() override;
     // The font values the height is measured with.
     TextLayout::Font OwnFont() const;

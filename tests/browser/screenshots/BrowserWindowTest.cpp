@@ -522,6 +522,65 @@ TEST_F(BrowserWindowTest, OpeningTheWindowReadsTheDayFolderOnce)
     EXPECT_EQ(b.Images->size(), 22u);
 }
 
+// Counts the layout requests that reach any widget of one window.
+class LayoutRequests : public QObject {
+public:
+    explicit LayoutRequests(QWidget *window) : m_window(window) { QApplication::instance()->installEventFilter(this); }
+    ~LayoutRequests() override { QApplication::instance()->removeEventFilter(this); }
+    int Count() const { return m_count; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::LayoutRequest && watched->isWidgetType()
+            && static_cast<QWidget *>(watched)->window() == m_window)
+            ++m_count;
+        return false;
+    }
+
+private:
+    QWidget *m_window;
+    int m_count = 0;
+};
+
+// A step shows the next capture and its time without listing the capture
+// store to see whether it is empty (its files were found) and without laying
+// out the window again for the new time; a store emptied meanwhile is still
+// seen and said.
+TEST_F(BrowserWindowTest, AStepListsNoFolderAndLaysOutNothing)
+{
+    WriteDay(2024, 3, 5, 10, 0, 20, 10);
+    tbBrowser &b = Open();
+    // Wide enough for the time beside the timeline.
+    b.resize(1500, 700);
+    b.show();
+    QApplication::processEvents();
+    ASSERT_TRUE(b.lblTime->isVisible());
+    // The window comes to rest from its opening: one step and its paint.
+    ASSERT_TRUE(b.GoNext());
+    QApplication::processEvents();
+    QApplication::processEvents();
+    b.Pictures().WaitForPrefetch();
+    FolderOpens storeOpens(Store());
+    LayoutRequests layouts(&b);
+    for (int step = 2; step <= 11; ++step) {
+        ASSERT_TRUE(b.GoNext());
+        QApplication::processEvents();
+        b.Pictures().WaitForPrefetch();
+        EXPECT_EQ(b.lblTime->text(), QStringLiteral("10:0%1:%2").arg(step / 6).arg(step % 6 * 10, 2, 10, QLatin1Char('0')));
+    }
+    EXPECT_EQ(storeOpens.Count(), 0);
+    EXPECT_EQ(layouts.Count(), 0);
+    EXPECT_TRUE(b.ImageView->ShowsCapture());
+
+    ASSERT_TRUE(QDir(Store()).removeRecursively());
+    ASSERT_TRUE(QDir().mkpath(Store()));
+    ASSERT_TRUE(b.GoNext());
+    EXPECT_TRUE(App().Engine->AppLog().last().endsWith(QStringLiteral("] No screenshots yet")))
+        << App().Engine->AppLog().last().toStdString();
+    EXPECT_FALSE(b.ImageView->ShowsCapture());
+}
+
 TEST_F(BrowserWindowTest, ACaptureWhileOpenKeepsThePicturesAlreadyDecoded)
 {
     WriteDay(2024, 3, 5, 10, 0, 10, 10);
