@@ -99,7 +99,7 @@ void BM_ListAndGroupDay(benchmark::State &state)
     for (auto _ : state) {
         const ImageSetList list = CaptureList::ListDay(day, 2024, 3, 5, {});
         sets = list.size() - 1;
-        benchmark::DoNotOptimize(&list[0]);
+        benchmark::DoNotOptimize(list);
     }
     state.counters["sets"] = double(sets);
 }

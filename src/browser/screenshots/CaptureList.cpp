@@ -125,13 +125,13 @@ struct UsualName {
     ImageSet::Point Position;
 };
 
-inline bool IsDigit(char c)
+Q_ALWAYS_INLINE bool IsDigit(char c)
 {
     return c >= '0' && c <= '9';
 }
 
 // A number as the timer writes it: no leading zero, at most `most`.
-inline bool TakePlainNumber(const char *&at, quint64 most, quint64 &value)
+Q_ALWAYS_INLINE bool TakePlainNumber(const char *&at, quint64 most, quint64 &value)
 {
     if (!IsDigit(*at))
         return false;
@@ -146,7 +146,7 @@ inline bool TakePlainNumber(const char *&at, quint64 most, quint64 &value)
     return true;
 }
 
-inline bool TakeLiteral(const char *&at, const char *text)
+Q_ALWAYS_INLINE bool TakeLiteral(const char *&at, const char *text)
 {
     for (; *text; ++text, ++at)
         if (*at != *text)

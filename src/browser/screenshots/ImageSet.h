@@ -7,7 +7,7 @@
 
 #include <optional>
 
-// One capture moment of a day as its list holds it: when it was taken, and
+// One capture moment of a day as its list gives it: when it was taken, and
 // where its files (one per display captured at that moment, in display order)
 // lie among the list's files.
 struct ImageSet {
@@ -19,14 +19,14 @@ struct ImageSet {
 
     // Time's total seconds (CaptureTime), worked out once when the list is
     // built, so no reader computes them differently; the moment itself and
-    // its whole capture minutes follow from them. A list holds thousands of
-    // moments: each is 16 bytes.
+    // its whole capture minutes follow from them. (A list holds thousands of
+    // moments in a form of its own and gives each as an ImageSet when asked.)
     qint64 Seconds = 0;
     // The moment's files are its list's files FirstFile .. FirstFile + FileCount - 1.
     qint32 FirstFile = 0;
-    qint32 FileCount : 31 = 0;
+    qint32 FileCount = 0;
     // False for the placeholder, which has no moment.
-    bool HasTime : 1 = false;
+    bool HasTime = false;
 
     // The capture moment in local time; empty for the placeholder.
     std::optional<Date> Time() const
@@ -43,5 +43,3 @@ struct ImageSet {
         return set;
     }
 };
-
-static_assert(sizeof(ImageSet) == 16);

@@ -9,16 +9,12 @@ ImageSetList ImageSetList::OfWrittenFiles(qint64 dayStart, TrivialBlock<FileNumb
         if (i == 0 || ((files[i] ^ files[i - 1]) & kMomentBits))
             ++moments;
     list.m_sets.reserve_populated(moments + 1);
+    list.m_start = dayStart;
+    list.m_started = true;
     for (size_t i = 0; i < files.size(); ++i) {
         const FileNumber file = files[i];
-        if (i == 0 || ((file ^ files[i - 1]) & kMomentBits)) {
-            ImageSet moment;
-            moment.Seconds = dayStart + MinuteOfDayOf(file) * 60 + SecondOf(file);
-            moment.HasTime = true;
-            moment.FirstFile = qint32(i);
-            list.m_sets.push_back(moment);
-        }
-        ++list.m_sets.back().FileCount;
+        if (i == 0 || ((file ^ files[i - 1]) & kMomentBits))
+            list.m_sets.push_back({quint32(i), quint32(MinuteOfDayOf(file) * 60 + SecondOf(file))});
     }
     list.m_files = std::move(files);
     list.m_positions = std::move(positions);
@@ -30,7 +26,7 @@ ImageSetList ImageSetList::WithPlaceholder()
 {
     ImageSetList list;
     list.m_sets.reserve(1);
-    list.m_sets.push_back(ImageSet());
+    list.m_sets.push_back({0, kNoTime});
     return list;
 }
 
@@ -77,11 +73,34 @@ qsizetype ImageSetList::WrittenName(char (&name)[96], qint64 hour, qint64 minute
     return at - name;
 }
 
+ImageSet ImageSetList::operator[](size_t index) const
+{
+    const Moment &moment = m_sets[index];
+    ImageSet set;
+    set.FirstFile = qint32(moment.FirstFile);
+    set.FileCount = qint32(FileCountOf(index));
+    if (!(moment.Time & kOtherTime)) {
+        set.Seconds = m_start + qint64(moment.Time);
+        set.HasTime = true;
+    } else if (moment.Time != kNoTime) {
+        const OtherTime &other = m_otherTimes[moment.Time & ~kOtherTime];
+        set.Seconds = other.Seconds;
+        set.HasTime = other.HasTime;
+    }
+    return set;
+}
+
+qsizetype ImageSetList::FileCountOf(size_t set) const
+{
+    const size_t end = set + 1 < m_sets.size() ? m_sets[set + 1].FirstFile : m_files.size();
+    return qsizetype(end - m_sets[set].FirstFile);
+}
+
 const ImageSetList::FileNumber *ImageSetList::FileAt(size_t set, qsizetype k) const
 {
-    if (set >= m_sets.size() || k < 0 || k >= m_sets[set].FileCount)
+    if (set >= m_sets.size() || k < 0 || k >= FileCountOf(set))
         return nullptr;
-    return &m_files[size_t(m_sets[set].FirstFile + k)];
+    return &m_files[size_t(m_sets[set].FirstFile) + size_t(k)];
 }
 
 ImageSetList::Form ImageSetList::FormOf(FileNumber file) const
@@ -115,7 +134,7 @@ QString ImageSetList::Name(size_t set, qsizetype k) const
         const OtherFile &other = m_others[size_t(*file & ~kOther)];
         return QString::fromUtf8(NameBytes(other.NameStart, other.NameBytes));
     }
-    const Date time = m_sets[set].Time().value_or(Date());
+    const Date time = (*this)[set].Time().value_or(Date());
     const ImageSet::Point position = PositionOf(*file);
     char name[96];
     const qsizetype length = WrittenName(name, time.Hour(), time.Minute(), time.Second(),
@@ -138,7 +157,7 @@ ImageSet::Point ImageSetList::Position(size_t set, qsizetype k) const
 QStringList ImageSetList::Names(size_t set) const
 {
     QStringList names;
-    const qsizetype count = set < m_sets.size() ? m_sets[set].FileCount : 0;
+    const qsizetype count = set < m_sets.size() ? FileCountOf(set) : 0;
     names.reserve(count);
     for (qsizetype k = 0; k < count; ++k)
         names.append(Name(set, k));
@@ -148,7 +167,7 @@ QStringList ImageSetList::Names(size_t set) const
 QVector<qint64> ImageSetList::Displays(size_t set) const
 {
     QVector<qint64> displays;
-    const qsizetype count = set < m_sets.size() ? m_sets[set].FileCount : 0;
+    const qsizetype count = set < m_sets.size() ? FileCountOf(set) : 0;
     displays.reserve(count);
     for (qsizetype k = 0; k < count; ++k)
         displays.append(Display(set, k));
@@ -158,7 +177,7 @@ QVector<qint64> ImageSetList::Displays(size_t set) const
 QVector<ImageSet::Point> ImageSetList::Positions(size_t set) const
 {
     QVector<ImageSet::Point> positions;
-    const qsizetype count = set < m_sets.size() ? m_sets[set].FileCount : 0;
+    const qsizetype count = set < m_sets.size() ? FileCountOf(set) : 0;
     positions.reserve(count);
     for (qsizetype k = 0; k < count; ++k)
         positions.append(Position(set, k));
@@ -167,9 +186,20 @@ QVector<ImageSet::Point> ImageSetList::Positions(size_t set) const
 
 void ImageSetList::AppendSet(const ImageSet &moment)
 {
-    ImageSet set = moment;
-    set.FirstFile = qint32(m_files.size());
-    set.FileCount = 0;
+    Moment set{quint32(m_files.size()), kNoTime};
+    if (moment.HasTime) {
+        if (!m_started) {
+            m_start = moment.Seconds;
+            m_started = true;
+        }
+        const qint64 after = moment.Seconds - m_start;
+        if (after >= 0 && after < kOtherTime)
+            set.Time = quint32(after);
+    }
+    if (set.Time == kNoTime && (moment.HasTime || moment.Seconds != 0)) {
+        set.Time = kOtherTime | quint32(m_otherTimes.size());
+        m_otherTimes.push_back({moment.Seconds, moment.HasTime});
+    }
     m_sets.push_back(set);
 }
 
@@ -202,7 +232,6 @@ void ImageSetList::Append(qint64 display, ImageSet::Point position, Form form, q
         m_others.push_back({qint32(display), qint32(position.x), qint32(position.y), quint32(nameStart),
                             quint16(nameBytes), form});
     }
-    ++m_sets.back().FileCount;
 }
 
 void ImageSetList::AppendFile(qsizetype nameStart, qsizetype nameBytes, qint64 display, ImageSet::Point position)
@@ -224,9 +253,10 @@ void ImageSetList::AppendWrittenFile(bool zeroSeconds, qint64 display, ImageSet:
 void ImageSetList::AppendCaptures(const ImageSetList &other)
 {
     for (size_t i = 1; i < other.size(); ++i) {
-        AppendSet(other[i]);
-        for (qsizetype k = 0; k < other[i].FileCount; ++k) {
-            const FileNumber file = other.m_files[size_t(other[i].FirstFile + k)];
+        const ImageSet moment = other[i];
+        AppendSet(moment);
+        for (qsizetype k = 0; k < moment.FileCount; ++k) {
+            const FileNumber file = other.m_files[size_t(moment.FirstFile + k)];
             const Form form = other.FormOf(file);
             if (form == Stored) {
                 const OtherFile &stored = other.m_others[size_t(file & ~kOther)];
@@ -250,6 +280,7 @@ void ImageSetList::Reserve(size_t sets, size_t files, qsizetype nameBytes)
 void ImageSetList::Squeeze()
 {
     m_sets.shrink_to_fit();
+    m_otherTimes.shrink_to_fit();
     m_files.shrink_to_fit();
     m_positions.shrink_to_fit();
     m_others.shrink_to_fit();
@@ -259,6 +290,7 @@ void ImageSetList::Squeeze()
 qsizetype ImageSetList::SpareRoom() const
 {
     return qsizetype(m_sets.capacity() - m_sets.size()) + qsizetype(m_files.capacity() - m_files.size())
+        + qsizetype(m_otherTimes.capacity() - m_otherTimes.size())
         + qsizetype(m_positions.capacity() - m_positions.size()) + qsizetype(m_others.capacity() - m_others.size())
         + (m_names.capacity() - m_names.size());
 }

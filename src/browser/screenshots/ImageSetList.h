@@ -44,10 +44,9 @@ public:
 
     size_t size() const { return m_sets.size(); }
     bool empty() const { return m_sets.empty(); }
-    const ImageSet &operator[](size_t index) const { return m_sets[index]; }
-    const ImageSet &back() const { return m_sets.back(); }
-    const ImageSet *begin() const { return m_sets.begin(); }
-    const ImageSet *end() const { return m_sets.end(); }
+    // The moment at `index` (below size()).
+    ImageSet operator[](size_t index) const;
+    ImageSet back() const { return (*this)[m_sets.size() - 1]; }
 
     // The k-th file (from 0) of the moment at `set`; an empty name, display 0
     // and the origin for a file the moment does not have.
@@ -136,13 +135,33 @@ private:
         Form NameForm = Stored;
     };
 
+    // A moment: where its files start (they run to the next moment's), and
+    // its time as seconds after the list's first (m_start), or (top bit set)
+    // which of the list's other times, or kNoTime for none at second 0.
+    struct Moment {
+        quint32 FirstFile = 0;
+        quint32 Time = 0;
+    };
+    static constexpr quint32 kOtherTime = 0x80000000u;
+    static constexpr quint32 kNoTime = 0xffffffffu;
+    // A time the seconds after the list's first do not hold.
+    struct OtherTime {
+        qint64 Seconds = 0;
+        bool HasTime = false;
+    };
+
+    qsizetype FileCountOf(size_t set) const;
     const FileNumber *FileAt(size_t set, qsizetype k) const;
     Form FormOf(FileNumber file) const;
     ImageSet::Point PositionOf(FileNumber file) const;
     qint64 FileDisplay(FileNumber file) const;
     void Append(qint64 display, ImageSet::Point position, Form form, qsizetype nameStart, qsizetype nameBytes);
 
-    TrivialBlock<ImageSet> m_sets;
+    TrivialBlock<Moment> m_sets;
+    std::vector<OtherTime> m_otherTimes;
+    // The seconds of the list's first moment with a time.
+    qint64 m_start = 0;
+    bool m_started = false;
     TrivialBlock<FileNumber> m_files;
     std::vector<ImageSet::Point> m_positions;
     std::vector<OtherFile> m_others;

@@ -922,10 +922,15 @@ void tbBrowser::GetImage()
     // A file of the capture to show lies in the store, which is then there
     // and not empty: the store is listed to see so only when none is found.
     bool storeHoldsFiles = false;
+    QVector<QString> found;
     if (ImageIndex >= 1 && ImageIndex <= last && !StoreFolder().isEmpty()) {
         const QString folder = ShownDayFolder() + QLatin1Char('/');
-        for (qsizetype i = 0; !storeHoldsFiles && i < (*Images)[size_t(ImageIndex)].FileCount; ++i)
-            storeHoldsFiles = QFileInfo::exists(folder + Images->Name(size_t(ImageIndex), i));
+        for (qsizetype i = 0; i < (*Images)[size_t(ImageIndex)].FileCount; ++i) {
+            const QString path = folder + Images->Name(size_t(ImageIndex), i);
+            const bool exists = QFileInfo::exists(path);
+            found.append(exists ? path : QString());
+            storeHoldsFiles = storeHoldsFiles || exists;
+        }
     }
     const QDir store(StoreFolder());
     if (!storeHoldsFiles
@@ -966,7 +971,7 @@ void tbBrowser::GetImage()
     for (qsizetype i = 0; i < set.FileCount; ++i) {
         const QString path = GetCurrentImage(i + 1);
         LoadedPicture picture{path, QSize()};
-        if (!path.isEmpty() && QFileInfo::exists(path))
+        if (!path.isEmpty() && found.value(i) == path)
             picture.Size = m_pictures.FullSize(path);
         else
             BrowserLog::Write(QStringLiteral("Image file not found: ") + path);

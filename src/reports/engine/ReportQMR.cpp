@@ -83,6 +83,20 @@ struct ReportQMR::RunCache {
     // place is looked up afresh. Held, so no other table can take its address.
     DictionaryRef styleTable;
     QHash<QString, QMR_Zadaru::StyleSetRef> styles;
+    // The default set, and the last name asked for as the very string asked
+    // with (held, so no other text takes its place): every item of every row
+    // asks for the default and for its own style by its design item's name.
+    QMR_Zadaru::StyleSetRef defaultStyle;
+    QString lastName;
+    QMR_Zadaru::StyleSetRef lastStyle;
+
+    void ForgetStyles()
+    {
+        styles.clear();
+        defaultStyle.reset();
+        lastName = QString();
+        lastStyle.reset();
+    }
     std::optional<NumberSeparators> separators;
     // Positions of columns by name in one record set (held for the same
     // reason); -1 for a name it lacks.
@@ -394,6 +408,29 @@ const PrintText *AsText(const DEZ_PrintKit::PrintItem *item)
     return dynamic_cast<const PrintText *>(item);
 }
 
+enum class TextKind { Field, Text, Constant, None };
+
+// Which of the design's text kinds an item is, as its class name tells,
+// the three classes themselves told by their exact class.
+TextKind TextKindOf(const DEZ_PrintKit::PrintItem &item)
+{
+    const std::type_info &kind = typeid(item);
+    if (kind == typeid(PrintField))
+        return TextKind::Field;
+    if (kind == typeid(PrintText))
+        return TextKind::Text;
+    if (kind == typeid(PrintConstant))
+        return TextKind::Constant;
+    const QString name = item.ClassName();
+    if (name == QLatin1String("DEZ_PrintKit.PrintField"))
+        return TextKind::Field;
+    if (name == QLatin1String("DEZ_PrintKit.PrintText"))
+        return TextKind::Text;
+    if (name == QLatin1String("DEZ_PrintKit.PrintConstant"))
+        return TextKind::Constant;
+    return TextKind::None;
+}
+
 bool IsSuppressing(const QMR_Zadaru::TextItem &text)
 {
     const auto names = std::dynamic_pointer_cast<QMR_Zadaru::INameLookup>(text.Metadata);
@@ -633,7 +670,7 @@ void ReportQMR::SetupZadaruStyles(const JSONItemRef &styles)
         dictZadaruStyles->SetValue(defaultName, Variant(std::static_pointer_cast<Object>(set)));
     }
     runCache().styleTable = dictZadaruStyles;
-    runCache().styles.clear();
+    runCache().ForgetStyles();
 }
 
 void ReportQMR::Reset()
@@ -657,9 +694,18 @@ QMR_Zadaru::StyleSetRef ReportQMR::StyleNamed(const QString &name) const
     RunCache &cache = runCache();
     const bool cached = cache.styleTable == dictZadaruStyles;
     if (cached) {
+        if (name.isEmpty() && cache.defaultStyle)
+            return cache.defaultStyle;
+        if (!name.isEmpty() && name.isSharedWith(cache.lastName))
+            return cache.lastStyle;
         const auto found = cache.styles.constFind(name);
-        if (found != cache.styles.constEnd())
+        if (found != cache.styles.constEnd()) {
+            if (!name.isEmpty()) {
+                cache.lastName = name;
+                cache.lastStyle = *found;
+            }
             return *found;
+        }
     }
     const auto styleSet = [this](const QString &key) {
         const Variant value = dictZadaruStyles->Value(key);
@@ -672,8 +718,11 @@ QMR_Zadaru::StyleSetRef ReportQMR::StyleNamed(const QString &name) const
     auto resolved = styleSet(defaultName);
     if (!name.isEmpty() && dictZadaruStyles->HasKey(name))
         resolved = styleSet(name);
-    if (cached)
+    if (cached) {
         cache.styles.insert(name, resolved);
+        if (name.isEmpty())
+            cache.defaultStyle = resolved;
+    }
     return resolved;
 }
 
@@ -685,17 +734,16 @@ QMR_Zadaru::ItemList ReportQMR::CreateItems(const PrintItemRef &item, const Prin
     const StyleSetRef defaultStyle = StyleNamed(QString());
     if (!item)
         return items;
-    const QString kind = item->ClassName();
-    if (kind == QLatin1String("DEZ_PrintKit.PrintField") || kind == QLatin1String("DEZ_PrintKit.PrintText")
-        || kind == QLatin1String("DEZ_PrintKit.PrintConstant")) {
+    const TextKind textKind = TextKindOf(*item);
+    if (textKind != TextKind::None) {
         auto text = std::static_pointer_cast<PrintText>(item);
-        if (kind == QLatin1String("DEZ_PrintKit.PrintField")) {
+        if (textKind == TextKind::Field) {
             const qint64 type = static_cast<const PrintField &>(*text).Type;
             if (type == PrintField::Image || type == PrintField::Barcode)
                 return items;
         }
         QString shown = text->Data;
-        if (kind == QLatin1String("DEZ_PrintKit.PrintConstant") && dictMetadata) {
+        if (textKind == TextKind::Constant && dictMetadata) {
             const QString key = static_cast<const PrintConstant &>(*text).ConstantKey.trimmed();
             shown = dictMetadata->HasKey(key) ? dictMetadata->Value(key).StringValue() : QString();
         }
@@ -723,6 +771,7 @@ QMR_Zadaru::ItemList ReportQMR::CreateItems(const PrintItemRef &item, const Prin
         items.push_back(out);
         return items;
     }
+    const QString kind = item->ClassName();
     if (kind == QLatin1String("DEZ_PrintKit.PrintLine")) {
         const auto &line = static_cast<const PrintLine &>(*item);
         auto out = std::make_shared<LineItem>(line.Left, line.Top(), line.X2, line.Y2);
@@ -803,7 +852,8 @@ QMR_Zadaru::ItemList ReportQMR::CreateItems(const PrintItemRef &item, const Prin
 QMR_Zadaru::ItemList ReportQMR::FillItems(const PrintItemRef &item, const PrintBandRef &band, const RowValue &row)
 {
     using namespace QMR_Zadaru;
-    if (item && item->ClassName() == QLatin1String("DEZ_PrintKit.PrintImage")) {
+    const TextKind textKind = item ? TextKindOf(*item) : TextKind::None;
+    if (item && textKind == TextKind::None && item->ClassName() == QLatin1String("DEZ_PrintKit.PrintImage")) {
         // Touches the style table like every other item, so a broken table
         // fails the same way whatever the item.
         StyleNamed(QString());
@@ -819,7 +869,7 @@ QMR_Zadaru::ItemList ReportQMR::FillItems(const PrintItemRef &item, const PrintB
         return items;
     }
     ItemList items = CreateItems(item, band);
-    if (!item || item->ClassName() != QLatin1String("DEZ_PrintKit.PrintField"))
+    if (textKind != TextKind::Field)
         return items;
     const auto &field = static_cast<const PrintField &>(*item);
     // A missing row reads as NULL, except where the design text stands.

@@ -146,17 +146,35 @@ TEST_F(RunCacheTest, StylesFollowTheTableInUse)
     named->ZadaruStyle = QStringLiteral("A");
     auto unknown = field(QStringLiteral("t.a"));
     unknown->ZadaruStyle = QStringLiteral("nowhere");
+    auto other = field(QStringLiteral("t.a"));
+    other->ZadaruStyle = QStringLiteral("B");
+    auto plain = field(QStringLiteral("t.a"));
+    plain->ZadaruStyle = QString();  // no style: the default
+    auto sameName = field(QStringLiteral("t.a"));
+    sameName->ZadaruStyle = QString::fromLatin1("A");  // the same name, another string
     auto row = std::make_shared<Dictionary>();
     row->SetValue(QStringLiteral("t.a"), QStringLiteral("x"));
 
-    engine.SetupZadaruStyles(Json(R"([{"Name": "A", "TextSize": 9}, {"Name": "DefaultStyle", "TextSize": 5}])"));
+    engine.SetupZadaruStyles(Json(R"([{"Name": "A", "TextSize": 9}, {"Name": "B", "TextSize": 11},
+                                      {"Name": "DefaultStyle", "TextSize": 5}])"));
     EXPECT_EQ(sizeOf(engine.CreateItems(named, band, row)), 9);
     EXPECT_EQ(sizeOf(engine.CreateItems(unknown, band, row)), 5);
     EXPECT_EQ(sizeOf(engine.CreateItems(named, band, row)), 9);
+    // Row after row, items of several styles in turn.
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(sizeOf(engine.CreateItems(named, band, row)), 9);
+        EXPECT_EQ(sizeOf(engine.CreateItems(other, band, row)), 11);
+        EXPECT_EQ(sizeOf(engine.CreateItems(plain, band, row)), 5);
+        EXPECT_EQ(sizeOf(engine.CreateItems(sameName, band, row)), 9);
+        EXPECT_EQ(sizeOf(engine.CreateItems(other, band, row)), 11);
+    }
 
     engine.SetupZadaruStyles(Json(R"([{"Name": "A", "TextSize": 15}, {"Name": "DefaultStyle", "TextSize": 6}])"));
     EXPECT_EQ(sizeOf(engine.CreateItems(named, band, row)), 15);
     EXPECT_EQ(sizeOf(engine.CreateItems(unknown, band, row)), 6);
+    EXPECT_EQ(sizeOf(engine.CreateItems(plain, band, row)), 6);
+    EXPECT_EQ(sizeOf(engine.CreateItems(other, band, row)), 11);  // the table keeps B
+    EXPECT_EQ(sizeOf(engine.CreateItems(sameName, band, row)), 15);
 
     auto table = std::make_shared<Dictionary>();
     for (auto [name, size] : {std::pair{"A", 20}, std::pair{"DefaultStyle", 7}}) {
