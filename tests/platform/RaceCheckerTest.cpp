@@ -26,9 +26,9 @@
 // lying inside Qt) still sees races of the project's own code, whichever way
 // the other thread was started or reached the shared value. Each case races
 // on purpose in a child process: one thread writes, then says so through a
-// relaxed flag, which orders nothing, and the main thread's access in the
-// case's own function comes after it, so the race is there however the
-// threads are scheduled.
+// relaxed flag (or hands the block over through a relaxed pointer), which
+// orders nothing, and the other thread's access comes after it, so the race
+// is there however the threads are scheduled.
 
 namespace {
 
