@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -54,6 +55,41 @@ struct DisplayCapture::Connection {
     QHash<xcb_atom_t, QString> atomNames;
     // The one segment of GrabBands: two bands of the widest display so far.
     Segment bands;
+    // The area GrabBands read first after the last list of displays, and the
+    // first band of it asked for together with the next list.
+    QRect firstArea;
+    bool firstAfterList = false;
+    struct BandAhead {
+        QRect area;
+        xcb_shm_get_image_cookie_t cookie;
+    };
+    std::optional<BandAhead> ahead;
+
+    // Asks for the band of `area` beginning at row `top` into its half of
+    // the band segment.
+    xcb_shm_get_image_cookie_t AskBand(const QRect &area, int top) const
+    {
+        const int rows = std::min(kBandRows, area.height() - top);
+        const size_t half = size_t(Stride(area.width())) * kBandRows;
+        const uint32_t offset = uint32_t(size_t((top / kBandRows) % 2) * half);
+        return xcb_shm_get_image(conn, screen->root, int16_t(area.x()), int16_t(area.y() + top),
+                                 uint16_t(area.width()), uint16_t(rows), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, bands.id,
+                                 offset);
+    }
+
+    // The band asked for ahead, when it is of `area`; otherwise it is
+    // dropped. Either way it is no longer ahead.
+    std::optional<xcb_shm_get_image_cookie_t> TakeAhead(const QRect &area)
+    {
+        std::optional<xcb_shm_get_image_cookie_t> taken;
+        if (ahead && ahead->area == area)
+            taken = ahead->cookie;
+        else if (ahead)
+            xcb_discard_reply(conn, ahead->cookie.sequence);
+        ahead.reset();
+        return taken;
+    }
+    void DropAhead() { TakeAhead(QRect()); }
 
     // The length of one row of a Z-pixmap picture as the server pads it.
     qsizetype Stride(int width) const
@@ -210,9 +246,21 @@ std::vector<DisplayCapture::Monitor> DisplayCapture::ActiveDisplays()
         return result;
     const QRect desktop(0, 0, m_x->screen->width_in_pixels, m_x->screen->height_in_pixels);
 
+    m_x->DropAhead();
+    xcb_randr_get_monitors_cookie_t monitors{};
+    if (m_x->randr)
+        monitors = xcb_randr_get_monitors(m_x->conn, m_x->screen->root, 1);
+    // A list is asked for to grab the displays next, most likely the one
+    // grabbed first last time again: its first band goes out with the
+    // question, so the server fills it while the caller names the file, and
+    // the grab begins without waiting for it.
+    const QRect first = m_x->firstArea;
+    if (m_shmAllowed && m_x->shm && !first.isEmpty()
+        && m_x->bands.bytes >= 2 * size_t(m_x->Stride(first.width())) * kBandRows)
+        m_x->ahead = Connection::BandAhead{first, m_x->AskBand(first, 0)};
+
     if (m_x->randr) {
-        XReply<xcb_randr_get_monitors_reply_t> reply(xcb_randr_get_monitors_reply(
-            m_x->conn, xcb_randr_get_monitors(m_x->conn, m_x->screen->root, 1), nullptr));
+        XReply<xcb_randr_get_monitors_reply_t> reply(xcb_randr_get_monitors_reply(m_x->conn, monitors, nullptr));
         if (reply) {
             // The names not known yet, asked for together.
             struct Asked {
@@ -250,7 +298,13 @@ std::vector<DisplayCapture::Monitor> DisplayCapture::ActiveDisplays()
         m_lastError = QStringLiteral("the connection to the X server broke");
         Disconnect();
         result.clear();
+        return result;
     }
+    // Without RandR no reply was waited for, which would have sent the band
+    // asked for ahead along: it goes out now.
+    if (m_x->ahead)
+        xcb_flush(m_x->conn);
+    m_x->firstAfterList = true;
     return result;
 }
 
@@ -271,6 +325,7 @@ QImage DisplayCapture::Grab(const Monitor &display)
 {
     if (!Connect())
         return QImage();
+    m_x->DropAhead();
     const QRect area = DesktopArea(display);
     if (area.isEmpty())
         return QImage();
@@ -294,7 +349,11 @@ QImage DisplayCapture::Grab(const Monitor &display)
 
 void DisplayCapture::ReleaseBuffers()
 {
-    if (!m_x || (m_x->segments.empty() && !m_x->bands.memory))
+    if (!m_x)
+        return;
+    // A band asked for ahead lands in the band segment: it goes first.
+    m_x->DropAhead();
+    if (m_x->segments.empty() && !m_x->bands.memory)
         return;
     for (const Connection::Segment &segment : m_x->segments)
         m_x->Release(segment);
@@ -412,8 +471,14 @@ bool DisplayCapture::GrabBands(const Monitor &display, const BandSink &sink)
     if (!Connect())
         return false;
     const QRect area = DesktopArea(display);
-    if (area.isEmpty())
+    if (m_x->firstAfterList) {
+        m_x->firstArea = area;
+        m_x->firstAfterList = false;
+    }
+    if (area.isEmpty()) {
+        m_x->DropAhead();
         return false;
+    }
     bool done = false;
     int shared = -1;
     if (m_shmAllowed && m_x->shm) {
@@ -424,6 +489,8 @@ bool DisplayCapture::GrabBands(const Monitor &display, const BandSink &sink)
             m_x->shm = false;
         done = shared > 0;
     }
+    if (m_x)
+        m_x->DropAhead();
     if (shared < 0 && m_x && !xcb_connection_has_error(m_x->conn))
         done = GrabBandsPlain(area, sink);
     if (m_x && xcb_connection_has_error(m_x->conn)) {
@@ -436,10 +503,15 @@ bool DisplayCapture::GrabBands(const Monitor &display, const BandSink &sink)
 
 int DisplayCapture::GrabBandsShared(const QRect &area, const BandSink &sink)
 {
+    std::optional<xcb_shm_get_image_cookie_t> ahead = m_x->TakeAhead(area);
     const qsizetype stride = m_x->Stride(area.width());
     const size_t half = size_t(stride) * kBandRows;
     Connection::Segment &segment = m_x->bands;
     if (segment.bytes < 2 * half) {
+        // A band asked for ahead would land in the segment given back here.
+        if (ahead)
+            xcb_discard_reply(m_x->conn, ahead->sequence);
+        ahead.reset();
         if (segment.memory)
             m_x->Release(segment);
         segment = {};
@@ -448,14 +520,7 @@ int DisplayCapture::GrabBandsShared(const QRect &area, const BandSink &sink)
             return -1;
         }
     }
-    auto request = [&](int top) {
-        const int rows = std::min(kBandRows, area.height() - top);
-        const uint32_t offset = uint32_t((top / kBandRows) % 2 * half);
-        return xcb_shm_get_image(m_x->conn, m_x->screen->root, int16_t(area.x()), int16_t(area.y() + top),
-                                 uint16_t(area.width()), uint16_t(rows), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, segment.id,
-                                 offset);
-    };
-    xcb_shm_get_image_cookie_t next = request(0);
+    xcb_shm_get_image_cookie_t next = ahead ? *ahead : m_x->AskBand(area, 0);
     for (int top = 0; top < area.height(); top += kBandRows) {
         const int rows = std::min(kBandRows, area.height() - top);
         xcb_generic_error_t *rawError = nullptr;
@@ -471,7 +536,7 @@ int DisplayCapture::GrabBandsShared(const QRect &area, const BandSink &sink)
         // The server fills the other half while the sink reads this one.
         const bool more = top + kBandRows < area.height();
         if (more) {
-            next = request(top + kBandRows);
+            next = m_x->AskBand(area, top + kBandRows);
             xcb_flush(m_x->conn);
         }
         const uchar *memory = static_cast<const uchar *>(segment.memory) + (top / kBandRows) % 2 * half;

@@ -11,8 +11,10 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <ostream>
+#include <string>
 #include <vector>
 
 namespace {
@@ -456,6 +458,98 @@ TEST_P(DisplayCaptureStop, ASinkThatStopsEndsTheGrabAndTheNextOneIsWhole)
 }
 
 INSTANTIATE_TEST_SUITE_P(SharedAndPlain, DisplayCaptureStop, ::testing::Values(true, false));
+
+// What happens between the list of displays and the band grab of the first
+// display, and whether the grab may still take the first band the list asked
+// for ahead (it then shows the screen as it was when the list was asked for).
+struct BetweenListAndGrab {
+    const char *name;
+    std::function<void(DisplayCapture &, const DisplayCapture::Monitor &)> act;
+    bool aheadTaken;
+};
+
+void PrintTo(const BetweenListAndGrab &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class DisplayCaptureAhead : public ::testing::TestWithParam<BetweenListAndGrab> {};
+
+// The first band asked for with the list is taken only by a band grab of the
+// area it is of, while the band segment it landed in is still there: any
+// other request, a new list, or a changed segment drops it, and the grab
+// shows what is on the screen now.
+TEST_P(DisplayCaptureAhead, TheFirstBandAskedForWithTheListIsTakenOnlyWhileItIsCurrent)
+{
+    XServer x;
+    if (!x.Available())
+        GTEST_SKIP() << "needs an X server (run under xvfb-run)";
+    DisplayCapture capture;
+    if (!capture.UsesSharedMemory())
+        GTEST_SKIP() << "the X server offers no shared memory";
+    const auto displays = capture.ActiveDisplays();
+    ASSERT_FALSE(displays.empty()) << capture.LastError().toStdString();
+    const DisplayCapture::Monitor display = displays[0];
+    const int b = DisplayCapture::kBandRows;
+    // Places in the first and the second band of the display.
+    const QRect inFirst(display.Bounds.left() + 1760, display.Bounds.top() + 20, 120, 60);
+    const QRect inSecond(display.Bounds.left() + 1760, display.Bounds.top() + b + 20, 120, 30);
+    ASSERT_TRUE(display.Bounds.contains(inFirst) && display.Bounds.contains(inSecond));
+    // The display grabbed first after a list is the one asked for ahead next.
+    ASSERT_TRUE(capture.GrabBands(display, [](const QImage &, int, const QSize &) { return true; }));
+
+    const QRgb before = qRgb(0x10, 0x90, 0x50), after = qRgb(0x90, 0x20, 0xa0);
+    bool sawTheListsBand = false;
+    for (int attempt = 0; attempt < 5 && !sawTheListsBand; ++attempt) {
+        x.Fill(inFirst, before);
+        x.Fill(inSecond, before);
+        ASSERT_EQ(capture.ActiveDisplays().size(), displays.size());
+        GetParam().act(capture, display);
+        x.Fill(inFirst, after);
+        x.Fill(inSecond, after);
+        std::vector<Band> bands;
+        bool ok = false;
+        const QImage got = Assemble(capture, display, &bands, &ok);
+        ASSERT_TRUE(ok) << capture.LastError().toStdString();
+        ASSERT_EQ(got.size(), display.Bounds.size());
+        // Rows after the first band are always read now.
+        EXPECT_EQ(QColor(got.pixel(inSecond.center() - display.Bounds.topLeft())), QColor(after));
+        const QColor first(got.pixel(inFirst.center() - display.Bounds.topLeft()));
+        if (!GetParam().aheadTaken)
+            EXPECT_EQ(first, QColor(after)) << "a band asked for before was taken";
+        else
+            EXPECT_TRUE(first == QColor(after) || first == QColor(before));
+        sawTheListsBand = first == QColor(before);
+    }
+    // The band asked for with the list is read by the server right after the
+    // list, so it shows the screen of then, at least once in five.
+    EXPECT_EQ(sawTheListsBand, GetParam().aheadTaken);
+    EXPECT_TRUE(capture.UsesSharedMemory());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DisplayCaptureAhead,
+    ::testing::Values(
+        BetweenListAndGrab{"nothing", [](DisplayCapture &, const DisplayCapture::Monitor &) {}, true},
+        BetweenListAndGrab{"a whole grab",
+                           [](DisplayCapture &c, const DisplayCapture::Monitor &d) { c.Grab(d); }, false},
+        BetweenListAndGrab{"the buffers given back", [](DisplayCapture &c,
+                                                       const DisplayCapture::Monitor &) { c.ReleaseBuffers(); },
+                           false},
+        BetweenListAndGrab{"another list", [](DisplayCapture &c,
+                                              const DisplayCapture::Monitor &) { c.ActiveDisplays(); },
+                           true},
+        BetweenListAndGrab{"a band grab of another area",
+                           [](DisplayCapture &c, const DisplayCapture::Monitor &d) {
+                               c.GrabBands({QRect(d.Bounds.topLeft(), QSize(300, 200)), QString()},
+                                           [](const QImage &, int, const QSize &) { return true; });
+                           },
+                           false}),
+    [](const ::testing::TestParamInfo<BetweenListAndGrab> &info) {
+        std::string name = info.param.name;
+        std::replace(name.begin(), name.end(), ' ', '_');
+        return name;
+    });
 
 TEST(DisplayCaptureX11, BandsOfADisplayOutsideTheDesktopAreNone)
 {
