@@ -11,9 +11,11 @@
 # reads the CPU time of all the process's threads (/proc/PID/task/*/schedstat,
 # nanoseconds) each time a capture file appears: each difference is one
 # capture with its share of the quiet time between captures. The anchor
-# (CaptureFrameBench, Google Benchmark, CPU time per encode) runs before and
-# after the application on the same screen. Prints min and median of both and
-# their ratio. Needs ImageMagick.
+# (CaptureFrameBench, Google Benchmark, CPU time per encode, one process of 20
+# encodes) runs on the same screen once after each measured capture, while the
+# application waits for its next one: on a shared machine whose load changes
+# by the minute, both sides are sampled over the same minutes. Prints min and
+# median of both and their ratio. Needs ImageMagick.
 set -euo pipefail
 bin=$(realpath "${1:-build/tbDuzuzaririr}")
 want=${2:-30}
@@ -46,14 +48,11 @@ DISPLAY=":$display" display -window root "$base/desktop.png" 2>/dev/null || true
 # One process per repetition: the library's own repetitions abort the whole
 # run when one of them settles on another iteration count.
 run_anchor() {
-  for _ in $(seq 5); do
-    DISPLAY=":$display" "$anchor" --benchmark_filter=BM_EncodeFrame --benchmark_format=json 2>/dev/null \
-      | python3 -c 'import json,sys
+  DISPLAY=":$display" "$anchor" --benchmark_filter=BM_EncodeFrame --benchmark_format=json 2>/dev/null \
+    | python3 -c 'import json,sys
 runs=[b["cpu_time"] for b in json.load(sys.stdin)["benchmarks"] if b.get("run_type")=="iteration" and "error_message" not in b]
 print(" ".join("%.3f" % r for r in runs), end=" ")' || true
-  done
 }
-anchor_before=$(run_anchor)
 
 env -i PATH=/usr/bin:/bin DISPLAY=":$display" HOME="$base/home" XDG_DATA_HOME="$base/data" \
   XDG_CONFIG_HOME="$base/config" XDG_CACHE_HOME="$base/cache" XDG_RUNTIME_DIR="$base/run" LANG=C.UTF-8 TZ=UTC \
@@ -70,17 +69,22 @@ done
 cpu_ns() { cat /proc/"$app"/task/*/schedstat 2>/dev/null | awk '{s += $1} END {printf "%d", s}'; }
 count() { (find "$base/data/tbDuzuzaririr/Zizazoduvud" -name '*.jpg' 2>/dev/null || true) | wc -l; }
 samples=()
+anchors=
 last=-1
 previous=
 while kill -0 "$app" 2>/dev/null; do
   n=$(count)
   if [ "$n" -ne "$last" ]; then
     now=$(cpu_ns)
+    measured=
     if [ "$n" -gt 3 ] && [ -n "$previous" ]; then
       samples+=("$(( (now - previous) / (n - last) ))")
+      measured=1
     fi
     previous=$now
     last=$n
+    # Well inside the interval: the anchor is done before the next capture.
+    [ -n "$measured" ] && anchors+="$(run_anchor)"
     [ "$n" -ge $((want + 3)) ] && break
   fi
   sleep 0.05
@@ -88,9 +92,7 @@ done
 rss=$(awk '/^VmRSS|^RssAnon|^RssShmem/{printf " %s %s kB;", $1, $2}' /proc/"$app"/status)
 kill "$app"
 wait "$runner" || true
-anchor_after=$(run_anchor)
-
-python3 - "$anchor_before $anchor_after" "${samples[*]}" "$rss" <<'REPORT'
+python3 - "$anchors" "${samples[*]}" "$rss" <<'REPORT'
 import statistics, sys
 anchor = [float(x) for x in sys.argv[1].split()]
 app = [int(x) / 1e6 for x in sys.argv[2].split()]

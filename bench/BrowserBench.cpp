@@ -2,6 +2,9 @@
 // capture: a day of 8,640 capture moments (every 10 s) on two displays.
 // With TB_BROWSER_BENCH_DAY set to a day folder, the listing and the plain
 // read take that folder instead (the anchor of bench/AppBrowserCost.sh).
+// The listing is judged by its ratio to the plain read: run both with
+// --benchmark_repetitions=15 --benchmark_enable_random_interleaving=true so
+// that they share the machine's load, and compare min and median.
 
 #include "browser/screenshots/CaptureList.h"
 #include "browser/screenshots/ImageComposer.h"

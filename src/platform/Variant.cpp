@@ -50,25 +50,62 @@ size_t hashInt(qint64 v)
 
 // The hash of the text as equality sees it (each code point folded), taken
 // without building the folded copy: texts are hashed for every Dictionary
-// look-up, and most keys hold a capital.
+// look-up, and most keys hold a capital. The folded text's UTF-16 units are
+// taken four to a word; four ASCII units in a row are folded together in
+// one step (a report row files every field of its record under its name).
+// Any path gives the same words for the same folded text, so texts equal
+// but for case hash alike however their units are spelled.
 size_t foldedHash(const QString &text)
 {
     const char16_t *p = reinterpret_cast<const char16_t *>(text.constData());
     const qsizetype n = text.size();
-    size_t h = 0xcbf29ce484222325ull;
-    for (qsizetype i = 0; i < n; ++i) {
-        char32_t c = p[i];
-        if (c < 0x80) {
-            if (c >= u'A' && c <= u'Z')
-                c += 0x20;
-        } else {
-            if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(p[i + 1]))
-                c = QChar::surrogateToUcs4(char16_t(c), p[++i]);
-            c = QChar::toCaseFolded(c);
+    quint64 h = 0xcbf29ce484222325ull;
+    const auto mix = [&h](quint64 word) {
+        h = (h ^ word) * 0x100000001b3ull;
+        h ^= h >> 32;
+    };
+    quint64 word = 0;
+    int filled = 0;
+    const auto push = [&](char16_t unit) {
+        word |= quint64(unit) << (16 * filled);
+        if (++filled == 4) {
+            mix(word);
+            word = 0;
+            filled = 0;
         }
-        h = (h ^ c) * 0x100000001b3ull;
+    };
+    qsizetype i = 0;
+    while (i < n) {
+        if (filled == 0 && n - i >= 4) {
+            quint64 four;
+            std::memcpy(&four, p + i, sizeof four);
+            if ((four & 0xff80ff80ff80ff80ull) == 0) {
+                // Per unit: 0x80 once at or above 'A', and once above 'Z'.
+                const quint64 capitals =
+                    (four + 0x003f003f003f003full) & ~(four + 0x0025002500250025ull) & 0x0080008000800080ull;
+                mix(four | (capitals >> 2));
+                i += 4;
+                continue;
+            }
+        }
+        char32_t c = p[i++];
+        if (c < 0x80) {
+            push(char16_t(c >= u'A' && c <= u'Z' ? c + 0x20 : c));
+            continue;
+        }
+        if (QChar::isHighSurrogate(c) && i < n && QChar::isLowSurrogate(p[i]))
+            c = QChar::surrogateToUcs4(char16_t(c), p[i++]);
+        c = QChar::toCaseFolded(c);
+        if (QChar::requiresSurrogates(c)) {
+            push(QChar::highSurrogate(c));
+            push(QChar::lowSurrogate(c));
+        } else {
+            push(char16_t(c));
+        }
     }
-    return qHash(quint64(h));
+    // The units left over, and how many: "a" and "a" followed by a NUL part.
+    mix(word ^ (quint64(filled) << 62));
+    return qHash(h);
 }
 
 }  // namespace

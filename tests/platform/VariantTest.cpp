@@ -104,6 +104,15 @@ TEST(VariantTest, TextsEqualButForLetterCaseHashAlike)
         {QStringLiteral("ΣΑΣ"), QStringLiteral("σας")},
         {QString::fromUcs4(U"\U00010400x"), QString::fromUcs4(U"\U00010428X")},
         {QString(), QStringLiteral("")},
+        // Four ASCII units at a time on one side, a letter beyond ASCII
+        // folding to an ASCII one on the other, at every place in a word.
+        {QString::fromUcs4(U"\u212aelvin"), QStringLiteral("KELVIN")},
+        {QString::fromUcs4(U"x\u212aELVINXX"), QStringLiteral("XkelvinXX")},
+        {QString::fromUcs4(U"xy\u212a"), QStringLiteral("XYk")},
+        {QString::fromUcs4(U"xyz\u212aabcd"), QStringLiteral("XYZKABCD")},
+        {QStringLiteral("ABCDEFGH\u00c4"), QStringLiteral("abcdefgh\u00e4")},
+        {QString::fromUcs4(U"ABC\U00010400DEFGHIJ"), QString::fromUcs4(U"abc\U00010428defghij")},
+        {QStringLiteral("@[`{Az"), QStringLiteral("@[`{aZ")},
     };
     for (const auto &[a, b] : same) {
         ASSERT_TRUE(Variant(a) == Variant(b)) << a.toStdString();
@@ -120,6 +129,9 @@ TEST(VariantTest, TextsEqualButForLetterCaseHashAlike)
         hashes.insert(Variant(QStringLiteral("Column%1").arg(i)).Hash());
     EXPECT_EQ(hashes.size(), 1000u);
     EXPECT_NE(Variant(QStringLiteral("ab")).Hash(), Variant(QStringLiteral("ba")).Hash());
+    // Marks one case apart from each other in ASCII's table are no letters.
+    EXPECT_NE(Variant(QStringLiteral("a@[\\")).Hash(), Variant(QStringLiteral("a`{|")).Hash());
+    EXPECT_NE(Variant(QStringLiteral("a")).Hash(), Variant(QString(QStringLiteral("a")) + QChar(0)).Hash());
 }
 
 TEST(VariantTest, ObjectsCastToTheirInterfaceAndCompareByIdentity)

@@ -398,21 +398,37 @@ public:
 private:
     static constexpr size_t kMinutes = 24 * 60;
     static size_t MinuteOfDay(FileNumber key) { return size_t(ImageSetList::MinuteOfDayOf(key)); }
-    // A minute's files: a handful as a rule, any number in a folder put
-    // together by hand.
+    // A minute's files: a handful as a rule, spread over its seconds; any
+    // number in a folder put together by hand.
     static void SortStretch(FileNumber *first, FileNumber *last)
     {
-        if (last - first > 32) {
+        constexpr qsizetype kFew = 64;
+        const qsizetype count = last - first;
+        if (count < 2)
+            return;
+        if (count > kFew) {
             std::sort(first, last);
             return;
         }
-        for (FileNumber *at = first + 1; at < last; ++at) {
-            const FileNumber key = *at;
-            FileNumber *hole = at;
-            for (; hole > first && hole[-1] > key; --hole)
-                *hole = hole[-1];
-            *hole = key;
+        // By second first, then the few files of each second (its displays)
+        // in order among themselves: no guessing which way a comparison of
+        // files in no order at all goes.
+        quint8 start[61] = {};
+        for (const FileNumber *at = first; at < last; ++at)
+            ++start[ImageSetList::SecondOf(*at) + 1];
+        for (int second = 1; second < 61; ++second)
+            start[second] = quint8(start[second] + start[second - 1]);
+        FileNumber sorted[kFew];
+        for (const FileNumber *at = first; at < last; ++at)
+            sorted[start[ImageSetList::SecondOf(*at)]++] = *at;
+        for (qsizetype i = 1; i < count; ++i) {
+            const FileNumber key = sorted[i];
+            qsizetype hole = i;
+            for (; hole > 0 && sorted[hole - 1] > key; --hole)
+                sorted[hole] = sorted[hole - 1];
+            sorted[hole] = key;
         }
+        std::memcpy(first, sorted, size_t(count) * sizeof(FileNumber));
     }
 
     qsizetype Name(FileNumber key, char (&name)[96]) const

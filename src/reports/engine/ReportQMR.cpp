@@ -133,15 +133,29 @@ struct ReportQMR::RunCache {
 
     // The record set's own rule: the first column of that name, letter case
     // ignored.
+    // The names last asked for, as the very strings asked with (held):
+    // a row asks for each of its fields by its design item's alias, the
+    // same few strings row after row, and comparing them costs less than
+    // hashing them.
+    std::vector<std::pair<QString, int>> recentColumns;
+    static constexpr size_t kRecentColumns = 16;
+
     int Column(const RecordSetRef &records, const QString &name)
     {
         if (records != columnsOf) {
             columnsOf = records;
             columns.clear();
+            recentColumns.clear();
         }
+        for (const auto &[asked, at] : recentColumns)
+            if (asked.isSharedWith(name))
+                return at;
         const auto found = columns.constFind(name);
-        if (found != columns.constEnd())
+        if (found != columns.constEnd()) {
+            if (recentColumns.size() < kRecentColumns)
+                recentColumns.emplace_back(name, *found);
             return *found;
+        }
         const QStringList names = records->FieldNames();
         int at = -1;
         for (int i = 0; i < names.size(); ++i) {

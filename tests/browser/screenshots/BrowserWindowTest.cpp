@@ -600,7 +600,7 @@ TEST_F(BrowserWindowTest, ACaptureWhileOpenKeepsThePicturesAlreadyDecoded)
 
 // Every field of every set, to compare a list taken in piece by piece with
 // one read whole.
-QStringList Described(const ImageSetList &list)
+QStringList EveryFieldOf(const ImageSetList &list)
 {
     QStringList out;
     for (size_t i = 0; i < list.size(); ++i) {
@@ -622,7 +622,7 @@ QStringList Described(const ImageSetList &list)
 
 QStringList ReadWhole(const QString &folder)
 {
-    return Described(CaptureList::ListDay(folder, 2024, 3, 5, {}));
+    return EveryFieldOf(CaptureList::ListDay(folder, 2024, 3, 5, {}));
 }
 
 TEST_F(BrowserWindowTest, ACaptureTickWhileOpenTakesInItsFilesWithoutReadingTheDayAgain)
@@ -653,7 +653,7 @@ TEST_F(BrowserWindowTest, ACaptureTickWhileOpenTakesInItsFilesWithoutReadingTheD
     WriteCapture(2024, 3, 5, 10, 5, 0, {QRect(0, 0, 160, 90), QRect(160, 20, 120, 80)});
     b.TakeNewCaptures(day, {two[1], two[0]});
     EXPECT_EQ(readsByTheWindow(), 0);
-    EXPECT_EQ(Described(*b.Images), readWhole());
+    EXPECT_EQ(EveryFieldOf(*b.Images), readWhole());
     EXPECT_EQ(b.Images->size(), 12u);
     EXPECT_EQ(CurrentTime(b), shown);
     EXPECT_EQ(b.ImageIndex, 2);
@@ -674,7 +674,7 @@ TEST_F(BrowserWindowTest, ACaptureTickWhileOpenTakesInItsFilesWithoutReadingTheD
     WriteCapture(2024, 3, 5, 9, 0, 0);
     b.TakeNewCaptures(day, {QStringLiteral("9-0-00_disp-1_pos0x0.jpg")});
     EXPECT_EQ(readsByTheWindow(), 1);
-    EXPECT_EQ(Described(*b.Images), readWhole());
+    EXPECT_EQ(EveryFieldOf(*b.Images), readWhole());
     EXPECT_EQ(CurrentTime(b), shown);
     EXPECT_EQ(b.ImageIndex, 3);
 
@@ -686,7 +686,7 @@ TEST_F(BrowserWindowTest, ACaptureTickWhileOpenTakesInItsFilesWithoutReadingTheD
     EXPECT_NE(b.popDay->findText(QStringLiteral("6")), -1);
     EXPECT_EQ(b.popDay->currentText(), QStringLiteral("5"));
     EXPECT_EQ(CurrentTime(b), shown);
-    EXPECT_EQ(Described(*b.Images), readWhole());
+    EXPECT_EQ(EveryFieldOf(*b.Images), readWhole());
 }
 
 TEST_F(BrowserWindowTest, PlayingKeepsOnlyTheShownCaptureAndItsNeighboursDecoded)

@@ -292,9 +292,9 @@ TEST(CaptureFolderTest, ADayReadFromItsFolderIsOrderedAndGroupedAsItsNamesOneByO
                              .arg(1 + i % 3)
                              .arg(i * 10)
                              .arg(i % 7);
-    // A day's worth in no order at all, with one crowded minute (every
-    // second, three more displays) beyond the few files a minute holds as a
-    // rule.
+    // A day's worth in no order at all, with crowded minutes (every second,
+    // or every other, of more displays) beyond the few files a minute holds
+    // as a rule.
     QStringList wholeDay;
     for (int t = 0; t < 24 * 3600; t += 37)
         for (int d = 1; d <= 2; ++d)
@@ -307,6 +307,9 @@ TEST(CaptureFolderTest, ADayReadFromItsFolderIsOrderedAndGroupedAsItsNamesOneByO
     for (int second = 0; second < 60; ++second)
         for (int d = 3; d <= 5; ++d)
             wholeDay << QStringLiteral("12-34-%1_disp-%2_pos%3x900.jpg").arg(second).arg(d).arg(d * 1000);
+    for (int second = 0; second < 60; second += 2)
+        for (int d = 3; d <= 4; ++d)
+            wholeDay << QStringLiteral("13-10-%1_disp-%2_pos%3x900.jpg").arg(second).arg(d).arg(d * 1000);
     std::shuffle(wholeDay.begin(), wholeDay.end(), std::mt19937(41));
     const QStringList cases[] = {
         // Clock order, not text order; displays of one moment by number.

@@ -4,13 +4,13 @@
 
 namespace {
 
-struct MomentCase {
+struct AppendedMoment {
     qint64 seconds;
     bool hasTime;
     int files;
 };
 
-QString Described(const ImageSet &set)
+QString FieldsOfMoment(const ImageSet &set)
 {
     return QStringLiteral("%1 %2 %3+%4")
         .arg(set.Seconds)
@@ -19,11 +19,11 @@ QString Described(const ImageSet &set)
         .arg(set.FileCount);
 }
 
-QStringList Described(const ImageSetList &list)
+QStringList FieldsOfMoments(const ImageSetList &list)
 {
     QStringList out;
     for (size_t i = 0; i < list.size(); ++i)
-        out << Described(list[i]);
+        out << FieldsOfMoment(list[i]);
     return out;
 }
 
@@ -36,7 +36,7 @@ TEST(ImageSetListTest, EveryMomentComesBackWithTheTimeAndFilesItWasAppendedWith)
 {
     const qint64 first = 3792477600;  // 2024-03-05 10:00:00
     const qint64 wide = qint64(1) << 31;
-    const MomentCase cases[] = {
+    const AppendedMoment cases[] = {
         {first, true, 2},
         {first - 3600, true, 1},           // before the first
         {first + wide - 1, true, 1},       // the farthest a count from the first holds
@@ -51,7 +51,7 @@ TEST(ImageSetListTest, EveryMomentComesBackWithTheTimeAndFilesItWasAppendedWith)
     ImageSetList list = ImageSetList::WithPlaceholder();
     QStringList expected = {QStringLiteral("0 untimed 0+0")};
     qint32 files = 0;
-    for (const MomentCase &c : cases) {
+    for (const AppendedMoment &c : cases) {
         ImageSet moment;
         moment.Seconds = c.seconds;
         moment.HasTime = c.hasTime;
@@ -66,11 +66,11 @@ TEST(ImageSetListTest, EveryMomentComesBackWithTheTimeAndFilesItWasAppendedWith)
         set.HasTime = c.hasTime;
         set.FirstFile = files;
         set.FileCount = c.files;
-        expected << Described(set);
+        expected << FieldsOfMoment(set);
         files += c.files;
     }
-    EXPECT_EQ(Described(list), expected);
-    EXPECT_EQ(Described(list.back()), expected.back());
+    EXPECT_EQ(FieldsOfMoments(list), expected);
+    EXPECT_EQ(FieldsOfMoment(list.back()), expected.back());
     EXPECT_EQ(list.Displays(4), (QVector<qint64>{1, 2, 3}));
 
     // Another list takes them over after its own, from a first of its own.
@@ -83,12 +83,12 @@ TEST(ImageSetListTest, EveryMomentComesBackWithTheTimeAndFilesItWasAppendedWith)
     later.AppendCaptures(list);
     later.Squeeze();
     EXPECT_EQ(later.SpareRoom(), 0);
-    QStringList shifted = {expected[0], Described(later[1])};
+    QStringList shifted = {expected[0], FieldsOfMoment(later[1])};
     for (qsizetype i = 1; i < expected.size(); ++i) {
         ImageSet set = list[size_t(i)];
         set.FirstFile += 1;
-        shifted << Described(set);
+        shifted << FieldsOfMoment(set);
     }
-    EXPECT_EQ(Described(later), shifted);
-    EXPECT_EQ(Described(later[1]), QStringLiteral("%1 timed 0+1").arg(first + 5 * wide));
+    EXPECT_EQ(FieldsOfMoments(later), shifted);
+    EXPECT_EQ(FieldsOfMoment(later[1]), QStringLiteral("%1 timed 0+1").arg(first + 5 * wide));
 }

@@ -238,17 +238,20 @@ TEST_F(RunCacheTest, ColumnsAreFoundInTheRecordSetAtHand)
     EngineProbe engine(nullptr, Json("{}"));
     engine.SetupZadaruStyles(Json("[]"));
     auto band = std::make_shared<DEZ_PrintKit::PrintBand>(nullptr);
-    const QStringList aliases = {QStringLiteral("entries.entry"), QStringLiteral("ENTRIES.DURATION"),
-                                 QStringLiteral("entries.id")};
+    // Made at run time, as the names read from a report file are.
+    const QStringList aliases = {QString::fromLatin1("entries.entry"), QString::fromLatin1("ENTRIES.DURATION"),
+                                 QString::fromLatin1("entries.id")};
     // Two passes over the sources, the records moving on in between.
     for (int pass = 0; pass < 2; ++pass) {
         for (Source &s : sources) {
-            for (const QString &alias : aliases) {
-                const QString expected = s.records->HasField(alias) ? s.records->Field(alias).StringValue().trimmed()
-                                                                    : QString();
-                EXPECT_EQ(textOf(engine.CreateItems(field(alias), band, s.records)), expected)
-                    << s.sql << " / " << alias.toStdString() << " pass " << pass;
-            }
+            // Each name asked more than once, as the fields of every row ask.
+            for (int ask = 0; ask < 3; ++ask)
+                for (const QString &alias : aliases) {
+                    const QString expected =
+                        s.records->HasField(alias) ? s.records->Field(alias).StringValue().trimmed() : QString();
+                    EXPECT_EQ(textOf(engine.CreateItems(field(alias), band, s.records)), expected)
+                        << s.sql << " / " << alias.toStdString() << " pass " << pass;
+                }
             s.records->MoveNext();
         }
     }
