@@ -23,6 +23,7 @@
 //   ReportRunBench [processes] [later runs]        (default 7 and 5)
 //   ReportRunBench --save-db=<file>                 the database, for a profiler
 //   ReportRunBench --child=<database> <later runs>  one measuring process
+//                  (WINDOW_ONLY set: only the runs in one window, unprinted)
 
 #include "BenchHome.h"
 #include "BenchListReport.h"
@@ -275,6 +276,8 @@ void ReleaseAsThePaneDoes(std::shared_ptr<QMR_Zadaru::Document> &document)
 
 void Print(const char *kind, const Run &run)
 {
+    if (qEnvironmentVariableIsSet("WINDOW_ONLY"))
+        return;
     std::printf("%s %.3f %.3f %.0f %lld %s\n", kind, run.spent.wall, run.spent.cpu, run.spent.faults, run.pages,
                 Fingerprint(*run.document).constData());
 }
@@ -303,6 +306,9 @@ int Child(const QString &path, int laterRuns)
         ReleaseAsThePaneDoes(shown.document);
     }
     ForgetAsTheWindowDoesOnClose();
+    // For a profiler counting what one more run in the same window costs.
+    if (qEnvironmentVariableIsSet("WINDOW_ONLY"))
+        return 0;
     // Then each run in a window of its own, closed after it.
     for (int i = 0; i < laterRuns; ++i) {
         {
