@@ -23,7 +23,10 @@
 //   ReportRunBench [processes] [later runs]        (default 7 and 5)
 //   ReportRunBench --save-db=<file>                 the database, for a profiler
 //   ReportRunBench --child=<database> <later runs>  one measuring process
-//                  (WINDOW_ONLY set: only the runs in one window, unprinted)
+//   ReportRunBench --window=<database> <later runs> only the first run and the
+//                                                   later runs in its window,
+//                                                   for a profiler (two counts'
+//                                                   difference is later runs alone)
 
 #include "BenchHome.h"
 #include "BenchListReport.h"
@@ -276,10 +279,24 @@ void ReleaseAsThePaneDoes(std::shared_ptr<QMR_Zadaru::Document> &document)
 
 void Print(const char *kind, const Run &run)
 {
-    if (qEnvironmentVariableIsSet("WINDOW_ONLY"))
-        return;
     std::printf("%s %.3f %.3f %.0f %lld %s\n", kind, run.spent.wall, run.spent.cpu, run.spent.faults, run.pages,
                 Fingerprint(*run.document).constData());
+}
+
+// For a profiler: the window's runs and nothing else, no fingerprints.
+int WindowOnly(const QString &path, int laterRuns)
+{
+    FakeClock clock;
+    clock.Install();
+    const JSONItemRef definition = BenchListReport(path);
+    Run shown = RunAsTheWindowDoes(path, definition);
+    for (int i = 0; i < laterRuns; ++i) {
+        Run again = RunAsTheWindowDoes(path, definition);
+        ReleaseAsThePaneDoes(shown.document);
+        shown = std::move(again);
+    }
+    ReleaseAsThePaneDoes(shown.document);
+    return 0;
 }
 
 int Child(const QString &path, int laterRuns)
@@ -306,9 +323,6 @@ int Child(const QString &path, int laterRuns)
         ReleaseAsThePaneDoes(shown.document);
     }
     ForgetAsTheWindowDoesOnClose();
-    // For a profiler counting what one more run in the same window costs.
-    if (qEnvironmentVariableIsSet("WINDOW_ONLY"))
-        return 0;
     // Then each run in a window of its own, closed after it.
     for (int i = 0; i < laterRuns; ++i) {
         {
@@ -440,6 +454,8 @@ int main(int argc, char **argv)
     const QStringList args = QCoreApplication::arguments();
     if (args.size() > 1 && args[1].startsWith(QLatin1String("--child=")))
         return Child(args[1].mid(8), args.size() > 2 ? args[2].toInt() : 5);
+    if (args.size() > 1 && args[1].startsWith(QLatin1String("--window=")))
+        return WindowOnly(args[1].mid(9), args.size() > 2 ? args[2].toInt() : 5);
 
     const QString path = QDir(home.Path()).filePath(QStringLiteral("time.db"));
     BenchListDatabase(path, kActivities, kEntries);

@@ -914,8 +914,10 @@ QMR_Zadaru::ItemList ReportQMR::CreateItems(const PrintItemRef &item, const Prin
         if (const auto field = AsField(item)) {
             const int column = runCache().Column(row, field->Alias);
             if (column >= 0) {
-                value.field = row->IdxField(column + 1);
-                value.value = value.field->Value();
+                value.value = row->ValueAt(column);
+                // Only a BLOB's bytes are more than its value.
+                if (row->IsBlobAt(column))
+                    value.field = row->ColumnAt(column);
             }
         }
     }
