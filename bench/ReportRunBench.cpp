@@ -23,6 +23,10 @@
 //   ReportRunBench [processes] [later runs]        (default 7 and 5)
 //   ReportRunBench --save-db=<file>                 the database, for a profiler
 //   ReportRunBench --child=<database> <later runs>  one measuring process
+//   ReportRunBench --window=<database> <later runs> only the first run and the
+//                                                   later runs in its window,
+//                                                   for a profiler (two counts'
+//                                                   difference is later runs alone)
 
 #include "BenchHome.h"
 #include "BenchListReport.h"
@@ -279,6 +283,22 @@ void Print(const char *kind, const Run &run)
                 Fingerprint(*run.document).constData());
 }
 
+// For a profiler: the window's runs and nothing else, no fingerprints.
+int WindowOnly(const QString &path, int laterRuns)
+{
+    FakeClock clock;
+    clock.Install();
+    const JSONItemRef definition = BenchListReport(path);
+    Run shown = RunAsTheWindowDoes(path, definition);
+    for (int i = 0; i < laterRuns; ++i) {
+        Run again = RunAsTheWindowDoes(path, definition);
+        ReleaseAsThePaneDoes(shown.document);
+        shown = std::move(again);
+    }
+    ReleaseAsThePaneDoes(shown.document);
+    return 0;
+}
+
 int Child(const QString &path, int laterRuns)
 {
     // The pages print the run's date: one fixed moment makes every run's
@@ -434,6 +454,8 @@ int main(int argc, char **argv)
     const QStringList args = QCoreApplication::arguments();
     if (args.size() > 1 && args[1].startsWith(QLatin1String("--child=")))
         return Child(args[1].mid(8), args.size() > 2 ? args[2].toInt() : 5);
+    if (args.size() > 1 && args[1].startsWith(QLatin1String("--window=")))
+        return WindowOnly(args[1].mid(9), args.size() > 2 ? args[2].toInt() : 5);
 
     const QString path = QDir(home.Path()).filePath(QStringLiteral("time.db"));
     BenchListDatabase(path, kActivities, kEntries);

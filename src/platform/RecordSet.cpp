@@ -6,8 +6,26 @@
 
 RecordSet::RecordSet(const QStringList &names, std::vector<std::vector<DatabaseField>> rows,
                      const QList<int> &columnTypes)
-    : m_names(names), m_rows(std::move(rows)), m_columnTypes(columnTypes)
+    : m_names(names), m_rowCount(int(rows.size())), m_columnTypes(columnTypes)
 {
+    const size_t columns = size_t(names.size());
+    m_cells.reserve(rows.size() * columns);
+    for (const auto &row : rows) {
+        for (size_t i = 0; i < columns; ++i) {
+            if (i < row.size() && row[i].IsBlob())
+                m_blobs.insert(qsizetype(m_cells.size()), row[i].BlobValue());
+            m_cells.push_back(i < row.size() ? row[i].Value() : Variant());
+        }
+    }
+}
+
+RecordSet::RecordSet(const QStringList &names, std::vector<Variant> cells, QHash<qsizetype, QByteArray> blobs,
+                     const QList<int> &columnTypes)
+    : m_names(names), m_cells(std::move(cells)), m_blobs(std::move(blobs)), m_columnTypes(columnTypes)
+{
+    const size_t columns = size_t(names.size());
+    m_rowCount = columns == 0 ? 0 : int(m_cells.size() / columns);
+    m_cells.resize(size_t(m_rowCount) * columns);
 }
 
 int RecordSet::ColumnType(int index) const
@@ -37,11 +55,23 @@ void RecordSet::MoveLast()
     m_position = RecordCount() - 1;
 }
 
-const std::vector<DatabaseField> &RecordSet::currentRow() const
+size_t RecordSet::cellIndex(int index) const
 {
     if (m_position < 0 || m_position >= RecordCount())
         throw OutOfBoundsException(QStringLiteral("The record set has no current record"));
-    return m_rows[size_t(m_position)];
+    if (index < 0 || index >= FieldCount())
+        throw OutOfBoundsException(QStringLiteral("Field index %1 is out of bounds").arg(index));
+    return size_t(m_position) * size_t(FieldCount()) + size_t(index);
+}
+
+const Variant &RecordSet::ValueAt(int index) const
+{
+    return m_cells[cellIndex(index)];
+}
+
+bool RecordSet::IsBlobAt(int index) const
+{
+    return !m_blobs.isEmpty() && m_blobs.contains(qsizetype(cellIndex(index)));
 }
 
 DatabaseField RecordSet::IdxField(int index) const
@@ -51,10 +81,13 @@ DatabaseField RecordSet::IdxField(int index) const
 
 DatabaseField RecordSet::ColumnAt(int index) const
 {
-    const std::vector<DatabaseField> &row = currentRow();
-    if (index < 0 || index >= FieldCount())
-        throw OutOfBoundsException(QStringLiteral("Field index %1 is out of bounds").arg(index));
-    return row[size_t(index)];
+    const size_t at = cellIndex(index);
+    if (!m_blobs.isEmpty()) {
+        const auto blob = m_blobs.constFind(qsizetype(at));
+        if (blob != m_blobs.constEnd())
+            return DatabaseField(m_names[index], m_cells[at], *blob, true);
+    }
+    return DatabaseField(m_names[index], m_cells[at]);
 }
 
 int RecordSet::fieldIndex(const QString &name) const

@@ -3,6 +3,8 @@
 #include "platform/DatabaseField.h"
 #include "platform/RecordSetInterface.h"
 
+#include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -19,13 +21,23 @@
 // Reading a field where there is no current record (EOF or BOF), an index out
 // of range or an unknown name throws (OutOfBoundsException,
 // KeyNotFoundException); HasField tests a name first.
+//
+// The values are kept as one run of cells, row after row, and the column
+// names once: a report reads tens of thousands of rows, and a name and an
+// empty byte array beside every cell cost more than the cell.
 class RecordSet : public RecordSetInterface {
 public:
     // `columnTypes`: one ColumnTypes code per column (Unknown for missing ones).
+    // A row shorter than the names reads as NULL in its missing columns.
     RecordSet(const QStringList &names, std::vector<std::vector<DatabaseField>> rows,
               const QList<int> &columnTypes = {});
+    // `cells`: names.size() values per row, row after row (a partial last
+    // row is dropped); `blobs`: the bytes of the cells that held a BLOB, by
+    // their place in `cells` (the cell holds those bytes read as UTF-8).
+    RecordSet(const QStringList &names, std::vector<Variant> cells, QHash<qsizetype, QByteArray> blobs,
+              const QList<int> &columnTypes);
 
-    int RecordCount() const override { return int(m_rows.size()); }
+    int RecordCount() const override { return m_rowCount; }
     int FieldCount() const override { return int(m_names.size()); }
     QStringList FieldNames() const { return m_names; }
 
@@ -47,6 +59,11 @@ public:
 
     DatabaseField IdxField(int index) const override;  // 1-based
     DatabaseField ColumnAt(int index) const;           // 0-based
+    // The value of a column of the current record, 0-based, without making a
+    // field; throws as ColumnAt does. Valid until the record set goes.
+    const Variant &ValueAt(int index) const;
+    // Whether that value came from a BLOB (its bytes: ColumnAt).
+    bool IsBlobAt(int index) const;
     DatabaseField Field(const QString &name) const override;
     bool HasField(const QString &name) const { return fieldIndex(name) >= 0; }
     // 0-based; Unknown outside the columns.
@@ -57,10 +74,13 @@ public:
 
 private:
     int fieldIndex(const QString &name) const;
-    const std::vector<DatabaseField> &currentRow() const;
+    // The place in m_cells of a column of the current record.
+    size_t cellIndex(int index) const;
 
     QStringList m_names;
-    std::vector<std::vector<DatabaseField>> m_rows;
+    std::vector<Variant> m_cells;
+    QHash<qsizetype, QByteArray> m_blobs;
+    int m_rowCount = 0;
     QList<int> m_columnTypes;
     int m_position = 0;
 };

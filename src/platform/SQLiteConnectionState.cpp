@@ -31,47 +31,56 @@ RecordSetRef SQLiteConnectionState::ReadRows(sqlite3_stmt *stmt, qint64 maxBytes
     QStringList names;
     for (int i = 0; i < columns; ++i)
         names << QString::fromUtf8(sqlite3_column_name(stmt, i));
-    std::vector<std::vector<DatabaseField>> rows;
+    // Each value is made once, where it stays: numbers as numbers, texts
+    // read once into their text.
+    std::vector<Variant> cells;
+    QHash<qsizetype, QByteArray> blobs;
+    // The first value of each column that is not NULL, for the kind of a
+    // column without a declared type.
+    std::vector<int> firstKinds(size_t(columns), SQLITE_NULL);
     int rc;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-        std::vector<DatabaseField> row;
-        row.reserve(size_t(columns));
         for (int i = 0; i < columns; ++i) {
             const int type = sqlite3_column_type(stmt, i);
             // Each value is charged to the cap before it is copied: a row of
             // a few large BLOBs once took gigabytes before the row's total
-            // was looked at.
+            // was looked at. A number is charged its own eight bytes: asking
+            // SQLite for its size makes SQLite write it out as text.
             if (maxBytes > 0) {
-                bytes += 8 + sqlite3_column_bytes(stmt, i);
+                bytes += 8 + (type == SQLITE_INTEGER || type == SQLITE_FLOAT ? 8 : sqlite3_column_bytes(stmt, i));
                 if (bytes > maxBytes) {
                     SetError(SQLITE_TOOBIG, QStringLiteral("The query read more than %1 bytes").arg(maxBytes));
                     sqlite3_reset(stmt);
                     return nullptr;
                 }
             }
+            if (firstKinds[size_t(i)] == SQLITE_NULL)
+                firstKinds[size_t(i)] = type;
             switch (type) {
             case SQLITE_INTEGER:
-                row.emplace_back(names[i], Variant(qint64(sqlite3_column_int64(stmt, i))));
+                cells.emplace_back(qint64(sqlite3_column_int64(stmt, i)));
                 break;
             case SQLITE_FLOAT:
-                row.emplace_back(names[i], Variant(sqlite3_column_double(stmt, i)));
+                cells.emplace_back(sqlite3_column_double(stmt, i));
                 break;
             case SQLITE_TEXT: {
+                // The text first, then its size: in that order SQLite hands
+                // over the text it holds without another conversion.
                 const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, i));
-                row.emplace_back(names[i], Variant(QString::fromUtf8(text, sqlite3_column_bytes(stmt, i))));
+                cells.emplace_back(QString::fromUtf8(text, sqlite3_column_bytes(stmt, i)));
                 break;
             }
             case SQLITE_BLOB: {
                 const auto *data = static_cast<const char *>(sqlite3_column_blob(stmt, i));
                 const QByteArray blob(data, sqlite3_column_bytes(stmt, i));
-                row.emplace_back(names[i], Variant(QString::fromUtf8(blob)), blob, true);
+                blobs.insert(qsizetype(cells.size()), blob);
+                cells.emplace_back(QString::fromUtf8(blob));
                 break;
             }
             default:
-                row.emplace_back(names[i], Variant());
+                cells.emplace_back();
             }
         }
-        rows.push_back(std::move(row));
     }
     if (rc != SQLITE_DONE) {
         SetErrorFromDb(rc);
@@ -85,17 +94,18 @@ RecordSetRef SQLiteConnectionState::ReadRows(sqlite3_stmt *stmt, qint64 maxBytes
         const char *declared = sqlite3_column_decltype(stmt, i);
         int code = declared ? ColumnTypes::FromDeclaredType(QString::fromUtf8(declared)) : ColumnTypes::Null;
         if (!declared) {
-            for (const auto &row : rows) {
-                if (!row[size_t(i)].IsNull()) {
-                    code = ColumnTypes::FromValue(row[size_t(i)].Value(), row[size_t(i)].IsBlob());
-                    break;
-                }
+            switch (firstKinds[size_t(i)]) {
+            case SQLITE_INTEGER: code = ColumnTypes::FromValue(Variant(qint64(0)), false); break;
+            case SQLITE_FLOAT: code = ColumnTypes::FromValue(Variant(0.0), false); break;
+            case SQLITE_TEXT: code = ColumnTypes::FromValue(Variant(QString()), false); break;
+            case SQLITE_BLOB: code = ColumnTypes::FromValue(Variant(QString()), true); break;
+            default: break;
             }
         }
         types << code;
     }
     sqlite3_reset(stmt);
-    return std::make_shared<RecordSet>(names, std::move(rows), types);
+    return std::make_shared<RecordSet>(names, std::move(cells), std::move(blobs), types);
 }
 
 bool SQLiteConnectionState::Run(sqlite3_stmt *stmt)

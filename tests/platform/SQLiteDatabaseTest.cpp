@@ -173,6 +173,109 @@ TEST_F(SQLiteDatabaseTest, RecordSetsMoveBothWays)
     EXPECT_TRUE(none->BeforeFirstRow());
 }
 
+// Every cell of every row reads back in its stored kind, by value and as a
+// field, walking forwards and back: the record set keeps one run of cells
+// for all rows, so a row reading its neighbour's cell or a column shifted by
+// one shows here.
+TEST_F(SQLiteDatabaseTest, EveryCellReadsBackAsStoredInEveryRowBothWays)
+{
+    const qint64 past53 = (qint64(1) << 53) + 1;
+    const QByteArray bytes("\x00\xff\x01z", 4);
+    struct StoredRow {
+        Variant id, duration, flag, big, note, blank;
+    };
+    const std::vector<StoredRow> stored = {
+        {Variant(qint64(1)), Variant(0.1), Variant(qint64(0)), Variant(std::numeric_limits<qint64>::max()),
+         Variant(QStringLiteral("caf\u00e9 \U0001F600")), Variant()},
+        {Variant(qint64(2)), Variant(1e300), Variant(qint64(-1)), Variant(std::numeric_limits<qint64>::min()),
+         Variant(QString()), Variant(QStringLiteral("x"))},
+        {Variant(qint64(3)), Variant(-2.5), Variant(), Variant(past53), Variant(QStringLiteral("three")), Variant()},
+    };
+    auto ps = db.Prepare(
+        QStringLiteral("INSERT INTO entries (id, dateTime, duration, flag, big, note, data, blank) VALUES (?,?,?,?,?,?,?,?)"));
+    ASSERT_TRUE(ps);
+    const int codes[] = {101, 3, 2, 101, 101, 3, 4, 3};
+    for (size_t r = 0; r < stored.size(); ++r) {
+        const StoredRow &row = stored[r];
+        const Variant values[] = {row.id, Variant(QStringLiteral("d%1").arg(r)), row.duration, row.flag, row.big,
+                                  row.note, Variant(QString::fromLatin1("b%1").arg(r)), row.blank};
+        for (int i = 0; i < 8; ++i) {
+            ps->BindType(i, values[i].IsNil() ? 5 : codes[i]);
+            ps->Bind(i, values[i]);
+        }
+        ASSERT_TRUE(ps->SQLExecute()) << db.ErrorMessage().toStdString();
+    }
+    // The second row's BLOB holds bytes that are no UTF-8.
+    ASSERT_TRUE(db.SQLExecute(QStringLiteral("UPDATE entries SET data = CAST(X'00FF017A' AS BLOB) WHERE id = 2")));
+
+    RecordSetRef rs = db.SQLSelect(
+        QStringLiteral("SELECT id, duration, flag, big, note, blank, data FROM entries ORDER BY id"));
+    ASSERT_TRUE(rs);
+    ASSERT_EQ(rs->RecordCount(), 3);
+    ASSERT_EQ(rs->FieldCount(), 7);
+    auto check = [&](size_t r) {
+        const StoredRow &row = stored[r];
+        const Variant expected[] = {row.id, row.duration, row.flag, row.big, row.note, row.blank};
+        for (int c = 0; c < 6; ++c) {
+            SCOPED_TRACE(testing::Message() << "row " << r << " column " << c);
+            EXPECT_EQ(rs->ValueAt(c).GetType(), expected[c].GetType());
+            EXPECT_TRUE(rs->ValueAt(c) == expected[c]);
+            EXPECT_TRUE(rs->ColumnAt(c).Value() == expected[c]);
+            EXPECT_EQ(rs->ColumnAt(c).Name(), rs->FieldNames()[c]);
+            EXPECT_FALSE(rs->IsBlobAt(c));
+        }
+        EXPECT_TRUE(rs->IsBlobAt(6));
+        EXPECT_TRUE(rs->ColumnAt(6).IsBlob());
+        EXPECT_EQ(rs->ColumnAt(6).BlobValue(), r == 1 ? bytes : QByteArray("b") + QByteArray::number(qulonglong(r)));
+        EXPECT_EQ(rs->Field(QStringLiteral("BIG")).Int64Value(), row.big.Int64Value());
+    };
+    for (size_t r = 0; r < stored.size(); ++r, rs->MoveNext())
+        check(r);
+    EXPECT_THROW(rs->ValueAt(0), OutOfBoundsException);
+    EXPECT_THROW(rs->IsBlobAt(0), OutOfBoundsException);
+    for (size_t r = stored.size(); r-- > 0;) {
+        rs->MovePrevious();
+        check(r);
+    }
+    EXPECT_THROW(rs->ValueAt(7), OutOfBoundsException);
+    EXPECT_THROW(rs->ValueAt(-1), OutOfBoundsException);
+    rs->MovePrevious();
+    EXPECT_THROW(rs->ValueAt(0), OutOfBoundsException);
+
+    // A column without a declared type takes the kind of its first value
+    // that is not NULL, however many NULLs come first.
+    RecordSetRef kinds = db.SQLSelect(QStringLiteral(
+        "SELECT CASE WHEN id < 3 THEN NULL ELSE 2.5 END, CASE WHEN id < 2 THEN NULL ELSE 'x' END, "
+        "CASE WHEN id < 3 THEN NULL ELSE X'01' END, NULL, CASE id WHEN 1 THEN NULL WHEN 2 THEN 7 ELSE 'z' END, "
+        "CASE id WHEN 2 THEN 1.5 ELSE NULL END FROM entries ORDER BY id"));
+    ASSERT_TRUE(kinds);
+    const int expectedKinds[] = {7, 5, 16, 0, 19, 7};
+    for (int c = 0; c < 6; ++c)
+        EXPECT_EQ(kinds->ColumnType(c), expectedKinds[c]) << c;
+}
+
+TEST(RecordSetRows, RowsOfFieldsShorterThanTheNamesReadNullInTheRest)
+{
+    std::vector<std::vector<DatabaseField>> rows(2);
+    rows[0] = {DatabaseField(QStringLiteral("a"), Variant(1)), DatabaseField(QStringLiteral("b"), Variant(2))};
+    rows[1] = {DatabaseField(QStringLiteral("a"), Variant(3)),
+               DatabaseField(QStringLiteral("b"), Variant(QStringLiteral("t")), QByteArray("raw"), true)};
+    rows.push_back({DatabaseField(QStringLiteral("a"), Variant(5))});
+    RecordSet rs(QStringList{QStringLiteral("a"), QStringLiteral("b")}, std::move(rows));
+    ASSERT_EQ(rs.RecordCount(), 3);
+    EXPECT_EQ(rs.ValueAt(1).IntegerValue(), 2);
+    EXPECT_FALSE(rs.IsBlobAt(1));
+    rs.MoveNext();
+    EXPECT_EQ(rs.ValueAt(0).IntegerValue(), 3);
+    EXPECT_TRUE(rs.IsBlobAt(1));
+    EXPECT_EQ(rs.ColumnAt(1).BlobValue(), QByteArray("raw"));
+    EXPECT_EQ(rs.ColumnAt(1).StringValue(), QStringLiteral("t"));
+    rs.MoveNext();
+    EXPECT_EQ(rs.ValueAt(0).IntegerValue(), 5);
+    EXPECT_TRUE(rs.ValueAt(1).IsNil());
+    EXPECT_FALSE(rs.IsBlobAt(1));
+}
+
 TEST_F(SQLiteDatabaseTest, SchemasNameColumnsAndTables)
 {
     ASSERT_TRUE(db.SQLExecute(QStringLiteral("CREATE TABLE \"odd \"\"name\" (x TEXT NOT NULL DEFAULT 'q')")));
@@ -376,6 +479,19 @@ TEST(SQLiteByteCapTest, EachValueIsChargedToTheByteCapBeforeItIsCopied)
 #if !defined(__SANITIZE_THREAD__)
     EXPECT_LT(ProcessStatusKiB("VmHWM") - before, (192 + 48) * 1024) << "KiB more at the peak";
 #endif
+    // A number is charged its own eight bytes beside the eight of every
+    // value, however long its text would be.
+    limits.maxBytes = 16 * 30;
+    const QString numbers = QStringLiteral(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+        "SELECT -1234567890123456789 + i, 0.000123456789 * i FROM n");
+    auto thirty = memory.SelectReadOnly(numbers.arg(15), {}, limits);
+    ASSERT_TRUE(thirty) << memory.ErrorMessage().toStdString();
+    EXPECT_EQ(thirty->RecordCount(), 15);
+    EXPECT_EQ(thirty->ValueAt(0).Int64Value(), -1234567890123456788);
+    EXPECT_FALSE(memory.SelectReadOnly(numbers.arg(16), {}, limits));
+    EXPECT_EQ(memory.ErrorCode(), 18);
+    limits.maxBytes = 1024 * 1024;
     // Under the cap the values come whole.
     auto rows = memory.SelectReadOnly(QStringLiteral("SELECT zeroblob(1000), 'x'"), {}, limits);
     ASSERT_TRUE(rows);

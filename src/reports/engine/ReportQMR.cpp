@@ -78,6 +78,23 @@ struct ReportQMR::StopState {
     }
 };
 
+// What a design text of a band without a script makes, kept from its
+// first row: the item as it stands before the row's value (each row gets
+// a copy, sharing the style set as the items made afresh do) and the
+// kind of its format. A row's text costs more to make from the design
+// (two style look-ups, its fill asked by name, the format's kind told
+// from its text) than to copy. The item holds while the style table in
+// use and its own style set stand as they were. The design item is held,
+// so no other comes to stand at its address. A few per band: found by
+// address in a short list, forgotten whole when full.
+struct ReportQMR::DesignText {
+    DEZ_PrintKit::PrintItemRef design;
+    DictionaryRef styleTable;
+    std::shared_ptr<const QMR_Zadaru::TextItem> made;
+    quint64 styleRevision = 0;
+    int formatKind = -1;
+};
+
 struct ReportQMR::RunCache {
     // Resolved names of the style table the run built; a table put in its
     // place is looked up afresh. Held, so no other table can take its address.
@@ -96,6 +113,20 @@ struct ReportQMR::RunCache {
         defaultStyle.reset();
         lastName = QString();
         lastStyle.reset();
+        designTexts.clear();
+    }
+    std::vector<DesignText> designTexts;
+    static constexpr size_t kKeptDesigns = 256;
+
+    DesignText &DesignTextOf(const PrintItemRef &item)
+    {
+        for (DesignText &kept : designTexts)
+            if (kept.design.get() == item.get())
+                return kept;
+        if (designTexts.size() >= kKeptDesigns)
+            designTexts.clear();
+        designTexts.push_back(DesignText{item, nullptr, nullptr, 0, -1});
+        return designTexts.back();
     }
     std::optional<NumberSeparators> separators;
     // Positions of columns by name in one record set (held for the same
@@ -740,15 +771,37 @@ QMR_Zadaru::StyleSetRef ReportQMR::StyleNamed(const QString &name) const
     return resolved;
 }
 
-QMR_Zadaru::ItemList ReportQMR::CreateItems(const PrintItemRef &item, const PrintBandRef &)
+QMR_Zadaru::ItemList ReportQMR::CreateItems(const PrintItemRef &item, const PrintBandRef &band)
+{
+    return MakeItems(item, band, nullptr);
+}
+
+QMR_Zadaru::ItemList ReportQMR::MakeItems(const PrintItemRef &item, const PrintBandRef &band, DesignText **keptOut)
 {
     using namespace QMR_Zadaru;
     ItemList items;
+    const TextKind textKind = item ? TextKindOf(*item) : TextKind::None;
+    // A constant's text comes from the report's metadata, asked each time.
+    DesignText *kept = nullptr;
+    if ((textKind == TextKind::Field || textKind == TextKind::Text) && band && band->Script().isEmpty()) {
+        RunCache &cache = runCache();
+        // As the style look-ups below: kept only while the run's own table
+        // is the one in use.
+        if (cache.styleTable && cache.styleTable == dictZadaruStyles) {
+            kept = &cache.DesignTextOf(item);
+            if (keptOut)
+                *keptOut = kept;
+            if (kept->made && kept->styleTable == dictZadaruStyles &&
+                kept->made->Style()->Revision() == kept->styleRevision) {
+                items.push_back(std::make_shared<TextItem>(kept->made));
+                return items;
+            }
+        }
+    }
     // Asked on every call: a table without "DefaultStyle" fails every item.
     const StyleSetRef defaultStyle = StyleNamed(QString());
     if (!item)
         return items;
-    const TextKind textKind = TextKindOf(*item);
     if (textKind != TextKind::None) {
         auto text = std::static_pointer_cast<PrintText>(item);
         if (textKind == TextKind::Field) {
@@ -783,6 +836,12 @@ QMR_Zadaru::ItemList ReportQMR::CreateItems(const PrintItemRef &item, const Prin
         }
         ProcessTextBorderItems(text, items);
         items.push_back(out);
+        // A lone text: one with a background or borders is made afresh.
+        if (kept && items.size() == 1) {
+            kept->made = std::make_shared<TextItem>(std::const_pointer_cast<const TextItem>(out));
+            kept->styleTable = dictZadaruStyles;
+            kept->styleRevision = out->Style()->Revision();
+        }
         return items;
     }
     const QString kind = item->ClassName();
@@ -855,8 +914,10 @@ QMR_Zadaru::ItemList ReportQMR::CreateItems(const PrintItemRef &item, const Prin
         if (const auto field = AsField(item)) {
             const int column = runCache().Column(row, field->Alias);
             if (column >= 0) {
-                value.field = row->IdxField(column + 1);
-                value.value = value.field->Value();
+                value.value = row->ValueAt(column);
+                // Only a BLOB's bytes are more than its value.
+                if (row->IsBlobAt(column))
+                    value.field = row->ColumnAt(column);
             }
         }
     }
@@ -882,7 +943,8 @@ QMR_Zadaru::ItemList ReportQMR::FillItems(const PrintItemRef &item, const PrintB
         items.push_back(out);
         return items;
     }
-    ItemList items = CreateItems(item, band);
+    DesignText *kept = nullptr;
+    ItemList items = MakeItems(item, band, &kept);
     if (textKind != TextKind::Field)
         return items;
     const auto &field = static_cast<const PrintField &>(*item);
@@ -923,7 +985,15 @@ QMR_Zadaru::ItemList ReportQMR::FillItems(const PrintItemRef &item, const PrintB
         target->Formatting = field.Format;
         return items;
     }
-    switch (FormatKindOf(field.Format)) {
+    FormatKind kind;
+    if (kept && kept->formatKind >= 0) {
+        kind = FormatKind(kept->formatKind);
+    } else {
+        kind = FormatKindOf(field.Format);
+        if (kept)
+            kept->formatKind = int(kind);
+    }
+    switch (kind) {
     case FormatKind::Plain:
         if (row.present) {
             target->SetText(BuildEncoding(ValueText(value)).trimmed());

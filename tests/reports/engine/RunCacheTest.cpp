@@ -13,6 +13,7 @@
 #include "reports/definition/items/PrintField.h"
 #include "reports/engine/GroupItemPF.h"
 #include "reports/model/Page.h"
+#include "reports/model/RectItem.h"
 #include "reports/model/StyleSet.h"
 #include "reports/model/TextItem.h"
 
@@ -190,6 +191,87 @@ TEST_F(RunCacheTest, StylesFollowTheTableInUse)
     engine.dictZadaruStyles = std::make_shared<Dictionary>();
     engine.dictZadaruStyles->SetValue(QStringLiteral("DefaultStyle"), QStringLiteral("not a style"));
     EXPECT_THROW(engine.CreateItems(named, band, row), IllegalCastException);
+}
+
+// Row after row, each design text's item is made as on the first row and is
+// the row's own: a change to one row's item shows on no other row, each
+// design item keeps its own place, size, style, growth and format however
+// alike their fields, and a style set changed between rows shows on the next
+// row's items as on items made afresh (a fill brings a background).
+TEST_F(RunCacheTest, EachRowsTextsAreItsOwnAndFollowTheirDesignAndStyle)
+{
+    EngineProbe engine(nullptr, Json("{}"));
+    engine.SetupZadaruStyles(Json(R"([{"Name": "A", "TextSize": 9}, {"Name": "DefaultStyle", "TextSize": 5}])"));
+    auto band = std::make_shared<DEZ_PrintKit::PrintBand>(nullptr);
+    auto narrow = field(QStringLiteral("t.a"));
+    narrow->ZadaruStyle = QStringLiteral("A");
+    narrow->Width = 40;
+    auto wide = field(QStringLiteral("t.a"), QStringLiteral("0.00"));
+    wide->Left = 50;
+    wide->Width = 120;
+    wide->SetTop(3);
+    auto grows = field(QStringLiteral("t.a"));
+    grows->CanGrow = true;
+    grows->Height = 20;
+    auto row = std::make_shared<Dictionary>();
+    row->SetValue(QStringLiteral("t.a"), 2.5);
+
+    const struct {
+        std::shared_ptr<DEZ_PrintKit::PrintField> design;
+        double left, top, width, size;
+        bool grows;
+        const char *text;
+    } cases[] = {
+        {narrow, 0, 0, 40, 9, false, "2.5"},
+        {wide, 50, 3, 120, 5, false, "2.50"},
+        {grows, 0, 0, 100, 5, true, "2.5"},
+    };
+    std::vector<std::shared_ptr<TextItem>> made;
+    for (int pass = 0; pass < 3; ++pass)
+        for (const auto &c : cases) {
+            const ItemList items = engine.CreateItems(c.design, band, row);
+            ASSERT_EQ(items.size(), 1u);
+            auto text = std::dynamic_pointer_cast<TextItem>(items.back());
+            ASSERT_TRUE(text);
+            SCOPED_TRACE(testing::Message() << c.text << " width " << c.width << " pass " << pass);
+            EXPECT_EQ(text->Text(), QString::fromLatin1(c.text));
+            EXPECT_EQ(text->Left(), c.left);
+            EXPECT_EQ(text->Top(), c.top);
+            EXPECT_EQ(text->Width(), c.width);
+            EXPECT_EQ(text->Height(), c.grows ? 20 : 14);
+            EXPECT_EQ(text->Style()->TextSize(), c.size);
+            EXPECT_EQ(text->AutoAdjustHeight(), c.grows);
+            EXPECT_EQ(text->WrapLines(), c.grows);
+            EXPECT_FALSE(text->Metadata);
+            for (const auto &earlier : made)
+                EXPECT_NE(earlier.get(), text.get());
+            made.push_back(text);
+            // What a row does to its own items.
+            text->SetText(QStringLiteral("changed"));
+            text->SetLeft(99);
+            text->SetHeight(77);
+            text->AddMetadata({Pair{QStringLiteral("mark"), Variant(true)}});
+            text->SetAutoAdjustHeight(!c.grows);
+            text->SetWrapLines(!c.grows);
+        }
+
+    // The style set of "A" takes a fill between rows.
+    const auto styleA = engine.dictZadaruStyles->Value(QStringLiteral("A")).ObjectAs<StyleSet>();
+    ASSERT_TRUE(styleA);
+    styleA->SetFillColor(Color(200, 0, 0));
+    ItemList filled = engine.CreateItems(narrow, band, row);
+    ASSERT_EQ(filled.size(), 2u);
+    auto background = std::dynamic_pointer_cast<RectItem>(filled.front());
+    ASSERT_TRUE(background);
+    EXPECT_EQ(background->Style()->FillColor(), Color(200, 0, 0));
+    EXPECT_EQ(std::dynamic_pointer_cast<TextItem>(filled.back())->oBackgroundRect, background);
+    EXPECT_EQ(engine.CreateItems(narrow, band, row).size(), 2u);
+    // The others did not change.
+    EXPECT_EQ(engine.CreateItems(wide, band, row).size(), 1u);
+    styleA->SetFillColor(Color::FromInteger(0xFFFFFFFF));
+    filled = engine.CreateItems(narrow, band, row);
+    ASSERT_EQ(filled.size(), 1u);
+    EXPECT_EQ(textOf(filled), QStringLiteral("2.5"));
 }
 
 // The locale's separators are read once per run: a change of locale within

@@ -341,7 +341,13 @@ TEST_F(HoursPerActivityRoadTest, BuiltRunExportedSavedReopenedAndRunAgainSaysThe
     EXPECT_EQ(again->windowTitle(), QStringLiteral("Tarrowby Zizazoduvud - Reports - Hours per activity.zadaru_report"));
     Run(*again);
     const QString second = ExportPDF(*again, QStringLiteral("second.pdf"));
-    EXPECT_EQ(PDFText(second), firstText);
+    // The footer's print time is the clock's, and the minute may turn
+    // between the two runs; everything else reads the same.
+    const auto withoutPrintTime = [](QString text) {
+        return text.replace(QRegularExpression(QStringLiteral(R"(Printed:[^\n]*?\s+(Page \d+ of \d+))")),
+                            QStringLiteral(R"(Printed: \1)"));
+    };
+    EXPECT_EQ(withoutPrintTime(PDFText(second)), withoutPrintTime(firstText));
 
     // Nothing changed by opening and running: closing asks nothing.
     const int before = boxes->Count();
