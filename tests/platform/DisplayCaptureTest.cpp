@@ -610,7 +610,10 @@ public:
     {
         if (m_conn)
             xcb_disconnect(m_conn);
-        m_process.kill();
+        // Asked to end, the server takes its lock file and socket away.
+        m_process.terminate();
+        if (!m_process.waitForFinished())
+            m_process.kill();
         m_process.waitForFinished();
     }
     bool Available() const { return m_conn && m_sideName; }
