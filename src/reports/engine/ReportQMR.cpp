@@ -2043,14 +2043,28 @@ void ReportQMR::ProcessHeadersFooters()
     if (!aroPage)
         return;
     const QString pageCount = QString::number(aroPage->size());
+    // Every row of every page is asked whether it is a header or footer; the
+    // rows of one band share their type's text, so the last answer holds for
+    // the same text.
+    QString lastType;
+    bool lastIsHeaderFooter = false;
     for (size_t p = 0; p < aroPage->size(); ++p) {
         const QMR_Zadaru::PageRef &page = (*aroPage)[p];
         if (!page)
             throw NilObjectException();
-        for (const QMR_Zadaru::ItemRef &item : page->Items()) {
+        for (const QMR_Zadaru::ItemRef &item : page->Children()) {
             CheckKilled();
-            const auto row = std::dynamic_pointer_cast<GroupItemPF>(item);
-            if (!row || !row->IsHeaderFooter())
+            QMR_Zadaru::Item *const placed = item.get();
+            GroupItemPF *const row = placed && typeid(*placed) == typeid(GroupItemPF)
+                                         ? static_cast<GroupItemPF *>(placed)
+                                         : dynamic_cast<GroupItemPF *>(placed);
+            if (!row)
+                continue;
+            if (lastType.isNull() || !row->GroupType.isSharedWith(lastType)) {
+                lastType = row->GroupType;
+                lastIsHeaderFooter = row->IsHeaderFooter();
+            }
+            if (!lastIsHeaderFooter)
                 continue;
             for (const QMR_Zadaru::ItemRef &child : row->Items()) {
                 CheckKilled();
