@@ -139,6 +139,8 @@ struct ReportQMR::RunCache {
     // The metadata of an item that had none and now names its format: one
     // object per format, shared as copied items share theirs.
     QHash<QString, std::shared_ptr<QMR_Zadaru::IMetadata>> formatMarks;
+    QString lastFormat;
+    std::shared_ptr<QMR_Zadaru::IMetadata> lastMark;
     // Pictures of image fields by the hash of their encoded bytes: a picture
     // repeated on every row is decoded once and shared (198 rows of one PNG
     // once took 9 GB), and what all pictures of the run take once decoded
@@ -233,17 +235,25 @@ QMR_Zadaru::StyleSetRef ReportQMR::PlainFill(const Color &colour) const
 // Metadata is replaced, never changed in place, so items may share it.
 void ReportQMR::AddFormatMark(QMR_Zadaru::Item &item, const QString &format) const
 {
-    const QMR_Zadaru::Pair mark{QStringLiteral("DateFormat"), format};
     if (item.Metadata) {
-        item.AddMetadata({mark});
+        item.AddMetadata({QMR_Zadaru::Pair{QStringLiteral("DateFormat"), format}});
         return;
     }
-    std::shared_ptr<QMR_Zadaru::IMetadata> &shared = runCache().formatMarks[format];
+    // Each row asks with its design texts' own format strings: the last one
+    // asked, as the very string (held), answers before the table is hashed.
+    RunCache &cache = runCache();
+    if (cache.lastMark && format.isSharedWith(cache.lastFormat)) {
+        item.Metadata = cache.lastMark;
+        return;
+    }
+    std::shared_ptr<QMR_Zadaru::IMetadata> &shared = cache.formatMarks[format];
     if (!shared) {
-        item.AddMetadata({mark});
+        item.AddMetadata({QMR_Zadaru::Pair{QStringLiteral("DateFormat"), format}});
         shared = item.Metadata;
     }
     item.Metadata = shared;
+    cache.lastFormat = format;
+    cache.lastMark = shared;
 }
 
 namespace {
@@ -391,6 +401,32 @@ FormatKind FormatKindOf(const QString &format)
         if (format.startsWith(QLatin1String(prefix), Qt::CaseInsensitive))
             return FormatKind::DateCode;
     return FormatKind::Number;
+}
+
+// The number a value's text reads back as (Val of ValueText), without
+// writing the text: a finite double other than zero is written in the
+// shortest form that reads back exactly, and a whole number up to 2^53 reads
+// back as itself. Anything else (zeros and their sign, infinities, larger
+// whole numbers, texts, truth values) goes through its text: nullopt.
+std::optional<double> NumberReadBack(const Variant &value)
+{
+    constexpr qint64 kExactWhole = qint64(1) << 53;
+    switch (value.GetType()) {
+    case Variant::Type::Double: {
+        const double number = value.DoubleValue();
+        if (std::isfinite(number) && number != 0)
+            return number;
+        return std::nullopt;
+    }
+    case Variant::Type::Int32:
+    case Variant::Type::Int64: {
+        const qint64 whole = value.Int64Value();
+        if (whole >= -kExactWhole && whole <= kExactWhole)
+            return double(whole);
+        return std::nullopt;
+    }
+    default: return std::nullopt;
+    }
 }
 
 // NULL reads as the empty text; a picture or an object has no text form.
@@ -1015,7 +1051,8 @@ QMR_Zadaru::ItemList ReportQMR::FillItems(const PrintItemRef &item, const PrintB
     }
     case FormatKind::Number:
         if (row.present) {
-            const double number = Val(BuildEncoding(ValueText(value)).trimmed());
+            const std::optional<double> exact = NumberReadBack(value);
+            const double number = exact ? *exact : Val(BuildEncoding(ValueText(value)).trimmed());
             RunCache &cache = runCache();
             quint64 bits;
             std::memcpy(&bits, &number, sizeof bits);

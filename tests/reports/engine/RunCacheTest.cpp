@@ -19,6 +19,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
+
 using namespace QMR_Zadaru;
 
 namespace {
@@ -272,6 +277,57 @@ TEST_F(RunCacheTest, EachRowsTextsAreItsOwnAndFollowTheirDesignAndStyle)
     filled = engine.CreateItems(narrow, band, row);
     ASSERT_EQ(filled.size(), 1u);
     EXPECT_EQ(textOf(filled), QStringLiteral("2.5"));
+}
+
+// A stored number shows as its text read back would (the engine reads a
+// number field through the value's text): finite doubles of every
+// magnitude and both signs, zeros, subnormals, infinities, whole numbers
+// within and beyond 2^53, and texts. For finite doubles other than zero and
+// for whole numbers within 2^53 the text reads back as the very number.
+TEST_F(RunCacheTest, NumbersShowAsTheirTextReadBack)
+{
+    DateFormatLocale::SetCurrentLocale(QStringLiteral("en_US"));
+    EngineProbe engine(nullptr, Json("{}"));
+    engine.SetupZadaruStyles(Json("[]"));
+    engine.Reset();
+    auto band = std::make_shared<DEZ_PrintKit::PrintBand>(nullptr);
+    const NumberSeparators separators = DateFormatLocale::CurrentSeparators();
+    std::vector<Variant> values = {
+        Variant(0.0), Variant(-0.0), Variant(0.1), Variant(-0.1), Variant(1.0 / 3), Variant(2.5), Variant(1e21),
+        Variant(1e22), Variant(123456789012345678.0), Variant(9007199254740993.0), Variant(1e-7), Variant(5e-324),
+        Variant(-2.2250738585072009e-308), Variant(2.2250738585072014e-308), Variant(1.7976931348623157e308),
+        Variant(std::numeric_limits<double>::infinity()), Variant(-std::numeric_limits<double>::infinity()),
+        Variant(std::numeric_limits<double>::quiet_NaN()), Variant(qint32(0)), Variant(qint32(-7)),
+        Variant(std::numeric_limits<qint32>::min()), Variant(qint64(1) << 53), Variant(-(qint64(1) << 53)),
+        Variant((qint64(1) << 53) + 1), Variant(std::numeric_limits<qint64>::max()),
+        Variant(std::numeric_limits<qint64>::min()), Variant(QStringLiteral(" 12.5 ")), Variant(true), Variant()};
+    std::mt19937_64 bits(20261218);
+    for (int i = 0; i < 3000; ++i) {
+        const quint64 pattern = bits();
+        double number;
+        std::memcpy(&number, &pattern, sizeof number);
+        values.push_back(Variant(number));
+        values.push_back(Variant(qint64(pattern) >> (i % 64)));
+    }
+    const QString formats[] = {QStringLiteral("0.00"), QStringLiteral("#,##0.0000000000")};
+    int exact = 0;
+    for (const Variant &value : values) {
+        const QString text = value.IsNil() ? QString() : value.StringValue();
+        const double readBack = Val(text.trimmed());
+        if (value.GetType() == Variant::Type::Double && std::isfinite(value.DoubleValue()) &&
+            value.DoubleValue() != 0) {
+            const double stored = value.DoubleValue();
+            ASSERT_EQ(std::memcmp(&readBack, &stored, sizeof stored), 0) << text.toStdString();
+            ++exact;
+        }
+        auto row = std::make_shared<Dictionary>();
+        row->SetValue(QStringLiteral("t.a"), value);
+        for (const QString &format : formats)
+            ASSERT_EQ(textOf(engine.CreateItems(field(QStringLiteral("t.a"), format), band, row)),
+                      Format(readBack, format, separators))
+                << text.toStdString() << " " << format.toStdString();
+    }
+    EXPECT_GT(exact, 2000);
 }
 
 // The locale's separators are read once per run: a change of locale within
