@@ -104,6 +104,11 @@ void Servicetimer::HandleNilObject(const QString &errorMessage)
 
 void Servicetimer::Capture()
 {
+    // The X server answers the list of displays while the tick logs, names
+    // its folder and asks about the screen saver, instead of the tick waiting
+    // for the answer after them.
+    if (!m_screenSaverWasOn)
+        m_displays->AskForDisplays();
     m_host->Log(QStringLiteral("ServiceTimer Action"));
 
     const qint64 interval = ClampedInterval(m_host->GetInterval());
@@ -137,8 +142,13 @@ void Servicetimer::Capture()
         m_madeDayFolder = dayFolder;
     }
 
-    if (m_screenSaver->IsActive())
+    m_screenSaverWasOn = m_screenSaver->IsActive();
+    if (m_screenSaverWasOn) {
+        // The ticks while it runs ask nothing, so the list asked for above
+        // would be taken when it ends.
+        m_displays->DropAskedDisplays();
         return;
+    }
 
     const std::vector<DisplayCapture::Monitor> displays = m_displays->ActiveDisplays();
     if (displays.empty()) {

@@ -64,6 +64,8 @@ struct DisplayCapture::Connection {
         xcb_shm_get_image_cookie_t cookie;
     };
     std::optional<BandAhead> ahead;
+    // The list of displays asked for by AskForDisplays and not taken yet.
+    std::optional<xcb_randr_get_monitors_cookie_t> listAhead;
 
     // Asks for the band of `area` beginning at row `top` into its half of
     // the band segment.
@@ -90,6 +92,33 @@ struct DisplayCapture::Connection {
         return taken;
     }
     void DropAhead() { TakeAhead(QRect()); }
+
+    // A list asked for ahead and not taken would show the displays of some
+    // earlier moment to whoever asks next.
+    void DropListAhead()
+    {
+        if (listAhead)
+            xcb_discard_reply(conn, listAhead->sequence);
+        listAhead.reset();
+    }
+
+    // Asks for the list of monitors, and for the first band of the area
+    // grabbed first after the last list: most likely the display grabbed
+    // first again, so the server fills it while the caller names the file
+    // and the grab begins without waiting for it.
+    xcb_randr_get_monitors_cookie_t AskList(bool bandAllowed)
+    {
+        DropAhead();
+        const xcb_randr_get_monitors_cookie_t monitors = xcb_randr_get_monitors(conn, screen->root, 1);
+        if (bandAllowed)
+            AskFirstBand();
+        return monitors;
+    }
+    void AskFirstBand()
+    {
+        if (shm && !firstArea.isEmpty() && bands.bytes >= 2 * size_t(Stride(firstArea.width())) * kBandRows)
+            ahead = BandAhead{firstArea, AskBand(firstArea, 0)};
+    }
 
     // The length of one row of a Z-pixmap picture as the server pads it.
     qsizetype Stride(int width) const
@@ -246,18 +275,18 @@ std::vector<DisplayCapture::Monitor> DisplayCapture::ActiveDisplays()
         return result;
     const QRect desktop(0, 0, m_x->screen->width_in_pixels, m_x->screen->height_in_pixels);
 
-    m_x->DropAhead();
     xcb_randr_get_monitors_cookie_t monitors{};
-    if (m_x->randr)
-        monitors = xcb_randr_get_monitors(m_x->conn, m_x->screen->root, 1);
-    // A list is asked for to grab the displays next, most likely the one
-    // grabbed first last time again: its first band goes out with the
-    // question, so the server fills it while the caller names the file, and
-    // the grab begins without waiting for it.
-    const QRect first = m_x->firstArea;
-    if (m_shmAllowed && m_x->shm && !first.isEmpty()
-        && m_x->bands.bytes >= 2 * size_t(m_x->Stride(first.width())) * kBandRows)
-        m_x->ahead = Connection::BandAhead{first, m_x->AskBand(first, 0)};
+    if (m_x->listAhead) {
+        // Asked for by AskForDisplays, with its first band.
+        monitors = *m_x->listAhead;
+        m_x->listAhead.reset();
+    } else if (m_x->randr) {
+        monitors = m_x->AskList(m_shmAllowed);
+    } else {
+        m_x->DropAhead();
+        if (m_shmAllowed)
+            m_x->AskFirstBand();
+    }
 
     if (m_x->randr) {
         XReply<xcb_randr_get_monitors_reply_t> reply(xcb_randr_get_monitors_reply(m_x->conn, monitors, nullptr));
@@ -308,6 +337,23 @@ std::vector<DisplayCapture::Monitor> DisplayCapture::ActiveDisplays()
     return result;
 }
 
+void DisplayCapture::AskForDisplays()
+{
+    if (!m_x || !m_x->randr || xcb_connection_has_error(m_x->conn))
+        return;
+    m_x->DropListAhead();
+    m_x->listAhead = m_x->AskList(m_shmAllowed);
+    xcb_flush(m_x->conn);
+}
+
+void DisplayCapture::DropAskedDisplays()
+{
+    if (m_x && m_x->listAhead) {
+        m_x->DropListAhead();
+        m_x->DropAhead();
+    }
+}
+
 QRect DisplayCapture::DesktopArea(const Monitor &display)
 {
     const QRect area = display.Bounds.intersected(
@@ -325,6 +371,7 @@ QImage DisplayCapture::Grab(const Monitor &display)
 {
     if (!Connect())
         return QImage();
+    m_x->DropListAhead();
     m_x->DropAhead();
     const QRect area = DesktopArea(display);
     if (area.isEmpty())
@@ -351,6 +398,7 @@ void DisplayCapture::ReleaseBuffers()
 {
     if (!m_x)
         return;
+    m_x->DropListAhead();
     // A band asked for ahead lands in the band segment: it goes first.
     m_x->DropAhead();
     if (m_x->segments.empty() && !m_x->bands.memory)
@@ -470,6 +518,7 @@ bool DisplayCapture::GrabBands(const Monitor &display, const BandSink &sink)
 {
     if (!Connect())
         return false;
+    m_x->DropListAhead();
     const QRect area = DesktopArea(display);
     if (m_x->firstAfterList) {
         m_x->firstArea = area;

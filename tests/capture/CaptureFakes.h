@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <vector>
 
@@ -88,11 +89,23 @@ struct FakeDisplays : DisplayCapture {
     };
     std::vector<Fake> *displays;
     std::function<void(int index)> onGrab;
+    // Lists asked for ahead, kept as the real source keeps them: the number
+    // the test gave the moment of the ask (askMoment), taken by the next list
+    // and dropped by anything else. Each list records the moment its asked
+    // list was asked at, or -1 when it asked anew.
+    int askMoment = 0;
+    std::optional<int> asked;
+    std::vector<int> listsAskedAt;
 
     explicit FakeDisplays(std::vector<Fake> &list) : displays(&list) {}
 
+    void AskForDisplays() override { asked = askMoment; }
+    void DropAskedDisplays() override { asked.reset(); }
+
     std::vector<Monitor> ActiveDisplays() override
     {
+        listsAskedAt.push_back(asked.value_or(-1));
+        asked.reset();
         std::vector<Monitor> result;
         for (size_t i = 0; i < displays->size(); ++i)
             result.push_back({(*displays)[i].bounds, QString::number(i)});
@@ -100,6 +113,7 @@ struct FakeDisplays : DisplayCapture {
     }
     QImage Grab(const Monitor &display) override
     {
+        asked.reset();
         const int index = display.Name.toInt();
         if (onGrab)
             onGrab(index);

@@ -332,6 +332,36 @@ TEST_F(ServicetimerTest, ScreenSaverRunningMakesTheFolderAndNothingElse)
     EXPECT_TRUE(state.events.isEmpty());
 }
 
+// A tick asks for the list of displays first and lists them after its other
+// work; a list it asked for and did not take (the screen saver was on) must
+// not be what a later tick lists. While the screen saver runs ticks ask
+// nothing.
+TEST_F(ServicetimerTest, EachTickListsTheDisplaysAsOfItsOwnTime)
+{
+    const struct {
+        bool saver;
+        bool asks;    // whether the tick asks for a list ahead
+        bool lists;   // whether it lists the displays at all
+    } ticks[] = {{false, true, true}, {true, true, false}, {true, false, false}, {false, false, true},
+                 {false, true, true}, {true, true, false}, {false, false, true}, {false, true, true}};
+    int tick = 0;
+    size_t listed = 0;
+    for (const auto &t : ticks) {
+        ++tick;
+        SCOPED_TRACE(tick);
+        saverActive = t.saver;
+        displaySource->askMoment = tick;
+        timer->Action();
+        ASSERT_EQ(displaySource->listsAskedAt.size(), listed + (t.lists ? 1 : 0));
+        if (t.lists) {
+            EXPECT_EQ(displaySource->listsAskedAt.back(), t.asks ? tick : -1);
+            ++listed;
+        }
+        EXPECT_FALSE(displaySource->asked.has_value()) << "a list asked for was left for a later tick";
+        clock.AdvanceSeconds(5);
+    }
+}
+
 TEST_F(ServicetimerTest, AnOpenBrowserIsToldOfEachCaptureAndOnlyThen)
 {
     displays = {{QRect(0, 0, 32, 32), Filled(32, 32)}};

@@ -4,10 +4,13 @@
 #include <QColor>
 
 #include <QFile>
+#include <QProcess>
 #include <QThread>
 
 #include <gtest/gtest.h>
+#include <xcb/randr.h>
 #include <xcb/xcb.h>
+#include <xcb/xcbext.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -567,5 +570,185 @@ TEST(DisplayCaptureX11, BandsOfADisplayOutsideTheDesktopAreNone)
     EXPECT_EQ(calls, 0);
     EXPECT_TRUE(capture.LastError().contains(QLatin1String("outside"))) << capture.LastError().toStdString();
 }
+
+// An X server of the case's own (Xvfb on a local socket), whose monitors the
+// case may change without disturbing the cases that run at the same time on
+// the shared one.
+class ServerOfItsOwn {
+public:
+    ServerOfItsOwn()
+    {
+        // With -displayfd the server picks a free display and writes its
+        // number once it takes clients.
+        m_process.start(QStringLiteral("Xvfb"), {QStringLiteral("-screen"), QStringLiteral("0"),
+                                                 QStringLiteral("1280x800x24"), QStringLiteral("-nolisten"),
+                                                 QStringLiteral("tcp"), QStringLiteral("-displayfd"),
+                                                 QStringLiteral("1")});
+        if (!m_process.waitForStarted())
+            return;
+        QByteArray number;
+        while (!number.endsWith('\n') && m_process.waitForReadyRead(60000))
+            number += m_process.readAllStandardOutput();
+        number = number.trimmed();
+        if (number.isEmpty())
+            return;
+        m_display = ':' + number;
+        m_conn = xcb_connect(m_display.constData(), nullptr);
+        if (xcb_connection_has_error(m_conn)) {
+            xcb_disconnect(m_conn);
+            m_conn = nullptr;
+            return;
+        }
+        m_root = xcb_setup_roots_iterator(xcb_get_setup(m_conn)).data->root;
+        const char name[] = "side";
+        std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> atom(
+            xcb_intern_atom_reply(m_conn, xcb_intern_atom(m_conn, 0, sizeof name - 1, name), nullptr), &std::free);
+        if (atom)
+            m_sideName = atom->atom;
+    }
+    ~ServerOfItsOwn()
+    {
+        if (m_conn)
+            xcb_disconnect(m_conn);
+        // Asked to end, the server takes its lock file and socket away.
+        m_process.terminate();
+        if (!m_process.waitForFinished())
+            m_process.kill();
+        m_process.waitForFinished();
+    }
+    bool Available() const { return m_conn && m_sideName; }
+    QByteArray Display() const { return m_display; }
+    static QRect SideMonitor() { return QRect(100, 100, 800, 600); }
+
+    // Adds or takes away a monitor of its own; the server has done it when
+    // this returns.
+    void SetSideMonitor(bool shown)
+    {
+        xcb_void_cookie_t done;
+        if (shown) {
+            xcb_randr_monitor_info_t monitor{};
+            monitor.name = m_sideName;
+            monitor.x = int16_t(SideMonitor().x());
+            monitor.y = int16_t(SideMonitor().y());
+            monitor.width = uint16_t(SideMonitor().width());
+            monitor.height = uint16_t(SideMonitor().height());
+            monitor.width_in_millimeters = 200;
+            monitor.height_in_millimeters = 150;
+            // The library's own form of this request leaves a part of the
+            // message unset (whatever the stack holds); this one is whole.
+            static const xcb_protocol_request_t request = {2, &xcb_randr_id, XCB_RANDR_SET_MONITOR, 1};
+            xcb_randr_set_monitor_request_t head{};
+            head.window = m_root;
+            iovec parts[4] = {};
+            parts[2] = {&head, sizeof head};
+            parts[3] = {&monitor, sizeof monitor};
+            done = {xcb_send_request(m_conn, XCB_REQUEST_CHECKED, parts + 2, &request)};
+        } else {
+            done = xcb_randr_delete_monitor_checked(m_conn, m_root, m_sideName);
+        }
+        std::free(xcb_request_check(m_conn, done));
+    }
+
+private:
+    QProcess m_process;
+    QByteArray m_display;
+    xcb_connection_t *m_conn = nullptr;
+    xcb_window_t m_root = 0;
+    xcb_atom_t m_sideName = 0;
+};
+
+// What happens between asking for the list of displays and listing them, and
+// whether the list then given is the one asked for (the displays as they were
+// when asked) or a new one.
+struct BetweenAskAndList {
+    const char *name;
+    std::function<void(DisplayCapture &, const DisplayCapture::Monitor &)> act;
+    bool askedListTaken;
+};
+
+void PrintTo(const BetweenAskAndList &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class DisplayCaptureAskedList : public ::testing::TestWithParam<BetweenAskAndList> {};
+
+// A list asked for ahead is given by the next list only while nothing else
+// came between: anything else drops it, and the list shows the displays of
+// now. A list of long ago must never be given.
+TEST_P(DisplayCaptureAskedList, IsGivenOnlyByTheNextListWithNothingBetween)
+{
+    ServerOfItsOwn server;
+    if (!server.Available())
+        GTEST_SKIP() << "needs Xvfb with RandR monitors";
+    const QByteArray shared = qgetenv("DISPLAY");
+    ScopeGuard restore([&] {
+        if (shared.isNull())
+            ::unsetenv("DISPLAY");
+        else
+            ::setenv("DISPLAY", shared.constData(), 1);
+    });
+    ::setenv("DISPLAY", server.Display().constData(), 1);
+
+    DisplayCapture capture;
+    const auto before = capture.ActiveDisplays();
+    ASSERT_EQ(before.size(), 1u) << capture.LastError().toStdString();
+    const DisplayCapture::Monitor display = before[0];
+    // The display grabbed first after a list has its first band asked for
+    // with the next list, so the band segment is in play too.
+    ASSERT_TRUE(capture.GrabBands(display, [](const QImage &, int, const QSize &) { return true; }));
+
+    bool sawAskedList = false;
+    for (int attempt = 0; attempt < 5 && !sawAskedList; ++attempt) {
+        capture.AskForDisplays();
+        server.SetSideMonitor(true);
+        GetParam().act(capture, display);
+        const auto listed = capture.ActiveDisplays();
+        server.SetSideMonitor(false);
+        const bool sideListed = std::any_of(listed.cbegin(), listed.cend(), [](const DisplayCapture::Monitor &m) {
+            return m.Bounds == ServerOfItsOwn::SideMonitor();
+        });
+        ASSERT_EQ(listed.size(), sideListed ? 2u : 1u);
+        if (!GetParam().askedListTaken) {
+            EXPECT_TRUE(sideListed) << "a list asked for before was given";
+        }
+        sawAskedList = !sideListed;
+        // Whatever list was given, the grab after it is whole and current.
+        std::vector<Band> bands;
+        bool ok = false;
+        const QImage got = Assemble(capture, display, &bands, &ok);
+        EXPECT_TRUE(ok) << capture.LastError().toStdString();
+        EXPECT_EQ(got.size(), display.Bounds.size());
+    }
+    // The server answers the question when it comes, before the monitor
+    // is added, at least once in five.
+    EXPECT_EQ(sawAskedList, GetParam().askedListTaken);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DisplayCaptureAskedList,
+    ::testing::Values(
+        BetweenAskAndList{"nothing", [](DisplayCapture &, const DisplayCapture::Monitor &) {}, true},
+        BetweenAskAndList{"asked again", [](DisplayCapture &c,
+                                            const DisplayCapture::Monitor &) { c.AskForDisplays(); },
+                          false},
+        BetweenAskAndList{"dropped", [](DisplayCapture &c,
+                                        const DisplayCapture::Monitor &) { c.DropAskedDisplays(); },
+                          false},
+        BetweenAskAndList{"a whole grab", [](DisplayCapture &c, const DisplayCapture::Monitor &d) { c.Grab(d); },
+                          false},
+        BetweenAskAndList{"a band grab",
+                          [](DisplayCapture &c, const DisplayCapture::Monitor &d) {
+                              c.GrabBands(d, [](const QImage &, int, const QSize &) { return true; });
+                          },
+                          false},
+        BetweenAskAndList{"the buffers given back", [](DisplayCapture &c,
+                                                      const DisplayCapture::Monitor &) { c.ReleaseBuffers(); },
+                          false}),
+    [](const ::testing::TestParamInfo<BetweenAskAndList> &info) {
+        std::string name = info.param.name;
+        std::replace(name.begin(), name.end(), ' ', '_');
+        return name;
+    });
 
 }  // namespace

@@ -78,6 +78,23 @@ struct ReportQMR::StopState {
     }
 };
 
+// What a design text of a band without a script makes, kept from its
+// first row: the item as it stands before the row's value (each row gets
+// a copy, sharing the style set as the items made afresh do) and the
+// kind of its format. A row's text costs more to make from the design
+// (two style look-ups, its fill asked by name, the format's kind told
+// from its text) than to copy. The item holds while the style table in
+// use and its own style set stand as they were. The design item is held,
+// so no other comes to stand at its address. A few per band: found by
+// address in a short list, forgotten whole when full.
+struct ReportQMR::DesignText {
+    DEZ_PrintKit::PrintItemRef design;
+    DictionaryRef styleTable;
+    std::shared_ptr<const QMR_Zadaru::TextItem> made;
+    quint64 styleRevision = 0;
+    int formatKind = -1;
+};
+
 struct ReportQMR::RunCache {
     // Resolved names of the style table the run built; a table put in its
     // place is looked up afresh. Held, so no other table can take its address.
@@ -96,6 +113,20 @@ struct ReportQMR::RunCache {
         defaultStyle.reset();
         lastName = QString();
         lastStyle.reset();
+        designTexts.clear();
+    }
+    std::vector<DesignText> designTexts;
+    static constexpr size_t kKeptDesigns = 256;
+
+    DesignText &DesignTextOf(const PrintItemRef &item)
+    {
+        for (DesignText &kept : designTexts)
+            if (kept.design.get() == item.get())
+                return kept;
+        if (designTexts.size() >= kKeptDesigns)
+            designTexts.clear();
+        designTexts.push_back(DesignText{item, nullptr, nullptr, 0, -1});
+        return designTexts.back();
     }
     std::optional<NumberSeparators> separators;
     // Positions of columns by name in one record set (held for the same
@@ -108,6 +139,8 @@ struct ReportQMR::RunCache {
     // The metadata of an item that had none and now names its format: one
     // object per format, shared as copied items share theirs.
     QHash<QString, std::shared_ptr<QMR_Zadaru::IMetadata>> formatMarks;
+    QString lastFormat;
+    std::shared_ptr<QMR_Zadaru::IMetadata> lastMark;
     // Pictures of image fields by the hash of their encoded bytes: a picture
     // repeated on every row is decoded once and shared (198 rows of one PNG
     // once took 9 GB), and what all pictures of the run take once decoded
@@ -202,17 +235,25 @@ QMR_Zadaru::StyleSetRef ReportQMR::PlainFill(const Color &colour) const
 // Metadata is replaced, never changed in place, so items may share it.
 void ReportQMR::AddFormatMark(QMR_Zadaru::Item &item, const QString &format) const
 {
-    const QMR_Zadaru::Pair mark{QStringLiteral("DateFormat"), format};
     if (item.Metadata) {
-        item.AddMetadata({mark});
+        item.AddMetadata({QMR_Zadaru::Pair{QStringLiteral("DateFormat"), format}});
         return;
     }
-    std::shared_ptr<QMR_Zadaru::IMetadata> &shared = runCache().formatMarks[format];
+    // Each row asks with its design texts' own format strings: the last one
+    // asked, as the very string (held), answers before the table is hashed.
+    RunCache &cache = runCache();
+    if (cache.lastMark && format.isSharedWith(cache.lastFormat)) {
+        item.Metadata = cache.lastMark;
+        return;
+    }
+    std::shared_ptr<QMR_Zadaru::IMetadata> &shared = cache.formatMarks[format];
     if (!shared) {
-        item.AddMetadata({mark});
+        item.AddMetadata({QMR_Zadaru::Pair{QStringLiteral("DateFormat"), format}});
         shared = item.Metadata;
     }
     item.Metadata = shared;
+    cache.lastFormat = format;
+    cache.lastMark = shared;
 }
 
 namespace {
@@ -360,6 +401,32 @@ FormatKind FormatKindOf(const QString &format)
         if (format.startsWith(QLatin1String(prefix), Qt::CaseInsensitive))
             return FormatKind::DateCode;
     return FormatKind::Number;
+}
+
+// The number a value's text reads back as (Val of ValueText), without
+// writing the text: a finite double other than zero is written in the
+// shortest form that reads back exactly, and a whole number up to 2^53 reads
+// back as itself. Anything else (zeros and their sign, infinities, larger
+// whole numbers, texts, truth values) goes through its text: nullopt.
+std::optional<double> NumberReadBack(const Variant &value)
+{
+    constexpr qint64 kExactWhole = qint64(1) << 53;
+    switch (value.GetType()) {
+    case Variant::Type::Double: {
+        const double number = value.DoubleValue();
+        if (std::isfinite(number) && number != 0)
+            return number;
+        return std::nullopt;
+    }
+    case Variant::Type::Int32:
+    case Variant::Type::Int64: {
+        const qint64 whole = value.Int64Value();
+        if (whole >= -kExactWhole && whole <= kExactWhole)
+            return double(whole);
+        return std::nullopt;
+    }
+    default: return std::nullopt;
+    }
 }
 
 // NULL reads as the empty text; a picture or an object has no text form.
@@ -740,15 +807,37 @@ QMR_Zadaru::StyleSetRef ReportQMR::StyleNamed(const QString &name) const
     return resolved;
 }
 
-QMR_Zadaru::ItemList ReportQMR::CreateItems(const PrintItemRef &item, const PrintBandRef &)
+QMR_Zadaru::ItemList ReportQMR::CreateItems(const PrintItemRef &item, const PrintBandRef &band)
+{
+    return MakeItems(item, band, nullptr);
+}
+
+QMR_Zadaru::ItemList ReportQMR::MakeItems(const PrintItemRef &item, const PrintBandRef &band, DesignText **keptOut)
 {
     using namespace QMR_Zadaru;
     ItemList items;
+    const TextKind textKind = item ? TextKindOf(*item) : TextKind::None;
+    // A constant's text comes from the report's metadata, asked each time.
+    DesignText *kept = nullptr;
+    if ((textKind == TextKind::Field || textKind == TextKind::Text) && band && band->Script().isEmpty()) {
+        RunCache &cache = runCache();
+        // As the style look-ups below: kept only while the run's own table
+        // is the one in use.
+        if (cache.styleTable && cache.styleTable == dictZadaruStyles) {
+            kept = &cache.DesignTextOf(item);
+            if (keptOut)
+                *keptOut = kept;
+            if (kept->made && kept->styleTable == dictZadaruStyles &&
+                kept->made->Style()->Revision() == kept->styleRevision) {
+                items.push_back(std::make_shared<TextItem>(kept->made));
+                return items;
+            }
+        }
+    }
     // Asked on every call: a table without "DefaultStyle" fails every item.
     const StyleSetRef defaultStyle = StyleNamed(QString());
     if (!item)
         return items;
-    const TextKind textKind = TextKindOf(*item);
     if (textKind != TextKind::None) {
         auto text = std::static_pointer_cast<PrintText>(item);
         if (textKind == TextKind::Field) {
@@ -783,6 +872,12 @@ QMR_Zadaru::ItemList ReportQMR::CreateItems(const PrintItemRef &item, const Prin
         }
         ProcessTextBorderItems(text, items);
         items.push_back(out);
+        // A lone text: one with a background or borders is made afresh.
+        if (kept && items.size() == 1) {
+            kept->made = std::make_shared<TextItem>(std::const_pointer_cast<const TextItem>(out));
+            kept->styleTable = dictZadaruStyles;
+            kept->styleRevision = out->Style()->Revision();
+        }
         return items;
     }
     const QString kind = item->ClassName();
@@ -884,7 +979,8 @@ QMR_Zadaru::ItemList ReportQMR::FillItems(const PrintItemRef &item, const PrintB
         items.push_back(out);
         return items;
     }
-    ItemList items = CreateItems(item, band);
+    DesignText *kept = nullptr;
+    ItemList items = MakeItems(item, band, &kept);
     if (textKind != TextKind::Field)
         return items;
     const auto &field = static_cast<const PrintField &>(*item);
@@ -925,7 +1021,15 @@ QMR_Zadaru::ItemList ReportQMR::FillItems(const PrintItemRef &item, const PrintB
         target->Formatting = field.Format;
         return items;
     }
-    switch (FormatKindOf(field.Format)) {
+    FormatKind kind;
+    if (kept && kept->formatKind >= 0) {
+        kind = FormatKind(kept->formatKind);
+    } else {
+        kind = FormatKindOf(field.Format);
+        if (kept)
+            kept->formatKind = int(kind);
+    }
+    switch (kind) {
     case FormatKind::Plain:
         if (row.present) {
             target->SetText(BuildEncoding(ValueText(value)).trimmed());
@@ -947,7 +1051,8 @@ QMR_Zadaru::ItemList ReportQMR::FillItems(const PrintItemRef &item, const PrintB
     }
     case FormatKind::Number:
         if (row.present) {
-            const double number = Val(BuildEncoding(ValueText(value)).trimmed());
+            const std::optional<double> exact = NumberReadBack(value);
+            const double number = exact ? *exact : Val(BuildEncoding(ValueText(value)).trimmed());
             RunCache &cache = runCache();
             quint64 bits;
             std::memcpy(&bits, &number, sizeof bits);
@@ -1975,14 +2080,28 @@ void ReportQMR::ProcessHeadersFooters()
     if (!aroPage)
         return;
     const QString pageCount = QString::number(aroPage->size());
+    // Every row of every page is asked whether it is a header or footer; the
+    // rows of one band share their type's text, so the last answer holds for
+    // the same text.
+    QString lastType;
+    bool lastIsHeaderFooter = false;
     for (size_t p = 0; p < aroPage->size(); ++p) {
         const QMR_Zadaru::PageRef &page = (*aroPage)[p];
         if (!page)
             throw NilObjectException();
-        for (const QMR_Zadaru::ItemRef &item : page->Items()) {
+        for (const QMR_Zadaru::ItemRef &item : page->Children()) {
             CheckKilled();
-            const auto row = std::dynamic_pointer_cast<GroupItemPF>(item);
-            if (!row || !row->IsHeaderFooter())
+            QMR_Zadaru::Item *const placed = item.get();
+            GroupItemPF *const row = placed && typeid(*placed) == typeid(GroupItemPF)
+                                         ? static_cast<GroupItemPF *>(placed)
+                                         : dynamic_cast<GroupItemPF *>(placed);
+            if (!row)
+                continue;
+            if (lastType.isNull() || !row->GroupType.isSharedWith(lastType)) {
+                lastType = row->GroupType;
+                lastIsHeaderFooter = row->IsHeaderFooter();
+            }
+            if (!lastIsHeaderFooter)
                 continue;
             for (const QMR_Zadaru::ItemRef &child : row->Items()) {
                 CheckKilled();

@@ -248,9 +248,14 @@ private:
     // styles of spacers and row backgrounds): found once per run, renewed by
     // Reset, so the next run sees a changed definition or style table.
     struct RunCache;
+    struct DesignText;
     std::shared_ptr<RunCache> m_runCache;
     RunCache &runCache() const;
     QMR_Zadaru::StyleSetRef PlainFill(const Color &colour) const;
+    // As the public maker, telling the caller what the run keeps of the
+    // design text (nullptr when nothing).
+    QMR_Zadaru::ItemList MakeItems(const DEZ_PrintKit::PrintItemRef &item, const DEZ_PrintKit::PrintBandRef &band,
+                                   DesignText **kept);
     void AddFormatMark(QMR_Zadaru::Item &item, const QString &format) const;
 
     // ---- record walk, rows, aggregates and tokens ----

@@ -35,6 +35,7 @@ void Base::Render(IRenderer *, const View &)
 void Base::SetStyle(const StyleSetRef &value)
 {
     m_oStyle = checkedStyle(value);
+    StyleReplaced();
 }
 
 void Base::ItemChanged(QMR_Zadaru::Item &) {}

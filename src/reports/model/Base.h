@@ -30,6 +30,8 @@ protected:
     // Called by an item on itself when a setter really changed a value. Not
     // passed on to any container.
     virtual void ItemChanged(QMR_Zadaru::Item &item);
+    // Called on the element itself after SetStyle put another set in place.
+    virtual void StyleReplaced() {}
 
     StyleSetRef m_oStyle;
 };

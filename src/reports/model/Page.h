@@ -26,6 +26,9 @@ public:
     void Remove(qint64 index);
     ItemRef Item(qint64 index) const override;
     ItemList Items() const override;
+    // The list itself, for a walk that adds or removes nothing (Items makes
+    // a copy).
+    const ItemList &Children() const { return m_aroItem; }
     qint64 Ubound() const override;
 
     // BeginPage, every item in drawing order, EndPage. NilObjectException for

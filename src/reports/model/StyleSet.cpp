@@ -64,6 +64,7 @@ void StyleSet::Remove(const QString &key)
     for (auto it = m_dict.begin(); it != m_dict.end(); ++it)
         if (TextEquals(it->first, key)) {
             m_dict.erase(it);
+            ++m_revision;
             g_edits.fetch_add(1, std::memory_order_relaxed);
             return;
         }
@@ -82,6 +83,7 @@ void StyleSet::SetValue(const QString &key, const Variant &value)
     Variant converted;
     if (!CastValue(value, converted))
         throw TypeMismatchException();
+    ++m_revision;
     g_edits.fetch_add(1, std::memory_order_relaxed);
     for (auto &entry : m_dict)
         if (TextEquals(entry.first, key)) {

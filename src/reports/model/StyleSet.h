@@ -32,6 +32,9 @@ public:
     // Counts every change of any style set (a value set or removed), so that
     // values resolved earlier can be known to still hold.
     static quint64 Edits();
+    // Counts the changes of this set alone: what was made from its values
+    // still holds while the count stands, whatever other sets do.
+    quint64 Revision() const { return m_revision; }
     bool HasStyle(const QString &key) const { return HasKey(key); }
     QStringList Keys() const override;
     Variant Lookup(const QString &key, const Variant &defaultValue) const override;
@@ -71,6 +74,7 @@ public:
 private:
 
     std::vector<std::pair<QString, Variant>> m_dict;
+    quint64 m_revision = 0;
 };
 
 }  // namespace QMR_Zadaru

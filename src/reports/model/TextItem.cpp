@@ -38,6 +38,7 @@ void TextItem::SetText(const QString &value)
     if (value == m_sText)
         return;
     m_sText = value;
+    m_measured = false;
     ItemChanged(*this);
 }
 
@@ -93,13 +94,25 @@ TextLayout::Font TextItem::OwnFont() const
 
 double TextItem::CalculateTextHeight()
 {
-    // Measured on the thread's own 72-dpi picture, which measures as the
-    // item's picture would: a picture per item (made here before) cost every
-    // growing text of a run an image of its own, kept with its page. The
-    // item's picture is still made when asked for.
-    const auto layout = TextLayout::Layout(OwnFont(), m_dWidth, m_sText);
-    const double measured = layout->Height() + 2;
-    const double height = measured < m_dHeight ? m_dHeight : measured;
+    // A style set changed in place shows in the count of all sets' edits.
+    const quint64 edits = StyleSet::Edits();
+    double height;
+    if (m_measured && m_measuredEdits == edits && m_measuredWidth == m_dWidth && m_measuredLeast == m_dHeight) {
+        height = m_measuredHeight;
+    } else {
+        // Measured on the thread's own 72-dpi picture, which measures as the
+        // item's picture would: a picture per item (made here before) cost
+        // every growing text of a run an image of its own, kept with its
+        // page. The item's picture is still made when asked for.
+        const auto layout = TextLayout::Layout(OwnFont(), m_dWidth, m_sText);
+        const double measured = layout->Height() + 2;
+        height = measured < m_dHeight ? m_dHeight : measured;
+        m_measured = true;
+        m_measuredEdits = edits;
+        m_measuredWidth = m_dWidth;
+        m_measuredLeast = m_dHeight;
+        m_measuredHeight = height;
+    }
     if (oBackgroundRect)
         oBackgroundRect->SetHeight(height);
     return height;

@@ -58,9 +58,20 @@ public:
 protected:
     TextItem(const TextItem &source, CopyTag tag);
     bool LookupProperty(const QString &name, Variant &answer) const override;
+    void StyleReplaced() override { m_measured = false; }
 
 private:
     double CalculateTextHeight();
+
+    // The last height measured and what it was measured for (the text is
+    // the same while m_measured holds: SetText and SetStyle drop it). A row's
+    // box is asked for again and again (its colouring, its place on the
+    // page, the page's walks), and each measure looked the whole text up.
+    bool m_measured = false;
+    quint64 m_measuredEdits = 0;
+    double m_measuredWidth = 0;
+    double m_measuredLeast = 0;
+    double m_measuredHeight = 0;
 
     bool m_AutoAdjustHeight = false;
     QImage m_picString;

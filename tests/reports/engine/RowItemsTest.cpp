@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace EngineTest;
 using DEZ_PrintKit::PrintBandRef;
 using QMR_Zadaru::TextItem;
@@ -98,6 +100,48 @@ TEST(RowItemsTest, OrderTagsAndDateFormat)
         EXPECT_EQ(metadata->Lookup(QStringLiteral("DateFormat"), QString()).StringValue(), QStringLiteral("D_LongNone"));
     }
     EXPECT_FALSE(std::dynamic_pointer_cast<QMR_Zadaru::MetadataArray>(items[3]->Metadata));
+}
+
+// Row after row, each item of a formatted design text names its own
+// design's format, whichever format the item before it named; an item
+// without a format names none.
+TEST(RowItemsTest, EachItemNamesItsOwnFormatRowAfterRow)
+{
+    ItemsProbe engine;
+    PrintBandRef band = Band("Body", "", 20);
+    const struct {
+        const char *uid, *field, *format;
+    } designs[] = {{"D1", "t.when", "D_LongNone"}, {"N", "t.n", "0.00"},   {"D2", "t.when", "D_LongNone"},
+                   {"P", "t.n", ""},               {"T", "t.when", "TS_ShortMedium"}, {"N2", "t.n", "#,##0.0"}};
+    for (const auto &d : designs) {
+        auto field = Field(QString::fromLatin1(d.uid), QString::fromLatin1(d.field));
+        field->Format = QString::fromLatin1(d.format);
+        band->AppendItem(field);
+    }
+    for (int r = 0; r < 3; ++r) {
+        const GroupItemPFRef row =
+            engine.CreateRow(Values({{"t.when", QStringLiteral("2026-12-16 10:00:00")}, {"t.n", 1.5 + r}}), band, true);
+        int seen = 0;
+        for (const QMR_Zadaru::ItemRef &child : row->Items()) {
+            if (!std::dynamic_pointer_cast<TextItem>(child))
+                continue;
+            const QString uid = child->Tag.StringValue();
+            const auto design = std::find_if(std::begin(designs), std::end(designs),
+                                             [&](const auto &d) { return uid == QLatin1String(d.uid); });
+            ASSERT_NE(design, std::end(designs)) << uid.toStdString();
+            ++seen;
+            auto metadata = std::dynamic_pointer_cast<QMR_Zadaru::MetadataArray>(child->Metadata);
+            if (!*design->format) {
+                EXPECT_FALSE(metadata) << design->uid << " row " << r;
+                continue;
+            }
+            ASSERT_TRUE(metadata) << design->uid << " row " << r;
+            EXPECT_EQ(metadata->Lookup(QStringLiteral("DateFormat"), QString()).StringValue(),
+                      QString::fromLatin1(design->format))
+                << design->uid << " row " << r;
+        }
+        EXPECT_EQ(seen, int(std::size(designs)));
+    }
 }
 
 // Hidden items keep only their text, in the colour of the row's background.

@@ -13,10 +13,16 @@
 #include "reports/definition/items/PrintField.h"
 #include "reports/engine/GroupItemPF.h"
 #include "reports/model/Page.h"
+#include "reports/model/RectItem.h"
 #include "reports/model/StyleSet.h"
 #include "reports/model/TextItem.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
 
 using namespace QMR_Zadaru;
 
@@ -190,6 +196,138 @@ TEST_F(RunCacheTest, StylesFollowTheTableInUse)
     engine.dictZadaruStyles = std::make_shared<Dictionary>();
     engine.dictZadaruStyles->SetValue(QStringLiteral("DefaultStyle"), QStringLiteral("not a style"));
     EXPECT_THROW(engine.CreateItems(named, band, row), IllegalCastException);
+}
+
+// Row after row, each design text's item is made as on the first row and is
+// the row's own: a change to one row's item shows on no other row, each
+// design item keeps its own place, size, style, growth and format however
+// alike their fields, and a style set changed between rows shows on the next
+// row's items as on items made afresh (a fill brings a background).
+TEST_F(RunCacheTest, EachRowsTextsAreItsOwnAndFollowTheirDesignAndStyle)
+{
+    EngineProbe engine(nullptr, Json("{}"));
+    engine.SetupZadaruStyles(Json(R"([{"Name": "A", "TextSize": 9}, {"Name": "DefaultStyle", "TextSize": 5}])"));
+    auto band = std::make_shared<DEZ_PrintKit::PrintBand>(nullptr);
+    auto narrow = field(QStringLiteral("t.a"));
+    narrow->ZadaruStyle = QStringLiteral("A");
+    narrow->Width = 40;
+    auto wide = field(QStringLiteral("t.a"), QStringLiteral("0.00"));
+    wide->Left = 50;
+    wide->Width = 120;
+    wide->SetTop(3);
+    auto grows = field(QStringLiteral("t.a"));
+    grows->CanGrow = true;
+    grows->Height = 20;
+    auto row = std::make_shared<Dictionary>();
+    row->SetValue(QStringLiteral("t.a"), 2.5);
+
+    const struct {
+        std::shared_ptr<DEZ_PrintKit::PrintField> design;
+        double left, top, width, size;
+        bool grows;
+        const char *text;
+    } cases[] = {
+        {narrow, 0, 0, 40, 9, false, "2.5"},
+        {wide, 50, 3, 120, 5, false, "2.50"},
+        {grows, 0, 0, 100, 5, true, "2.5"},
+    };
+    std::vector<std::shared_ptr<TextItem>> made;
+    for (int pass = 0; pass < 3; ++pass)
+        for (const auto &c : cases) {
+            const ItemList items = engine.CreateItems(c.design, band, row);
+            ASSERT_EQ(items.size(), 1u);
+            auto text = std::dynamic_pointer_cast<TextItem>(items.back());
+            ASSERT_TRUE(text);
+            SCOPED_TRACE(testing::Message() << c.text << " width " << c.width << " pass " << pass);
+            EXPECT_EQ(text->Text(), QString::fromLatin1(c.text));
+            EXPECT_EQ(text->Left(), c.left);
+            EXPECT_EQ(text->Top(), c.top);
+            EXPECT_EQ(text->Width(), c.width);
+            EXPECT_EQ(text->Height(), c.grows ? 20 : 14);
+            EXPECT_EQ(text->Style()->TextSize(), c.size);
+            EXPECT_EQ(text->AutoAdjustHeight(), c.grows);
+            EXPECT_EQ(text->WrapLines(), c.grows);
+            EXPECT_FALSE(text->Metadata);
+            for (const auto &earlier : made)
+                EXPECT_NE(earlier.get(), text.get());
+            made.push_back(text);
+            // What a row does to its own items.
+            text->SetText(QStringLiteral("changed"));
+            text->SetLeft(99);
+            text->SetHeight(77);
+            text->AddMetadata({Pair{QStringLiteral("mark"), Variant(true)}});
+            text->SetAutoAdjustHeight(!c.grows);
+            text->SetWrapLines(!c.grows);
+        }
+
+    // The style set of "A" takes a fill between rows.
+    const auto styleA = engine.dictZadaruStyles->Value(QStringLiteral("A")).ObjectAs<StyleSet>();
+    ASSERT_TRUE(styleA);
+    styleA->SetFillColor(Color(200, 0, 0));
+    ItemList filled = engine.CreateItems(narrow, band, row);
+    ASSERT_EQ(filled.size(), 2u);
+    auto background = std::dynamic_pointer_cast<RectItem>(filled.front());
+    ASSERT_TRUE(background);
+    EXPECT_EQ(background->Style()->FillColor(), Color(200, 0, 0));
+    EXPECT_EQ(std::dynamic_pointer_cast<TextItem>(filled.back())->oBackgroundRect, background);
+    EXPECT_EQ(engine.CreateItems(narrow, band, row).size(), 2u);
+    // The others did not change.
+    EXPECT_EQ(engine.CreateItems(wide, band, row).size(), 1u);
+    styleA->SetFillColor(Color::FromInteger(0xFFFFFFFF));
+    filled = engine.CreateItems(narrow, band, row);
+    ASSERT_EQ(filled.size(), 1u);
+    EXPECT_EQ(textOf(filled), QStringLiteral("2.5"));
+}
+
+// A stored number shows as its text read back would (the engine reads a
+// number field through the value's text): finite doubles of every
+// magnitude and both signs, zeros, subnormals, infinities, whole numbers
+// within and beyond 2^53, and texts. For finite doubles other than zero and
+// for whole numbers within 2^53 the text reads back as the very number.
+TEST_F(RunCacheTest, NumbersShowAsTheirTextReadBack)
+{
+    DateFormatLocale::SetCurrentLocale(QStringLiteral("en_US"));
+    EngineProbe engine(nullptr, Json("{}"));
+    engine.SetupZadaruStyles(Json("[]"));
+    engine.Reset();
+    auto band = std::make_shared<DEZ_PrintKit::PrintBand>(nullptr);
+    const NumberSeparators separators = DateFormatLocale::CurrentSeparators();
+    std::vector<Variant> values = {
+        Variant(0.0), Variant(-0.0), Variant(0.1), Variant(-0.1), Variant(1.0 / 3), Variant(2.5), Variant(1e21),
+        Variant(1e22), Variant(123456789012345678.0), Variant(9007199254740993.0), Variant(1e-7), Variant(5e-324),
+        Variant(-2.2250738585072009e-308), Variant(2.2250738585072014e-308), Variant(1.7976931348623157e308),
+        Variant(std::numeric_limits<double>::infinity()), Variant(-std::numeric_limits<double>::infinity()),
+        Variant(std::numeric_limits<double>::quiet_NaN()), Variant(qint32(0)), Variant(qint32(-7)),
+        Variant(std::numeric_limits<qint32>::min()), Variant(qint64(1) << 53), Variant(-(qint64(1) << 53)),
+        Variant((qint64(1) << 53) + 1), Variant(std::numeric_limits<qint64>::max()),
+        Variant(std::numeric_limits<qint64>::min()), Variant(QStringLiteral(" 12.5 ")), Variant(true), Variant()};
+    std::mt19937_64 bits(20261218);
+    for (int i = 0; i < 3000; ++i) {
+        const quint64 pattern = bits();
+        double number;
+        std::memcpy(&number, &pattern, sizeof number);
+        values.push_back(Variant(number));
+        values.push_back(Variant(qint64(pattern) >> (i % 64)));
+    }
+    const QString formats[] = {QStringLiteral("0.00"), QStringLiteral("#,##0.0000000000")};
+    int exact = 0;
+    for (const Variant &value : values) {
+        const QString text = value.IsNil() ? QString() : value.StringValue();
+        const double readBack = Val(text.trimmed());
+        if (value.GetType() == Variant::Type::Double && std::isfinite(value.DoubleValue()) &&
+            value.DoubleValue() != 0) {
+            const double stored = value.DoubleValue();
+            ASSERT_EQ(std::memcmp(&readBack, &stored, sizeof stored), 0) << text.toStdString();
+            ++exact;
+        }
+        auto row = std::make_shared<Dictionary>();
+        row->SetValue(QStringLiteral("t.a"), value);
+        for (const QString &format : formats)
+            ASSERT_EQ(textOf(engine.CreateItems(field(QStringLiteral("t.a"), format), band, row)),
+                      Format(readBack, format, separators))
+                << text.toStdString() << " " << format.toStdString();
+    }
+    EXPECT_GT(exact, 2000);
 }
 
 // The locale's separators are read once per run: a change of locale within

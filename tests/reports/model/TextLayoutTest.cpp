@@ -11,6 +11,8 @@
 #include <QFontMetricsF>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace QMR_Zadaru;
 
 namespace {
@@ -219,6 +221,67 @@ TEST(TextLayoutTest, AGrowingTextIsMeasuredInItsSetsFontAsItStandsNow)
     EXPECT_EQ(first.OwnFont().Size, 20);
     EXPECT_DOUBLE_EQ(second.Bounds().Height(), heightIn(8));
     EXPECT_EQ(second.OwnFont().Size, 8);
+}
+
+// A growing text asked for its box again and again answers what a text
+// made afresh in its state measures, after each change of what its height
+// depends on: its width, its least height, its text, its style set changed
+// in place or another set given (one made before the measures, changing
+// nothing as it is given). Its background follows every answer.
+TEST(TextLayoutTest, AGrowingTextAskedAgainMeasuresAsATextMadeInItsStateNow)
+{
+    const QString words = QStringLiteral("Several words that wrap into more lines the narrower the box");
+    const auto style = [](double size) {
+        auto set = std::make_shared<StyleSet>();
+        set->SetTextFont(QStringLiteral("Liberation Sans"));
+        set->SetTextSize(size);
+        return set;
+    };
+    const StyleSetRef own = style(9);
+    const StyleSetRef large = style(18);
+    TextItem item(words, 0, 0, 160, 10, own);
+    item.SetAutoAdjustHeight(true);
+    item.SetWrapLines(true);
+    auto background = std::make_shared<RectItem>(0, 0, 160, 0);
+    item.oBackgroundRect = background;
+
+    const auto fresh = [&] {
+        TextItem made(item.Text(), 0, 0, item.Width(), item.Height(), item.Style());
+        made.SetAutoAdjustHeight(true);
+        return made.Bounds().Height();
+    };
+    const struct {
+        const char *change;
+        std::function<void()> apply;
+    } changes[] = {
+        {"as made", [] {}},
+        {"narrower", [&] { item.SetWidth(70); }},
+        {"wider", [&] { item.SetWidth(400); }},
+        {"narrower again", [&] { item.SetWidth(70); }},
+        {"taller least height", [&] { item.SetHeight(300); }},
+        {"lower least height", [&] { item.SetHeight(4); }},
+        {"shorter text", [&] { item.SetText(QStringLiteral("Few")); }},
+        {"longer text", [&] { item.SetText(words + QLatin1Char(' ') + words); }},
+        {"set grows in place", [&] { own->SetTextSize(20); }},
+        {"set shrinks in place", [&] { own->SetTextSize(7); }},
+        {"another set", [&] { item.SetStyle(large); }},
+        {"the first set again", [&] { item.SetStyle(own); }},
+    };
+    double last = -1;
+    int differing = 0;
+    for (const auto &c : changes) {
+        c.apply();
+        SCOPED_TRACE(c.change);
+        const double expected = fresh();
+        differing += expected != last;
+        last = expected;
+        EXPECT_DOUBLE_EQ(item.Bounds().Height(), expected);
+        background->SetHeight(1);
+        EXPECT_DOUBLE_EQ(item.Bounds().Height(), expected);
+        EXPECT_DOUBLE_EQ(background->Height(), expected);
+    }
+    // Each change but the way back to a state before changed the answer.
+    EXPECT_GE(differing, 10);
 }
 
 TEST(TextLayoutTest, TheMeasuringPictureIsMadeAtFirstNeedAndNeverCopied)
