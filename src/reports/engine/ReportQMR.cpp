@@ -136,6 +136,8 @@ struct ReportQMR::RunCache {
     QHash<quint32, QMR_Zadaru::StyleSetRef> fills;
     // Date format codes as written, to their place in the table of codes.
     QHash<QString, int> dateCodes;
+    QString lastDateCodeText;
+    int lastDateCode = -2;
     // The metadata of an item that had none and now names its format: one
     // object per format, shared as copied items share theirs.
     QHash<QString, std::shared_ptr<QMR_Zadaru::IMetadata>> formatMarks;
@@ -2167,19 +2169,29 @@ QString ReportQMR::DateFormatLocale(const QString &code, const std::optional<Dat
     };
     // Which code a text names is found once per run: a date field asks for
     // every row.
-    QHash<QString, int> &known = runCache().dateCodes;
-    auto found = known.constFind(code);
-    if (found == known.constEnd()) {
-        int which = -1;
-        for (int i = 0; i < int(std::size(kCodes)); ++i) {
-            if (TextEquals(code, QLatin1String(kCodes[i].code))) {
-                which = i;
-                break;
+    // The last code asked, as the very string (held), answers first.
+    RunCache &cache = runCache();
+    int which;
+    if (cache.lastDateCode >= -1 && code.isSharedWith(cache.lastDateCodeText)) {
+        which = cache.lastDateCode;
+    } else {
+        QHash<QString, int> &known = cache.dateCodes;
+        auto found = known.constFind(code);
+        if (found == known.constEnd()) {
+            int at = -1;
+            for (int i = 0; i < int(std::size(kCodes)); ++i) {
+                if (TextEquals(code, QLatin1String(kCodes[i].code))) {
+                    at = i;
+                    break;
+                }
             }
+            found = known.insert(code, at);
         }
-        found = known.insert(code, which);
+        which = *found;
+        cache.lastDateCodeText = code;
+        cache.lastDateCode = which;
     }
-    switch (*found) {
+    switch (which) {
     case -1: return QString();
     case 0: return date.SQLDate();
     case 1: return date.SQLDateTime().right(8);
@@ -2191,12 +2203,16 @@ QString ReportQMR::DateFormatLocale(const QString &code, const std::optional<Dat
     WalkState &state = walkState();
     if (!state.dateFormats)
         state.dateFormats = std::make_unique<::DateFormatLocale>();
-    const auto &c = kCodes[*found];
+    const auto &c = kCodes[which];
     if (c.time != Style::kNone)
         return state.dateFormats->Format(date, c.date, c.time);
     // A date-only code shows the day alone.
-    QHash<QPair<int, qint64>, QString> &days = runCache().dayTexts;
-    const QPair<int, qint64> day(*found, qint64(date.Year()) * 10000 + date.Month() * 100 + date.Day());
+    QHash<QPair<int, qint64>, QString> &days = cache.dayTexts;
+    // The day's number since the epoch: a date holds local seconds, so whole
+    // days of them are one calendar day each.
+    const qint64 seconds = date.TotalSecondsInteger();
+    const qint64 dayNumber = seconds / 86400 - (seconds % 86400 < 0 ? 1 : 0);
+    const QPair<int, qint64> day(which, dayNumber);
     auto kept = days.constFind(day);
     if (kept == days.constEnd()) {
         if (days.size() >= RunCache::kKeptTexts)
