@@ -2,6 +2,8 @@
 
 #include "platform/RuntimeException.h"
 
+#include <atomic>
+
 Dictionary::~Dictionary()
 {
     std::vector<ObjectRef> pending;
@@ -11,25 +13,54 @@ Dictionary::~Dictionary()
 
 void Dictionary::TakeChildren(std::vector<ObjectRef> &out)
 {
-    m_index.clear();
-    for (auto &entry : m_entries) {
-        if (entry.first.IsObject())
-            out.push_back(entry.first.ObjectValue());
-        if (entry.second.IsObject())
-            out.push_back(entry.second.ObjectValue());
+    // Keys still shared stay with the other holders; the last holder hands
+    // them over.
+    if (m_keys && m_keys.use_count() == 1) {
+        std::atomic_thread_fence(std::memory_order_acquire);
+        m_keys->index.clear();
+        for (const Variant &key : m_keys->order)
+            if (key.IsObject())
+                out.push_back(key.ObjectValue());
+        m_keys->order.clear();
     }
-    m_entries.clear();
+    m_keys.reset();
+    for (const Variant &value : m_values)
+        if (value.IsObject())
+            out.push_back(value.ObjectValue());
+    m_values.clear();
+}
+
+const size_t *Dictionary::find(const Variant &key) const
+{
+    if (!m_keys)
+        return nullptr;
+    const auto it = m_keys->index.find(key);
+    return it == m_keys->index.end() ? nullptr : &it->second;
+}
+
+Dictionary::KeySet &Dictionary::ownKeys()
+{
+    if (!m_keys) {
+        m_keys = std::make_shared<KeySet>();
+    } else if (m_keys.use_count() > 1) {
+        m_keys = std::make_shared<KeySet>(*m_keys);
+    } else {
+        // The other holders' last reads of the keys come before their
+        // release of them.
+        std::atomic_thread_fence(std::memory_order_acquire);
+    }
+    return *m_keys;
 }
 
 bool Dictionary::HasKey(const Variant &key) const
 {
-    return m_index.find(key) != m_index.end();
+    return find(key) != nullptr;
 }
 
 Variant Dictionary::Value(const Variant &key) const
 {
-    const auto it = m_index.find(key);
-    if (it == m_index.end()) {
+    const size_t *at = find(key);
+    if (!at) {
         QString text;
         try {
             text = key.StringValue();
@@ -38,43 +69,46 @@ Variant Dictionary::Value(const Variant &key) const
         }
         throw KeyNotFoundException(QStringLiteral("Key not found: %1").arg(text));
     }
-    return m_entries[it->second].second;
+    return m_values[*at];
 }
 
 Variant Dictionary::Value(const Variant &key, const Variant &defaultValue) const
 {
-    const auto it = m_index.find(key);
-    return it == m_index.end() ? defaultValue : m_entries[it->second].second;
+    const size_t *at = find(key);
+    return at ? m_values[*at] : defaultValue;
 }
 
 void Dictionary::SetValue(const Variant &key, const Variant &value)
 {
-    const auto it = m_index.find(key);
-    if (it != m_index.end()) {
-        m_entries[it->second].second = value;
+    if (const size_t *at = find(key)) {
+        m_values[*at] = value;
         return;
     }
-    m_entries.emplace_back(key, value);
-    m_index.emplace(key, m_entries.size() - 1);
+    KeySet &keys = ownKeys();
+    keys.order.push_back(key);
+    keys.index.emplace(key, keys.order.size() - 1);
+    m_values.push_back(value);
 }
 
 void Dictionary::Remove(const Variant &key)
 {
-    const auto it = m_index.find(key);
-    if (it == m_index.end())
+    if (!find(key))
         throw KeyNotFoundException(QStringLiteral("Key not found"));
+    KeySet &keys = ownKeys();
+    const auto it = keys.index.find(key);
     const size_t at = it->second;
-    m_index.erase(it);
-    m_entries.erase(m_entries.begin() + std::ptrdiff_t(at));
-    for (auto &entry : m_index)
+    keys.index.erase(it);
+    keys.order.erase(keys.order.begin() + std::ptrdiff_t(at));
+    m_values.erase(m_values.begin() + std::ptrdiff_t(at));
+    for (auto &entry : keys.index)
         if (entry.second > at)
             --entry.second;
 }
 
 void Dictionary::Clear()
 {
-    m_entries.clear();
-    m_index.clear();
+    m_keys.reset();
+    m_values.clear();
 }
 
 void Dictionary::checkIndex(int index) const
@@ -86,37 +120,40 @@ void Dictionary::checkIndex(int index) const
 Variant Dictionary::Key(int index) const
 {
     checkIndex(index);
-    return m_entries[size_t(index)].first;
+    return m_keys->order[size_t(index)];
 }
 
 Variant Dictionary::ValueAt(int index) const
 {
     checkIndex(index);
-    return m_entries[size_t(index)].second;
+    return m_values[size_t(index)];
 }
 
 QList<Variant> Dictionary::Keys() const
 {
     QList<Variant> out;
-    out.reserve(qsizetype(m_entries.size()));
-    for (const auto &e : m_entries)
-        out.append(e.first);
+    if (m_keys)
+        out = QList<Variant>(m_keys->order.begin(), m_keys->order.end());
     return out;
 }
 
 QList<Variant> Dictionary::Values() const
 {
-    QList<Variant> out;
-    out.reserve(qsizetype(m_entries.size()));
-    for (const auto &e : m_entries)
-        out.append(e.second);
-    return out;
+    return QList<Variant>(m_values.begin(), m_values.end());
 }
 
 std::shared_ptr<Dictionary> Dictionary::Clone() const
 {
+    return std::make_shared<Dictionary>(*this);
+}
+
+std::shared_ptr<Dictionary> Dictionary::WithValues(std::vector<Variant> values) const
+{
+    if (values.size() != m_values.size())
+        throw OutOfBoundsException(
+            QStringLiteral("%1 values for a dictionary of %2 keys").arg(values.size()).arg(m_values.size()));
     auto copy = std::make_shared<Dictionary>();
-    copy->m_entries = m_entries;
-    copy->m_index = m_index;
+    copy->m_keys = m_keys;
+    copy->m_values = std::move(values);
     return copy;
 }

@@ -18,6 +18,10 @@
 // A Dictionary is shared by reference: callers rely on seeing each other's
 // changes, so it is passed as a DictionaryRef, and it derives from Object so
 // that it can sit inside a Variant (and inside another Dictionary).
+//
+// Copies (Clone, WithValues, the copy constructor) share one set of keys
+// with their source until one of them adds or removes a key: a report holds
+// one dictionary per row, all of the same field names.
 class Dictionary : public Object {
 public:
     Dictionary() = default;
@@ -39,7 +43,7 @@ public:
     void Remove(const Variant &key);
     void Clear();
 
-    int Count() const { return int(m_entries.size()); }
+    int Count() const { return int(m_values.size()); }
     // Entries by index, 0 to Count() - 1, in insertion order;
     // OutOfBoundsException outside that range. (The index form is ValueAt, not
     // Value, so that an integer key can never be taken for an index.)
@@ -51,12 +55,25 @@ public:
     // A new dictionary with the same entries (the values themselves are shared
     // as Variants are: objects stay the same objects).
     std::shared_ptr<Dictionary> Clone() const;
+    // A new dictionary with these keys and `values` in their order, one per
+    // key; OutOfBoundsException otherwise.
+    std::shared_ptr<Dictionary> WithValues(std::vector<Variant> values) const;
 
 private:
-    void checkIndex(int index) const;
+    struct KeySet {
+        std::vector<Variant> order;
+        std::unordered_map<Variant, size_t, VariantHash> index;
+    };
 
-    std::vector<std::pair<Variant, Variant>> m_entries;
-    std::unordered_map<Variant, size_t, VariantHash> m_index;
+    void checkIndex(int index) const;
+    // The place of a key, or nullptr.
+    const size_t *find(const Variant &key) const;
+    // The keys, this dictionary's own from now on.
+    KeySet &ownKeys();
+
+    // Null while there has never been a key.
+    std::shared_ptr<KeySet> m_keys;
+    std::vector<Variant> m_values;
 };
 
 using DictionaryRef = std::shared_ptr<Dictionary>;

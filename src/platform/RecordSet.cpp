@@ -17,6 +17,7 @@ RecordSet::RecordSet(const QStringList &names, std::vector<std::vector<DatabaseF
             m_cells.push_back(i < row.size() ? row[i].Value() : Variant());
         }
     }
+    makeRowKeys();
 }
 
 RecordSet::RecordSet(const QStringList &names, std::vector<Variant> cells, QHash<qsizetype, QByteArray> blobs,
@@ -26,6 +27,30 @@ RecordSet::RecordSet(const QStringList &names, std::vector<Variant> cells, QHash
     const size_t columns = size_t(names.size());
     m_rowCount = columns == 0 ? 0 : int(m_cells.size() / columns);
     m_cells.resize(size_t(m_rowCount) * columns);
+    makeRowKeys();
+}
+
+void RecordSet::makeRowKeys()
+{
+    auto keys = std::make_shared<Dictionary>();
+    m_rowSlots.reserve(size_t(m_names.size()));
+    for (const QString &name : m_names) {
+        if (!keys->HasKey(name))
+            keys->SetValue(name, keys->Count());
+        m_rowSlots.push_back(keys->Value(name).IntegerValue());
+    }
+    m_rowKeys = std::move(keys);
+}
+
+DictionaryRef RecordSet::RowDictionary() const
+{
+    if (m_position < 0 || m_position >= RecordCount())
+        throw OutOfBoundsException(QStringLiteral("The record set has no current record"));
+    const size_t first = size_t(m_position) * size_t(FieldCount());
+    std::vector<Variant> values(size_t(m_rowKeys->Count()));
+    for (size_t i = 0; i < m_rowSlots.size(); ++i)
+        values[size_t(m_rowSlots[i])] = m_cells[first + i];
+    return m_rowKeys->WithValues(std::move(values));
 }
 
 int RecordSet::ColumnType(int index) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/DatabaseField.h"
+#include "platform/Dictionary.h"
 #include "platform/RecordSetInterface.h"
 
 #include <QByteArray>
@@ -64,6 +65,14 @@ public:
     const Variant &ValueAt(int index) const;
     // Whether that value came from a BLOB (its bytes: ColumnAt).
     bool IsBlobAt(int index) const;
+    // Whether any value came from a BLOB.
+    bool HasBlobs() const { return !m_blobs.isEmpty(); }
+    // The current record as a new dictionary of field name to value, in
+    // field order, names as a Dictionary compares them: of two fields of one
+    // name the first gives the key and its place, the later its value. Every
+    // such dictionary of this record set shares its keys. Throws as ColumnAt
+    // does without a current record.
+    DictionaryRef RowDictionary() const;
     DatabaseField Field(const QString &name) const override;
     bool HasField(const QString &name) const { return fieldIndex(name) >= 0; }
     // 0-based; Unknown outside the columns.
@@ -76,6 +85,7 @@ private:
     int fieldIndex(const QString &name) const;
     // The place in m_cells of a column of the current record.
     size_t cellIndex(int index) const;
+    void makeRowKeys();
 
     QStringList m_names;
     std::vector<Variant> m_cells;
@@ -83,6 +93,10 @@ private:
     int m_rowCount = 0;
     QList<int> m_columnTypes;
     int m_position = 0;
+    // The field names as row dictionaries hold them, and for each column the
+    // entry its value goes to.
+    DictionaryRef m_rowKeys;
+    std::vector<int> m_rowSlots;
 };
 
 using RecordSetRef = std::shared_ptr<RecordSet>;

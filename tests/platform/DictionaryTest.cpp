@@ -139,3 +139,105 @@ TEST(DictionaryTest, AReleasedDictionaryKeepsWhatOthersStillHold)
     EXPECT_EQ(inner->ValueAt(0).ObjectAs<Dictionary>(), shared);
     EXPECT_EQ(shared->Value(QStringLiteral("name")).StringValue(), QStringLiteral("kept"));
 }
+
+// Copies share their keys until one of them adds or removes a key: each
+// change shows in the dictionary changed and in no other, whichever side
+// changes and however the copy was made.
+TEST(DictionaryTest, CopiesShareKeysButEachChangeStaysWithItsDictionary)
+{
+    enum class Made { Clone, WithValues, CopyConstructed };
+    enum class Change { SetKnown, AddKey, RemoveKey, Clear };
+    for (const Made made : {Made::Clone, Made::WithValues, Made::CopyConstructed}) {
+        for (const Change change : {Change::SetKnown, Change::AddKey, Change::RemoveKey, Change::Clear}) {
+            for (const bool changeSource : {false, true}) {
+                SCOPED_TRACE(testing::Message() << "made " << int(made) << " change " << int(change) << " on "
+                                                << (changeSource ? "source" : "copy"));
+                auto source = std::make_shared<Dictionary>();
+                source->SetValue(QStringLiteral("Alpha"), 1);
+                source->SetValue(QStringLiteral("beta"), QStringLiteral("b"));
+                source->SetValue(3, 3.5);
+                DictionaryRef copy;
+                switch (made) {
+                case Made::Clone: copy = source->Clone(); break;
+                case Made::WithValues:
+                    copy = source->WithValues({Variant(1), Variant(QStringLiteral("b")), Variant(3.5)});
+                    break;
+                case Made::CopyConstructed: copy = std::make_shared<Dictionary>(*source); break;
+                }
+                Dictionary &changed = changeSource ? *source : *copy;
+                const Dictionary &other = changeSource ? *copy : *source;
+                switch (change) {
+                case Change::SetKnown: changed.SetValue(QStringLiteral("ALPHA"), 9); break;
+                case Change::AddKey: changed.SetValue(QStringLiteral("Gamma"), 4); break;
+                case Change::RemoveKey: changed.Remove(QStringLiteral("BETA")); break;
+                case Change::Clear: changed.Clear(); break;
+                }
+                // The other is as it was, found by each name in any case.
+                EXPECT_EQ(keyTexts(other), (QStringList{"Alpha", "beta", "3"}));
+                EXPECT_EQ(other.Value(QStringLiteral("aLPHA")).IntegerValue(), 1);
+                EXPECT_EQ(other.Value(QStringLiteral("BETA")).StringValue(), QStringLiteral("b"));
+                EXPECT_EQ(other.Value(3).DoubleValue(), 3.5);
+                EXPECT_FALSE(other.HasKey(QStringLiteral("gamma")));
+                EXPECT_THROW(other.Value(QStringLiteral("gamma")), KeyNotFoundException);
+                // The changed one shows its change and keeps the rest.
+                switch (change) {
+                case Change::SetKnown:
+                    EXPECT_EQ(keyTexts(changed), (QStringList{"Alpha", "beta", "3"}));
+                    EXPECT_EQ(changed.Value(QStringLiteral("alpha")).IntegerValue(), 9);
+                    break;
+                case Change::AddKey:
+                    EXPECT_EQ(keyTexts(changed), (QStringList{"Alpha", "beta", "3", "Gamma"}));
+                    EXPECT_EQ(changed.Value(QStringLiteral("GAMMA")).IntegerValue(), 4);
+                    EXPECT_EQ(changed.ValueAt(3).IntegerValue(), 4);
+                    break;
+                case Change::RemoveKey:
+                    EXPECT_EQ(keyTexts(changed), (QStringList{"Alpha", "3"}));
+                    EXPECT_EQ(changed.Value(3).DoubleValue(), 3.5);
+                    EXPECT_EQ(changed.ValueAt(1).DoubleValue(), 3.5);
+                    break;
+                case Change::Clear:
+                    EXPECT_EQ(changed.Count(), 0);
+                    EXPECT_FALSE(changed.HasKey(QStringLiteral("alpha")));
+                    break;
+                }
+                if (change != Change::Clear) {
+                    EXPECT_EQ(changed.Value(QStringLiteral("ALPHA"), 0).IntegerValue(),
+                              change == Change::SetKnown ? 9 : 1);
+                }
+                // Adding to the changed one once more leaves the other alone too.
+                changed.SetValue(QStringLiteral("delta"), 5);
+                EXPECT_FALSE(other.HasKey(QStringLiteral("Delta")));
+                EXPECT_EQ(other.Count(), 3);
+            }
+        }
+    }
+    Dictionary two;
+    two.SetValue("a", 1);
+    two.SetValue("b", 2);
+    EXPECT_THROW(two.WithValues({Variant(1)}), OutOfBoundsException);
+    EXPECT_THROW(two.WithValues({Variant(1), Variant(2), Variant(3)}), OutOfBoundsException);
+    EXPECT_EQ(Dictionary().WithValues({})->Count(), 0);
+}
+
+// A dictionary let go of leaves the keys it shared, objects among them, to
+// the others that hold them.
+TEST(DictionaryTest, KeysSharedWithAnotherOutliveTheDictionaryLetGo)
+{
+    auto objectKey = std::make_shared<Dictionary>();
+    std::weak_ptr<Dictionary> watch = objectKey;
+    DictionaryRef kept;
+    {
+        auto first = std::make_shared<Dictionary>();
+        first->SetValue(objectKey, QStringLiteral("by object"));
+        first->SetValue(QStringLiteral("name"), QStringLiteral("by name"));
+        kept = first->Clone();
+        objectKey.reset();
+    }
+    ASSERT_FALSE(watch.expired());
+    EXPECT_EQ(kept->Count(), 2);
+    EXPECT_EQ(kept->Value(Variant(watch.lock())).StringValue(), QStringLiteral("by object"));
+    EXPECT_EQ(kept->Value(QStringLiteral("NAME")).StringValue(), QStringLiteral("by name"));
+    EXPECT_EQ(kept->Key(0).ObjectValue(), watch.lock());
+    kept.reset();
+    EXPECT_TRUE(watch.expired());
+}

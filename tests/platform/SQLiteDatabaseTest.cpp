@@ -254,6 +254,54 @@ TEST_F(SQLiteDatabaseTest, EveryCellReadsBackAsStoredInEveryRowBothWays)
         EXPECT_EQ(kinds->ColumnType(c), expectedKinds[c]) << c;
 }
 
+// Each record's dictionary holds that record's values under the field
+// names (the first spelling of a name twice there, the later value), found
+// in any case; what one row's dictionary is told stays with it.
+TEST_F(SQLiteDatabaseTest, EachRecordGivesADictionaryOfItsOwnValues)
+{
+    ASSERT_TRUE(db.SQLExecute(QStringLiteral(
+        "INSERT INTO entries (id, dateTime, note, blank) VALUES (1, 'a', 'one', NULL);"
+        "INSERT INTO entries (id, dateTime, note, blank) VALUES (2, 'b', 'two', 'x');"
+        "INSERT INTO entries (id, dateTime, note, blank) VALUES (3, 'c', NULL, 'y');")));
+    RecordSetRef rs = db.SQLSelect(QStringLiteral(
+        "SELECT id, note, id * 10 AS ID, blank, note || '!' AS \"Note.Copy\" FROM entries ORDER BY id"));
+    ASSERT_TRUE(rs);
+    std::vector<DictionaryRef> rows;
+    for (; !rs->IsEOF(); rs->MoveNext())
+        rows.push_back(rs->RowDictionary());
+    EXPECT_THROW(rs->RowDictionary(), OutOfBoundsException);
+    ASSERT_EQ(rows.size(), 3u);
+    // Told something, the first row keeps it to itself.
+    rows[0]->SetValue(QStringLiteral("NOTE"), QStringLiteral("changed"));
+    rows[0]->SetValue(QStringLiteral("added"), 1);
+    const char *notes[] = {"changed", "two", nullptr};
+    for (size_t r = 0; r < rows.size(); ++r) {
+        SCOPED_TRACE(testing::Message() << "row " << r);
+        const Dictionary &row = *rows[r];
+        QStringList keys;
+        for (const Variant &key : row.Keys())
+            keys << key.StringValue();
+        EXPECT_EQ(keys, r == 0 ? (QStringList{"id", "note", "blank", "Note.Copy", "added"})
+                               : (QStringList{"id", "note", "blank", "Note.Copy"}));
+        EXPECT_EQ(row.Value(QStringLiteral("Id")).Int64Value(), qint64(r + 1) * 10);
+        EXPECT_EQ(row.Value(QStringLiteral("ID")).GetType(), Variant::Type::Int64);
+        if (notes[r])
+            EXPECT_EQ(row.Value(QStringLiteral("note")).StringValue(), QString::fromLatin1(notes[r]));
+        else
+            EXPECT_TRUE(row.Value(QStringLiteral("NoTe")).IsNil());
+        EXPECT_EQ(row.Value(QStringLiteral("BLANK")).IsNil(), r == 0);
+        EXPECT_EQ(row.Value(QStringLiteral("note.copy")).IsNil(), r == 2);
+        EXPECT_EQ(row.HasKey(QStringLiteral("added")), r == 0);
+        EXPECT_FALSE(row.HasKey(QStringLiteral("dateTime")));
+        EXPECT_EQ(row.Value(QStringLiteral("dateTime"), QStringLiteral("none")).StringValue(), QStringLiteral("none"));
+        EXPECT_THROW(row.Value(QStringLiteral("entries.id")), KeyNotFoundException);
+    }
+    // The first record read again is as stored.
+    rs->MoveFirst();
+    EXPECT_EQ(rs->RowDictionary()->Value(QStringLiteral("note")).StringValue(), QStringLiteral("one"));
+    EXPECT_FALSE(rs->RowDictionary()->HasKey(QStringLiteral("added")));
+}
+
 TEST(RecordSetRows, RowsOfFieldsShorterThanTheNamesReadNullInTheRest)
 {
     std::vector<std::vector<DatabaseField>> rows(2);

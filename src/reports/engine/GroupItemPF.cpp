@@ -1,5 +1,6 @@
 #include "reports/engine/GroupItemPF.h"
 
+#include "platform/RecordSet.h"
 #include "platform/RecordSetInterface.h"
 #include "platform/RuntimeException.h"
 #include "platform/Text.h"
@@ -35,6 +36,22 @@ void copyValues(Dictionary &target, const Dictionary &source)
         target.SetValue(source.Key(i).StringValue(), source.ValueAt(i));
 }
 
+// A row's own dictionary of the same values, filed under their names as
+// texts. Names that are texts already: a copy sharing the source's keys.
+DictionaryRef ownValues(const Dictionary *source)
+{
+    if (!source)
+        return std::make_shared<Dictionary>();
+    for (int i = 0; i < source->Count(); ++i) {
+        if (!source->Key(i).IsText()) {
+            auto values = std::make_shared<Dictionary>();
+            copyValues(*values, *source);
+            return values;
+        }
+    }
+    return source->Clone();
+}
+
 }  // namespace
 
 GroupItemPF::GroupItemPF(const std::shared_ptr<const GroupItemPF> &other) : GroupItemPF(required(other), CopyFrom()) {}
@@ -44,7 +61,7 @@ GroupItemPF::GroupItemPF(const GroupItemPF &other, CopyFrom)
       AlternateColors(other.AlternateColors),
       BorderBottom(other.BorderBottom),
       BorderTop(other.BorderTop),
-      dictRecordSetValues(std::make_shared<Dictionary>()),
+      dictRecordSetValues(ownValues(other.dictRecordSetValues.get())),
       dictRecordSetBlobs(other.dictRecordSetBlobs),
       EvenColor(other.EvenColor),
       EvenRow(other.EvenRow),
@@ -56,8 +73,6 @@ GroupItemPF::GroupItemPF(const GroupItemPF &other, CopyFrom)
       RepeatEachPage(other.RepeatEachPage),
       Visible(other.Visible)
 {
-    if (other.dictRecordSetValues)
-        copyValues(*dictRecordSetValues, *other.dictRecordSetValues);
 }
 
 GroupItemPF::GroupItemPF(const JSONItemRef &json)
@@ -80,20 +95,35 @@ GroupItemPF::GroupItemPF(const JSONItemRef &json)
 GroupItemPF::GroupItemPF(const std::shared_ptr<const DEZ_PrintKit::PrintBand> &band, const DictionaryRef &values)
 {
     copyBand(required(band));
-    dictRecordSetValues = std::make_shared<Dictionary>();
-    if (values)
-        copyValues(*dictRecordSetValues, *values);
+    dictRecordSetValues = ownValues(values.get());
 }
 
 GroupItemPF::GroupItemPF(const std::shared_ptr<const DEZ_PrintKit::PrintBand> &band, const RecordSetInterface *records)
 {
     copyBand(required(band));
-    dictRecordSetValues = std::make_shared<Dictionary>();
     // The report footer's row is made after the walk, with the set past its
     // last record: there is no record to read then, and the footer's figures
     // come from its aggregates, not from a row.
-    if (!records || records->IsEOF() || records->IsBOF())
+    if (!records || records->IsEOF() || records->IsBOF()) {
+        dictRecordSetValues = std::make_shared<Dictionary>();
         return;
+    }
+    // A query's rows: every row's dictionary shares the set's field names.
+    if (const auto *set = dynamic_cast<const RecordSet *>(records)) {
+        dictRecordSetValues = set->RowDictionary();
+        if (!set->HasBlobs())
+            return;
+        for (int i = 0; i < set->FieldCount(); ++i) {
+            // A later field of the same name replaces an earlier one, bytes too.
+            const QString name = set->FieldNames()[i].toCaseFolded();
+            if (set->IsBlobAt(i))
+                dictRecordSetBlobs.insert(name, set->ColumnAt(i).BlobValue());
+            else if (!dictRecordSetBlobs.isEmpty())
+                dictRecordSetBlobs.remove(name);
+        }
+        return;
+    }
+    dictRecordSetValues = std::make_shared<Dictionary>();
     for (int i = 1; i <= records->FieldCount(); ++i) {
         const DatabaseField field = records->IdxField(i);
         dictRecordSetValues->SetValue(field.Name(), field.Value());

@@ -86,6 +86,71 @@ TEST(GroupItemPFTest, RecordFormReadsTheCurrentRecord)
     EXPECT_TRUE(row.dictRecordSetValues->Value(QStringLiteral("b")).IsNil());
 }
 
+// Rows made record after record, from two queries of other column orders,
+// and the rows copied from them and from their saved values: each holds its
+// own record's values, and a value changed in one shows in no other.
+TEST(GroupItemPFTest, EveryRowHoldsItsOwnRecordsValues)
+{
+    std::shared_ptr<SQLiteDatabase> db;
+    RecordSetRef first = Query(QStringLiteral("CREATE TABLE t(a, b, c); INSERT INTO t VALUES (1, 'x', 1.5), "
+                                              "(2, 'y', NULL), (3, NULL, -0.25);"),
+                               QStringLiteral("SELECT a, b, c FROM t ORDER BY a"), &db);
+    ASSERT_TRUE(first);
+    RecordSetRef second = db->SQLSelect(QStringLiteral("SELECT c AS C, a * 100 AS A, 'k' || a AS k FROM t ORDER BY a"));
+    ASSERT_TRUE(second);
+    const auto band = Band(QStringLiteral("Body"));
+    std::vector<std::shared_ptr<GroupItemPF>> rows;
+    for (RecordSetRef records : {first, second}) {
+        for (records->MoveFirst(); !records->IsEOF(); records->MoveNext())
+            rows.push_back(std::make_shared<GroupItemPF>(band, records.get()));
+    }
+    ASSERT_EQ(rows.size(), 6u);
+    // Copies, and rows made from saved values, as trailers and page bands are.
+    std::vector<std::shared_ptr<GroupItemPF>> copies;
+    for (const auto &row : rows) {
+        copies.push_back(row->ClonePF());
+        copies.push_back(std::make_shared<GroupItemPF>(band, row->dictRecordSetValues));
+    }
+    rows[0]->dictRecordSetValues->SetValue(QStringLiteral("B"), QStringLiteral("changed"));
+    rows[3]->dictRecordSetValues->SetValue(QStringLiteral("extra"), 1);
+    copies[2]->dictRecordSetValues->Remove(QStringLiteral("c"));
+    const double cs[] = {1.5, 0, -0.25};
+    const char *bs[] = {"x", "y", nullptr};
+    auto check = [&](const GroupItemPF &row, size_t r, bool changedFirst, bool withoutC) {
+        const Dictionary &values = *row.dictRecordSetValues;
+        if (r < 3) {
+            EXPECT_EQ(values.Value(QStringLiteral("A")).Int64Value(), qint64(r + 1));
+            if (changedFirst)
+                EXPECT_EQ(values.Value(QStringLiteral("b")).StringValue(), QStringLiteral("changed"));
+            else if (bs[r])
+                EXPECT_EQ(values.Value(QStringLiteral("b")).StringValue(), QString::fromLatin1(bs[r]));
+            else
+                EXPECT_TRUE(values.Value(QStringLiteral("b")).IsNil());
+            EXPECT_EQ(values.Count(), withoutC ? 2 : 3);
+            EXPECT_EQ(values.Key(0).StringValue(), QStringLiteral("a"));
+        } else {
+            EXPECT_EQ(values.Value(QStringLiteral("a")).Int64Value(), qint64(r - 2) * 100);
+            EXPECT_EQ(values.Value(QStringLiteral("K")).StringValue(), QStringLiteral("k%1").arg(r - 2));
+            EXPECT_FALSE(values.HasKey(QStringLiteral("b")));
+            EXPECT_EQ(values.Key(0).StringValue(), QStringLiteral("C"));
+            EXPECT_EQ(values.Count(), changedFirst ? 4 : 3);
+        }
+        if (!withoutC) {
+            const Variant c = values.Value(QStringLiteral("c"));
+            if (r % 3 == 1)
+                EXPECT_TRUE(c.IsNil());
+            else
+                EXPECT_EQ(c.DoubleValue(), cs[r % 3]);
+        }
+    };
+    for (size_t r = 0; r < rows.size(); ++r) {
+        SCOPED_TRACE(testing::Message() << "row " << r);
+        check(*rows[r], r, r == 0 || r == 3, false);
+        check(*copies[2 * r], r, false, r == 1);
+        check(*copies[2 * r + 1], r, false, false);
+    }
+}
+
 TEST(GroupItemPFTest, JSONForm)
 {
     auto json = JSONItem::Parse(QStringLiteral(
