@@ -22,6 +22,7 @@
 #include "reports/model/Page.h"
 #include "reports/model/MetadataArray.h"
 #include "reports/model/ImageItem.h"
+#include "reports/model/ItemBlocks.h"
 #include "reports/model/PictureBudget.h"
 #include "reports/model/LineItem.h"
 #include "reports/model/OvalItem.h"
@@ -136,13 +137,12 @@ struct ReportQMR::RunCache {
     QHash<quint32, QMR_Zadaru::StyleSetRef> fills;
     // Date format codes as written, to their place in the table of codes.
     QHash<QString, int> dateCodes;
-    QString lastDateCodeText;
-    int lastDateCode = -2;
+    std::vector<std::pair<QString, int>> recentDateCodes;
     // The metadata of an item that had none and now names its format: one
     // object per format, shared as copied items share theirs.
     QHash<QString, std::shared_ptr<QMR_Zadaru::IMetadata>> formatMarks;
-    QString lastFormat;
-    std::shared_ptr<QMR_Zadaru::IMetadata> lastMark;
+    std::vector<std::pair<QString, std::shared_ptr<QMR_Zadaru::IMetadata>>> recentMarks;
+    static constexpr size_t kRecentFormats = 16;
     // Pictures of image fields by the hash of their encoded bytes: a picture
     // repeated on every row is decoded once and shared (198 rows of one PNG
     // once took 9 GB), and what all pictures of the run take once decoded
@@ -241,21 +241,23 @@ void ReportQMR::AddFormatMark(QMR_Zadaru::Item &item, const QString &format) con
         item.AddMetadata({QMR_Zadaru::Pair{QStringLiteral("DateFormat"), format}});
         return;
     }
-    // Each row asks with its design texts' own format strings: the last one
-    // asked, as the very string (held), answers before the table is hashed.
+    // Each row asks with its design texts' own format strings: those asked
+    // lately, as the very strings (held), answer before the table is hashed.
     RunCache &cache = runCache();
-    if (cache.lastMark && format.isSharedWith(cache.lastFormat)) {
-        item.Metadata = cache.lastMark;
-        return;
-    }
+    for (const auto &[asked, mark] : cache.recentMarks)
+        if (format.isSharedWith(asked)) {
+            item.Metadata = mark;
+            return;
+        }
     std::shared_ptr<QMR_Zadaru::IMetadata> &shared = cache.formatMarks[format];
     if (!shared) {
         item.AddMetadata({QMR_Zadaru::Pair{QStringLiteral("DateFormat"), format}});
         shared = item.Metadata;
     }
     item.Metadata = shared;
-    cache.lastFormat = format;
-    cache.lastMark = shared;
+    if (cache.recentMarks.size() >= RunCache::kRecentFormats)
+        cache.recentMarks.clear();
+    cache.recentMarks.emplace_back(format, shared);
 }
 
 namespace {
@@ -831,7 +833,7 @@ QMR_Zadaru::ItemList ReportQMR::MakeItems(const PrintItemRef &item, const PrintB
                 *keptOut = kept;
             if (kept->made && kept->styleTable == dictZadaruStyles &&
                 kept->made->Style()->Revision() == kept->styleRevision) {
-                items.push_back(std::make_shared<TextItem>(kept->made));
+                items.push_back(ItemBlocks::Make<TextItem>(kept->made));
                 return items;
             }
         }
@@ -2169,12 +2171,15 @@ QString ReportQMR::DateFormatLocale(const QString &code, const std::optional<Dat
     };
     // Which code a text names is found once per run: a date field asks for
     // every row.
-    // The last code asked, as the very string (held), answers first.
+    // The codes asked lately, as the very strings (held), answer first.
     RunCache &cache = runCache();
-    int which;
-    if (cache.lastDateCode >= -1 && code.isSharedWith(cache.lastDateCodeText)) {
-        which = cache.lastDateCode;
-    } else {
+    int which = -2;
+    for (const auto &[asked, at] : cache.recentDateCodes)
+        if (code.isSharedWith(asked)) {
+            which = at;
+            break;
+        }
+    if (which == -2) {
         QHash<QString, int> &known = cache.dateCodes;
         auto found = known.constFind(code);
         if (found == known.constEnd()) {
@@ -2188,8 +2193,9 @@ QString ReportQMR::DateFormatLocale(const QString &code, const std::optional<Dat
             found = known.insert(code, at);
         }
         which = *found;
-        cache.lastDateCodeText = code;
-        cache.lastDateCode = which;
+        if (cache.recentDateCodes.size() >= RunCache::kRecentFormats)
+            cache.recentDateCodes.clear();
+        cache.recentDateCodes.emplace_back(code, which);
     }
     switch (which) {
     case -1: return QString();
