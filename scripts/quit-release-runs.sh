@@ -21,7 +21,7 @@ if [[ "${1:-}" != --inner ]]; then
     export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=true
     cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DTB_BUILD_TESTS=OFF >/dev/null
     cmake --build build --target tbDuzuzaririr -j "${TB_JOBS:-4}" >/dev/null
-    exec xvfb-run -a -s "-screen 0 1920x1080x24" "$0" --inner "$@"
+    exec xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" "$0" --inner "$@"
 fi
 shift
 kinds=("$@")

@@ -46,5 +46,5 @@ export LD_PRELOAD="$PWD/build-tsan/tsan-unshared-clone.so:$PWD/build-tsan/tsan-l
 # QMR_ThreadTest.ARaceInARunIsSeenByTheRaceChecker proves that a report
 # worker's body is seen.
 export TSAN_OPTIONS="suppressions=$PWD/scripts/tsan.supp:halt_on_error=0:exitcode=66:second_deadlock_stack=1:report_signal_unsafe=0:history_size=7:die_after_fork=0"
-xvfb-run -a -s "-screen 0 1920x1080x24" \
+xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" \
   ctest --test-dir build-tsan --output-on-failure --no-tests=error -j "$jobs" "$@"

@@ -22,6 +22,7 @@
 #include "reports/model/Page.h"
 #include "reports/model/MetadataArray.h"
 #include "reports/model/ImageItem.h"
+#include "reports/model/ItemBlocks.h"
 #include "reports/model/PictureBudget.h"
 #include "reports/model/LineItem.h"
 #include "reports/model/OvalItem.h"
@@ -143,11 +144,12 @@ struct ReportQMR::RunCache {
     QHash<quint32, QMR_Zadaru::StyleSetRef> fills;
     // Date format codes as written, to their place in the table of codes.
     QHash<QString, int> dateCodes;
+    std::vector<std::pair<QString, int>> recentDateCodes;
     // The metadata of an item that had none and now names its format: one
     // object per format, shared as copied items share theirs.
     QHash<QString, std::shared_ptr<QMR_Zadaru::IMetadata>> formatMarks;
-    QString lastFormat;
-    std::shared_ptr<QMR_Zadaru::IMetadata> lastMark;
+    std::vector<std::pair<QString, std::shared_ptr<QMR_Zadaru::IMetadata>>> recentMarks;
+    static constexpr size_t kRecentFormats = 16;
     // Pictures of image fields by the hash of their encoded bytes: a picture
     // repeated on every row is decoded once and shared (198 rows of one PNG
     // once took 9 GB), and what all pictures of the run take once decoded
@@ -246,21 +248,23 @@ void ReportQMR::AddFormatMark(QMR_Zadaru::Item &item, const QString &format) con
         item.AddMetadata({QMR_Zadaru::Pair{QStringLiteral("DateFormat"), format}});
         return;
     }
-    // Each row asks with its design texts' own format strings: the last one
-    // asked, as the very string (held), answers before the table is hashed.
+    // Each row asks with its design texts' own format strings: those asked
+    // lately, as the very strings (held), answer before the table is hashed.
     RunCache &cache = runCache();
-    if (cache.lastMark && format.isSharedWith(cache.lastFormat)) {
-        item.Metadata = cache.lastMark;
-        return;
-    }
+    for (const auto &[asked, mark] : cache.recentMarks)
+        if (format.isSharedWith(asked)) {
+            item.Metadata = mark;
+            return;
+        }
     std::shared_ptr<QMR_Zadaru::IMetadata> &shared = cache.formatMarks[format];
     if (!shared) {
         item.AddMetadata({QMR_Zadaru::Pair{QStringLiteral("DateFormat"), format}});
         shared = item.Metadata;
     }
     item.Metadata = shared;
-    cache.lastFormat = format;
-    cache.lastMark = shared;
+    if (cache.recentMarks.size() >= RunCache::kRecentFormats)
+        cache.recentMarks.clear();
+    cache.recentMarks.emplace_back(format, shared);
 }
 
 namespace {
@@ -836,7 +840,7 @@ QMR_Zadaru::ItemList ReportQMR::MakeItems(const PrintItemRef &item, const PrintB
                 *keptOut = kept;
             if (kept->made && kept->styleTable == dictZadaruStyles &&
                 kept->made->Style()->Revision() == kept->styleRevision) {
-                items.push_back(std::make_shared<TextItem>(kept->made));
+                items.push_back(ItemBlocks::Make<TextItem>(kept->made));
                 return items;
             }
         }
@@ -2209,19 +2213,33 @@ QString ReportQMR::DateFormatLocale(const QString &code, const std::optional<Dat
     };
     // Which code a text names is found once per run: a date field asks for
     // every row.
-    QHash<QString, int> &known = runCache().dateCodes;
-    auto found = known.constFind(code);
-    if (found == known.constEnd()) {
-        int which = -1;
-        for (int i = 0; i < int(std::size(kCodes)); ++i) {
-            if (TextEquals(code, QLatin1String(kCodes[i].code))) {
-                which = i;
-                break;
-            }
+    // The codes asked lately, as the very strings (held), answer first.
+    RunCache &cache = runCache();
+    int which = -2;
+    for (const auto &[asked, at] : cache.recentDateCodes)
+        if (code.isSharedWith(asked)) {
+            which = at;
+            break;
         }
-        found = known.insert(code, which);
+    if (which == -2) {
+        QHash<QString, int> &known = cache.dateCodes;
+        auto found = known.constFind(code);
+        if (found == known.constEnd()) {
+            int at = -1;
+            for (int i = 0; i < int(std::size(kCodes)); ++i) {
+                if (TextEquals(code, QLatin1String(kCodes[i].code))) {
+                    at = i;
+                    break;
+                }
+            }
+            found = known.insert(code, at);
+        }
+        which = *found;
+        if (cache.recentDateCodes.size() >= RunCache::kRecentFormats)
+            cache.recentDateCodes.clear();
+        cache.recentDateCodes.emplace_back(code, which);
     }
-    switch (*found) {
+    switch (which) {
     case -1: return QString();
     case 0: return date.SQLDate();
     case 1: return date.SQLDateTime().right(8);
@@ -2233,12 +2251,16 @@ QString ReportQMR::DateFormatLocale(const QString &code, const std::optional<Dat
     WalkState &state = walkState();
     if (!state.dateFormats)
         state.dateFormats = std::make_unique<::DateFormatLocale>();
-    const auto &c = kCodes[*found];
+    const auto &c = kCodes[which];
     if (c.time != Style::kNone)
         return state.dateFormats->Format(date, c.date, c.time);
     // A date-only code shows the day alone.
-    QHash<QPair<int, qint64>, QString> &days = runCache().dayTexts;
-    const QPair<int, qint64> day(*found, qint64(date.Year()) * 10000 + date.Month() * 100 + date.Day());
+    QHash<QPair<int, qint64>, QString> &days = cache.dayTexts;
+    // The day's number since the epoch: a date holds local seconds, so whole
+    // days of them are one calendar day each.
+    const qint64 seconds = date.TotalSecondsInteger();
+    const qint64 dayNumber = seconds / 86400 - (seconds % 86400 < 0 ? 1 : 0);
+    const QPair<int, qint64> day(which, dayNumber);
     auto kept = days.constFind(day);
     if (kept == days.constEnd()) {
         if (days.size() >= RunCache::kKeptTexts)

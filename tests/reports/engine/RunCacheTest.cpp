@@ -457,6 +457,14 @@ TEST_F(RunCacheTest, FormattedTextsWithinARunAreTheFormattersOwn)
         {"2026-03-05 00:00:00", "D_ShortNone", S::kShort, S::kNone},
         {"2025-03-04 12:00:00", "D_ShortNone", S::kShort, S::kNone},
         {"2026-04-03 12:00:00", "D_ShortNone", S::kShort, S::kNone},
+        // Either side of the midnights where the count of seconds changes sign.
+        {"1903-12-31 23:00:00", "D_ShortNone", S::kShort, S::kNone},
+        {"1904-01-01 01:00:00", "D_ShortNone", S::kShort, S::kNone},
+        {"1903-12-31 01:00:00", "D_ShortNone", S::kShort, S::kNone},
+        {"1969-12-31 23:59:59", "D_ShortNone", S::kShort, S::kNone},
+        {"1970-01-01 00:00:01", "D_ShortNone", S::kShort, S::kNone},
+        {"1969-12-31 00:00:00", "D_ShortNone", S::kShort, S::kNone},
+        {"1600-02-29 12:00:00", "D_ShortNone", S::kShort, S::kNone},
     };
     for (int pass = 0; pass < 2; ++pass)
         for (const auto &d : dates)

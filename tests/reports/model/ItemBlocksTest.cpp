@@ -1,0 +1,116 @@
+// Items cut from shared blocks: each keeps its own values however many of
+// its neighbours go, on this thread or another, and a block goes back to the
+// heap with the last item cut from it, also when the thread that cut it has
+// ended.
+
+#include "reports/model/ItemBlocks.h"
+#include "reports/model/TextItem.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <thread>
+#include <vector>
+
+using namespace QMR_Zadaru;
+
+namespace {
+
+std::vector<std::shared_ptr<TextItem>> CutTexts(int count, int first)
+{
+    std::vector<std::shared_ptr<TextItem>> made;
+    made.reserve(size_t(count));
+    for (int i = first; i < first + count; ++i)
+        made.push_back(ItemBlocks::Make<TextItem>(QStringLiteral("text %1").arg(i), double(i), 0, 10, 12));
+    return made;
+}
+
+void ExpectOwnValues(const std::vector<std::shared_ptr<TextItem>> &items, int first)
+{
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (!items[i])
+            continue;
+        ASSERT_EQ(items[i]->Text(), QStringLiteral("text %1").arg(first + int(i)));
+        ASSERT_EQ(items[i]->Left(), double(first + int(i)));
+    }
+}
+
+}  // namespace
+
+TEST(ItemBlocksTest, EachItemKeepsItsValuesAndBlocksGoWithTheirLastItem)
+{
+    // This thread may hold a block of its own from before.
+    const qint64 before = ItemBlocks::BlocksHeld();
+    std::vector<std::shared_ptr<TextItem>> items = CutTexts(3000, 0);
+    EXPECT_GE(ItemBlocks::BlocksHeld() - before, 20);
+    // Every other one goes, in no order.
+    std::vector<size_t> order(items.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::shuffle(order.begin(), order.end(), std::mt19937(41));
+    for (size_t i : order)
+        if (i % 2)
+            items[i].reset();
+    ExpectOwnValues(items, 0);
+    // The survivors changed: their neighbours' memory is not theirs.
+    for (size_t i = 0; i < items.size(); i += 2)
+        items[i]->SetText(QStringLiteral("text %1").arg(int(i)));
+    std::vector<std::shared_ptr<TextItem>> more = CutTexts(1000, 3000);
+    ExpectOwnValues(items, 0);
+    ExpectOwnValues(more, 3000);
+    items.clear();
+    more.clear();
+    EXPECT_LE(ItemBlocks::BlocksHeld(), before + 1);
+}
+
+TEST(ItemBlocksTest, ItemsGoOnAnotherThreadAndOutliveTheThreadThatCutThem)
+{
+    const qint64 before = ItemBlocks::BlocksHeld();
+    // Cut here, let go on another thread.
+    std::vector<std::shared_ptr<TextItem>> here = CutTexts(2000, 0);
+    std::thread([held = std::move(here)]() mutable { held.clear(); }).join();
+    EXPECT_LE(ItemBlocks::BlocksHeld(), before + 1);
+
+    // Cut on a thread that has ended, let go here: every block it cut goes,
+    // the one it was cutting from when it ended too.
+    const qint64 mine = ItemBlocks::BlocksHeld();
+    std::vector<std::shared_ptr<TextItem>> there;
+    std::thread([&there] { there = CutTexts(2000, 7); }).join();
+    EXPECT_GE(ItemBlocks::BlocksHeld() - mine, 20);
+    ExpectOwnValues(there, 7);
+    there.clear();
+    EXPECT_EQ(ItemBlocks::BlocksHeld(), mine);
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+// Under the address sanitizer a piece given back cannot be read, though its
+// block lives on for its neighbours.
+TEST(ItemBlocksDeathTest, APieceGivenBackCannotBeRead)
+{
+    void *neighbour = ItemBlocks::Take(64);
+    auto *piece = static_cast<volatile unsigned char *>(ItemBlocks::Take(64));
+    piece[0] = 1;
+    ItemBlocks::Give(const_cast<unsigned char *>(piece));
+    EXPECT_DEATH((void)piece[0], "use-after-poison");
+    ItemBlocks::Give(neighbour);
+}
+#endif
+
+TEST(ItemBlocksTest, APieceLargerThanAQuarterBlockIsAskedOnItsOwn)
+{
+    const qint64 before = ItemBlocks::BlocksHeld();
+    const size_t sizes[] = {ItemBlocks::kBlockBytes / 4, ItemBlocks::kBlockBytes, 4 * ItemBlocks::kBlockBytes};
+    std::vector<void *> pieces;
+    for (size_t bytes : sizes) {
+        void *piece = ItemBlocks::Take(bytes);
+        ASSERT_TRUE(piece);
+        EXPECT_EQ(reinterpret_cast<quintptr>(piece) % 16, 0u);
+        std::fill_n(static_cast<unsigned char *>(piece), bytes, 0xA5);
+        pieces.push_back(piece);
+    }
+    EXPECT_EQ(ItemBlocks::BlocksHeld(), before);
+    for (void *piece : pieces)
+        ItemBlocks::Give(piece);
+    EXPECT_EQ(ItemBlocks::BlocksHeld(), before);
+}
