@@ -46,10 +46,13 @@ DictionaryRef RecordSet::RowDictionary() const
 {
     if (m_position < 0 || m_position >= RecordCount())
         throw OutOfBoundsException(QStringLiteral("The record set has no current record"));
-    const size_t first = size_t(m_position) * size_t(FieldCount());
+    const auto first = m_cells.begin() + std::ptrdiff_t(size_t(m_position) * size_t(FieldCount()));
+    // Names each once (the common case): the record's cells as they stand.
+    if (m_rowKeys->Count() == FieldCount())
+        return m_rowKeys->WithValues(std::vector<Variant>(first, first + FieldCount()));
     std::vector<Variant> values(size_t(m_rowKeys->Count()));
     for (size_t i = 0; i < m_rowSlots.size(); ++i)
-        values[size_t(m_rowSlots[i])] = m_cells[first + i];
+        values[size_t(m_rowSlots[i])] = first[std::ptrdiff_t(i)];
     return m_rowKeys->WithValues(std::move(values));
 }
 

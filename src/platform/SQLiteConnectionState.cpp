@@ -42,12 +42,19 @@ RecordSetRef SQLiteConnectionState::ReadRows(sqlite3_stmt *stmt, qint64 maxBytes
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
         for (int i = 0; i < columns; ++i) {
             const int type = sqlite3_column_type(stmt, i);
+            // A text is asked for first, then its size: in that order SQLite
+            // hands over the text it holds without another conversion, and
+            // its size is asked once.
+            const char *text = type == SQLITE_TEXT ? reinterpret_cast<const char *>(sqlite3_column_text(stmt, i)) : nullptr;
+            const int size = type == SQLITE_TEXT || type == SQLITE_BLOB ? sqlite3_column_bytes(stmt, i) : 0;
             // Each value is charged to the cap before it is copied: a row of
             // a few large BLOBs once took gigabytes before the row's total
-            // was looked at. A number is charged its own eight bytes: asking
-            // SQLite for its size makes SQLite write it out as text.
+            // was looked at (a BLOB's size is asked before its bytes, which
+            // SQLite may have to make first). A number is charged its own
+            // eight bytes: asking SQLite for its size makes SQLite write it
+            // out as text.
             if (maxBytes > 0) {
-                bytes += 8 + (type == SQLITE_INTEGER || type == SQLITE_FLOAT ? 8 : sqlite3_column_bytes(stmt, i));
+                bytes += 8 + (type == SQLITE_INTEGER || type == SQLITE_FLOAT ? 8 : size);
                 if (bytes > maxBytes) {
                     SetError(SQLITE_TOOBIG, QStringLiteral("The query read more than %1 bytes").arg(maxBytes));
                     sqlite3_reset(stmt);
@@ -63,16 +70,12 @@ RecordSetRef SQLiteConnectionState::ReadRows(sqlite3_stmt *stmt, qint64 maxBytes
             case SQLITE_FLOAT:
                 cells.emplace_back(sqlite3_column_double(stmt, i));
                 break;
-            case SQLITE_TEXT: {
-                // The text first, then its size: in that order SQLite hands
-                // over the text it holds without another conversion.
-                const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, i));
-                cells.emplace_back(QString::fromUtf8(text, sqlite3_column_bytes(stmt, i)));
+            case SQLITE_TEXT:
+                cells.emplace_back(QString::fromUtf8(text, size));
                 break;
-            }
             case SQLITE_BLOB: {
                 const auto *data = static_cast<const char *>(sqlite3_column_blob(stmt, i));
-                const QByteArray blob(data, sqlite3_column_bytes(stmt, i));
+                const QByteArray blob(data, size);
                 blobs.insert(qsizetype(cells.size()), blob);
                 cells.emplace_back(QString::fromUtf8(blob));
                 break;
