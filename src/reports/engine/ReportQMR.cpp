@@ -39,6 +39,7 @@
 #include <QHash>
 #include <QImageReader>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <iterator>
@@ -97,6 +98,12 @@ struct ReportQMR::DesignText {
 };
 
 struct ReportQMR::RunCache {
+    // Whether the metadata objects last asked about ask for their
+    // duplicates to be blanked, held so no other object takes their
+    // addresses: the texts of a column share one metadata object, and
+    // metadata never changes in place. Forgotten whole when full.
+    std::vector<std::pair<std::shared_ptr<QMR_Zadaru::IMetadata>, bool>> suppressing;
+    static constexpr size_t kKeptMetadata = 16;
     // Resolved names of the style table the run built; a table put in its
     // place is looked up afresh. Held, so no other table can take its address.
     DictionaryRef styleTable;
@@ -518,7 +525,7 @@ TextKind TextKindOf(const DEZ_PrintKit::PrintItem &item)
 
 bool IsSuppressing(const QMR_Zadaru::TextItem &text)
 {
-    const auto names = std::dynamic_pointer_cast<QMR_Zadaru::INameLookup>(text.Metadata);
+    const auto *names = dynamic_cast<const QMR_Zadaru::INameLookup *>(text.Metadata.get());
     if (!names)
         return false;
     // Asked of every text of every row as the rows go onto pages.
@@ -1205,15 +1212,33 @@ void ReportQMR::ApplyRowsToPage()
 
 void ReportQMR::SuppressDuplicates(const GroupItemPFRef &row, Dictionary &lastValues)
 {
+    RunCache &cache = runCache();
     for (const QMR_Zadaru::ItemRef &child : row->Children()) {
         auto *text = QMR_Zadaru::TextItem::Of(child.get());
         if (!text)
+            continue;
+        bool keeps = false;
+        if (text->Metadata) {
+            const auto known = std::find_if(cache.suppressing.begin(), cache.suppressing.end(),
+                                            [&](const auto &entry) { return entry.first == text->Metadata; });
+            if (known != cache.suppressing.end()) {
+                keeps = known->second;
+            } else {
+                keeps = IsSuppressing(*text);
+                if (cache.suppressing.size() >= RunCache::kKeptMetadata)
+                    cache.suppressing.clear();
+                cache.suppressing.emplace_back(text->Metadata, keeps);
+            }
+        }
+        // Nothing kept to compare with and nothing to keep: most texts of
+        // most rows.
+        if (!keeps && lastValues.Count() == 0)
             continue;
         const QString shown = text->Text();
         if (lastValues.Count() > 0 && lastValues.HasKey(text->FieldName)
             && TextEquals(lastValues.Value(text->FieldName).StringValue(), shown))
             text->SetText(QString());
-        if (IsSuppressing(*text))
+        if (keeps)
             lastValues.SetValue(text->FieldName, shown);
     }
 }
@@ -1645,7 +1670,7 @@ qint64 ReportQMR::walkBody(RecordSetInterface &source, const RecordSetRef &recor
             for (int i = dictGroupValues->Count() - 1; i >= 0; --i) {
                 CheckKilled();
                 const QString key = dictGroupValues->Key(i).StringValue();
-                if (!sameGroupValue(source.Field(key).Value(), dictGroupValues->ValueAt(i)))
+                if (!sameGroupValue(groupFieldValue(source, records, key), dictGroupValues->ValueAt(i)))
                     changed = i;
             }
             if (changed != -1) {
@@ -1655,8 +1680,12 @@ qint64 ReportQMR::walkBody(RecordSetInterface &source, const RecordSetRef &recor
             }
         }
         iLastGroupChange = 0;
-        dictSkipTrailingBand = std::make_shared<Dictionary>();
-        const bool evenRow = counterValue(*dictEvenOddCounter, p) % 2 == 0;
+        // No trailer is skipped after a body row; an empty table says so as
+        // well as a new one.
+        if (!dictSkipTrailingBand || dictSkipTrailingBand->Count() > 0)
+            dictSkipTrailingBand = std::make_shared<Dictionary>();
+        const qint64 counted = counterValue(*dictEvenOddCounter, p);
+        const bool evenRow = counted % 2 == 0;
         const GroupItemPFRef row = walkRow(records, memory, band, evenRow);
         if (!row->HasItems()) {
             mbGroupHadNoData = true;
@@ -1665,10 +1694,23 @@ qint64 ReportQMR::walkBody(RecordSetInterface &source, const RecordSetRef &recor
         ProcessReportHeaderFooterAggregates(row);
         ProcessGroupAggregates(row, dictGroupAggregates);
         aroRows.push_back(row);
-        dictEvenOddCounter->SetValue(p, counterValue(*dictEvenOddCounter, p) + 1);
+        // Nothing the row's making runs touches the body's count.
+        dictEvenOddCounter->SetValue(p, counted + 1);
         mbGroupHadNoData = false;
         source.MoveNext();
     }
+}
+
+// The value of a group field in the current record, as Field finds it: a
+// query's columns by the run's column table, without making a field.
+Variant ReportQMR::groupFieldValue(const RecordSetInterface &source, const RecordSetRef &records, const QString &name)
+{
+    if (records && records.get() == &source && !records->IsEOF() && !records->IsBOF()) {
+        const int column = runCache().Column(records, name);
+        if (column >= 0)
+            return records->ValueAt(column);
+    }
+    return source.Field(name).Value();
 }
 
 void ReportQMR::FindTrailersToSkip()

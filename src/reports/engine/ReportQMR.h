@@ -269,6 +269,7 @@ private:
                     DictionaryRef dictGroupValues, const DictionaryRef &dictGroupAggregates);
     qint64 walkTrailer(const DEZ_PrintKit::PrintBandRef &band, qint64 p, bool evenRow,
                        const DictionaryRef &dictGroupAggregates);
+    Variant groupFieldValue(const RecordSetInterface &source, const RecordSetRef &records, const QString &name);
     qint64 walkBody(RecordSetInterface &source, const RecordSetRef &records, const DataArrayQMRRef &memory,
                     const DEZ_PrintKit::PrintBandRef &band, qint64 p, const DictionaryRef &dictGroupValues,
                     const DictionaryRef &dictGroupAggregates);

@@ -229,6 +229,51 @@ TEST_F(PageLayoutTest, DuplicateValuesAreBlankedUntilTheNextPage)
                                   QStringLiteral("Other")}));
 }
 
+// Texts of one row share metadata objects as a run's columns do: each text
+// is blanked or kept by its own metadata, whichever object the text before it
+// had, and a text given new metadata answers by the new.
+TEST_F(PageLayoutTest, EachTextIsBlankedByItsOwnMetadata)
+{
+    engine.dPageHeightPt = 1000;
+    const auto keeping = std::make_shared<MetadataArray>(
+        std::vector<Pair>{Pair{QStringLiteral("DateFormat"), QStringLiteral("0.00")},
+                          Pair{QStringLiteral("SuppressDuplicates"), true}});
+    const auto plain = std::make_shared<MetadataArray>(
+        std::vector<Pair>{Pair{QStringLiteral("DateFormat"), QStringLiteral("0.00")}});
+    const auto notKeeping = std::make_shared<MetadataArray>(
+        std::vector<Pair>{Pair{QStringLiteral("SuppressDuplicates"), false}});
+    // Per row: the metadata of its texts a, b, c (in that order) and the
+    // letter each shows.
+    const struct {
+        std::vector<std::shared_ptr<IMetadata>> metadata;
+        const char *values;
+    } rows[] = {{{keeping, plain, notKeeping}, "xxx"}, {{plain, keeping, notKeeping}, "xyy"},
+                {{keeping, plain, keeping}, "zyz"},    {{plain, notKeeping, plain}, "zwz"},
+                {{keeping, keeping, keeping}, "qwz"},  {{notKeeping, plain, plain}, "qwr"}};
+    for (const auto &design : rows) {
+        GroupItemPFRef row = rowOf(QStringLiteral("Body"), 20);
+        for (size_t i = 0; i < design.metadata.size(); ++i) {
+            auto text = std::make_shared<TextItem>(QString(QLatin1Char(design.values[i])), 60.0 * double(i), 0, 50, 14);
+            text->FieldName = QStringLiteral("t.%1").arg(QChar(u'a' + char16_t(i)));
+            text->Metadata = design.metadata[i];
+            row->Append(text);
+        }
+        engine.aroRows.push_back(row);
+    }
+    engine.ApplyRowsToPage();
+    QStringList shown;
+    for (const auto &row : engine.aroRows) {
+        QString line;
+        for (const ItemRef &child : row->Items())
+            if (auto text = std::dynamic_pointer_cast<TextItem>(child))
+                line += text->Text().isEmpty() ? QStringLiteral("_") : text->Text();
+        shown << line;
+    }
+    // A text is blanked where the last text of its field that asked to be
+    // kept showed the same.
+    EXPECT_EQ(shown, (QStringList{"xxx", "_yy", "z_z", "_w_", "qw_", "__r"}));
+}
+
 TEST_F(PageLayoutTest, WithoutAPageHeaderRowsStopAboveTheFooterAndBottomMargin)
 {
     engine.dPageHeightPt = 792;

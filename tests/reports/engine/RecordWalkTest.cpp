@@ -28,6 +28,7 @@ public:
     using ReportQMR::aroRows;
     using ReportQMR::CreateRows;
     using ReportQMR::dictCounter;
+    using ReportQMR::dictEvenOddCounter;
     using ReportQMR::iLastGroupChange;
     using ReportQMR::mbGroupHadNoData;
     using ReportQMR::sLastError;
@@ -96,6 +97,32 @@ TEST(RecordWalkTest, OneGroupLevel)
     EXPECT_EQ(probe.visited, (QList<qint64>{0, 2, 3, 0, 2, 3}));
     EXPECT_EQ(probe.iLastGroupChange, 0);
     EXPECT_TRUE(probe.sLastError.isEmpty());
+}
+
+// The group field is found in each query as its columns stand: named in
+// another letter case, the first of two columns of that name, in a second
+// query of another column order walked by the same engine; a query without
+// it fails the walk.
+TEST(RecordWalkTest, GroupFieldsAreFoundInEachQueryAsItsColumnsStand)
+{
+    WalkProbe probe;
+    probe.aroBands = {rowBand("Break", "PROJECT", 0), rowBand("Body", "", 1), rowBand("Trailing", "PROJECT", 2)};
+    std::shared_ptr<SQLiteDatabase> db;
+    RecordSetRef first = Query("CREATE TABLE t(project, hours); INSERT INTO t VALUES ('A', 2), ('A', 3), ('B', 1);",
+                               "SELECT project, hours, 'z' AS Project FROM t ORDER BY rowid", &db);
+    probe.Walk(first);
+    EXPECT_EQ(probe.Trace("hours"), split("Break:2:E Body:2:E Body:3:O Trailing:2:E Break:1:O Body:1:E Trailing:1:O"));
+    probe.aroRows.clear();
+    probe.dictEvenOddCounter.reset();
+    RecordSetRef second = db->SQLSelect(QStringLiteral("SELECT hours, 'q' AS x, project AS Project FROM t ORDER BY rowid DESC"));
+    ASSERT_TRUE(second);
+    probe.Walk(second);
+    EXPECT_EQ(probe.Trace("hours"), split("Break:1:E Body:1:E Trailing:1:E Break:3:O Body:3:O Body:2:E Trailing:3:O"));
+    EXPECT_TRUE(probe.sLastError.isEmpty());
+    probe.aroRows.clear();
+    RecordSetRef without = db->SQLSelect(QStringLiteral("SELECT hours FROM t"));
+    ASSERT_TRUE(without);
+    EXPECT_THROW(probe.Walk(without), KeyNotFoundException);
 }
 
 // Two levels; the country trailer is linked to its header band, so it is
