@@ -1149,7 +1149,7 @@ void ReportQMR::ApplyRowColoring(const GroupItemPFRef &row)
         if (!HasFill(colour))
             return;
     }
-    row->Insert(0, std::make_shared<QMR_Zadaru::RectItem>(0, 0, std::max(0.0, width), height, PlainFill(colour)));
+    row->Insert(0, QMR_Zadaru::ItemBlocks::Make<QMR_Zadaru::RectItem>(0, 0, std::max(0.0, width), height, PlainFill(colour)));
 }
 
 void ReportQMR::ApplyRowsToPage()
@@ -1781,7 +1781,7 @@ GroupItemPFRef ReportQMR::buildRow(PrintBandRef band, bool evenRow, Script runSc
     };
     // 4.
     auto spacer = [&](double height) {
-        group->Append(std::make_shared<QMR_Zadaru::RectItem>(0, 0, 0, height, PlainFill(band->FillColor)));
+        group->Append(QMR_Zadaru::ItemBlocks::Make<QMR_Zadaru::RectItem>(0, 0, 0, height, PlainFill(band->FillColor)));
     };
     spacer(1);
     // 5.
