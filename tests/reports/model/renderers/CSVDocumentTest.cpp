@@ -28,14 +28,14 @@ Rows StoredRows(QMR_CSVDocument &doc)
     return rows;
 }
 
-QString Temp(const QString &name)
+QString CsvTemp(const QString &name)
 {
     return QDir(TestEnvironment::NewFolder("csv")).filePath(name);
 }
 
 Rows Imported(const QByteArray &bytes, bool header = false)
 {
-    const QString path = Temp("in.csv");
+    const QString path = CsvTemp("in.csv");
     WriteAll(path, bytes);
     QMR_CSVDocument doc;
     EXPECT_TRUE(doc.ImportFile(path, header));
@@ -48,7 +48,7 @@ QByteArray Exported(const Rows &rows)
     for (int r = 0; r < rows.size(); ++r)
         for (int c = 0; c < rows[r].size(); ++c)
             doc.SetCell(r, c, rows[r][c]);
-    const QString path = Temp("out.csv");
+    const QString path = CsvTemp("out.csv");
     EXPECT_TRUE(doc.ExportFile(path, true));
     return ReadAll(path);
 }
@@ -90,7 +90,7 @@ TEST(CSVDocumentTest, MissingColumnsAreWrittenEmptySoLaterValuesKeepTheirPlace)
     doc.SetCell(0, 2, "c");
     doc.SetCell(0, 0, "a");
     doc.SetCell(1, 3, "d");
-    const QString path = Temp("gaps.csv");
+    const QString path = CsvTemp("gaps.csv");
     ASSERT_TRUE(doc.ExportFile(path, true));
     EXPECT_EQ(ReadAll(path), "a,,c\r\n,,,d\r\n");
     EXPECT_EQ(doc.ColumnCount(), 2);  // cells are counted, not columns
@@ -143,7 +143,7 @@ TEST(CSVDocumentTest, PiecesOfTheFileDoNotChangeWhatIsRead)
 
 TEST(CSVDocumentTest, HeaderRowsNameTheColumns)
 {
-    const QString path = Temp("header.csv");
+    const QString path = CsvTemp("header.csv");
     WriteAll(path, "Name,Hours\r\nAnn,3\r\nBob,4\r\n");
     QMR_CSVDocument doc;
     ASSERT_TRUE(doc.ImportFile(path, true));
@@ -177,7 +177,7 @@ TEST(CSVDocumentTest, HeaderRowsNameTheColumns)
 
 TEST(CSVDocumentTest, AnExportAppendsOrReplacesAndNeedsAFile)
 {
-    const QString path = Temp("append.csv");
+    const QString path = CsvTemp("append.csv");
     WriteAll(path, "old\r\n");
     QMR_CSVDocument doc;
     doc.SetCell(0, 0, "new");
@@ -196,10 +196,10 @@ TEST(CSVDocumentTest, AnExportAppendsOrReplacesAndNeedsAFile)
 
     QMR_CSVDocument missing;
     missing.SetCell(0, 0, "kept?");
-    EXPECT_FALSE(missing.ImportFile(Temp("none.csv"), false));
+    EXPECT_FALSE(missing.ImportFile(CsvTemp("none.csv"), false));
     EXPECT_EQ(missing.RowCount(), 0);
     EXPECT_TRUE(missing.CSVFile.isEmpty());
-    EXPECT_EQ(QMR_CSVDocument::FromFile(Temp("none.csv"), false), nullptr);
+    EXPECT_EQ(QMR_CSVDocument::FromFile(CsvTemp("none.csv"), false), nullptr);
     const auto read = QMR_CSVDocument::FromFile(path, false);
     ASSERT_NE(read, nullptr);
     EXPECT_EQ(read->RowCount(), 2);
@@ -222,7 +222,7 @@ TEST(CSVDocumentTest, AFileThatCannotBeWrittenRaisesAndLeavesNoPartialFile)
     }
     // A disk that fills up midway: the old file stays as it was, and so does
     // an append.
-    const QString path = Temp("full.csv");
+    const QString path = CsvTemp("full.csv");
     WriteAll(path, "old\r\n");
     for (const bool overwrite : {true, false}) {
         {

@@ -15,7 +15,7 @@ namespace {
 
 using namespace RenderFixture;
 
-QString Temp(const QString &name)
+QString HtmlTemp(const QString &name)
 {
     return QDir(TestEnvironment::NewFolder("html")).filePath(name);
 }
@@ -33,7 +33,7 @@ Written Write(const ItemList &items, const View &view = ViewOf(1), StyleSetRef p
     for (const auto &item : items)
         page->Append(item);
     Written w;
-    w.file = Temp("page_1.html");
+    w.file = HtmlTemp("page_1.html");
     HTMLRenderer renderer(w.file);
     Render(page, &renderer, view);
     w.html = QString::fromUtf8(ReadAll(w.file));
@@ -151,7 +151,7 @@ TEST(HTMLRendererTest, LinesAreWellFormedCentredAndEitherWayRound)
 
 TEST(HTMLRendererTest, TextClassesAndTheStyleBlock)
 {
-    HTMLRenderer r(Temp("x.html"));
+    HTMLRenderer r(HtmlTemp("x.html"));
     const View view = ViewOf(1);
     r.AddStyle(Style({{"TextFont", "Helvetica"}, {"TextSize", 10.7}, {"LineColor", ::Color(1, 2, 3)}}), true, view);
     const QString a = r.GetStyle(Style({{"TextFont", "Arial"}, {"TextSize", 12.0}, {"TextBold", true}}), view);
@@ -168,7 +168,7 @@ TEST(HTMLRendererTest, TextClassesAndTheStyleBlock)
               ".Style1 {\nfont-family: Arial;\nfont-size: 12pt;\ncolor: #000000;\nfont-weight: bold;\nfont-style:normal;\n}\n"
               ".Style2 {\nfont-family: Helvetica;\nfont-size: 11pt;\ncolor: #000000;\nfont-weight:normal;\nfont-style:normal;\n}\n"
               ".Style3 {\nborder-style:solid;\nborder-color: #102030;\nborder-style:solid;\nborder-width: 0.5pt;\n}</style>");
-    EXPECT_EQ(HTMLRenderer(Temp("y.html")).GetStylesCSS(), "<style>\n</style>");
+    EXPECT_EQ(HTMLRenderer(HtmlTemp("y.html")).GetStylesCSS(), "<style>\n</style>");
 }
 
 TEST(HTMLRendererTest, HostileFontNamesCannotLeaveTheStyleBlock)
@@ -222,7 +222,7 @@ TEST(HTMLRendererTest, ThePageFileItsHeadAndItsFailures)
     EXPECT_TRUE(w.elements.isEmpty());
 
     auto page = std::make_shared<Page>(100, 50);
-    const QString file = Temp("page.html");
+    const QString file = HtmlTemp("page.html");
     HTMLRenderer r(file);
     EXPECT_EQ(r.GetHTML(), "");
     Render(page, &r, ViewOf(2, 10, 20));
@@ -233,7 +233,7 @@ TEST(HTMLRendererTest, ThePageFileItsHeadAndItsFailures)
         EXPECT_THROW(Render(page, &bad, ViewOf(1)), IOException) << path.toStdString();
         EXPECT_FALSE(QFileInfo(path).isFile());
     }
-    const QString full = Temp("full.html");
+    const QString full = HtmlTemp("full.html");
     WriteAll(full, "old");
     auto big = std::make_shared<Page>(100, 50);
     QImage noise(300, 300, QImage::Format_RGB32);
@@ -254,7 +254,7 @@ TEST(HTMLRendererTest, ThePageFileItsHeadAndItsFailures)
 
 TEST(HTMLRendererTest, TheShowcaseSeenInChromium)
 {
-    const QString file = Temp("page_1.html");
+    const QString file = HtmlTemp("page_1.html");
     HTMLRenderer r(file);
     Render(ShowcasePage(), &r, ViewOf(1));
     const QString shot = QDir(QFileInfo(file).path()).filePath("chromium.png");

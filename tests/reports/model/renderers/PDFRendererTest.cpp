@@ -21,7 +21,7 @@ namespace {
 
 using namespace RenderFixture;
 
-QString Temp(const QString &name)
+QString PdfTemp(const QString &name)
 {
     return QDir(TestEnvironment::NewFolder("pdf")).filePath(name);
 }
@@ -56,7 +56,7 @@ void Export(QMR_Zadaru::Document &doc, QMR_ZadaruDynaPDF::Renderer &pdf)
 TEST(PDFRendererTest, TheShowcaseAsPDFMatchesTheScreen)
 {
     auto doc = ShowcaseDocument();
-    const QString path = Temp("report.pdf");
+    const QString path = PdfTemp("report.pdf");
     QMR_ZadaruDynaPDF::Renderer pdf(path);
     Export(*doc, pdf);
     EXPECT_TRUE(pdf.m_sBuffer.isEmpty());
@@ -98,7 +98,7 @@ TEST(PDFRendererTest, TextWiderThanItsBoxIsCutAsOnTheScreen)
     auto page = std::make_shared<QMR_Zadaru::Page>(300, 100, Style({{"TextFont", "Liberation Sans"}}));
     page->Append(Text("Hours per activity for the whole team", 10, 10, 60, 48, Style({{"TextSize", 10.0}}), false));
     doc->AppendPage(page);
-    const QString path = Temp("cut.pdf");
+    const QString path = PdfTemp("cut.pdf");
     QMR_ZadaruDynaPDF::Renderer pdf(path);
     Export(*doc, pdf);
 
@@ -135,7 +135,7 @@ TEST(PDFRendererTest, MemoryOutputGivesTheBytesAndWritesNoFile)
     ASSERT_TRUE(pdf.m_sBuffer.startsWith("%PDF-"));
     EXPECT_TRUE(pdf.m_sBuffer.trimmed().endsWith("%%EOF"));
     EXPECT_TRUE(QDir(folder).entryList(QDir::Files).isEmpty());
-    const QString copy = Temp("copy.pdf");
+    const QString copy = PdfTemp("copy.pdf");
     WriteAll(copy, pdf.m_sBuffer);
     EXPECT_TRUE(RunTool("pdftotext", {copy, "-"}).contains("Weekly report"));
 }
@@ -154,7 +154,7 @@ TEST(PDFRendererTest, AFileThatCannotBeWrittenRaisesAndLeavesNoFile)
         EXPECT_FALSE(QFileInfo(path).isFile()) << path.toStdString();
     }
     // A disk that fills up: the old file stays whole.
-    const QString path = Temp("full.pdf");
+    const QString path = PdfTemp("full.pdf");
     WriteAll(path, "old");
     {
         QMR_ZadaruDynaPDF::Renderer pdf(path);
@@ -167,7 +167,7 @@ TEST(PDFRendererTest, AFileThatCannotBeWrittenRaisesAndLeavesNoFile)
     auto page = std::make_shared<QMR_Zadaru::Page>(100, 100);
     page->Append(nullptr);
     broken->AppendPage(page);
-    const QString aborted = Temp("aborted.pdf");
+    const QString aborted = PdfTemp("aborted.pdf");
     {
         QMR_ZadaruDynaPDF::Renderer pdf(aborted);
         EXPECT_THROW(Export(*broken, pdf), NilObjectException);
@@ -185,7 +185,7 @@ TEST(PDFRendererTest, TransparencyAndPaddedPicturesSurviveThePDF)
     auto padded = std::make_shared<QMR_Zadaru::ImageItem>(Quarters(400, 100), 150, 10, 100, 100);
     page->Append(padded);
     doc->AppendPage(page);
-    const QString path = Temp("alpha.pdf");
+    const QString path = PdfTemp("alpha.pdf");
     QMR_ZadaruDynaPDF::Renderer pdf(path);
     Export(*doc, pdf);
     const QImage image = PdfPage(path, 1);
@@ -236,7 +236,7 @@ TEST(PDFRendererTest, PensKeepTheWidthTheStyleGivesUnrounded)
         page->Append(std::make_shared<QMR_Zadaru::LineItem>(30, 20, 30, 50, pen));   // down
         page->Append(std::make_shared<QMR_Zadaru::RectItem>(70, 10, 40, 40, pen));   // frame
         doc->AppendPage(page);
-        const QString path = Temp("pens.pdf");
+        const QString path = PdfTemp("pens.pdf");
         QMR_ZadaruDynaPDF::Renderer pdf(path);
         doc->Render(&pdf, ViewOf(c.scale));
         const QImage image = PdfPage(path, 1, 720);
@@ -263,7 +263,7 @@ TEST(PDFRendererTest, AZeroWidthPenIsTheThinnestLineNotNone)
     page->Append(std::make_shared<QMR_Zadaru::LineItem>(10, 30, 50, 30, Style({{"LineWidth", -3.0}})));
     page->Append(std::make_shared<QMR_Zadaru::LineItem>(10, 50, 50, 50, Style({{"LineWidth", std::nan("")}})));
     doc->AppendPage(page);
-    const QString path = Temp("hairline.pdf");
+    const QString path = PdfTemp("hairline.pdf");
     QMR_ZadaruDynaPDF::Renderer pdf(path);
     doc->Render(&pdf, ViewOf(1));
     const QImage image = PdfPage(path, 1, 720);
@@ -374,7 +374,7 @@ TEST(PDFRendererTest, AMeasuredTextIsShapedOnceAndDrawnWhereDrawTextPutsIt)
     EXPECT_EQ(PdfContents(pdf.m_sBuffer), expected);
     EXPECT_EQ(PdfContents(again.m_sBuffer), expected);
 
-    const QString path = Temp("list.pdf");
+    const QString path = PdfTemp("list.pdf");
     WriteAll(path, pdf.m_sBuffer);
     const QString text = RunTool("pdftotext", {"-layout", path, "-"});
     for (const char *shown :
