@@ -3,7 +3,9 @@
 #include "platform/ColumnTypes.h"
 #include "platform/RuntimeException.h"
 
+#include <cstring>
 #include <sqlite3.h>
+#include <string>
 
 void SQLiteConnectionState::ClearError()
 {
@@ -38,15 +40,36 @@ RecordSetRef SQLiteConnectionState::ReadRows(sqlite3_stmt *stmt, qint64 maxBytes
     // The first value of each column that is not NULL, for the kind of a
     // column without a declared type.
     std::vector<int> firstKinds(size_t(columns), SQLITE_NULL);
+    // Each column's last text, as SQLite gave it and as made: a text that
+    // repeats the one above it (a grouped query's names, a day's date)
+    // shares that text instead of being made again.
+    struct LastText {
+        std::string bytes;
+        QString text;
+    };
+    std::vector<LastText> lastTexts(static_cast<size_t>(columns));
     int rc;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
         for (int i = 0; i < columns; ++i) {
-            const int type = sqlite3_column_type(stmt, i);
+            // One call into the statement per cell, then the value's own
+            // accessors: each sqlite3_column_* call takes the connection's
+            // mutex, three or four times a cell otherwise. The value is
+            // SQLite's unprotected one, which its accessors read safely as
+            // long as no other thread uses the connection meanwhile; every
+            // caller holds the connection's own lock for the whole read.
+            sqlite3_value *value = sqlite3_column_value(stmt, i);
+            const int type = sqlite3_value_type(value);
             // A text is asked for first, then its size: in that order SQLite
             // hands over the text it holds without another conversion, and
             // its size is asked once.
-            const char *text = type == SQLITE_TEXT ? reinterpret_cast<const char *>(sqlite3_column_text(stmt, i)) : nullptr;
-            const int size = type == SQLITE_TEXT || type == SQLITE_BLOB ? sqlite3_column_bytes(stmt, i) : 0;
+            const char *text = type == SQLITE_TEXT ? reinterpret_cast<const char *>(sqlite3_value_text(value)) : nullptr;
+            if (type == SQLITE_TEXT && !text) {
+                // Only a failed conversion (out of memory) gives no text.
+                SetError(SQLITE_NOMEM, QStringLiteral("A text value could not be read"));
+                sqlite3_reset(stmt);
+                return nullptr;
+            }
+            const int size = type == SQLITE_TEXT || type == SQLITE_BLOB ? sqlite3_value_bytes(value) : 0;
             // Each value is charged to the cap before it is copied: a row of
             // a few large BLOBs once took gigabytes before the row's total
             // was looked at (a BLOB's size is asked before its bytes, which
@@ -65,16 +88,27 @@ RecordSetRef SQLiteConnectionState::ReadRows(sqlite3_stmt *stmt, qint64 maxBytes
                 firstKinds[size_t(i)] = type;
             switch (type) {
             case SQLITE_INTEGER:
-                cells.emplace_back(qint64(sqlite3_column_int64(stmt, i)));
+                cells.emplace_back(qint64(sqlite3_value_int64(value)));
                 break;
             case SQLITE_FLOAT:
-                cells.emplace_back(sqlite3_column_double(stmt, i));
+                cells.emplace_back(sqlite3_value_double(value));
                 break;
-            case SQLITE_TEXT:
-                cells.emplace_back(QString::fromUtf8(text, size));
+            case SQLITE_TEXT: {
+                LastText &last = lastTexts[size_t(i)];
+                if (last.bytes.size() != size_t(size) || std::memcmp(last.bytes.data(), text, size_t(size)) != 0) {
+                    last.bytes.assign(text, size_t(size));
+                    last.text = QString::fromUtf8(text, size);
+                }
+                cells.emplace_back(last.text);
                 break;
+            }
             case SQLITE_BLOB: {
-                const auto *data = static_cast<const char *>(sqlite3_column_blob(stmt, i));
+                const auto *data = static_cast<const char *>(sqlite3_value_blob(value));
+                if (!data && size > 0) {
+                    SetError(SQLITE_NOMEM, QStringLiteral("A BLOB value could not be read"));
+                    sqlite3_reset(stmt);
+                    return nullptr;
+                }
                 const QByteArray blob(data, size);
                 blobs.insert(qsizetype(cells.size()), blob);
                 cells.emplace_back(QString::fromUtf8(blob));

@@ -254,6 +254,91 @@ TEST_F(SQLiteDatabaseTest, EveryCellReadsBackAsStoredInEveryRowBothWays)
         EXPECT_EQ(kinds->ColumnType(c), expectedKinds[c]) << c;
 }
 
+// A text that repeats the one above it in its column may be shared with it:
+// each row must still read its own text, also where the next differs only
+// in its bytes, in letter case, by a character of the same size, or comes
+// back after a NULL, and where the other column holds what this one held.
+TEST_F(SQLiteDatabaseTest, EachRowReadsItsOwnTextsWhereTextsRepeat)
+{
+    struct TextRow {
+        const char *a;  // nullptr: NULL
+        const char *b;
+    };
+    const std::vector<TextRow> table = {
+        {"x", "x"},        {"x", "x"},     {"x", "y"},           {"ab", "y"},           {"ba", "ab"},
+        {"Ba", "ab"},      {"\u00e9", "ab"}, {"ab", nullptr},    {"ab", ""},            {nullptr, ""},
+        {"ab", "x"},       {"", "x"},      {"", "caf\u00e9"},    {"caf\u00e9", "caf\u00e9"},
+        {"caf\u00e9 ", "x"}, {"caf\u00e8", "y"}, {"\U0001F600", "\U0001F601"}, {"\U0001F600", "\U0001F600"},
+    };
+    ASSERT_TRUE(db.SQLExecute(QStringLiteral("CREATE TABLE texts (n INTEGER, a TEXT, b TEXT)")));
+    auto insert = db.Prepare(QStringLiteral("INSERT INTO texts (n, a, b) VALUES (?, ?, ?)"));
+    ASSERT_TRUE(insert);
+    auto value = [](const char *text) { return text ? Variant(QString::fromUtf8(text)) : Variant(); };
+    for (size_t r = 0; r < table.size(); ++r) {
+        const Variant values[] = {Variant(qint64(r)), value(table[r].a), value(table[r].b)};
+        for (int i = 0; i < 3; ++i) {
+            insert->BindType(i, values[i].IsNil() ? 5 : i == 0 ? 101 : 3);
+            insert->Bind(i, values[i]);
+        }
+        ASSERT_TRUE(insert->SQLExecute()) << db.ErrorMessage().toStdString();
+    }
+    const QString select = QStringLiteral("SELECT a, b FROM texts ORDER BY n");
+    for (const bool guarded : {false, true}) {
+        SCOPED_TRACE(guarded ? "read-only path" : "plain select");
+        RecordSetRef rs = guarded ? db.SelectReadOnly(select) : db.SQLSelect(select);
+        ASSERT_TRUE(rs) << db.ErrorMessage().toStdString();
+        ASSERT_EQ(rs->RecordCount(), int(table.size()));
+        for (size_t r = 0; r < table.size(); ++r, rs->MoveNext()) {
+            for (int c = 0; c < 2; ++c) {
+                SCOPED_TRACE(testing::Message() << "row " << r << " column " << c);
+                const char *expected = c == 0 ? table[r].a : table[r].b;
+                ASSERT_EQ(rs->ValueAt(c).IsNil(), expected == nullptr);
+                if (expected) {
+                    // Exactly, letter case too (Variants compare texts without it).
+                    EXPECT_EQ(rs->ValueAt(c).StringValue(), QString::fromUtf8(expected));
+                    EXPECT_EQ(rs->ColumnAt(c).Value().StringValue(), QString::fromUtf8(expected));
+                }
+            }
+        }
+    }
+}
+
+// A database that stores its texts as UTF-16 hands them over converted:
+// they read back as stored, in a plain select and in the read-only path.
+TEST(SQLiteTextEncodings, TextsOfAUtf16DatabaseReadBackAsStored)
+{
+    const QString file = TestEnvironment::NewFolder(QStringLiteral("db16")) + QStringLiteral("/wide.db");
+    SQLiteDatabase wide;
+    wide.SetDatabaseFile(file);
+    ASSERT_TRUE(wide.CreateDatabaseFile()) << wide.ErrorMessage().toStdString();
+    ASSERT_TRUE(wide.SQLExecute(QStringLiteral("PRAGMA encoding = 'UTF-16le'")));
+    ASSERT_TRUE(wide.SQLExecute(QStringLiteral("CREATE TABLE t (n INTEGER, s TEXT)")));
+    RecordSetRef encoding = wide.SQLSelect(QStringLiteral("PRAGMA encoding"));
+    ASSERT_TRUE(encoding);
+    ASSERT_EQ(encoding->ValueAt(0).StringValue(), QStringLiteral("UTF-16le"));
+    const QStringList texts = {QStringLiteral("caf\u00e9"), QStringLiteral("\U0001F600 smile"), QString(),
+                               QStringLiteral("caf\u00e9"), QStringLiteral("plain")};
+    auto insert = wide.Prepare(QStringLiteral("INSERT INTO t (n, s) VALUES (?, ?)"));
+    ASSERT_TRUE(insert);
+    for (int i = 0; i < texts.size(); ++i) {
+        insert->BindType(0, 101);
+        insert->Bind(0, Variant(qint64(i)));
+        insert->BindType(1, 3);
+        insert->Bind(1, Variant(texts[i]));
+        ASSERT_TRUE(insert->SQLExecute()) << wide.ErrorMessage().toStdString();
+    }
+    const QString select = QStringLiteral("SELECT s, length(s) FROM t ORDER BY n");
+    for (const bool guarded : {false, true}) {
+        RecordSetRef rs = guarded ? wide.SelectReadOnly(select) : wide.SQLSelect(select);
+        ASSERT_TRUE(rs) << wide.ErrorMessage().toStdString();
+        ASSERT_EQ(rs->RecordCount(), texts.size());
+        for (int i = 0; i < texts.size(); ++i, rs->MoveNext()) {
+            EXPECT_EQ(rs->ValueAt(0).StringValue(), texts[i]) << i << (guarded ? " read-only path" : "");
+            EXPECT_EQ(rs->ValueAt(1).Int64Value(), texts[i].toUcs4().size()) << i;
+        }
+    }
+}
+
 // Each record's dictionary holds that record's values under the field
 // names (the first spelling of a name twice there, the later value), found
 // in any case; what one row's dictionary is told stays with it.

@@ -1169,21 +1169,33 @@ GroupItemPFRef ReportQMR::CreatePageFooter(qint64 rowIndex)
     return CreateRowFromSaved(aroRows.size() >= 2 ? RowAt(rowIndex) : nullptr, oPageFooter, false);
 }
 
-void ReportQMR::ApplyRowColoring(const GroupItemPFRef &row)
+double ReportQMR::ApplyRowColoring(const GroupItemPFRef &row)
 {
     if (!row)
         throw NilObjectException(QStringLiteral("No row to colour"));
     const double width = dPageWidthPt - dLeftMarginPt - dRightMarginPt;
-    const double height = row->Bounds().Height();
+    const std::optional<QMR_Zadaru::GroupItem::Edges> edges = row->ChildEdges();
+    const double height = edges ? edges->bottom - edges->top : 0;
     Color colour;
     if (row->AlternateColors) {
         colour = row->EvenRow ? row->EvenColor : row->OddColor;
     } else {
         colour = row->EvenColor;
         if (!HasFill(colour))
-            return;
+            return height;
     }
     row->Insert(0, QMR_Zadaru::ItemBlocks::Make<QMR_Zadaru::RectItem>(0, 0, std::max(0.0, width), height, PlainFill(colour)));
+    // The background stands first in the row, from (0, 0) down to `height`:
+    // the row's box takes it in as its union would, the background winning
+    // ties (an edge that is not a number makes `height` none either way).
+    // Asking every child again for the row's place cost as much as the
+    // union itself.
+    if (!edges)
+        return row->Bounds().Height();
+    const double backgroundBottom = 0.0 + height;
+    const double top = edges->top < 0.0 ? edges->top : 0.0;
+    const double bottom = edges->bottom > backgroundBottom ? edges->bottom : backgroundBottom;
+    return bottom - top;
 }
 
 void ReportQMR::ApplyRowsToPage()
@@ -1209,11 +1221,10 @@ void ReportQMR::ApplyRowsToPage()
         }
         if (!breakSeen && TextIs(row->GroupType, "Break"))
             breakSeen = true;
-        ApplyRowColoring(row);
+        const double height = ApplyRowColoring(row);
         if (row->RepeatEachPage)
             repeats->SetValue(row->Index, Variant(CloneRow(row)));
         row->SetLeft(dLeftMarginPt);
-        const double height = row->Bounds().Height();
         if (y + height > rowLimit) {
             AppendPageFooter(page, i);
             aroPage->push_back(page);
@@ -2166,6 +2177,18 @@ void ReportQMR::ProcessHeadersFooters()
     // the same text.
     QString lastType;
     bool lastIsHeaderFooter = false;
+    // The report's date in each code asked for: every page's header asks
+    // again, and each answer was formatted afresh (most of this walk's
+    // time). The date and the locale stand while the pages are walked.
+    std::vector<std::pair<QString, QString>> reportDates;
+    const auto reportDate = [&](const QString &code) -> QString {
+        for (const auto &known : reportDates)
+            if (known.first == code)
+                return known.second;
+        QString text = DateFormatLocale(code, dtReport);
+        reportDates.emplace_back(code, std::move(text));
+        return reportDates.back().second;
+    };
     for (size_t p = 0; p < aroPage->size(); ++p) {
         const QMR_Zadaru::PageRef &page = (*aroPage)[p];
         if (!page)
@@ -2199,7 +2222,7 @@ void ReportQMR::ProcessHeadersFooters()
                     QString code = QStringLiteral("TS_ZadarUhort");
                     if (const auto metadata = std::dynamic_pointer_cast<QMR_Zadaru::MetadataArray>(text->Metadata))
                         code = metadata->Lookup(QStringLiteral("DateFormat"), code).StringValue();
-                    replaceFirst(s, QStringLiteral("//"), DateFormatLocale(code, dtReport));
+                    replaceFirst(s, QStringLiteral("//"), reportDate(code));
                 }
                 replaceFirst(s, QStringLiteral("??"), GetQueryParameters());
                 replaceFirst(s, QStringLiteral("####"), QString::number(p + 1));
