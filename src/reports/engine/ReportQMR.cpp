@@ -142,6 +142,10 @@ struct ReportQMR::RunCache {
     RecordSetRef columnsOf;
     QHash<QString, int> columns;
     QHash<quint32, QMR_Zadaru::StyleSetRef> fills;
+    // The few colours of one report's rows, asked for by every row: compared
+    // before the table is hashed.
+    std::vector<std::pair<quint32, QMR_Zadaru::StyleSetRef>> recentFills;
+    static constexpr size_t kRecentFills = 8;
     // Date format codes as written, to their place in the table of codes.
     QHash<QString, int> dateCodes;
     std::vector<std::pair<QString, int>> recentDateCodes;
@@ -155,12 +159,14 @@ struct ReportQMR::RunCache {
     // once took 9 GB), and what all pictures of the run take once decoded
     // is bounded.
     QHash<QByteArray, QImage> pictures;
-    // Texts already made this run: numbers by format and value, dates of a
-    // date-only code by code and day. A column repeats its amounts and days
-    // row after row; a number or date format costs more than the look-up.
-    // Bounded: forgotten whole when full.
+    // Texts already made this run: numbers by format and value, dates by
+    // code and the reading the code shows (the day for a date-only code, the
+    // second otherwise). A column repeats its amounts and days row after
+    // row, and every page's header shows the run's one time; a number or
+    // date format costs more than the look-up. Bounded: forgotten whole
+    // when full.
     QHash<QPair<QString, quint64>, QString> numberTexts;
-    QHash<QPair<int, qint64>, QString> dayTexts;
+    QHash<QPair<int, qint64>, QString> dateTexts;
     static constexpr qsizetype kKeptTexts = 8192;
     bool pictureBudgetTold = false;
     // Made with the cache, so every item of one run shares one budget.
@@ -230,13 +236,21 @@ std::shared_ptr<QMR_Zadaru::PictureBudget> ReportQMR::RunPictureBudget() const
 // of one named style do; nothing changes these sets once made.
 QMR_Zadaru::StyleSetRef ReportQMR::PlainFill(const Color &colour) const
 {
-    QMR_Zadaru::StyleSetRef &set = runCache().fills[colour.ToInteger()];
+    RunCache &cache = runCache();
+    const quint32 key = colour.ToInteger();
+    for (const auto &[asked, set] : cache.recentFills)
+        if (asked == key)
+            return set;
+    QMR_Zadaru::StyleSetRef &set = cache.fills[key];
     if (!set) {
         set = std::make_shared<QMR_Zadaru::StyleSet>();
         set->SetLineWidth(0);
         set->SetLineColor(colour);
         set->SetFillColor(colour);
     }
+    if (cache.recentFills.size() >= RunCache::kRecentFills)
+        cache.recentFills.clear();
+    cache.recentFills.emplace_back(key, set);
     return set;
 }
 
@@ -440,6 +454,24 @@ std::optional<double> NumberReadBack(const Variant &value)
     }
 }
 
+// A whole number's digits as the value's own text writes them (no locale,
+// no grouping), written straight into the text: a column of ids is written
+// on every row, and the general number writer costs several times this.
+QString WholeText(qint64 whole)
+{
+    char16_t digits[21];
+    int at = 21;
+    // Unsigned, so the most negative number has a magnitude too.
+    quint64 magnitude = whole < 0 ? 0 - quint64(whole) : quint64(whole);
+    do {
+        digits[--at] = char16_t(u'0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (whole < 0)
+        digits[--at] = u'-';
+    return QString(reinterpret_cast<const QChar *>(digits + at), 21 - at);
+}
+
 // NULL reads as the empty text; a picture or an object has no text form.
 QString ValueText(const Variant &value)
 {
@@ -447,6 +479,8 @@ QString ValueText(const Variant &value)
     case Variant::Type::Nil:
     case Variant::Type::Picture:
     case Variant::Type::Object: return QString();
+    case Variant::Type::Int32:
+    case Variant::Type::Int64: return WholeText(value.Int64Value());
     default: return value.StringValue();
     }
 }
@@ -1135,21 +1169,33 @@ GroupItemPFRef ReportQMR::CreatePageFooter(qint64 rowIndex)
     return CreateRowFromSaved(aroRows.size() >= 2 ? RowAt(rowIndex) : nullptr, oPageFooter, false);
 }
 
-void ReportQMR::ApplyRowColoring(const GroupItemPFRef &row)
+double ReportQMR::ApplyRowColoring(const GroupItemPFRef &row)
 {
     if (!row)
         throw NilObjectException(QStringLiteral("No row to colour"));
     const double width = dPageWidthPt - dLeftMarginPt - dRightMarginPt;
-    const double height = row->Bounds().Height();
+    const std::optional<QMR_Zadaru::GroupItem::Edges> edges = row->ChildEdges();
+    const double height = edges ? edges->bottom - edges->top : 0;
     Color colour;
     if (row->AlternateColors) {
         colour = row->EvenRow ? row->EvenColor : row->OddColor;
     } else {
         colour = row->EvenColor;
         if (!HasFill(colour))
-            return;
+            return height;
     }
     row->Insert(0, QMR_Zadaru::ItemBlocks::Make<QMR_Zadaru::RectItem>(0, 0, std::max(0.0, width), height, PlainFill(colour)));
+    // The background stands first in the row, from (0, 0) down to `height`:
+    // the row's box takes it in as its union would, the background winning
+    // ties (an edge that is not a number makes `height` none either way).
+    // Asking every child again for the row's place cost as much as the
+    // union itself.
+    if (!edges)
+        return row->Bounds().Height();
+    const double backgroundBottom = 0.0 + height;
+    const double top = edges->top < 0.0 ? edges->top : 0.0;
+    const double bottom = edges->bottom > backgroundBottom ? edges->bottom : backgroundBottom;
+    return bottom - top;
 }
 
 void ReportQMR::ApplyRowsToPage()
@@ -1175,11 +1221,10 @@ void ReportQMR::ApplyRowsToPage()
         }
         if (!breakSeen && TextIs(row->GroupType, "Break"))
             breakSeen = true;
-        ApplyRowColoring(row);
+        const double height = ApplyRowColoring(row);
         if (row->RepeatEachPage)
             repeats->SetValue(row->Index, Variant(CloneRow(row)));
         row->SetLeft(dLeftMarginPt);
-        const double height = row->Bounds().Height();
         if (y + height > rowLimit) {
             AppendPageFooter(page, i);
             aroPage->push_back(page);
@@ -1808,8 +1853,9 @@ GroupItemPFRef ReportQMR::buildRow(PrintBandRef band, bool evenRow, Script runSc
         return hidden;
     };
     // 4.
+    const QMR_Zadaru::StyleSetRef spacerFill = PlainFill(band->FillColor);
     auto spacer = [&](double height) {
-        group->Append(QMR_Zadaru::ItemBlocks::Make<QMR_Zadaru::RectItem>(0, 0, 0, height, PlainFill(band->FillColor)));
+        group->Append(QMR_Zadaru::ItemBlocks::Make<QMR_Zadaru::RectItem>(0, 0, 0, height, spacerFill));
     };
     spacer(1);
     // 5.
@@ -2159,6 +2205,18 @@ void ReportQMR::ProcessHeadersFooters()
     // the same text.
     QString lastType;
     bool lastIsHeaderFooter = false;
+    // The report's date in each code asked for: every page's header asks
+    // again, and each answer was formatted afresh (most of this walk's
+    // time). The date and the locale stand while the pages are walked.
+    std::vector<std::pair<QString, QString>> reportDates;
+    const auto reportDate = [&](const QString &code) -> QString {
+        for (const auto &known : reportDates)
+            if (known.first == code)
+                return known.second;
+        QString text = DateFormatLocale(code, dtReport);
+        reportDates.emplace_back(code, std::move(text));
+        return reportDates.back().second;
+    };
     for (size_t p = 0; p < aroPage->size(); ++p) {
         const QMR_Zadaru::PageRef &page = (*aroPage)[p];
         if (!page)
@@ -2192,7 +2250,7 @@ void ReportQMR::ProcessHeadersFooters()
                     QString code = QStringLiteral("TS_ZadarUhort");
                     if (const auto metadata = std::dynamic_pointer_cast<QMR_Zadaru::MetadataArray>(text->Metadata))
                         code = metadata->Lookup(QStringLiteral("DateFormat"), code).StringValue();
-                    replaceFirst(s, QStringLiteral("//"), DateFormatLocale(code, dtReport));
+                    replaceFirst(s, QStringLiteral("//"), reportDate(code));
                 }
                 replaceFirst(s, QStringLiteral("??"), GetQueryParameters());
                 replaceFirst(s, QStringLiteral("####"), QString::number(p + 1));
@@ -2280,20 +2338,19 @@ QString ReportQMR::DateFormatLocale(const QString &code, const std::optional<Dat
     if (!state.dateFormats)
         state.dateFormats = std::make_unique<::DateFormatLocale>();
     const auto &c = kCodes[which];
-    if (c.time != Style::kNone)
-        return state.dateFormats->Format(date, c.date, c.time);
-    // A date-only code shows the day alone.
-    QHash<QPair<int, qint64>, QString> &days = cache.dayTexts;
-    // The day's number since the epoch: a date holds local seconds, so whole
-    // days of them are one calendar day each.
+    // A date holds whole local seconds, which is all a code with a time
+    // shows; a date-only code shows the day alone: whole days of local
+    // seconds are one calendar day each (floor division: days before the
+    // epoch count down).
     const qint64 seconds = date.TotalSecondsInteger();
-    const qint64 dayNumber = seconds / 86400 - (seconds % 86400 < 0 ? 1 : 0);
-    const QPair<int, qint64> day(which, dayNumber);
-    auto kept = days.constFind(day);
-    if (kept == days.constEnd()) {
-        if (days.size() >= RunCache::kKeptTexts)
-            days.clear();
-        kept = days.insert(day, state.dateFormats->Format(date, c.date, c.time));
+    const qint64 reading = c.time != Style::kNone ? seconds : seconds / 86400 - (seconds % 86400 < 0 ? 1 : 0);
+    QHash<QPair<int, qint64>, QString> &texts = cache.dateTexts;
+    const QPair<int, qint64> key(which, reading);
+    auto kept = texts.constFind(key);
+    if (kept == texts.constEnd()) {
+        if (texts.size() >= RunCache::kKeptTexts)
+            texts.clear();
+        kept = texts.insert(key, state.dateFormats->Format(date, c.date, c.time));
     }
     return *kept;
 }

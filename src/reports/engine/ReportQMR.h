@@ -124,7 +124,9 @@ protected:
     QMR_Zadaru::PageRef CreateNewPage(double &y, double &rowLimit, qint64 rowIndex, bool firstPage);
     void AppendPageFooter(const QMR_Zadaru::PageRef &page, qint64 rowIndex);
     GroupItemPFRef CreatePageFooter(qint64 rowIndex);
-    void ApplyRowColoring(const GroupItemPFRef &row);
+    // Puts the row's background in where its colours ask for one; gives the
+    // row's height as it then stands (the height of its box).
+    double ApplyRowColoring(const GroupItemPFRef &row);
     void ApplyRowsToPage();
     double RepeatEachPage(const QMR_Zadaru::PageRef &page, qint64 bandIndex, qint64 top, const DictionaryRef &repeats);
 

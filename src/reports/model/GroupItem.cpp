@@ -98,10 +98,19 @@ qint64 GroupItem::Ubound() const
 
 Rect GroupItem::Bounds()
 {
+    const std::optional<Edges> edges = ChildEdges();
+    if (!edges)
+        return QMR_Zadaru::Rect(m_dLeft, m_dTop, 0, 0);
+    return QMR_Zadaru::Rect(m_dLeft + edges->left, m_dTop + edges->top, edges->right - edges->left,
+                            edges->bottom - edges->top);
+}
+
+std::optional<GroupItem::Edges> GroupItem::ChildEdges()
+{
     const ItemList &items = m_aroItem->Items;
     if (items.empty())
-        return QMR_Zadaru::Rect(m_dLeft, m_dTop, 0, 0);
-    double minLeft = 0, minTop = 0, maxRight = 0, maxBottom = 0;
+        return std::nullopt;
+    Edges edges{0, 0, 0, 0};
     for (size_t i = 0; i < items.size(); ++i) {
         if (!items[i])
             throw NilObjectException();
@@ -109,22 +118,19 @@ Rect GroupItem::Bounds()
         const double right = r.Left() + r.Width();
         const double bottom = r.Top() + r.Height();
         if (i == 0) {
-            minLeft = r.Left();
-            minTop = r.Top();
-            maxRight = right;
-            maxBottom = bottom;
+            edges = {r.Left(), r.Top(), right, bottom};
             continue;
         }
-        if (r.Left() < minLeft)
-            minLeft = r.Left();
-        if (r.Top() < minTop)
-            minTop = r.Top();
-        if (right > maxRight)
-            maxRight = right;
-        if (bottom > maxBottom)
-            maxBottom = bottom;
+        if (r.Left() < edges.left)
+            edges.left = r.Left();
+        if (r.Top() < edges.top)
+            edges.top = r.Top();
+        if (right > edges.right)
+            edges.right = right;
+        if (bottom > edges.bottom)
+            edges.bottom = bottom;
     }
-    return QMR_Zadaru::Rect(m_dLeft + minLeft, m_dTop + minTop, maxRight - minLeft, maxBottom - minTop);
+    return edges;
 }
 
 ItemRef GroupItem::HitItem(qint64 x, qint64 y, std::shared_ptr<GroupItem> &group)

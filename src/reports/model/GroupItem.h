@@ -4,6 +4,8 @@
 #include "reports/model/IPlaced.h"
 #include "reports/model/Item.h"
 
+#include <optional>
+
 namespace QMR_Zadaru {
 
 // An item holding items placed relative to its origin (Left, Top): moving the
@@ -43,6 +45,14 @@ public:
     // The children's union box moved by the origin; (Left, Top, 0, 0) when
     // empty. NilObjectException at a nil child.
     QMR_Zadaru::Rect Bounds() override;
+    // The children's outer edges relative to the origin, each taken as
+    // Bounds takes it (the first child's, then any lower or higher in list
+    // order); nothing when there is no child. NilObjectException at a nil
+    // child.
+    struct Edges {
+        double left, top, right, bottom;
+    };
+    std::optional<Edges> ChildEdges();
     double Left() const override { return m_dLeft; }
     void SetLeft(double value) override { SetDouble(m_dLeft, value); }
     double Top() const override { return m_dTop; }

@@ -38,6 +38,7 @@ public:
     using ReportQMR::ProcessHeadersFooters;
     using ReportQMR::ProcessReportHeaderFooterAggregates;
     using ReportQMR::ProcessTextBorderItems;
+    using ReportQMR::Reset;
     using ReportQMR::ReplaceAggregateData;
     using ReportQMR::SetupAggregatesDictionary;
     using ReportQMR::SetupReportHeaderFooterAggregates;
@@ -440,6 +441,50 @@ TEST(HeaderFooterTokensTest, Tokens)
     EXPECT_EQ(engine.GetQueryParameters(), QString());
     engine.oDBWrapper.reset();
     EXPECT_EQ(engine.GetQueryParameters(), QString());
+}
+
+// Every page's header and footer texts show the report's date in their own
+// codes (interleaved, repeated, spelt in other letter case), each as the
+// formatter gives it for the run as it stands: a second walk after the
+// report's date and the locale changed shows the new ones.
+TEST(HeaderFooterTokensTest, EachTextShowsTheReportDateInItsOwnCodeOnEveryPage)
+{
+    ScopeGuard reset([] { DateFormatLocale::SetCurrentLocale(QString()); });
+    const char *const codes[] = {"SQL_Date", "TS_LongShort", "", "SQL_Date", "D_ShortNone", "sql_date", "",
+                                 "TS_LongShort"};
+    const auto dated = [](const char *code) {
+        auto text = std::make_shared<TextItem>(QStringLiteral("[//]"), 0, 0, 100, 12);
+        if (*code)
+            text->AddMetadata({QMR_Zadaru::Pair{QStringLiteral("DateFormat"), QString::fromLatin1(code)}});
+        return text;
+    };
+    EngineProbe engine;
+    const struct {
+        const char *locale;
+        Date when;
+    } passes[] = {{"en_US", Date(2026, 12, 16, 21, 5, 7)}, {"de_DE", Date(2027, 3, 1, 8, 30, 0)}};
+    for (const auto &pass : passes) {
+        DateFormatLocale::SetCurrentLocale(QString::fromLatin1(pass.locale));
+        engine.Reset();  // a new run, as the window starts one
+        engine.dtReport = pass.when;
+        std::vector<std::pair<const char *, std::shared_ptr<TextItem>>> texts;
+        for (size_t p = 0; p < 4; ++p) {
+            auto first = dated(codes[(2 * p) % std::size(codes)]);
+            auto second = dated(codes[(2 * p + 1) % std::size(codes)]);
+            texts.emplace_back(codes[(2 * p) % std::size(codes)], first);
+            texts.emplace_back(codes[(2 * p + 1) % std::size(codes)], second);
+            engine.aroPage->push_back(page(QStringLiteral("####"), QString(), QString(), {first, second}));
+        }
+        engine.ProcessHeadersFooters();
+        EngineProbe fresh;  // formatters are per run
+        for (const auto &[code, text] : texts) {
+            const QString expected = fresh.DateFormatLocale(*code ? QString::fromLatin1(code)
+                                                                  : QStringLiteral("TS_ZadarUhort"),
+                                                            pass.when);
+            EXPECT_EQ(text->Text(), QLatin1Char('[') + expected + QLatin1Char(']'))
+                << pass.locale << " " << (*code ? code : "(default)");
+        }
+    }
 }
 
 // The seventeen codes, under two locales; the SQL codes do not depend on one.

@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <limits>
+
 using namespace QMR_Zadaru;
 
 namespace {
@@ -90,6 +93,82 @@ TEST_F(PageLayoutTest, RowColouringPerFlagAndColour)
         EXPECT_EQ(background->Style()->FillColor(), Color::FromInteger(c.colour));
         EXPECT_EQ(background->Style()->LineColor(), Color::FromInteger(c.colour));
         EXPECT_EQ(background->Style()->LineWidth(), 0);
+    }
+}
+
+// A row's height for its place comes with its background: the box then holds
+// the background from the row's origin down, so a row whose items start below
+// or above its origin grows by the gap. Each answer is the row's box as it
+// then stands, bit for bit, whatever its items' edges.
+TEST_F(PageLayoutTest, ColouringGivesTheHeightOfTheRowsBoxWithItsBackground)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Box {
+        double top, height;
+    };
+    const struct {
+        const char *name;
+        std::vector<Box> children;
+        bool background;
+    } cases[] = {
+        {"from the origin", {{0, 18}}, true},
+        {"below the origin", {{5, 18}}, true},
+        {"below the origin, no background", {{5, 18}}, false},
+        {"above the origin", {{-4, 18}}, true},
+        {"above and below", {{-4, 10}, {3, 30}}, true},
+        {"taller second child", {{2, 4}, {1, 40}}, true},
+        {"negative zero top", {{-0.0, 12}}, true},
+        {"an endless child", {{0, inf}}, true},
+        {"from far above", {{-inf, 5}}, true},
+        {"first child without a top", {{nan, 5}, {-3, 8}}, true},
+        {"later child without a top", {{2, 8}, {nan, 5}}, true},
+        {"first child without a height", {{1, nan}, {2, 8}}, true},
+        {"later child without a height", {{2, 8}, {1, nan}}, true},
+        {"no child", {}, true},
+        {"no child, no background", {}, false},
+    };
+    const auto sameBits = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto row = std::make_shared<GroupItemPF>(bandOf(QStringLiteral("Body"), 3), DictionaryRef());
+        row->SetTop(7.25);
+        for (const Box &box : c.children) {
+            // Sized after making: a box takes a height that is not a number
+            // only from its setter.
+            auto child = std::make_shared<RectItem>(1, box.top, 10, 1);
+            child->SetHeight(box.height);
+            row->Append(child);
+        }
+        row->EvenColor = Color::FromInteger(c.background ? 0x00102030 : 0xFFFFFFFF);
+        const double given = engine.ApplyRowColoring(row);
+        ASSERT_EQ(row->Ubound(), qint64(c.children.size()) - (c.background ? 0 : 1));
+        const double box = row->Bounds().Height();
+        EXPECT_TRUE(sameBits(given, box)) << given << " for a box " << box;
+    }
+}
+
+// Rows are stacked by their boxes with their backgrounds in.
+TEST_F(PageLayoutTest, RowsStandOneBelowTheOtherByTheirColouredBoxes)
+{
+    engine.dPageHeightPt = 1000;
+    const struct {
+        double top, height;
+        bool background;
+    } rows[] = {{5, 18, true}, {0, 10, true}, {-4, 18, true}, {6, 6, false}, {2.5, 3, true}, {0, 1, false}};
+    for (const auto &r : rows) {
+        auto row = std::make_shared<GroupItemPF>(bandOf(QStringLiteral("Body"), 3), DictionaryRef());
+        row->Append(std::make_shared<RectItem>(0, r.top, 10, r.height));
+        row->EvenColor = Color::FromInteger(r.background ? 0x00102030 : 0xFFFFFFFF);
+        engine.aroRows.push_back(row);
+    }
+    engine.ApplyRowsToPage();
+    // 23 (5 + 18 with the background from 0), 10, 22 (-4 to 18), 6, 5.5.
+    EXPECT_EQ(tops(), (std::vector<std::vector<double>>{{0, 23, 33, 55, 61, 66.5}}));
+    double y = 0;
+    for (const auto &row : engine.aroRows) {
+        EXPECT_EQ(row->Top(), y);
+        y += row->Bounds().Height();
     }
 }
 
