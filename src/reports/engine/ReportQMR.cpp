@@ -1720,43 +1720,71 @@ qint64 ReportQMR::walkBody(RecordSetInterface &source, const RecordSetRef &recor
                            const PrintBandRef &band, qint64 p, const DictionaryRef &dictGroupValues,
                            const DictionaryRef &dictGroupAggregates)
 {
-    for (;;) {
-        CheckKilled();
-        if (source.IsEOF())
-            return p + 1;
-        if (dictGroupValues && dictGroupValues->Count() > 0) {
+    // The groups' fields and values, as the headers above left them: nothing
+    // a body row's making runs changes them, so they are read once per band.
+    struct GroupCheck {
+        QString field;
+        int column;  // in `records`, -1: found by name
+        Variant value;
+    };
+    std::vector<GroupCheck> groups;
+    const bool byColumn = records && records.get() == &source;
+    if (dictGroupValues) {
+        groups.reserve(size_t(dictGroupValues->Count()));
+        for (int i = 0; i < dictGroupValues->Count(); ++i) {
+            QString field = dictGroupValues->Key(i).StringValue();
+            const int column = byColumn ? runCache().Column(records, field) : -1;
+            groups.push_back({std::move(field), column, dictGroupValues->ValueAt(i)});
+        }
+    }
+    // Likewise the body's count, stored whenever the walk leaves the band.
+    qint64 counted = counterValue(*dictEvenOddCounter, p);
+    const auto storeCount = [&] { dictEvenOddCounter->SetValue(p, counted); };
+    try {
+        for (;;) {
+            CheckKilled();
+            if (source.IsEOF()) {
+                storeCount();
+                return p + 1;
+            }
             qint64 changed = -1;
-            for (int i = dictGroupValues->Count() - 1; i >= 0; --i) {
+            for (size_t i = groups.size(); i-- > 0;) {
                 CheckKilled();
-                const QString key = dictGroupValues->Key(i).StringValue();
-                if (!sameGroupValue(groupFieldValue(source, records, key), dictGroupValues->ValueAt(i)))
-                    changed = i;
+                const GroupCheck &group = groups[i];
+                const bool same = group.column >= 0 && !source.IsBOF()
+                                      ? sameGroupValue(records->ValueAt(group.column), group.value)
+                                      : sameGroupValue(groupFieldValue(source, records, group.field), group.value);
+                if (!same)
+                    changed = qint64(i);
             }
             if (changed != -1) {
                 iLastGroupChange = changed;
                 FindTrailersToSkip();
+                storeCount();
                 return p + 1;
             }
+            iLastGroupChange = 0;
+            // No trailer is skipped after a body row; an empty table says so as
+            // well as a new one.
+            if (!dictSkipTrailingBand || dictSkipTrailingBand->Count() > 0)
+                dictSkipTrailingBand = std::make_shared<Dictionary>();
+            const bool evenRow = counted % 2 == 0;
+            const GroupItemPFRef row = walkRow(records, memory, band, evenRow);
+            if (!row->HasItems()) {
+                mbGroupHadNoData = true;
+                storeCount();
+                return p + 1;
+            }
+            ProcessReportHeaderFooterAggregates(row);
+            ProcessGroupAggregates(row, dictGroupAggregates);
+            aroRows.push_back(row);
+            ++counted;
+            mbGroupHadNoData = false;
+            source.MoveNext();
         }
-        iLastGroupChange = 0;
-        // No trailer is skipped after a body row; an empty table says so as
-        // well as a new one.
-        if (!dictSkipTrailingBand || dictSkipTrailingBand->Count() > 0)
-            dictSkipTrailingBand = std::make_shared<Dictionary>();
-        const qint64 counted = counterValue(*dictEvenOddCounter, p);
-        const bool evenRow = counted % 2 == 0;
-        const GroupItemPFRef row = walkRow(records, memory, band, evenRow);
-        if (!row->HasItems()) {
-            mbGroupHadNoData = true;
-            return p + 1;
-        }
-        ProcessReportHeaderFooterAggregates(row);
-        ProcessGroupAggregates(row, dictGroupAggregates);
-        aroRows.push_back(row);
-        // Nothing the row's making runs touches the body's count.
-        dictEvenOddCounter->SetValue(p, counted + 1);
-        mbGroupHadNoData = false;
-        source.MoveNext();
+    } catch (...) {
+        storeCount();
+        throw;
     }
 }
 
