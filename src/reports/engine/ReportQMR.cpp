@@ -2054,6 +2054,23 @@ void ReportQMR::SetupReportHeaderFooterAggregates()
     }
 }
 
+namespace {
+
+// The value of an aggregate's field in a row's values, as Value(FieldName)
+// finds it (a row without the field fails as it always did). The place the
+// name was found in is kept with the aggregate: every row of one query
+// shares its names, and finding the name anew cost more than the fold.
+Variant fieldValue(const Dictionary &row, const AggregateQMRRef &aggregate)
+{
+    if (!aggregate)
+        throw NilObjectException();
+    if (const Variant *value = row.Find(aggregate->FieldName, aggregate->FieldPlace))
+        return *value;
+    return row.Value(aggregate->FieldName);
+}
+
+}  // namespace
+
 void ReportQMR::ProcessGroupAggregates(const GroupItemPFRef &row, const DictionaryRef &table)
 {
     if (!table)
@@ -2066,7 +2083,7 @@ void ReportQMR::ProcessGroupAggregates(const GroupItemPFRef &row, const Dictiona
             continue;
         for (const AggregateQMRRef &aggregate : list->Items) {
             CheckKilled();
-            ProcessAggregate(row->dictRecordSetValues->Value(aggregate->FieldName), aggregate);
+            ProcessAggregate(fieldValue(*row->dictRecordSetValues, aggregate), aggregate);
         }
     }
 }
@@ -2077,7 +2094,7 @@ void ReportQMR::ProcessReportHeaderFooterAggregates(const GroupItemPFRef &row)
         throw NilObjectException();
     for (const AggregateQMRRef &aggregate : aroReportHeaderFooterAggregates) {
         CheckKilled();
-        ProcessAggregate(row->dictRecordSetValues->Value(aggregate->FieldName), aggregate);
+        ProcessAggregate(fieldValue(*row->dictRecordSetValues, aggregate), aggregate);
     }
 }
 
