@@ -142,6 +142,10 @@ struct ReportQMR::RunCache {
     RecordSetRef columnsOf;
     QHash<QString, int> columns;
     QHash<quint32, QMR_Zadaru::StyleSetRef> fills;
+    // The few colours of one report's rows, asked for by every row: compared
+    // before the table is hashed.
+    std::vector<std::pair<quint32, QMR_Zadaru::StyleSetRef>> recentFills;
+    static constexpr size_t kRecentFills = 8;
     // Date format codes as written, to their place in the table of codes.
     QHash<QString, int> dateCodes;
     std::vector<std::pair<QString, int>> recentDateCodes;
@@ -155,12 +159,14 @@ struct ReportQMR::RunCache {
     // once took 9 GB), and what all pictures of the run take once decoded
     // is bounded.
     QHash<QByteArray, QImage> pictures;
-    // Texts already made this run: numbers by format and value, dates of a
-    // date-only code by code and day. A column repeats its amounts and days
-    // row after row; a number or date format costs more than the look-up.
-    // Bounded: forgotten whole when full.
+    // Texts already made this run: numbers by format and value, dates by
+    // code and the reading the code shows (the day for a date-only code, the
+    // second otherwise). A column repeats its amounts and days row after
+    // row, and every page's header shows the run's one time; a number or
+    // date format costs more than the look-up. Bounded: forgotten whole
+    // when full.
     QHash<QPair<QString, quint64>, QString> numberTexts;
-    QHash<QPair<int, qint64>, QString> dayTexts;
+    QHash<QPair<int, qint64>, QString> dateTexts;
     static constexpr qsizetype kKeptTexts = 8192;
     bool pictureBudgetTold = false;
     // Made with the cache, so every item of one run shares one budget.
@@ -230,13 +236,21 @@ std::shared_ptr<QMR_Zadaru::PictureBudget> ReportQMR::RunPictureBudget() const
 // of one named style do; nothing changes these sets once made.
 QMR_Zadaru::StyleSetRef ReportQMR::PlainFill(const Color &colour) const
 {
-    QMR_Zadaru::StyleSetRef &set = runCache().fills[colour.ToInteger()];
+    RunCache &cache = runCache();
+    const quint32 key = colour.ToInteger();
+    for (const auto &[asked, set] : cache.recentFills)
+        if (asked == key)
+            return set;
+    QMR_Zadaru::StyleSetRef &set = cache.fills[key];
     if (!set) {
         set = std::make_shared<QMR_Zadaru::StyleSet>();
         set->SetLineWidth(0);
         set->SetLineColor(colour);
         set->SetFillColor(colour);
     }
+    if (cache.recentFills.size() >= RunCache::kRecentFills)
+        cache.recentFills.clear();
+    cache.recentFills.emplace_back(key, set);
     return set;
 }
 
@@ -440,6 +454,24 @@ std::optional<double> NumberReadBack(const Variant &value)
     }
 }
 
+// A whole number's digits as the value's own text writes them (no locale,
+// no grouping), written straight into the text: a column of ids is written
+// on every row, and the general number writer costs several times this.
+QString WholeText(qint64 whole)
+{
+    char16_t digits[21];
+    int at = 21;
+    // Unsigned, so the most negative number has a magnitude too.
+    quint64 magnitude = whole < 0 ? 0 - quint64(whole) : quint64(whole);
+    do {
+        digits[--at] = char16_t(u'0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (whole < 0)
+        digits[--at] = u'-';
+    return QString(reinterpret_cast<const QChar *>(digits + at), 21 - at);
+}
+
 // NULL reads as the empty text; a picture or an object has no text form.
 QString ValueText(const Variant &value)
 {
@@ -447,6 +479,8 @@ QString ValueText(const Variant &value)
     case Variant::Type::Nil:
     case Variant::Type::Picture:
     case Variant::Type::Object: return QString();
+    case Variant::Type::Int32:
+    case Variant::Type::Int64: return WholeText(value.Int64Value());
     default: return value.StringValue();
     }
 }
@@ -820,13 +854,16 @@ QMR_Zadaru::StyleSetRef ReportQMR::StyleNamed(const QString &name) const
 
 QMR_Zadaru::ItemList ReportQMR::CreateItems(const PrintItemRef &item, const PrintBandRef &band)
 {
-    return MakeItems(item, band, nullptr);
+    QMR_Zadaru::ItemList items;
+    MakeItems(item, band, items, nullptr);
+    return items;
 }
 
-QMR_Zadaru::ItemList ReportQMR::MakeItems(const PrintItemRef &item, const PrintBandRef &band, DesignText **keptOut)
+void ReportQMR::MakeItems(const PrintItemRef &item, const PrintBandRef &band, QMR_Zadaru::ItemList &items,
+                          DesignText **keptOut)
 {
     using namespace QMR_Zadaru;
-    ItemList items;
+    const size_t start = items.size();
     const TextKind textKind = item ? TextKindOf(*item) : TextKind::None;
     // A constant's text comes from the report's metadata, asked each time.
     DesignText *kept = nullptr;
@@ -841,20 +878,20 @@ QMR_Zadaru::ItemList ReportQMR::MakeItems(const PrintItemRef &item, const PrintB
             if (kept->made && kept->styleTable == dictZadaruStyles &&
                 kept->made->Style()->Revision() == kept->styleRevision) {
                 items.push_back(ItemBlocks::Make<TextItem>(kept->made));
-                return items;
+                return;
             }
         }
     }
     // Asked on every call: a table without "DefaultStyle" fails every item.
     const StyleSetRef defaultStyle = StyleNamed(QString());
     if (!item)
-        return items;
+        return;
     if (textKind != TextKind::None) {
         auto text = std::static_pointer_cast<PrintText>(item);
         if (textKind == TextKind::Field) {
             const qint64 type = static_cast<const PrintField &>(*text).Type;
             if (type == PrintField::Image || type == PrintField::Barcode)
-                return items;
+                return;
         }
         QString shown = text->Data;
         if (textKind == TextKind::Constant && dictMetadata) {
@@ -884,12 +921,12 @@ QMR_Zadaru::ItemList ReportQMR::MakeItems(const PrintItemRef &item, const PrintB
         ProcessTextBorderItems(text, items);
         items.push_back(out);
         // A lone text: one with a background or borders is made afresh.
-        if (kept && items.size() == 1) {
+        if (kept && items.size() - start == 1) {
             kept->made = std::make_shared<TextItem>(std::const_pointer_cast<const TextItem>(out));
             kept->styleTable = dictZadaruStyles;
             kept->styleRevision = out->Style()->Revision();
         }
-        return items;
+        return;
     }
     const QString kind = item->ClassName();
     if (kind == QLatin1String("DEZ_PrintKit.PrintLine")) {
@@ -898,7 +935,7 @@ QMR_Zadaru::ItemList ReportQMR::MakeItems(const PrintItemRef &item, const PrintB
         out->Style()->SetLineColor(line.LineColor);
         out->Style()->SetLineWidth(line.LineWidth);
         items.push_back(out);
-        return items;
+        return;
     }
     if (kind == QLatin1String("DEZ_PrintKit.PrintRect") || kind == QLatin1String("DEZ_PrintKit.PrintOval")) {
         const auto &shape = static_cast<const PrintShape &>(*item);
@@ -919,7 +956,7 @@ QMR_Zadaru::ItemList ReportQMR::MakeItems(const PrintItemRef &item, const PrintB
         }
         out->SetStyle(style);
         items.push_back(out);
-        return items;
+        return;
     }
     if (kind == QLatin1String("DEZ_PrintKit.PrintBarcode")) {
         const auto &code = static_cast<const PrintBarcode &>(*item);
@@ -928,12 +965,14 @@ QMR_Zadaru::ItemList ReportQMR::MakeItems(const PrintItemRef &item, const PrintB
         out->SetText(code.BarcodeText);
         items.push_back(out);
     }
-    return items;
+    return;
 }
 
 QMR_Zadaru::ItemList ReportQMR::CreateItems(const PrintItemRef &item, const PrintBandRef &band, const DictionaryRef &row)
 {
-    return FillItems(item, band, SavedValue(item, row, nullptr));
+    QMR_Zadaru::ItemList items;
+    FillItems(item, band, SavedValue(item, row, nullptr), items);
+    return items;
 }
 
 ReportQMR::RowValue ReportQMR::SavedValue(const PrintItemRef &item, const DictionaryRef &row, const GroupItemPF *source)
@@ -955,6 +994,14 @@ ReportQMR::RowValue ReportQMR::SavedValue(const PrintItemRef &item, const Dictio
 
 QMR_Zadaru::ItemList ReportQMR::CreateItems(const PrintItemRef &item, const PrintBandRef &band, const RecordSetRef &row)
 {
+    QMR_Zadaru::ItemList items;
+    AppendItems(item, band, row, items);
+    return items;
+}
+
+void ReportQMR::AppendItems(const PrintItemRef &item, const PrintBandRef &band, const RecordSetRef &row,
+                            QMR_Zadaru::ItemList &items)
+{
     RowValue value;
     value.present = row && !row->IsEOF() && !row->IsBOF();
     if (value.present && item) {
@@ -968,32 +1015,33 @@ QMR_Zadaru::ItemList ReportQMR::CreateItems(const PrintItemRef &item, const Prin
             }
         }
     }
-    return FillItems(item, band, value);
+    FillItems(item, band, value, items);
 }
 
-QMR_Zadaru::ItemList ReportQMR::FillItems(const PrintItemRef &item, const PrintBandRef &band, const RowValue &row)
+void ReportQMR::FillItems(const PrintItemRef &item, const PrintBandRef &band, const RowValue &row,
+                          QMR_Zadaru::ItemList &items)
 {
     using namespace QMR_Zadaru;
+    const size_t start = items.size();
     const TextKind textKind = item ? TextKindOf(*item) : TextKind::None;
     if (item && textKind == TextKind::None && item->ClassName() == QLatin1String("DEZ_PrintKit.PrintImage")) {
         // Touches the style table like every other item, so a broken table
         // fails the same way whatever the item.
         StyleNamed(QString());
         const auto &image = static_cast<const PrintImage &>(*item);
-        ItemList items;
         const QImage picture = DEZ_PrintKit::ImageLibrary::ResolveImage(image.Name);
         if (picture.isNull())
-            return items;
+            return;
         auto out = std::make_shared<ImageItem>(picture, image.Left, image.Top(), image.Width, image.Height);
         out->SetRetainAspectRatio(image.RetainAspectRatio);
         out->SetBudget(runCache().pictureBudget);
         items.push_back(out);
-        return items;
+        return;
     }
     DesignText *kept = nullptr;
-    ItemList items = MakeItems(item, band, &kept);
+    MakeItems(item, band, items, &kept);
     if (textKind != TextKind::Field)
-        return items;
+        return;
     const auto &field = static_cast<const PrintField &>(*item);
     // A missing row reads as NULL, except where the design text stands.
     const Variant &value = row.value;
@@ -1004,33 +1052,33 @@ QMR_Zadaru::ItemList ReportQMR::FillItems(const PrintItemRef &item, const PrintB
             out->SetBudget(runCache().pictureBudget);
             items.push_back(out);
         }
-        return items;
+        return;
     }
     if (field.Type == PrintField::Barcode) {
         auto code = std::make_shared<BarcodeItem>(field.Left, field.Top(), field.Width, field.Height);
         code->SetBarcodeFormat(field.BarcodeFormat);
         code->SetText(ValueText(value));
         items.push_back(code);
-        return items;
+        return;
     }
-    if (items.empty())
-        return items;
+    if (items.size() == start)
+        return;
     TextItem *const target = TextItem::Of(items.back().get());
     if (!target)
-        return items;
+        return;
     if (field.SuppressDuplicates)
         target->AddMetadata({Pair{Variant(QString::fromLatin1(kSuppressDuplicates)), Variant(true)}});
     if (field.Type == PrintField::Checkbox) {
         target->SetText(ValueIsTrue(value) ? field.CheckTrue : field.CheckFalse);
         target->FieldName = field.FieldName;
-        return items;
+        return;
     }
     if (!field.Aggregate.isEmpty()) {
         target->SetText(QString());
         target->FieldName = field.FieldName;
         target->Aggregate = field.Aggregate;
         target->Formatting = field.Format;
-        return items;
+        return;
     }
     FormatKind kind;
     if (kept && kept->formatKind >= 0) {
@@ -1079,7 +1127,7 @@ QMR_Zadaru::ItemList ReportQMR::FillItems(const PrintItemRef &item, const PrintB
         }
         break;
     }
-    return items;
+    return;
 }
 
 QMR_Zadaru::PageRef ReportQMR::CreateNewPage(double &y, double &rowLimit, qint64 rowIndex, bool firstPage)
@@ -1672,43 +1720,71 @@ qint64 ReportQMR::walkBody(RecordSetInterface &source, const RecordSetRef &recor
                            const PrintBandRef &band, qint64 p, const DictionaryRef &dictGroupValues,
                            const DictionaryRef &dictGroupAggregates)
 {
-    for (;;) {
-        CheckKilled();
-        if (source.IsEOF())
-            return p + 1;
-        if (dictGroupValues && dictGroupValues->Count() > 0) {
+    // The groups' fields and values, as the headers above left them: nothing
+    // a body row's making runs changes them, so they are read once per band.
+    struct GroupCheck {
+        QString field;
+        int column;  // in `records`, -1: found by name
+        Variant value;
+    };
+    std::vector<GroupCheck> groups;
+    const bool byColumn = records && records.get() == &source;
+    if (dictGroupValues) {
+        groups.reserve(size_t(dictGroupValues->Count()));
+        for (int i = 0; i < dictGroupValues->Count(); ++i) {
+            QString field = dictGroupValues->Key(i).StringValue();
+            const int column = byColumn ? runCache().Column(records, field) : -1;
+            groups.push_back({std::move(field), column, dictGroupValues->ValueAt(i)});
+        }
+    }
+    // Likewise the body's count, stored whenever the walk leaves the band.
+    qint64 counted = counterValue(*dictEvenOddCounter, p);
+    const auto storeCount = [&] { dictEvenOddCounter->SetValue(p, counted); };
+    try {
+        for (;;) {
+            CheckKilled();
+            if (source.IsEOF()) {
+                storeCount();
+                return p + 1;
+            }
             qint64 changed = -1;
-            for (int i = dictGroupValues->Count() - 1; i >= 0; --i) {
+            for (size_t i = groups.size(); i-- > 0;) {
                 CheckKilled();
-                const QString key = dictGroupValues->Key(i).StringValue();
-                if (!sameGroupValue(groupFieldValue(source, records, key), dictGroupValues->ValueAt(i)))
-                    changed = i;
+                const GroupCheck &group = groups[i];
+                const bool same = group.column >= 0 && !source.IsBOF()
+                                      ? sameGroupValue(records->ValueAt(group.column), group.value)
+                                      : sameGroupValue(groupFieldValue(source, records, group.field), group.value);
+                if (!same)
+                    changed = qint64(i);
             }
             if (changed != -1) {
                 iLastGroupChange = changed;
                 FindTrailersToSkip();
+                storeCount();
                 return p + 1;
             }
+            iLastGroupChange = 0;
+            // No trailer is skipped after a body row; an empty table says so as
+            // well as a new one.
+            if (!dictSkipTrailingBand || dictSkipTrailingBand->Count() > 0)
+                dictSkipTrailingBand = std::make_shared<Dictionary>();
+            const bool evenRow = counted % 2 == 0;
+            const GroupItemPFRef row = walkRow(records, memory, band, evenRow);
+            if (!row->HasItems()) {
+                mbGroupHadNoData = true;
+                storeCount();
+                return p + 1;
+            }
+            ProcessReportHeaderFooterAggregates(row);
+            ProcessGroupAggregates(row, dictGroupAggregates);
+            aroRows.push_back(row);
+            ++counted;
+            mbGroupHadNoData = false;
+            source.MoveNext();
         }
-        iLastGroupChange = 0;
-        // No trailer is skipped after a body row; an empty table says so as
-        // well as a new one.
-        if (!dictSkipTrailingBand || dictSkipTrailingBand->Count() > 0)
-            dictSkipTrailingBand = std::make_shared<Dictionary>();
-        const qint64 counted = counterValue(*dictEvenOddCounter, p);
-        const bool evenRow = counted % 2 == 0;
-        const GroupItemPFRef row = walkRow(records, memory, band, evenRow);
-        if (!row->HasItems()) {
-            mbGroupHadNoData = true;
-            return p + 1;
-        }
-        ProcessReportHeaderFooterAggregates(row);
-        ProcessGroupAggregates(row, dictGroupAggregates);
-        aroRows.push_back(row);
-        // Nothing the row's making runs touches the body's count.
-        dictEvenOddCounter->SetValue(p, counted + 1);
-        mbGroupHadNoData = false;
-        source.MoveNext();
+    } catch (...) {
+        storeCount();
+        throw;
     }
 }
 
@@ -1748,8 +1824,8 @@ GroupItemPFRef ReportQMR::CreateRow(const RecordSetRef &records, const PrintBand
 {
     return buildRow(band, evenRow, [&](const PrintBandRef &b) { return ProcessBandScript(records, b); },
                     [&](const PrintBandRef &b) { return std::make_shared<GroupItemPF>(b, records.get()); },
-                    [&](const DEZ_PrintKit::PrintItemRef &item, const PrintBandRef &b) {
-                        return CreateItems(item, b, records);
+                    [&](const DEZ_PrintKit::PrintItemRef &item, const PrintBandRef &b, QMR_Zadaru::ItemList &items) {
+                        AppendItems(item, b, records, items);
                     });
 }
 
@@ -1757,8 +1833,8 @@ GroupItemPFRef ReportQMR::CreateRow(const DictionaryRef &values, const PrintBand
 {
     return buildRow(band, evenRow, [&](const PrintBandRef &b) { return ProcessBandScript(values, b); },
                     [&](const PrintBandRef &b) { return std::make_shared<GroupItemPF>(b, values); },
-                    [&](const DEZ_PrintKit::PrintItemRef &item, const PrintBandRef &b) {
-                        return CreateItems(item, b, values);
+                    [&](const DEZ_PrintKit::PrintItemRef &item, const PrintBandRef &b, QMR_Zadaru::ItemList &items) {
+                        FillItems(item, b, SavedValue(item, values, nullptr), items);
                     });
 }
 
@@ -1791,16 +1867,21 @@ GroupItemPFRef ReportQMR::buildRow(PrintBandRef band, bool evenRow, Script runSc
         return hidden;
     };
     // 4.
+    const QMR_Zadaru::StyleSetRef spacerFill = PlainFill(band->FillColor);
     auto spacer = [&](double height) {
-        group->Append(QMR_Zadaru::ItemBlocks::Make<QMR_Zadaru::RectItem>(0, 0, 0, height, PlainFill(band->FillColor)));
+        group->Append(QMR_Zadaru::ItemBlocks::Make<QMR_Zadaru::RectItem>(0, 0, 0, height, spacerFill));
     };
     spacer(1);
     // 5.
+    // One list takes each design item's output in turn.
+    QMR_Zadaru::ItemList items;
+    items.reserve(4);
     for (const DEZ_PrintKit::PrintItemRef &design : band->Items()) {
         CheckKilled();
         if (!design)
             continue;
-        const QMR_Zadaru::ItemList items = makeItems(design, band);
+        items.clear();
+        makeItems(design, band, items);
         const auto *text = AsText(design.get());
         for (const QMR_Zadaru::ItemRef &m : items) {
             if (!m)
@@ -1849,8 +1930,8 @@ GroupItemPFRef ReportQMR::CreateRowFromSaved(const GroupItemPFRef &source, const
                             group->dictRecordSetBlobs = from->dictRecordSetBlobs;
                         return group;
                     },
-                    [&](const DEZ_PrintKit::PrintItemRef &item, const PrintBandRef &b) {
-                        return FillItems(item, b, SavedValue(item, values, from));
+                    [&](const DEZ_PrintKit::PrintItemRef &item, const PrintBandRef &b, QMR_Zadaru::ItemList &items) {
+                        FillItems(item, b, SavedValue(item, values, from), items);
                     });
 }
 
@@ -2275,20 +2356,19 @@ QString ReportQMR::DateFormatLocale(const QString &code, const std::optional<Dat
     if (!state.dateFormats)
         state.dateFormats = std::make_unique<::DateFormatLocale>();
     const auto &c = kCodes[which];
-    if (c.time != Style::kNone)
-        return state.dateFormats->Format(date, c.date, c.time);
-    // A date-only code shows the day alone.
-    QHash<QPair<int, qint64>, QString> &days = cache.dayTexts;
-    // The day's number since the epoch: a date holds local seconds, so whole
-    // days of them are one calendar day each.
+    // A date holds whole local seconds, which is all a code with a time
+    // shows; a date-only code shows the day alone: whole days of local
+    // seconds are one calendar day each (floor division: days before the
+    // epoch count down).
     const qint64 seconds = date.TotalSecondsInteger();
-    const qint64 dayNumber = seconds / 86400 - (seconds % 86400 < 0 ? 1 : 0);
-    const QPair<int, qint64> day(which, dayNumber);
-    auto kept = days.constFind(day);
-    if (kept == days.constEnd()) {
-        if (days.size() >= RunCache::kKeptTexts)
-            days.clear();
-        kept = days.insert(day, state.dateFormats->Format(date, c.date, c.time));
+    const qint64 reading = c.time != Style::kNone ? seconds : seconds / 86400 - (seconds % 86400 < 0 ? 1 : 0);
+    QHash<QPair<int, qint64>, QString> &texts = cache.dateTexts;
+    const QPair<int, qint64> key(which, reading);
+    auto kept = texts.constFind(key);
+    if (kept == texts.constEnd()) {
+        if (texts.size() >= RunCache::kKeptTexts)
+            texts.clear();
+        kept = texts.insert(key, state.dateFormats->Format(date, c.date, c.time));
     }
     return *kept;
 }

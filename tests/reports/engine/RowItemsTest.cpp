@@ -144,6 +144,41 @@ TEST(RowItemsTest, EachItemNamesItsOwnFormatRowAfterRow)
     }
 }
 
+// A row's two spacers are filled with its own band's colour, whichever
+// bands' rows came before it: more bands than colours kept at hand, rows of
+// them in turns and in a shuffled order.
+TEST(RowItemsTest, EachRowsSpacersTakeItsOwnBandsFill)
+{
+    ItemsProbe engine;
+    std::vector<PrintBandRef> bands;
+    for (quint32 b = 0; b < 12; ++b) {
+        PrintBandRef band = Band("Body", "", 10 + b);
+        band->FillColor = Color::FromInteger(0x00101010u * (b + 1));
+        band->AppendItem(Field(QStringLiteral("F"), QStringLiteral("t.a")));
+        bands.push_back(band);
+    }
+    std::vector<size_t> order;
+    for (int pass = 0; pass < 3; ++pass)
+        for (size_t b = 0; b < bands.size(); ++b)
+            order.push_back(pass == 1 ? (b * 5) % bands.size() : b);
+    order.insert(order.end(), {3, 3, 7, 3, 11, 0, 11});
+    for (size_t at = 0; at < order.size(); ++at) {
+        const PrintBandRef &band = bands[order[at]];
+        const GroupItemPFRef row = engine.CreateRow(Values({{"t.a", QStringLiteral("x")}}), band, at % 2 == 0);
+        int spacers = 0;
+        for (const QMR_Zadaru::ItemRef &child : row->Items()) {
+            const auto rect = std::dynamic_pointer_cast<QMR_Zadaru::RectItem>(child);
+            if (!rect || rect->Width() != 0)
+                continue;
+            ++spacers;
+            EXPECT_EQ(rect->Style()->FillColor(), band->FillColor) << "row " << at << " band " << order[at];
+            EXPECT_EQ(rect->Style()->LineColor(), band->FillColor) << "row " << at << " band " << order[at];
+            EXPECT_EQ(rect->Style()->LineWidth(), 0);
+        }
+        EXPECT_EQ(spacers, 2) << "row " << at;
+    }
+}
+
 // Hidden items keep only their text, in the colour of the row's background.
 TEST(RowItemsTest, HiddenItems)
 {

@@ -330,6 +330,44 @@ TEST_F(RunCacheTest, NumbersShowAsTheirTextReadBack)
     EXPECT_GT(exact, 2000);
 }
 
+// A whole number shows as its own text: every digit, the sign, the largest
+// and smallest of both widths, powers of ten either side, and a spread of
+// random values.
+TEST_F(RunCacheTest, WholeNumbersShowAsTheirOwnDigits)
+{
+    EngineProbe engine(nullptr, Json("{}"));
+    engine.SetupZadaruStyles(Json("[]"));
+    engine.Reset();
+    auto band = std::make_shared<DEZ_PrintKit::PrintBand>(nullptr);
+    std::vector<Variant> values = {Variant(qint32(0)),
+                                   Variant(qint64(0)),
+                                   Variant(qint32(-1)),
+                                   Variant(qint64(7)),
+                                   Variant(std::numeric_limits<qint32>::max()),
+                                   Variant(std::numeric_limits<qint32>::min()),
+                                   Variant(std::numeric_limits<qint64>::max()),
+                                   Variant(std::numeric_limits<qint64>::min()),
+                                   Variant(std::numeric_limits<qint64>::min() + 1)};
+    qint64 power = 1;
+    for (int step = 0; step <= 18; ++step) {
+        for (qint64 near : {power - 1, power, power + 1})
+            for (qint64 sign : {1, -1})
+                values.push_back(Variant(sign * near));
+        if (step < 18)
+            power *= 10;
+    }
+    std::mt19937_64 bits(1218);
+    for (int i = 0; i < 2000; ++i) {
+        const qint64 whole = qint64(bits()) >> (i % 64);
+        values.push_back(i % 2 ? Variant(whole) : Variant(qint32(whole)));
+    }
+    for (const Variant &value : values) {
+        auto row = std::make_shared<Dictionary>();
+        row->SetValue(QStringLiteral("t.a"), value);
+        ASSERT_EQ(textOf(engine.CreateItems(field(QStringLiteral("t.a")), band, row)), value.StringValue());
+    }
+}
+
 // The locale's separators are read once per run: a change of locale within
 // a run leaves its numbers alike; the next run (Reset) takes the new ones.
 TEST_F(RunCacheTest, NumberSeparatorsHoldForARunAndFollowTheLocaleAtTheNext)
@@ -396,7 +434,7 @@ TEST_F(RunCacheTest, ColumnsAreFoundInTheRecordSetAtHand)
 }
 
 // Formatted texts are kept within a run by format and value (numbers) and by
-// code and day (date-only codes): every text equals the formatter's own,
+// code and the day (date-only codes) or second (codes with a time): every text equals the formatter's own,
 // whether it is made or found, for equal values under different formats,
 // times of one day under date-only and date-and-time codes, zeros of both
 // signs, and more values than are kept at once.
@@ -454,6 +492,15 @@ TEST_F(RunCacheTest, FormattedTextsWithinARunAreTheFormattersOwn)
         {"2026-03-04 08:15:00", "TS_ShortMedium", S::kShort, S::kMedium},
         {"2026-03-04 17:45:30", "TS_ShortMedium", S::kShort, S::kMedium},
         {"2026-03-04 17:45:30", "T_NoneShort", S::kNone, S::kShort},
+        // Times a second, a minute and a day apart under one code, and one
+        // time under codes that show it differently.
+        {"2026-03-04 17:45:31", "TS_ShortMedium", S::kShort, S::kMedium},
+        {"2026-03-04 17:46:31", "TS_ShortMedium", S::kShort, S::kMedium},
+        {"2026-03-05 17:46:31", "TS_ShortMedium", S::kShort, S::kMedium},
+        {"2026-03-05 17:46:31", "T_NoneMedium", S::kNone, S::kMedium},
+        {"2026-03-05 17:46:31", "TS_FullMedium", S::kFull, S::kMedium},
+        {"1969-12-31 23:59:59", "TS_MediumMedium", S::kMedium, S::kMedium},
+        {"1970-01-01 00:00:00", "TS_MediumMedium", S::kMedium, S::kMedium},
         {"2026-03-05 00:00:00", "D_ShortNone", S::kShort, S::kNone},
         {"2025-03-04 12:00:00", "D_ShortNone", S::kShort, S::kNone},
         {"2026-04-03 12:00:00", "D_ShortNone", S::kShort, S::kNone},
