@@ -854,13 +854,16 @@ QMR_Zadaru::StyleSetRef ReportQMR::StyleNamed(const QString &name) const
 
 QMR_Zadaru::ItemList ReportQMR::CreateItems(const PrintItemRef &item, const PrintBandRef &band)
 {
-    return MakeItems(item, band, nullptr);
+    QMR_Zadaru::ItemList items;
+    MakeItems(item, band, items, nullptr);
+    return items;
 }
 
-QMR_Zadaru::ItemList ReportQMR::MakeItems(const PrintItemRef &item, const PrintBandRef &band, DesignText **keptOut)
+void ReportQMR::MakeItems(const PrintItemRef &item, const PrintBandRef &band, QMR_Zadaru::ItemList &items,
+                          DesignText **keptOut)
 {
     using namespace QMR_Zadaru;
-    ItemList items;
+    const size_t start = items.size();
     const TextKind textKind = item ? TextKindOf(*item) : TextKind::None;
     // A constant's text comes from the report's metadata, asked each time.
     DesignText *kept = nullptr;
@@ -875,20 +878,20 @@ QMR_Zadaru::ItemList ReportQMR::MakeItems(const PrintItemRef &item, const PrintB
             if (kept->made && kept->styleTable == dictZadaruStyles &&
                 kept->made->Style()->Revision() == kept->styleRevision) {
                 items.push_back(ItemBlocks::Make<TextItem>(kept->made));
-                return items;
+                return;
             }
         }
     }
     // Asked on every call: a table without "DefaultStyle" fails every item.
     const StyleSetRef defaultStyle = StyleNamed(QString());
     if (!item)
-        return items;
+        return;
     if (textKind != TextKind::None) {
         auto text = std::static_pointer_cast<PrintText>(item);
         if (textKind == TextKind::Field) {
             const qint64 type = static_cast<const PrintField &>(*text).Type;
             if (type == PrintField::Image || type == PrintField::Barcode)
-                return items;
+                return;
         }
         QString shown = text->Data;
         if (textKind == TextKind::Constant && dictMetadata) {
@@ -918,12 +921,12 @@ QMR_Zadaru::ItemList ReportQMR::MakeItems(const PrintItemRef &item, const PrintB
         ProcessTextBorderItems(text, items);
         items.push_back(out);
         // A lone text: one with a background or borders is made afresh.
-        if (kept && items.size() == 1) {
+        if (kept && items.size() - start == 1) {
             kept->made = std::make_shared<TextItem>(std::const_pointer_cast<const TextItem>(out));
             kept->styleTable = dictZadaruStyles;
             kept->styleRevision = out->Style()->Revision();
         }
-        return items;
+        return;
     }
     const QString kind = item->ClassName();
     if (kind == QLatin1String("DEZ_PrintKit.PrintLine")) {
@@ -932,7 +935,7 @@ QMR_Zadaru::ItemList ReportQMR::MakeItems(const PrintItemRef &item, const PrintB
         out->Style()->SetLineColor(line.LineColor);
         out->Style()->SetLineWidth(line.LineWidth);
         items.push_back(out);
-        return items;
+        return;
     }
     if (kind == QLatin1String("DEZ_PrintKit.PrintRect") || kind == QLatin1String("DEZ_PrintKit.PrintOval")) {
         const auto &shape = static_cast<const PrintShape &>(*item);
@@ -953,7 +956,7 @@ QMR_Zadaru::ItemList ReportQMR::MakeItems(const PrintItemRef &item, const PrintB
         }
         out->SetStyle(style);
         items.push_back(out);
-        return items;
+        return;
     }
     if (kind == QLatin1String("DEZ_PrintKit.PrintBarcode")) {
         const auto &code = static_cast<const PrintBarcode &>(*item);
@@ -962,12 +965,14 @@ QMR_Zadaru::ItemList ReportQMR::MakeItems(const PrintItemRef &item, const PrintB
         out->SetText(code.BarcodeText);
         items.push_back(out);
     }
-    return items;
+    return;
 }
 
 QMR_Zadaru::ItemList ReportQMR::CreateItems(const PrintItemRef &item, const PrintBandRef &band, const DictionaryRef &row)
 {
-    return FillItems(item, band, SavedValue(item, row, nullptr));
+    QMR_Zadaru::ItemList items;
+    FillItems(item, band, SavedValue(item, row, nullptr), items);
+    return items;
 }
 
 ReportQMR::RowValue ReportQMR::SavedValue(const PrintItemRef &item, const DictionaryRef &row, const GroupItemPF *source)
@@ -989,6 +994,14 @@ ReportQMR::RowValue ReportQMR::SavedValue(const PrintItemRef &item, const Dictio
 
 QMR_Zadaru::ItemList ReportQMR::CreateItems(const PrintItemRef &item, const PrintBandRef &band, const RecordSetRef &row)
 {
+    QMR_Zadaru::ItemList items;
+    AppendItems(item, band, row, items);
+    return items;
+}
+
+void ReportQMR::AppendItems(const PrintItemRef &item, const PrintBandRef &band, const RecordSetRef &row,
+                            QMR_Zadaru::ItemList &items)
+{
     RowValue value;
     value.present = row && !row->IsEOF() && !row->IsBOF();
     if (value.present && item) {
@@ -1002,32 +1015,33 @@ QMR_Zadaru::ItemList ReportQMR::CreateItems(const PrintItemRef &item, const Prin
             }
         }
     }
-    return FillItems(item, band, value);
+    FillItems(item, band, value, items);
 }
 
-QMR_Zadaru::ItemList ReportQMR::FillItems(const PrintItemRef &item, const PrintBandRef &band, const RowValue &row)
+void ReportQMR::FillItems(const PrintItemRef &item, const PrintBandRef &band, const RowValue &row,
+                          QMR_Zadaru::ItemList &items)
 {
     using namespace QMR_Zadaru;
+    const size_t start = items.size();
     const TextKind textKind = item ? TextKindOf(*item) : TextKind::None;
     if (item && textKind == TextKind::None && item->ClassName() == QLatin1String("DEZ_PrintKit.PrintImage")) {
         // Touches the style table like every other item, so a broken table
         // fails the same way whatever the item.
         StyleNamed(QString());
         const auto &image = static_cast<const PrintImage &>(*item);
-        ItemList items;
         const QImage picture = DEZ_PrintKit::ImageLibrary::ResolveImage(image.Name);
         if (picture.isNull())
-            return items;
+            return;
         auto out = std::make_shared<ImageItem>(picture, image.Left, image.Top(), image.Width, image.Height);
         out->SetRetainAspectRatio(image.RetainAspectRatio);
         out->SetBudget(runCache().pictureBudget);
         items.push_back(out);
-        return items;
+        return;
     }
     DesignText *kept = nullptr;
-    ItemList items = MakeItems(item, band, &kept);
+    MakeItems(item, band, items, &kept);
     if (textKind != TextKind::Field)
-        return items;
+        return;
     const auto &field = static_cast<const PrintField &>(*item);
     // A missing row reads as NULL, except where the design text stands.
     const Variant &value = row.value;
@@ -1038,33 +1052,33 @@ QMR_Zadaru::ItemList ReportQMR::FillItems(const PrintItemRef &item, const PrintB
             out->SetBudget(runCache().pictureBudget);
             items.push_back(out);
         }
-        return items;
+        return;
     }
     if (field.Type == PrintField::Barcode) {
         auto code = std::make_shared<BarcodeItem>(field.Left, field.Top(), field.Width, field.Height);
         code->SetBarcodeFormat(field.BarcodeFormat);
         code->SetText(ValueText(value));
         items.push_back(code);
-        return items;
+        return;
     }
-    if (items.empty())
-        return items;
+    if (items.size() == start)
+        return;
     TextItem *const target = TextItem::Of(items.back().get());
     if (!target)
-        return items;
+        return;
     if (field.SuppressDuplicates)
         target->AddMetadata({Pair{Variant(QString::fromLatin1(kSuppressDuplicates)), Variant(true)}});
     if (field.Type == PrintField::Checkbox) {
         target->SetText(ValueIsTrue(value) ? field.CheckTrue : field.CheckFalse);
         target->FieldName = field.FieldName;
-        return items;
+        return;
     }
     if (!field.Aggregate.isEmpty()) {
         target->SetText(QString());
         target->FieldName = field.FieldName;
         target->Aggregate = field.Aggregate;
         target->Formatting = field.Format;
-        return items;
+        return;
     }
     FormatKind kind;
     if (kept && kept->formatKind >= 0) {
@@ -1113,7 +1127,7 @@ QMR_Zadaru::ItemList ReportQMR::FillItems(const PrintItemRef &item, const PrintB
         }
         break;
     }
-    return items;
+    return;
 }
 
 QMR_Zadaru::PageRef ReportQMR::CreateNewPage(double &y, double &rowLimit, qint64 rowIndex, bool firstPage)
@@ -1259,28 +1273,38 @@ void ReportQMR::SuppressDuplicates(const GroupItemPFRef &row, Dictionary &lastVa
 {
     RunCache &cache = runCache();
     for (const QMR_Zadaru::ItemRef &child : row->Children()) {
-        auto *text = QMR_Zadaru::TextItem::Of(child.get());
+        QMR_Zadaru::Item *const item = child.get();
+        if (!item)
+            continue;
+        // Nothing kept to compare with and nothing to keep: most items of
+        // most rows, told by their metadata before their kind is asked.
+        const bool nothingKept = lastValues.Count() == 0;
+        const std::shared_ptr<QMR_Zadaru::IMetadata> &metadata = item->Metadata;
+        if (nothingKept && !metadata)
+            continue;
+        auto known = cache.suppressing.end();
+        if (metadata) {
+            known = std::find_if(cache.suppressing.begin(), cache.suppressing.end(),
+                                 [&](const auto &entry) { return entry.first == metadata; });
+            if (nothingKept && known != cache.suppressing.end() && !known->second)
+                continue;
+        }
+        auto *text = QMR_Zadaru::TextItem::Of(item);
         if (!text)
             continue;
         bool keeps = false;
-        if (text->Metadata) {
-            const auto known = std::find_if(cache.suppressing.begin(), cache.suppressing.end(),
-                                            [&](const auto &entry) { return entry.first == text->Metadata; });
-            if (known != cache.suppressing.end()) {
-                keeps = known->second;
-            } else {
-                keeps = IsSuppressing(*text);
-                if (cache.suppressing.size() >= RunCache::kKeptMetadata)
-                    cache.suppressing.clear();
-                cache.suppressing.emplace_back(text->Metadata, keeps);
-            }
+        if (known != cache.suppressing.end()) {
+            keeps = known->second;
+        } else if (metadata) {
+            keeps = IsSuppressing(*text);
+            if (cache.suppressing.size() >= RunCache::kKeptMetadata)
+                cache.suppressing.clear();
+            cache.suppressing.emplace_back(metadata, keeps);
         }
-        // Nothing kept to compare with and nothing to keep: most texts of
-        // most rows.
-        if (!keeps && lastValues.Count() == 0)
+        if (!keeps && nothingKept)
             continue;
         const QString shown = text->Text();
-        if (lastValues.Count() > 0 && lastValues.HasKey(text->FieldName)
+        if (!nothingKept && lastValues.HasKey(text->FieldName)
             && TextEquals(lastValues.Value(text->FieldName).StringValue(), shown))
             text->SetText(QString());
         if (keeps)
@@ -1810,8 +1834,8 @@ GroupItemPFRef ReportQMR::CreateRow(const RecordSetRef &records, const PrintBand
 {
     return buildRow(band, evenRow, [&](const PrintBandRef &b) { return ProcessBandScript(records, b); },
                     [&](const PrintBandRef &b) { return std::make_shared<GroupItemPF>(b, records.get()); },
-                    [&](const DEZ_PrintKit::PrintItemRef &item, const PrintBandRef &b) {
-                        return CreateItems(item, b, records);
+                    [&](const DEZ_PrintKit::PrintItemRef &item, const PrintBandRef &b, QMR_Zadaru::ItemList &items) {
+                        AppendItems(item, b, records, items);
                     });
 }
 
@@ -1819,8 +1843,8 @@ GroupItemPFRef ReportQMR::CreateRow(const DictionaryRef &values, const PrintBand
 {
     return buildRow(band, evenRow, [&](const PrintBandRef &b) { return ProcessBandScript(values, b); },
                     [&](const PrintBandRef &b) { return std::make_shared<GroupItemPF>(b, values); },
-                    [&](const DEZ_PrintKit::PrintItemRef &item, const PrintBandRef &b) {
-                        return CreateItems(item, b, values);
+                    [&](const DEZ_PrintKit::PrintItemRef &item, const PrintBandRef &b, QMR_Zadaru::ItemList &items) {
+                        FillItems(item, b, SavedValue(item, values, nullptr), items);
                     });
 }
 
@@ -1859,11 +1883,15 @@ GroupItemPFRef ReportQMR::buildRow(PrintBandRef band, bool evenRow, Script runSc
     };
     spacer(1);
     // 5.
+    // One list takes each design item's output in turn.
+    QMR_Zadaru::ItemList items;
+    items.reserve(4);
     for (const DEZ_PrintKit::PrintItemRef &design : band->Items()) {
         CheckKilled();
         if (!design)
             continue;
-        const QMR_Zadaru::ItemList items = makeItems(design, band);
+        items.clear();
+        makeItems(design, band, items);
         const auto *text = AsText(design.get());
         for (const QMR_Zadaru::ItemRef &m : items) {
             if (!m)
@@ -1912,8 +1940,8 @@ GroupItemPFRef ReportQMR::CreateRowFromSaved(const GroupItemPFRef &source, const
                             group->dictRecordSetBlobs = from->dictRecordSetBlobs;
                         return group;
                     },
-                    [&](const DEZ_PrintKit::PrintItemRef &item, const PrintBandRef &b) {
-                        return FillItems(item, b, SavedValue(item, values, from));
+                    [&](const DEZ_PrintKit::PrintItemRef &item, const PrintBandRef &b, QMR_Zadaru::ItemList &items) {
+                        FillItems(item, b, SavedValue(item, values, from), items);
                     });
 }
 

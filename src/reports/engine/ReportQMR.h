@@ -227,8 +227,12 @@ private:
     GroupItemPFRef CreateRowFromSaved(const GroupItemPFRef &source, const DEZ_PrintKit::PrintBandRef &band,
                                       bool evenRow);
     QMR_Zadaru::StyleSetRef StyleNamed(const QString &name) const;
-    QMR_Zadaru::ItemList FillItems(const DEZ_PrintKit::PrintItemRef &item, const DEZ_PrintKit::PrintBandRef &band,
-                                   const RowValue &row);
+    // The makers below append to the list they are given (a row's maker
+    // hands every design item the same list).
+    void FillItems(const DEZ_PrintKit::PrintItemRef &item, const DEZ_PrintKit::PrintBandRef &band, const RowValue &row,
+                   QMR_Zadaru::ItemList &items);
+    void AppendItems(const DEZ_PrintKit::PrintItemRef &item, const DEZ_PrintKit::PrintBandRef &band,
+                     const RecordSetRef &row, QMR_Zadaru::ItemList &items);
     void SuppressDuplicates(const GroupItemPFRef &row, Dictionary &lastValues);
     static GroupItemPFRef CloneRow(const GroupItemPFRef &row);
     const GroupItemPFRef &RowAt(qint64 index) const;
@@ -256,8 +260,8 @@ private:
     QMR_Zadaru::StyleSetRef PlainFill(const Color &colour) const;
     // As the public maker, telling the caller what the run keeps of the
     // design text (nullptr when nothing).
-    QMR_Zadaru::ItemList MakeItems(const DEZ_PrintKit::PrintItemRef &item, const DEZ_PrintKit::PrintBandRef &band,
-                                   DesignText **kept);
+    void MakeItems(const DEZ_PrintKit::PrintItemRef &item, const DEZ_PrintKit::PrintBandRef &band,
+                   QMR_Zadaru::ItemList &items, DesignText **kept);
     void AddFormatMark(QMR_Zadaru::Item &item, const QString &format) const;
 
     // ---- record walk, rows, aggregates and tokens ----
