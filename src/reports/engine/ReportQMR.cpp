@@ -1316,28 +1316,38 @@ void ReportQMR::SuppressDuplicates(const GroupItemPFRef &row, Dictionary &lastVa
 {
     RunCache &cache = runCache();
     for (const QMR_Zadaru::ItemRef &child : row->Children()) {
-        auto *text = QMR_Zadaru::TextItem::Of(child.get());
+        QMR_Zadaru::Item *const item = child.get();
+        if (!item)
+            continue;
+        // Nothing kept to compare with and nothing to keep: most items of
+        // most rows, told by their metadata before their kind is asked.
+        const bool nothingKept = lastValues.Count() == 0;
+        const std::shared_ptr<QMR_Zadaru::IMetadata> &metadata = item->Metadata;
+        if (nothingKept && !metadata)
+            continue;
+        auto known = cache.suppressing.end();
+        if (metadata) {
+            known = std::find_if(cache.suppressing.begin(), cache.suppressing.end(),
+                                 [&](const auto &entry) { return entry.first == metadata; });
+            if (nothingKept && known != cache.suppressing.end() && !known->second)
+                continue;
+        }
+        auto *text = QMR_Zadaru::TextItem::Of(item);
         if (!text)
             continue;
         bool keeps = false;
-        if (text->Metadata) {
-            const auto known = std::find_if(cache.suppressing.begin(), cache.suppressing.end(),
-                                            [&](const auto &entry) { return entry.first == text->Metadata; });
-            if (known != cache.suppressing.end()) {
-                keeps = known->second;
-            } else {
-                keeps = IsSuppressing(*text);
-                if (cache.suppressing.size() >= RunCache::kKeptMetadata)
-                    cache.suppressing.clear();
-                cache.suppressing.emplace_back(text->Metadata, keeps);
-            }
+        if (known != cache.suppressing.end()) {
+            keeps = known->second;
+        } else if (metadata) {
+            keeps = IsSuppressing(*text);
+            if (cache.suppressing.size() >= RunCache::kKeptMetadata)
+                cache.suppressing.clear();
+            cache.suppressing.emplace_back(metadata, keeps);
         }
-        // Nothing kept to compare with and nothing to keep: most texts of
-        // most rows.
-        if (!keeps && lastValues.Count() == 0)
+        if (!keeps && nothingKept)
             continue;
         const QString shown = text->Text();
-        if (lastValues.Count() > 0 && lastValues.HasKey(text->FieldName)
+        if (!nothingKept && lastValues.HasKey(text->FieldName)
             && TextEquals(lastValues.Value(text->FieldName).StringValue(), shown))
             text->SetText(QString());
         if (keeps)
@@ -2115,6 +2125,23 @@ void ReportQMR::SetupReportHeaderFooterAggregates()
     }
 }
 
+namespace {
+
+// The value of an aggregate's field in a row's values, as Value(FieldName)
+// finds it (a row without the field fails as it always did). The place the
+// name was found in is kept with the aggregate: every row of one query
+// shares its names, and finding the name anew cost more than the fold.
+Variant fieldValue(const Dictionary &row, const AggregateQMRRef &aggregate)
+{
+    if (!aggregate)
+        throw NilObjectException();
+    if (const Variant *value = row.Find(aggregate->FieldName, aggregate->FieldPlace))
+        return *value;
+    return row.Value(aggregate->FieldName);
+}
+
+}  // namespace
+
 void ReportQMR::ProcessGroupAggregates(const GroupItemPFRef &row, const DictionaryRef &table)
 {
     if (!table)
@@ -2127,7 +2154,7 @@ void ReportQMR::ProcessGroupAggregates(const GroupItemPFRef &row, const Dictiona
             continue;
         for (const AggregateQMRRef &aggregate : list->Items) {
             CheckKilled();
-            ProcessAggregate(row->dictRecordSetValues->Value(aggregate->FieldName), aggregate);
+            ProcessAggregate(fieldValue(*row->dictRecordSetValues, aggregate), aggregate);
         }
     }
 }
@@ -2138,7 +2165,7 @@ void ReportQMR::ProcessReportHeaderFooterAggregates(const GroupItemPFRef &row)
         throw NilObjectException();
     for (const AggregateQMRRef &aggregate : aroReportHeaderFooterAggregates) {
         CheckKilled();
-        ProcessAggregate(row->dictRecordSetValues->Value(aggregate->FieldName), aggregate);
+        ProcessAggregate(fieldValue(*row->dictRecordSetValues, aggregate), aggregate);
     }
 }
 

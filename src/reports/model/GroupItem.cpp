@@ -2,7 +2,6 @@
 
 #include "platform/Text.h"
 #include "reports/model/IRenderer.h"
-#include "reports/model/ItemArray.h"
 #include "reports/model/StyleSet.h"
 #include "reports/model/TextItem.h"
 
@@ -20,9 +19,9 @@ GroupItem::GroupItem(double x, double y, const ItemList &items)
 }
 
 GroupItem::GroupItem(double x, double y, const ItemList &items, StyleSetRef style)
-    : QMR_Zadaru::Item(std::move(style)), m_aroItem(std::make_shared<ItemArray>()), m_dLeft(x), m_dTop(y)
+    : QMR_Zadaru::Item(std::move(style)), m_dLeft(x), m_dTop(y)
 {
-    m_aroItem->Items = items;
+    m_aroItem.Items = items;
 }
 
 GroupItem::GroupItem(double x, double y, StyleSetRef style) : GroupItem(x, y, ItemList(), std::move(style)) {}
@@ -31,15 +30,14 @@ GroupItem::GroupItem(const std::shared_ptr<const GroupItem> &other) : GroupItem(
 
 GroupItem::GroupItem(const GroupItem &source, CopyTag tag)
     : QMR_Zadaru::Item(source, tag),
-      m_aroItem(std::make_shared<ItemArray>()),
       m_dLeft(source.m_dLeft),
       m_dTop(source.m_dTop)
 {
-    m_aroItem->Items.reserve(source.m_aroItem->Items.size());
-    for (const ItemRef &child : source.m_aroItem->Items) {
+    m_aroItem.Items.reserve(source.m_aroItem.Items.size());
+    for (const ItemRef &child : source.m_aroItem.Items) {
         if (!child)
             throw NilObjectException();
-        m_aroItem->Items.push_back(child->Clone());
+        m_aroItem.Items.push_back(child->Clone());
     }
 }
 
@@ -51,49 +49,49 @@ void GroupItem::checkIndex(qint64 index, qint64 last) const
 
 void GroupItem::Append(const ItemRef &item)
 {
-    m_aroItem->Items.push_back(item);
+    m_aroItem.Items.push_back(item);
     ItemChanged(*this);
 }
 
 void GroupItem::Insert(qint64 index, const ItemRef &item)
 {
     checkIndex(index, Ubound() + 1);
-    m_aroItem->Items.insert(m_aroItem->Items.begin() + index, item);
+    m_aroItem.Items.insert(m_aroItem.Items.begin() + index, item);
     ItemChanged(*this);
 }
 
 void GroupItem::Remove(qint64 index)
 {
     checkIndex(index, Ubound());
-    m_aroItem->Items.erase(m_aroItem->Items.begin() + index);
+    m_aroItem.Items.erase(m_aroItem.Items.begin() + index);
     ItemChanged(*this);
 }
 
 ItemRef GroupItem::Item(qint64 index) const
 {
     checkIndex(index, Ubound());
-    return m_aroItem->Items[size_t(index)];
+    return m_aroItem.Items[size_t(index)];
 }
 
 ItemList GroupItem::Items() const
 {
-    return m_aroItem->Items;
+    return m_aroItem.Items;
 }
 
 const ItemList &GroupItem::Children() const
 {
-    return m_aroItem->Items;
+    return m_aroItem.Items;
 }
 
 void GroupItem::Reserve(qint64 count)
 {
     if (count > 0)
-        m_aroItem->Items.reserve(size_t(count));
+        m_aroItem.Items.reserve(size_t(count));
 }
 
 qint64 GroupItem::Ubound() const
 {
-    return qint64(m_aroItem->Items.size()) - 1;
+    return qint64(m_aroItem.Items.size()) - 1;
 }
 
 Rect GroupItem::Bounds()
@@ -107,7 +105,7 @@ Rect GroupItem::Bounds()
 
 std::optional<GroupItem::Edges> GroupItem::ChildEdges()
 {
-    const ItemList &items = m_aroItem->Items;
+    const ItemList &items = m_aroItem.Items;
     if (items.empty())
         return std::nullopt;
     Edges edges{0, 0, 0, 0};
@@ -133,9 +131,17 @@ std::optional<GroupItem::Edges> GroupItem::ChildEdges()
     return edges;
 }
 
+std::shared_ptr<ItemArray> GroupItem::sharedItems() const
+{
+    auto *const items = const_cast<ItemArray *>(&m_aroItem);
+    if (const std::shared_ptr<const GroupItem> self = weak_from_this().lock())
+        return std::shared_ptr<ItemArray>(self, items);
+    return std::shared_ptr<ItemArray>(std::shared_ptr<ItemArray>(), items);
+}
+
 ItemRef GroupItem::HitItem(qint64 x, qint64 y, std::shared_ptr<GroupItem> &group)
 {
-    return HitItemIn(m_aroItem->Items, x, y, group);
+    return HitItemIn(m_aroItem.Items, x, y, group);
 }
 
 ItemRef GroupItem::HitItemIn(const ItemList &items, qint64 x, qint64 y, std::shared_ptr<GroupItem> &group)
@@ -171,7 +177,7 @@ void GroupItem::Render(IRenderer *renderer, const View &view)
     // Text goes over the shapes, lines, pictures and nested groups of the
     // same group whatever the list order.
     for (const bool textPass : {false, true})
-        for (const ItemRef &child : m_aroItem->Items) {
+        for (const ItemRef &child : m_aroItem.Items) {
             if (!child)
                 throw NilObjectException();
             if ((dynamic_cast<TextItem *>(child.get()) != nullptr) == textPass)
@@ -196,7 +202,7 @@ bool GroupItem::LookupProperty(const QString &name, Variant &answer) const
     else if (Is(name, "top"))
         answer = m_dTop;
     else if (Is(name, "items"))
-        answer = Variant(m_aroItem);
+        answer = Variant(sharedItems());
     else
         return LookupShared(name, answer);
     return true;

@@ -3,6 +3,7 @@
 #include "reports/model/IContainer.h"
 #include "reports/model/IPlaced.h"
 #include "reports/model/Item.h"
+#include "reports/model/ItemArray.h"
 
 #include <optional>
 
@@ -12,7 +13,10 @@ namespace QMR_Zadaru {
 // group moves them all. It has no size of its own; its box is the union of
 // the children's boxes. Within a group text is drawn after everything else.
 // The engine's band instances derive from it.
-class GroupItem : public Item, public IPlaced, public IContainer {
+class GroupItem : public Item,
+                  public IPlaced,
+                  public IContainer,
+                  public std::enable_shared_from_this<GroupItem> {
 public:
     GroupItem();
     explicit GroupItem(const ItemList &items);
@@ -77,8 +81,14 @@ protected:
 
 private:
     void checkIndex(qint64 index, qint64 last) const;
+    // The children as the "items" name hands them out: the group's own
+    // array, which keeps the group while it is held. A group no shared
+    // pointer holds hands it out unowned (it stands while the group does).
+    std::shared_ptr<ItemArray> sharedItems() const;
 
-    std::shared_ptr<ItemArray> m_aroItem;
+    // Within the group: an array of its own, allocated apart, cost every
+    // row of a run an allocation, its release and its freeing.
+    ItemArray m_aroItem;
     double m_dLeft = 0;
     double m_dTop = 0;
 };

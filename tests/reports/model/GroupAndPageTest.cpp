@@ -4,7 +4,10 @@
 #include "ModelTestSupport.h"
 
 #include "platform/RuntimeException.h"
+#include "reports/model/GroupItem.h"
+#include "reports/model/ItemArray.h"
 #include "reports/model/Page.h"
+#include "reports/model/RectItem.h"
 #include "reports/model/StyleSet.h"
 
 #include <gtest/gtest.h>
@@ -113,6 +116,73 @@ TEST(GroupAndPageTest, ChildrenAreTheListItselfAndRoomMadeAheadChangesNothing)
     EXPECT_EQ(children.front(), a);
     EXPECT_EQ(group->Ubound(), 30);
     EXPECT_EQ(&group->Children(), &children);
+}
+
+// The array the "items" name hands out is the group's own list: a change on
+// either side shows on the other, every ask gives the same array, a copy's is
+// its own, and the array keeps its group (and so the children) while it is
+// held after the group was let go.
+TEST(GroupAndPageTest, TheItemsArrayIsTheGroupsOwnListAndKeepsItsGroup)
+{
+    auto group = std::make_shared<GroupItem>(3, 4);
+    auto first = std::make_shared<RectItem>(0, 0, 5, 5);
+    group->Append(first);
+    const auto array = group->Value(QStringLiteral("items")).ObjectAs<ItemArray>();
+    ASSERT_TRUE(array);
+    EXPECT_EQ(group->Value(QStringLiteral("ITEMS")).ObjectValue(), std::static_pointer_cast<Object>(array));
+    auto second = std::make_shared<RectItem>(10, 0, 5, 20);
+    array->Items.push_back(second);
+    EXPECT_EQ(group->Ubound(), 1);
+    ExpectBox(group->Bounds(), 3, 4, 15, 20);
+    group->Remove(0);
+    ASSERT_EQ(array->Items.size(), 1u);
+    EXPECT_EQ(array->Items[0], second);
+
+    auto copy = std::static_pointer_cast<GroupItem>(group->Clone());
+    const auto copyArray = copy->Value(QStringLiteral("items")).ObjectAs<ItemArray>();
+    ASSERT_TRUE(copyArray);
+    EXPECT_NE(copyArray, array);
+    copyArray->Items.clear();
+    EXPECT_EQ(group->Ubound(), 0);
+    EXPECT_EQ(copy->Ubound(), -1);
+
+    std::weak_ptr<GroupItem> groupGone = group;
+    std::weak_ptr<Item> childGone = second;
+    group.reset();
+    second.reset();
+    copy.reset();
+    EXPECT_FALSE(groupGone.expired());
+    ASSERT_EQ(array->Items.size(), 1u);
+    EXPECT_EQ(array->Items[0]->Bounds().Height(), 20);
+    const auto again = groupGone.lock();
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->Value(QStringLiteral("items")).ObjectValue(), std::static_pointer_cast<Object>(array));
+    EXPECT_EQ(again->Item(0), array->Items[0]);
+}
+
+// Groups made by a run hand out arrays that keep them too; a group on the
+// stack hands out its own list, unowned.
+TEST(GroupAndPageTest, EveryWayOfMakingAGroupGivesItsOwnItemsArray)
+{
+    GroupItem onStack(1, 2, ItemList{std::make_shared<RectItem>(0, 0, 1, 1)});
+    const auto stackArray = onStack.Value(QStringLiteral("items")).ObjectAs<ItemArray>();
+    ASSERT_TRUE(stackArray);
+    EXPECT_EQ(&stackArray->Items, &onStack.Children());
+    const std::shared_ptr<GroupItem> made[] = {
+        std::make_shared<GroupItem>(),
+        std::shared_ptr<GroupItem>(new GroupItem(1, 1)),
+        std::static_pointer_cast<GroupItem>(onStack.Clone()),
+        std::make_shared<GroupItem>(std::shared_ptr<const GroupItem>(std::make_shared<GroupItem>(2, 2))),
+    };
+    for (const auto &group : made) {
+        std::weak_ptr<GroupItem> watched = group;
+        auto array = group->Value(QStringLiteral("items")).ObjectAs<ItemArray>();
+        ASSERT_TRUE(array);
+        EXPECT_EQ(&array->Items, &group->Children());
+        EXPECT_EQ(watched.use_count(), 2);  // the array holds its group
+        array.reset();
+        EXPECT_EQ(watched.use_count(), 1);
+    }
 }
 
 TEST(GroupAndPageTest, AGroupCopyIsDeepButSharesStyleAndMetadata)
