@@ -78,6 +78,21 @@ Variant Dictionary::Value(const Variant &key, const Variant &defaultValue) const
     return at ? m_values[*at] : defaultValue;
 }
 
+const Variant *Dictionary::Find(const QString &key, KeyPlace &place) const
+{
+    if (!m_keys)
+        return nullptr;
+    // The very spelling asked before, in the very keys it was found in.
+    if (place.m_keys.get() != m_keys.get() || place.m_key != key) {
+        const size_t *at = find(Variant(key));
+        place.m_key = key;
+        place.m_keys = m_keys;
+        place.m_found = at != nullptr;
+        place.m_index = at ? *at : 0;
+    }
+    return place.m_found ? &m_values[place.m_index] : nullptr;
+}
+
 void Dictionary::SetValue(const Variant &key, const Variant &value)
 {
     if (const size_t *at = find(key)) {

@@ -35,6 +35,24 @@ public:
     Variant Value(const Variant &key) const;
     // The value stored under `key`, or `defaultValue` when there is none.
     Variant Value(const Variant &key, const Variant &defaultValue) const;
+
+    // Where a text key was found among a dictionary's keys, kept by a caller
+    // that reads one name from many dictionaries sharing their keys (the
+    // rows of one query), so that each read after the first is no look-up.
+    // The place holds the keys it was found in, and keys that are held are
+    // never changed in place: a dictionary sharing them copies them before
+    // it adds or removes a key, and so no longer matches the place.
+    class KeyPlace {
+        friend class Dictionary;
+        QString m_key;
+        std::shared_ptr<const void> m_keys;
+        size_t m_index = 0;
+        bool m_found = false;
+    };
+    // The value stored under the text `key` as Value finds it, nullptr when
+    // there is none; valid until the dictionary changes. `place` is looked
+    // at first and kept for the next call.
+    const Variant *Find(const QString &key, KeyPlace &place) const;
     Variant Lookup(const Variant &key, const Variant &defaultValue) const { return Value(key, defaultValue); }
     // Stores a value; a new key goes to the end, an existing one keeps its
     // place and its first spelling.

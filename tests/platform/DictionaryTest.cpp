@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 QStringList keyTexts(const Dictionary &d)
@@ -217,6 +219,97 @@ TEST(DictionaryTest, CopiesShareKeysButEachChangeStaysWithItsDictionary)
     EXPECT_THROW(two.WithValues({Variant(1)}), OutOfBoundsException);
     EXPECT_THROW(two.WithValues({Variant(1), Variant(2), Variant(3)}), OutOfBoundsException);
     EXPECT_EQ(Dictionary().WithValues({})->Count(), 0);
+}
+
+// A kept place answers only for the name and the very keys it was found in:
+// each dictionary read with it gives what Value gives, also after the
+// dictionary it was found in adds or removes keys (its keys then move),
+// for another name, for dictionaries of other keys and for a missing name.
+TEST(DictionaryTest, AKeptPlaceReadsWhatValueReadsInEveryDictionary)
+{
+    auto row = std::make_shared<Dictionary>();
+    row->SetValue(QStringLiteral("Id"), 1);
+    row->SetValue(QStringLiteral("Hours"), 2.5);
+    row->SetValue(QStringLiteral("Note"), QStringLiteral("first"));
+    // Of other keys: the same names in another order, and one name short.
+    auto reordered = std::make_shared<Dictionary>();
+    reordered->SetValue(QStringLiteral("note"), QStringLiteral("other order"));
+    reordered->SetValue(QStringLiteral("HOURS"), 7.0);
+    reordered->SetValue(QStringLiteral("id"), 9);
+    auto shorter = std::make_shared<Dictionary>();
+    shorter->SetValue(QStringLiteral("Id"), 4);
+    shorter->SetValue(QStringLiteral("Note"), QStringLiteral("no hours"));
+
+    DictionaryRef sibling = row->WithValues({Variant(2), Variant(3.5), Variant(QStringLiteral("second"))});
+    DictionaryRef grown;
+    const std::vector<std::pair<const char *, std::function<void()>>> changes = {
+        {"nothing", {}},
+        {"a sibling sharing the keys gets a value", [&] { sibling->SetValue(QStringLiteral("hours"), 4.5); }},
+        {"the first drops its first key", [&] { row->Remove(QStringLiteral("ID")); }},
+        {"the first gets it back, last", [&] { row->SetValue(QStringLiteral("id"), 11); }},
+        {"a clone gains a key", [&] {
+             grown = sibling->Clone();
+             grown->SetValue(QStringLiteral("Extra"), 1);
+         }},
+        {"the sibling drops a key", [&] { sibling->Remove(QStringLiteral("Note")); }},
+        {"the first is emptied", [&] { row->Clear(); }},
+    };
+    Dictionary::KeyPlace place;
+    for (const auto &[step, change] : changes) {
+        if (change)
+            change();
+        std::vector<std::pair<const char *, const Dictionary *>> dictionaries = {
+            {"first", row.get()}, {"sibling", sibling.get()}, {"reordered", reordered.get()},
+            {"shorter", shorter.get()}};
+        if (grown)
+            dictionaries.emplace_back("grown", grown.get());
+        // Each name asked of each dictionary in turn, then each dictionary
+        // asked each name in turn, every read twice (the second answer from
+        // the place): one place sees other names in the same keys and the
+        // same name in other keys.
+        const QStringList names = {QStringLiteral("hours"), QStringLiteral("HOURS"), QStringLiteral("note"),
+                                   QStringLiteral("Id"), QStringLiteral("missing")};
+        std::vector<std::pair<size_t, qsizetype>> order;
+        for (qsizetype n = 0; n < names.size(); ++n)
+            for (size_t d = 0; d < dictionaries.size(); ++d)
+                order.emplace_back(d, n);
+        for (size_t d = 0; d < dictionaries.size(); ++d)
+            for (qsizetype n = 0; n < names.size(); ++n)
+                order.emplace_back(d, n);
+        for (const auto &[d, n] : order) {
+            const auto &[label, dictionary] = dictionaries[d];
+            const QString &name = names[n];
+            for (int twice = 0; twice < 2; ++twice) {
+                SCOPED_TRACE(testing::Message() << "after " << step << ": " << label << "[" << name.toStdString()
+                                                << "] read " << twice + 1);
+                const Variant *found = dictionary->Find(name, place);
+                ASSERT_EQ(found != nullptr, dictionary->HasKey(name));
+                if (found) {
+                    const Variant expected = dictionary->Value(name);
+                    EXPECT_EQ(found->GetType(), expected.GetType());
+                    EXPECT_EQ(found->StringValue(), expected.StringValue());
+                }
+            }
+        }
+    }
+    EXPECT_EQ(Dictionary().Find(QStringLiteral("x"), place), nullptr);
+
+    // A dictionary that alone holds its keys would change them in place;
+    // the place it was read with holds them, so they move to a copy.
+    Dictionary alone;
+    for (const char *name : {"a", "b", "c"})
+        alone.SetValue(QString::fromLatin1(name), QString::fromLatin1(name).toUpper());
+    Dictionary::KeyPlace own;
+    const std::vector<std::pair<const char *, const char *>> removals = {{"a", "C"}, {"b", "C"}, {"c", nullptr}};
+    ASSERT_NE(alone.Find(QStringLiteral("c"), own), nullptr);
+    for (const auto &[removed, left] : removals) {
+        alone.Remove(QString::fromLatin1(removed));
+        const Variant *c = alone.Find(QStringLiteral("c"), own);
+        ASSERT_EQ(c != nullptr, left != nullptr) << "after removing " << removed;
+        if (c) {
+            EXPECT_EQ(c->StringValue(), QString::fromLatin1(left)) << "after removing " << removed;
+        }
+    }
 }
 
 // A dictionary let go of leaves the keys it shared, objects among them, to

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Dictionary.h"
 #include "platform/Object.h"
 #include "platform/Variant.h"
 
@@ -24,6 +25,9 @@ public:
     Variant Value;
     // The last value folded in, exactly as passed.
     Variant vLastValue;
+    // Where FieldName was found in the last row dictionary read for this
+    // aggregate: the rows of one query share their names.
+    Dictionary::KeyPlace FieldPlace;
 
     // "sum", "count", "avg", "min", "max"; empty for any other kind.
     virtual QString GetAggregateType() const;
