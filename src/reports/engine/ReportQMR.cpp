@@ -165,7 +165,34 @@ struct ReportQMR::RunCache {
     // row, and every page's header shows the run's one time; a number or
     // date format costs more than the look-up. Bounded: forgotten whole
     // when full.
-    QHash<QPair<QString, quint64>, QString> numberTexts;
+    QHash<QPair<int, quint64>, QString> numberTexts;
+    // Number formats as written, each with the small number its texts are
+    // kept under (two numbers hash for less than a format's text); the
+    // formats asked lately, as the very strings (held), answer first.
+    QHash<QString, int> numberFormats;
+    std::vector<std::pair<QString, int>> recentNumberFormats;
+    static constexpr qsizetype kKeptFormats = 256;
+
+    int NumberFormatId(const QString &format)
+    {
+        for (const auto &[asked, id] : recentNumberFormats)
+            if (asked.isSharedWith(format))
+                return id;
+        auto found = numberFormats.constFind(format);
+        if (found == numberFormats.constEnd()) {
+            // Ids start again with the texts kept under them.
+            if (numberFormats.size() >= kKeptFormats) {
+                numberFormats.clear();
+                recentNumberFormats.clear();
+                numberTexts.clear();
+            }
+            found = numberFormats.insert(format, int(numberFormats.size()));
+        }
+        if (recentNumberFormats.size() >= kRecentFormats)
+            recentNumberFormats.clear();
+        recentNumberFormats.emplace_back(format, *found);
+        return *found;
+    }
     QHash<QPair<int, qint64>, QString> dateTexts;
     static constexpr qsizetype kKeptTexts = 8192;
     bool pictureBudgetTold = false;
@@ -217,13 +244,11 @@ struct ReportQMR::RunCache {
     }
 };
 
-ReportQMR::RunCache &ReportQMR::runCache() const
+ReportQMR::RunCache &ReportQMR::makeRunCache() const
 {
-    if (!m_runCache) {
-        auto cache = std::make_shared<RunCache>();
-        cache->pictureBudget = std::make_shared<QMR_Zadaru::PictureBudget>(PictureBudgetBytes);
-        const_cast<ReportQMR *>(this)->m_runCache = std::move(cache);
-    }
+    auto cache = std::make_shared<RunCache>();
+    cache->pictureBudget = std::make_shared<QMR_Zadaru::PictureBudget>(PictureBudgetBytes);
+    const_cast<ReportQMR *>(this)->m_runCache = std::move(cache);
     return *m_runCache;
 }
 
@@ -472,6 +497,16 @@ QString WholeText(qint64 whole)
     return QString(reinterpret_cast<const QChar *>(digits + at), 21 - at);
 }
 
+// The text without the white space around it, as trimmed() gives it; a
+// value mostly has none, and then the text itself is handed on.
+QString Trimmed(QString &&text)
+{
+    // at(), not front(): read without making the text its own copy first.
+    if (text.isEmpty() || (!text.at(0).isSpace() && !text.at(text.size() - 1).isSpace()))
+        return std::move(text);
+    return std::move(text).trimmed();
+}
+
 // NULL reads as the empty text; a picture or an object has no text form.
 QString ValueText(const Variant &value)
 {
@@ -522,6 +557,14 @@ std::shared_ptr<PrintField> AsField(const PrintItemRef &item)
     if (item && typeid(*item) == typeid(PrintField))
         return std::static_pointer_cast<PrintField>(item);
     return std::dynamic_pointer_cast<PrintField>(item);
+}
+
+// As AsField, without sharing the item.
+const PrintField *FieldOf(const DEZ_PrintKit::PrintItem *item)
+{
+    if (item && typeid(*item) == typeid(PrintField))
+        return static_cast<const PrintField *>(item);
+    return dynamic_cast<const PrintField *>(item);
 }
 
 const PrintText *AsText(const DEZ_PrintKit::PrintItem *item)
@@ -1005,10 +1048,10 @@ void ReportQMR::AppendItems(const PrintItemRef &item, const PrintBandRef &band, 
     RowValue value;
     value.present = row && !row->IsEOF() && !row->IsBOF();
     if (value.present && item) {
-        if (const auto field = AsField(item)) {
+        if (const PrintField *const field = FieldOf(item.get())) {
             const int column = runCache().Column(row, field->Alias);
             if (column >= 0) {
-                value.value = row->ValueAt(column);
+                value.cell = &row->ValueAt(column);
                 // Only a BLOB's bytes are more than its value.
                 if (row->IsBlobAt(column))
                     value.field = row->ColumnAt(column);
@@ -1044,7 +1087,7 @@ void ReportQMR::FillItems(const PrintItemRef &item, const PrintBandRef &band, co
         return;
     const auto &field = static_cast<const PrintField &>(*item);
     // A missing row reads as NULL, except where the design text stands.
-    const Variant &value = row.value;
+    const Variant &value = row.Value();
     if (field.Type == PrintField::Image) {
         const QImage picture = row.field ? DBFieldToPicture(*row.field) : DBFieldToPicture(value);
         if (!picture.isNull()) {
@@ -1091,7 +1134,7 @@ void ReportQMR::FillItems(const PrintItemRef &item, const PrintBandRef &band, co
     switch (kind) {
     case FormatKind::Plain:
         if (row.present) {
-            target->SetText(BuildEncoding(ValueText(value)).trimmed());
+            target->SetText(Trimmed(BuildEncoding(ValueText(value))));
             target->FieldName = field.FieldName;
         }
         break;
@@ -1111,11 +1154,11 @@ void ReportQMR::FillItems(const PrintItemRef &item, const PrintBandRef &band, co
     case FormatKind::Number:
         if (row.present) {
             const std::optional<double> exact = NumberReadBack(value);
-            const double number = exact ? *exact : Val(BuildEncoding(ValueText(value)).trimmed());
+            const double number = exact ? *exact : Val(Trimmed(BuildEncoding(ValueText(value))));
             RunCache &cache = runCache();
             quint64 bits;
             std::memcpy(&bits, &number, sizeof bits);
-            const QPair<QString, quint64> key(field.Format, bits);
+            const QPair<int, quint64> key(cache.NumberFormatId(field.Format), bits);
             auto kept = cache.numberTexts.constFind(key);
             if (kept == cache.numberTexts.constEnd()) {
                 if (cache.numberTexts.size() >= RunCache::kKeptTexts)

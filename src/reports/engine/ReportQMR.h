@@ -216,7 +216,11 @@ private:
     struct RowValue {
         bool present = false;
         Variant value;
+        // A cell of the record set at hand, read where it stands instead of
+        // copied into value (every field of every row is read so).
+        const Variant *cell = nullptr;
         std::optional<DatabaseField> field;
+        const Variant &Value() const { return cell ? *cell : value; }
     };
     // What Kill reaches; shared with the worker thread's kill actions, which
     // may outlive the engine.
@@ -256,7 +260,10 @@ private:
     struct RunCache;
     struct DesignText;
     std::shared_ptr<RunCache> m_runCache;
-    RunCache &runCache() const;
+    // Asked several times for every item of every row: the look-up stays
+    // where it is asked.
+    RunCache &runCache() const { return m_runCache ? *m_runCache : makeRunCache(); }
+    RunCache &makeRunCache() const;
     QMR_Zadaru::StyleSetRef PlainFill(const Color &colour) const;
     // As the public maker, telling the caller what the run keeps of the
     // design text (nullptr when nothing).

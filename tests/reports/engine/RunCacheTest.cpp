@@ -368,6 +368,53 @@ TEST_F(RunCacheTest, WholeNumbersShowAsTheirOwnDigits)
     }
 }
 
+// A plain field shows its value's text without the white space around it,
+// and with all of it within; texts without any show as they stand.
+TEST_F(RunCacheTest, PlainTextsShowWithoutTheSpaceAroundThem)
+{
+    EngineProbe engine(nullptr, Json("{}"));
+    engine.SetupZadaruStyles(Json("[]"));
+    engine.Reset();
+    auto band = std::make_shared<DEZ_PrintKit::PrintBand>(nullptr);
+    const QString texts[] = {QStringLiteral("word"),     QStringLiteral("  lead"),      QStringLiteral("trail  "),
+                             QStringLiteral(" both "),   QStringLiteral("\tt\r\n"),   QStringLiteral("in side"),
+                             QStringLiteral(" "),        QStringLiteral("   "),          QString(),
+                             QStringLiteral("x"),        QStringLiteral("\u00A0nbsp"), QStringLiteral("ideo\u3000"),
+                             QStringLiteral("a\n\nb"), QStringLiteral("\n")};
+    for (const QString &text : texts) {
+        auto row = std::make_shared<Dictionary>();
+        row->SetValue(QStringLiteral("t.a"), text);
+        EXPECT_EQ(textOf(engine.CreateItems(field(QStringLiteral("t.a")), band, row)), text.trimmed())
+            << text.toStdString();
+    }
+}
+
+// Texts of more number formats than are told apart at once are each their
+// own format's, the first ones asked again after the rest included.
+TEST_F(RunCacheTest, NumbersOfManyFormatsShowInTheirOwnFormat)
+{
+    DateFormatLocale::SetCurrentLocale(QStringLiteral("en_US"));
+    EngineProbe engine(nullptr, Json("{}"));
+    engine.SetupZadaruStyles(Json("[]"));
+    engine.Reset();
+    auto band = std::make_shared<DEZ_PrintKit::PrintBand>(nullptr);
+    const NumberSeparators separators = DateFormatLocale::CurrentSeparators();
+    auto row = std::make_shared<Dictionary>();
+    row->SetValue(QStringLiteral("t.a"), 7.5);
+    std::vector<int> widths;
+    for (int pass = 0; pass < 2; ++pass)
+        for (int zeros = 1; zeros <= 600; ++zeros)
+            widths.push_back(zeros);
+    for (int zeros : {1, 2, 3, 600, 599, 1})
+        widths.push_back(zeros);
+    for (int zeros : widths) {
+        const QString format = QString(zeros, QLatin1Char('0')) + QStringLiteral(".0");
+        ASSERT_EQ(textOf(engine.CreateItems(field(QStringLiteral("t.a"), format), band, row)),
+                  Format(7.5, format, separators))
+            << zeros;
+    }
+}
+
 // The locale's separators are read once per run: a change of locale within
 // a run leaves its numbers alike; the next run (Reset) takes the new ones.
 TEST_F(RunCacheTest, NumberSeparatorsHoldForARunAndFollowTheLocaleAtTheNext)
