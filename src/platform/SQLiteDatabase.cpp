@@ -123,7 +123,10 @@ bool SQLiteDatabase::open(int flags)
         path = info.absoluteFilePath().toUtf8();
     }
     sqlite3 *db = nullptr;
-    const int rc = sqlite3_open_v2(path.constData(), &db, flags | SQLITE_OPEN_FULLMUTEX, nullptr);
+    // Every call on the connection holds the state's own lock (a statement
+    // read to its end holds it throughout), so SQLite's lock, taken again
+    // by each step and each cell read, is left out.
+    const int rc = sqlite3_open_v2(path.constData(), &db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         m_state->SetError(rc & 0xff, db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc)));
         sqlite3_close_v2(db);

@@ -11,7 +11,9 @@
 
 #include <atomic>
 #include <limits>
+#include <string>
 #include <sys/stat.h>
+#include <thread>
 
 namespace {
 
@@ -252,6 +254,59 @@ TEST_F(SQLiteDatabaseTest, EveryCellReadsBackAsStoredInEveryRowBothWays)
     const int expectedKinds[] = {7, 5, 16, 0, 19, 7};
     for (int c = 0; c < 6; ++c)
         EXPECT_EQ(kinds->ColumnType(c), expectedKinds[c]) << c;
+}
+
+// One connection is used by several threads at once, each writing its rows
+// and reading them back, through plain statements, the read-only path and a
+// prepared statement of its own: the connection's calls are serialised by
+// the wrapper alone (SQLite's own lock is not asked for), so every call must
+// still come back whole and every thread read exactly its own rows.
+TEST_F(SQLiteDatabaseTest, OneConnectionServesSeveralThreadsAtOnce)
+{
+    constexpr int kThreads = 4;
+    constexpr int kRows = 120;
+    std::atomic<int> failures{0};
+    std::vector<std::string> firstFailure(kThreads);
+    auto fail = [&](int thread, const std::string &what) {
+        if (failures.fetch_add(1) == 0 || firstFailure[size_t(thread)].empty())
+            firstFailure[size_t(thread)] = what;
+    };
+    auto work = [&](int thread) {
+        auto insert = db.Prepare(
+            QStringLiteral("INSERT INTO entries (dateTime, flag, big, note) VALUES (?, ?, ?, ?)"));
+        if (!insert)
+            return fail(thread, "prepare");
+        for (int i = 0; i < kRows; ++i) {
+            const QString note = QStringLiteral("thread %1 row %2").arg(thread).arg(i);
+            insert->Bind(0, Variant(QStringLiteral("%1-%2").arg(thread).arg(i)));
+            insert->Bind(1, Variant(qint64(thread)));
+            insert->Bind(2, Variant(qint64(i)));
+            insert->Bind(3, Variant(note));
+            if (!insert->SQLExecute())
+                return fail(thread, "insert " + std::to_string(i));
+            const QList<Variant> mine{Variant(qint64(thread))};
+            const QString select = QStringLiteral("SELECT big, note FROM entries WHERE flag = ? ORDER BY big");
+            RecordSetRef rows = i % 2 == 0 ? db.SQLSelect(select, mine) : db.SelectReadOnly(select, mine);
+            if (!rows)
+                return fail(thread, "select " + std::to_string(i));
+            if (rows->RecordCount() != i + 1)
+                return fail(thread, "row count " + std::to_string(rows->RecordCount()) + " after " + std::to_string(i));
+            rows->MoveLast();
+            if (rows->ValueAt(0).Int64Value() != i || rows->ValueAt(1).StringValue() != note)
+                return fail(thread, "last row " + rows->ValueAt(1).StringValue().toStdString());
+        }
+    };
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back(work, t);
+    for (std::thread &thread : threads)
+        thread.join();
+    for (int t = 0; t < kThreads; ++t)
+        EXPECT_EQ(firstFailure[size_t(t)], "") << "thread " << t;
+    EXPECT_EQ(failures.load(), 0);
+    RecordSetRef all = db.SQLSelect(QStringLiteral("SELECT count(*) FROM entries"));
+    ASSERT_TRUE(all);
+    EXPECT_EQ(all->ValueAt(0).Int64Value(), kThreads * kRows);
 }
 
 // A text that repeats the one above it in its column may be shared with it:

@@ -2,21 +2,31 @@
 
 #include "platform/Text.h"
 #include "reports/model/IRenderer.h"
+#include "reports/model/ItemBlocks.h"
 #include "reports/model/StyleSet.h"
 #include "reports/model/TextItem.h"
 
 namespace QMR_Zadaru {
 
-GroupItem::GroupItem() : GroupItem(0, 0, ItemList(), std::make_shared<StyleSet>()) {}
+namespace {
 
-GroupItem::GroupItem(const ItemList &items) : GroupItem(0, 0, items, std::make_shared<StyleSet>()) {}
-
-GroupItem::GroupItem(double x, double y) : GroupItem(x, y, ItemList(), std::make_shared<StyleSet>()) {}
-
-GroupItem::GroupItem(double x, double y, const ItemList &items)
-    : GroupItem(x, y, items, std::make_shared<StyleSet>())
+// A group's own style set: a run makes one per row, and frees them with the
+// rows' items, so it is cut from the same blocks instead of asked of the
+// heap one at a time.
+StyleSetRef ownStyle()
 {
+    return ItemBlocks::Make<StyleSet>();
 }
+
+}  // namespace
+
+GroupItem::GroupItem() : GroupItem(0, 0, ItemList(), ownStyle()) {}
+
+GroupItem::GroupItem(const ItemList &items) : GroupItem(0, 0, items, ownStyle()) {}
+
+GroupItem::GroupItem(double x, double y) : GroupItem(x, y, ItemList(), ownStyle()) {}
+
+GroupItem::GroupItem(double x, double y, const ItemList &items) : GroupItem(x, y, items, ownStyle()) {}
 
 GroupItem::GroupItem(double x, double y, const ItemList &items, StyleSetRef style)
     : QMR_Zadaru::Item(std::move(style)), m_dLeft(x), m_dTop(y)

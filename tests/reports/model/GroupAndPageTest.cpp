@@ -12,6 +12,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <numeric>
+#include <random>
+#include <set>
+#include <thread>
+
 using namespace QMR_Zadaru;
 using ModelTest::Counted;
 using ModelTest::Make;
@@ -183,6 +190,57 @@ TEST(GroupAndPageTest, EveryWayOfMakingAGroupGivesItsOwnItemsArray)
         array.reset();
         EXPECT_EQ(watched.use_count(), 1);
     }
+}
+
+// Every group made without a style set gets one of its own (rows of a run
+// are made by the thousand on a worker thread and freed on another): a
+// change to one shows on no other, and a style set held outlives its group
+// with its values.
+TEST(GroupAndPageTest, EachGroupMadeWithoutAStyleGetsItsOwnThatOutlivesItWhenHeld)
+{
+    const std::function<std::shared_ptr<GroupItem>()> makers[] = {
+        [] { return std::make_shared<GroupItem>(); },
+        [] { return std::make_shared<GroupItem>(ItemList{std::make_shared<RectItem>(0, 0, 1, 1)}); },
+        [] { return std::make_shared<GroupItem>(1, 2); },
+        [] { return std::make_shared<GroupItem>(1, 2, ItemList{}); },
+    };
+    constexpr int kGroups = 600;
+    std::vector<std::shared_ptr<GroupItem>> groups;
+    std::thread maker([&] {
+        for (int i = 0; i < kGroups; ++i)
+            groups.push_back(makers[i % std::size(makers)]());
+    });
+    maker.join();
+    std::set<StyleSet *> sets;
+    for (int i = 0; i < kGroups; ++i) {
+        groups[size_t(i)]->Style()->SetLineWidth(double(i));
+        sets.insert(groups[size_t(i)]->Style().get());
+    }
+    EXPECT_EQ(sets.size(), size_t(kGroups));
+    // Let every other group go in a shuffled order, holding the style sets of
+    // a third of them.
+    std::vector<int> order(kGroups);
+    std::iota(order.begin(), order.end(), 0);
+    std::shuffle(order.begin(), order.end(), std::mt19937(7));
+    std::vector<std::pair<int, StyleSetRef>> held;
+    for (int i : order) {
+        if (i % 2)
+            continue;
+        if (i % 3 == 0)
+            held.emplace_back(i, groups[size_t(i)]->Style());
+        groups[size_t(i)].reset();
+    }
+    for (int i = 0; i < kGroups; ++i) {
+        if (groups[size_t(i)]) {
+            EXPECT_EQ(groups[size_t(i)]->Style()->LineWidth(), double(i)) << i;
+        }
+    }
+    for (const auto &[i, style] : held) {
+        EXPECT_EQ(style->LineWidth(), double(i)) << i;
+        style->SetLineWidth(0.5);
+    }
+    for (int i = 1; i < kGroups; i += 2)
+        EXPECT_EQ(groups[size_t(i)]->Style()->LineWidth(), double(i)) << i;
 }
 
 TEST(GroupAndPageTest, AGroupCopyIsDeepButSharesStyleAndMetadata)
