@@ -108,19 +108,8 @@ GroupItemPF::GroupItemPF(const std::shared_ptr<const DEZ_PrintKit::PrintBand> &b
         dictRecordSetValues = std::make_shared<Dictionary>();
         return;
     }
-    // A query's rows: every row's dictionary shares the set's field names.
     if (const auto *set = dynamic_cast<const RecordSet *>(records)) {
-        dictRecordSetValues = set->RowDictionary();
-        if (!set->HasBlobs())
-            return;
-        for (int i = 0; i < set->FieldCount(); ++i) {
-            // A later field of the same name replaces an earlier one, bytes too.
-            const QString name = set->FieldNames()[i].toCaseFolded();
-            if (set->IsBlobAt(i))
-                dictRecordSetBlobs.insert(name, set->ColumnAt(i).BlobValue());
-            else if (!dictRecordSetBlobs.isEmpty())
-                dictRecordSetBlobs.remove(name);
-        }
+        takeRecord(*set);
         return;
     }
     dictRecordSetValues = std::make_shared<Dictionary>();
@@ -132,6 +121,32 @@ GroupItemPF::GroupItemPF(const std::shared_ptr<const DEZ_PrintKit::PrintBand> &b
             dictRecordSetBlobs.insert(field.Name().toCaseFolded(), field.BlobValue());
         else if (!dictRecordSetBlobs.isEmpty())
             dictRecordSetBlobs.remove(field.Name().toCaseFolded());
+    }
+}
+
+GroupItemPF::GroupItemPF(const std::shared_ptr<const DEZ_PrintKit::PrintBand> &band, const RecordSet *records)
+{
+    copyBand(required(band));
+    if (!records || records->IsEOF() || records->IsBOF()) {
+        dictRecordSetValues = std::make_shared<Dictionary>();
+        return;
+    }
+    takeRecord(*records);
+}
+
+// A query's rows: every row's dictionary shares the set's field names.
+void GroupItemPF::takeRecord(const RecordSet &set)
+{
+    dictRecordSetValues = set.RowDictionary();
+    if (!set.HasBlobs())
+        return;
+    for (int i = 0; i < set.FieldCount(); ++i) {
+        // A later field of the same name replaces an earlier one, bytes too.
+        const QString name = set.FieldNames()[i].toCaseFolded();
+        if (set.IsBlobAt(i))
+            dictRecordSetBlobs.insert(name, set.ColumnAt(i).BlobValue());
+        else if (!dictRecordSetBlobs.isEmpty())
+            dictRecordSetBlobs.remove(name);
     }
 }
 
@@ -211,13 +226,14 @@ const TextItem *asText(const ItemRef &item)
 
 bool GroupItemPF::HasItems() const
 {
-    qint64 kept = 0;
+    // Asked of every row made: the answer is known at the third child kept.
+    int kept = 0;
     for (const ItemRef &child : Children()) {
         const TextItem *text = asText(child);
-        if (!text || !text->Text().isEmpty())
-            ++kept;
+        if ((!text || !text->Text().isEmpty()) && ++kept > 2)
+            return true;
     }
-    return kept > 2;
+    return false;
 }
 
 bool GroupItemPF::FieldsHaveValue() const

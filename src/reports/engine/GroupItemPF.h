@@ -13,6 +13,7 @@
 #include <optional>
 #include <vector>
 
+class RecordSet;
 class RecordSetInterface;
 namespace DEZ_PrintKit {
 class PrintBand;
@@ -37,6 +38,8 @@ public:
     // From a band and the current record of a record set (nil: no values);
     // every field of the record, in field order, the cursor left where it is.
     GroupItemPF(const std::shared_ptr<const DEZ_PrintKit::PrintBand> &band, const RecordSetInterface *records);
+    // The same for a query's record set, known as one.
+    GroupItemPF(const std::shared_ptr<const DEZ_PrintKit::PrintBand> &band, const RecordSet *records);
 
     QMR_Zadaru::ItemRef Clone() const override;
     std::shared_ptr<GroupItemPF> ClonePF() const;
@@ -93,6 +96,7 @@ private:
     struct CopyFrom {};
     GroupItemPF(const GroupItemPF &other, CopyFrom);
     void copyBand(const DEZ_PrintKit::PrintBand &band);
+    void takeRecord(const RecordSet &set);
     void offerAggregate(const QString &aggregateText, const QString &fieldName);
     qint64 AggregateCount() const { return qint64(aroAggregates.size()); }
 };

@@ -95,6 +95,20 @@ struct ReportQMR::DesignText {
     std::shared_ptr<const QMR_Zadaru::TextItem> made;
     quint64 styleRevision = 0;
     int formatKind = -1;
+    // A field whose rows need nothing but the copy and its value's text (no
+    // picture, code, check box, aggregate or duplicate blanking), with its
+    // column in the record set it was last read from (held): its later rows
+    // of that record set are made from these alone.
+    RecordSetRef columnsOf;
+    int column = -1;
+    // The kept item's style set (the item holds it; nothing gives that
+    // item another).
+    const QMR_Zadaru::StyleSet *style = nullptr;
+
+    bool Holds(const DictionaryRef &table) const
+    {
+        return made && styleTable == table && style->Revision() == styleRevision;
+    }
 };
 
 struct ReportQMR::RunCache {
@@ -126,14 +140,27 @@ struct ReportQMR::RunCache {
     std::vector<DesignText> designTexts;
     static constexpr size_t kKeptDesigns = 256;
 
+    // A row asks for its band's texts in the same order every time, each
+    // maybe more than once: the last found and the one after it are tried
+    // first.
+    size_t lastDesign = 0;
+
     DesignText &DesignTextOf(const PrintItemRef &item)
     {
-        for (DesignText &kept : designTexts)
-            if (kept.design.get() == item.get())
-                return kept;
+        for (size_t at = lastDesign; at < designTexts.size() && at <= lastDesign + 1; ++at)
+            if (designTexts[at].design.get() == item.get()) {
+                lastDesign = at;
+                return designTexts[at];
+            }
+        for (size_t at = 0; at < designTexts.size(); ++at)
+            if (designTexts[at].design.get() == item.get()) {
+                lastDesign = at;
+                return designTexts[at];
+            }
         if (designTexts.size() >= kKeptDesigns)
             designTexts.clear();
-        designTexts.push_back(DesignText{item, nullptr, nullptr, 0, -1});
+        designTexts.push_back(DesignText{item, nullptr, nullptr, 0, -1, nullptr, -1, nullptr});
+        lastDesign = designTexts.size() - 1;
         return designTexts.back();
     }
     std::optional<NumberSeparators> separators;
@@ -918,8 +945,7 @@ void ReportQMR::MakeItems(const PrintItemRef &item, const PrintBandRef &band, QM
             kept = &cache.DesignTextOf(item);
             if (keptOut)
                 *keptOut = kept;
-            if (kept->made && kept->styleTable == dictZadaruStyles &&
-                kept->made->Style()->Revision() == kept->styleRevision) {
+            if (kept->Holds(dictZadaruStyles)) {
                 items.push_back(ItemBlocks::Make<TextItem>(kept->made));
                 return;
             }
@@ -967,7 +993,8 @@ void ReportQMR::MakeItems(const PrintItemRef &item, const PrintBandRef &band, QM
         if (kept && items.size() - start == 1) {
             kept->made = std::make_shared<TextItem>(std::const_pointer_cast<const TextItem>(out));
             kept->styleTable = dictZadaruStyles;
-            kept->styleRevision = out->Style()->Revision();
+            kept->style = kept->made->Style().get();
+            kept->styleRevision = kept->style->Revision();
         }
         return;
     }
@@ -1045,11 +1072,28 @@ QMR_Zadaru::ItemList ReportQMR::CreateItems(const PrintItemRef &item, const Prin
 void ReportQMR::AppendItems(const PrintItemRef &item, const PrintBandRef &band, const RecordSetRef &row,
                             QMR_Zadaru::ItemList &items)
 {
+    const bool present = row && !row->IsEOF() && !row->IsBOF();
+    // A field of a band without a script, its text kept from an earlier row
+    // of this record set: the copy and its value's text are all it makes.
+    RunCache &cache = runCache();
+    const bool keepable = present && item && typeid(*item) == typeid(PrintField) && band &&
+                          band->Script().isEmpty() && cache.styleTable && cache.styleTable == dictZadaruStyles;
+    if (keepable) {
+        DesignText &kept = cache.DesignTextOf(item);
+        if (kept.columnsOf == row && kept.Holds(dictZadaruStyles)) {
+            auto out = QMR_Zadaru::ItemBlocks::Make<QMR_Zadaru::TextItem>(kept.made);
+            SetFieldText(*out, static_cast<const PrintField &>(*item), row->ValueAt(kept.column), true,
+                         kept.formatKind);
+            items.push_back(std::move(out));
+            return;
+        }
+    }
     RowValue value;
-    value.present = row && !row->IsEOF() && !row->IsBOF();
+    value.present = present;
+    int column = -1;
     if (value.present && item) {
         if (const PrintField *const field = FieldOf(item.get())) {
-            const int column = runCache().Column(row, field->Alias);
+            column = cache.Column(row, field->Alias);
             if (column >= 0) {
                 value.cell = &row->ValueAt(column);
                 // Only a BLOB's bytes are more than its value.
@@ -1058,7 +1102,20 @@ void ReportQMR::AppendItems(const PrintItemRef &item, const PrintBandRef &band, 
             }
         }
     }
+    const size_t start = items.size();
     FillItems(item, band, value, items);
+    if (!keepable || column < 0)
+        return;
+    const auto &field = static_cast<const PrintField &>(*item);
+    DesignText &kept = cache.DesignTextOf(item);
+    // Made from the kept item (a lone text), and nothing more than its text
+    // set: the next rows may take the short way.
+    if (items.size() - start == 1 && kept.Holds(dictZadaruStyles) && kept.formatKind >= 0 &&
+        field.Type != PrintField::Image && field.Type != PrintField::Barcode && field.Type != PrintField::Checkbox &&
+        !field.SuppressDuplicates && field.Aggregate.isEmpty()) {
+        kept.columnsOf = row;
+        kept.column = column;
+    }
 }
 
 void ReportQMR::FillItems(const PrintItemRef &item, const PrintBandRef &band, const RowValue &row,
@@ -1131,30 +1188,36 @@ void ReportQMR::FillItems(const PrintItemRef &item, const PrintBandRef &band, co
         if (kept)
             kept->formatKind = int(kind);
     }
-    switch (kind) {
+    SetFieldText(*target, field, value, row.present, int(kind));
+}
+
+void ReportQMR::SetFieldText(QMR_Zadaru::TextItem &target, const PrintField &field, const Variant &value, bool present,
+                             int formatKind)
+{
+    switch (FormatKind(formatKind)) {
     case FormatKind::Plain:
-        if (row.present) {
-            target->SetText(Trimmed(BuildEncoding(ValueText(value))));
-            target->FieldName = field.FieldName;
+        if (present) {
+            target.SetText(Trimmed(QMR_Zadaru::BuildEncoding(ValueText(value))));
+            target.FieldName = field.FieldName;
         }
         break;
     case FormatKind::DateCode: {
         const QString text = ValueText(value);
         if (text.isEmpty()) {
-            target->SetText(QString());
+            target.SetText(QString());
         } else if (const auto date = ValueDate(value)) {
-            target->SetText(DateFormatLocale(field.Format, date));
+            target.SetText(DateFormatLocale(field.Format, date));
         } else {
             // A text that is no date prints as it stands.
-            target->SetText(text);
+            target.SetText(text);
         }
-        target->FieldName = field.FieldName;
+        target.FieldName = field.FieldName;
         break;
     }
     case FormatKind::Number:
-        if (row.present) {
+        if (present) {
             const std::optional<double> exact = NumberReadBack(value);
-            const double number = exact ? *exact : Val(Trimmed(BuildEncoding(ValueText(value))));
+            const double number = exact ? *exact : Val(Trimmed(QMR_Zadaru::BuildEncoding(ValueText(value))));
             RunCache &cache = runCache();
             quint64 bits;
             std::memcpy(&bits, &number, sizeof bits);
@@ -1165,12 +1228,11 @@ void ReportQMR::FillItems(const PrintItemRef &item, const PrintBandRef &band, co
                     cache.numberTexts.clear();
                 kept = cache.numberTexts.insert(key, ::Format(number, field.Format, cache.Separators()));
             }
-            target->SetText(*kept);
-            target->FieldName = field.FieldName;
+            target.SetText(*kept);
+            target.FieldName = field.FieldName;
         }
         break;
     }
-    return;
 }
 
 QMR_Zadaru::PageRef ReportQMR::CreateNewPage(double &y, double &rowLimit, qint64 rowIndex, bool firstPage)

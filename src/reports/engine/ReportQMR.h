@@ -24,6 +24,7 @@
 #include <vector>
 
 namespace DEZ_PrintKit {
+class PrintField;
 class PrintText;
 }
 namespace QMR_Zadaru {
@@ -237,6 +238,9 @@ private:
                    QMR_Zadaru::ItemList &items);
     void AppendItems(const DEZ_PrintKit::PrintItemRef &item, const DEZ_PrintKit::PrintBandRef &band,
                      const RecordSetRef &row, QMR_Zadaru::ItemList &items);
+    // A field's text from its value, by the kind of its format (FormatKind).
+    void SetFieldText(QMR_Zadaru::TextItem &target, const DEZ_PrintKit::PrintField &field, const Variant &value,
+                      bool present, int formatKind);
     void SuppressDuplicates(const GroupItemPFRef &row, Dictionary &lastValues);
     static GroupItemPFRef CloneRow(const GroupItemPFRef &row);
     const GroupItemPFRef &RowAt(qint64 index) const;

@@ -151,6 +151,44 @@ TEST(GroupItemPFTest, EveryRowHoldsItsOwnRecordsValues)
     }
 }
 
+// A query's record set gives the same row whether the row is told it is
+// one or sees it only as a record source: the same values under the same
+// names (the later of two same-named columns), the same BLOB bytes, and no
+// values before the first record or past the last.
+TEST(GroupItemPFTest, ARecordSetGivesTheSameRowWhicheverWayItIsPassed)
+{
+    RecordSetRef rows = Query(QStringLiteral("CREATE TABLE t(a, b, p BLOB); INSERT INTO t VALUES (1, 'x', X'0102'), "
+                                             "(2, NULL, NULL), (3, 'z', X'FF');"),
+                              QStringLiteral("SELECT a, b, p, a * 10 AS A, p AS P2 FROM t ORDER BY a"));
+    ASSERT_TRUE(rows);
+    const auto band = Band(QStringLiteral("Body"));
+    auto same = [&](const char *where, int count) {
+        SCOPED_TRACE(where);
+        const GroupItemPF direct(band, rows.get());
+        const GroupItemPF seen(band, static_cast<const RecordSetInterface *>(rows.get()));
+        ASSERT_EQ(seen.dictRecordSetValues->Count(), count);
+        ASSERT_EQ(direct.dictRecordSetValues->Count(), count);
+        for (int i = 0; i < count; ++i) {
+            EXPECT_EQ(direct.dictRecordSetValues->Key(i).StringValue(), seen.dictRecordSetValues->Key(i).StringValue());
+            const Variant a = direct.dictRecordSetValues->ValueAt(i), b = seen.dictRecordSetValues->ValueAt(i);
+            EXPECT_EQ(a.GetType(), b.GetType()) << i;
+            EXPECT_TRUE(a == b) << i;
+        }
+        EXPECT_EQ(direct.dictRecordSetBlobs, seen.dictRecordSetBlobs);
+    };
+    rows->MovePrevious();
+    same("before the first record", 0);
+    int count = 0;
+    for (rows->MoveFirst(); !rows->IsEOF(); rows->MoveNext(), ++count) {
+        same("a record", 4);
+        const GroupItemPF direct(band, rows.get());
+        EXPECT_EQ(direct.dictRecordSetValues->Value(QStringLiteral("a")).Int64Value(), (count + 1) * 10);
+        EXPECT_EQ(direct.SavedBlob(QStringLiteral("P")).has_value(), count != 1);
+    }
+    EXPECT_EQ(count, 3);
+    same("past the last record", 0);
+}
+
 TEST(GroupItemPFTest, JSONForm)
 {
     auto json = JSONItem::Parse(QStringLiteral(

@@ -279,6 +279,78 @@ TEST_F(RunCacheTest, EachRowsTextsAreItsOwnAndFollowTheirDesignAndStyle)
     EXPECT_EQ(textOf(filled), QStringLiteral("2.5"));
 }
 
+// Rows of record sets made by one engine from the same design fields (plain,
+// number, date, and the check box and duplicate-blanking fields made the
+// long way): each row's texts are its own record's, whichever of two record
+// sets of other column orders the rows before it came from, and a style
+// changed in place between rows shows on the next row's texts (a fill given
+// brings a background, a fill taken away takes it).
+TEST_F(RunCacheTest, RowsOfRecordSetsShowTheirOwnRecordsInTheirStyleNow)
+{
+    DateFormatLocale::SetCurrentLocale(QStringLiteral("en_US"));
+    SQLiteDatabase db;
+    db.SetDatabaseFile(path);
+    ASSERT_TRUE(db.Connect());
+    const RecordSetRef sets[] = {
+        db.SQLSelect(QStringLiteral(R"(SELECT entry AS "entries.entry", duration AS "entries.duration",
+                                       dateTime AS "entries.dateTime" FROM entries ORDER BY id)")),
+        db.SQLSelect(QStringLiteral(R"(SELECT dateTime AS "entries.dateTime", id AS "entries.id",
+                                       entry AS "entries.entry", duration AS "entries.duration"
+                                       FROM entries ORDER BY id DESC)"))};
+    ASSERT_TRUE(sets[0] && sets[1]);
+    EngineProbe engine(nullptr, Json("{}"));
+    engine.SetupZadaruStyles(Json(R"([{"Name": "A", "TextSize": 9}, {"Name": "DefaultStyle", "TextSize": 5}])"));
+    auto band = std::make_shared<DEZ_PrintKit::PrintBand>(nullptr);
+    auto plain = field(QStringLiteral("entries.entry"));
+    plain->ZadaruStyle = QStringLiteral("A");
+    auto amount = field(QStringLiteral("entries.duration"), QStringLiteral("#,##0.00"));
+    auto day = field(QStringLiteral("entries.dateTime"), QStringLiteral("D_ShortNone"));
+    auto check = field(QStringLiteral("entries.duration"));
+    check->Type = DEZ_PrintKit::PrintField::Checkbox;
+    check->CheckTrue = QStringLiteral("yes");
+    check->CheckFalse = QStringLiteral("no");
+    auto blanked = field(QStringLiteral("entries.entry"));
+    blanked->SuppressDuplicates = true;
+    const auto styleA = engine.dictZadaruStyles->Value(QStringLiteral("A")).ObjectAs<StyleSet>();
+    ASSERT_TRUE(styleA);
+    const NumberSeparators separators = DateFormatLocale::CurrentSeparators();
+    DateFormatLocale formatter(QStringLiteral("en_US"));
+
+    // Five rows of each, in turns; the style grows before the fifth row, has
+    // a fill from the fifth to the seventh.
+    const int order[] = {0, 0, 1, 0, 1, 1, 0, 1, 1, 0};
+    for (size_t at = 0; at < std::size(order); ++at) {
+        const RecordSetRef &records = sets[order[at]];
+        ASSERT_FALSE(records->IsEOF()) << at;
+        if (at == 4) {
+            styleA->SetTextSize(11);
+            styleA->SetFillColor(Color(200, 0, 0));
+        }
+        if (at == 7)
+            styleA->SetFillColor(Color::FromInteger(0xFFFFFFFF));
+        const QString entry = records->Field(QStringLiteral("entries.entry")).StringValue();
+        const double duration = records->Field(QStringLiteral("entries.duration")).DoubleValue();
+        const QString when = records->Field(QStringLiteral("entries.dateTime")).StringValue();
+        SCOPED_TRACE(testing::Message() << "row " << at << " of record set " << order[at] << ": "
+                                        << entry.toStdString());
+        for (int ask = 0; ask < 2; ++ask) {
+            const ItemList texts = engine.CreateItems(plain, band, records);
+            EXPECT_EQ(textOf(texts), entry);
+            EXPECT_EQ(sizeOf(texts), at >= 4 ? 11 : 9);
+            EXPECT_EQ(texts.size(), at >= 4 && at < 7 ? 2u : 1u);
+            EXPECT_EQ(textOf(engine.CreateItems(amount, band, records)),
+                      Format(duration, QStringLiteral("#,##0.00"), separators));
+            EXPECT_EQ(textOf(engine.CreateItems(day, band, records)),
+                      formatter.Format(*Date::FromSQLText(when), DateFormatLocale::Style::kShort,
+                                       DateFormatLocale::Style::kNone));
+            EXPECT_EQ(textOf(engine.CreateItems(check, band, records)),
+                      duration != 0 ? QStringLiteral("yes") : QStringLiteral("no"));
+            EXPECT_EQ(textOf(engine.CreateItems(blanked, band, records)), entry);
+        }
+        records->MoveNext();
+    }
+}
+
 // A stored number shows as its text read back would (the engine reads a
 // number field through the value's text): finite doubles of every
 // magnitude and both signs, zeros, subnormals, infinities, whole numbers
