@@ -85,16 +85,16 @@ void RecordSet::MoveLast()
 
 size_t RecordSet::cellIndex(int index) const
 {
-    if (m_position < 0 || m_position >= RecordCount())
-        throw OutOfBoundsException(QStringLiteral("The record set has no current record"));
-    if (index < 0 || index >= FieldCount())
-        throw OutOfBoundsException(QStringLiteral("Field index %1 is out of bounds").arg(index));
+    if (m_position < 0 || m_position >= RecordCount() || index < 0 || index >= FieldCount())
+        throwNoCell(index);
     return size_t(m_position) * size_t(FieldCount()) + size_t(index);
 }
 
-const Variant &RecordSet::ValueAt(int index) const
+void RecordSet::throwNoCell(int index) const
 {
-    return m_cells[cellIndex(index)];
+    if (m_position < 0 || m_position >= RecordCount())
+        throw OutOfBoundsException(QStringLiteral("The record set has no current record"));
+    throw OutOfBoundsException(QStringLiteral("Field index %1 is out of bounds").arg(index));
 }
 
 bool RecordSet::IsBlobAt(int index) const

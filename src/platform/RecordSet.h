@@ -62,7 +62,13 @@ public:
     DatabaseField ColumnAt(int index) const;           // 0-based
     // The value of a column of the current record, 0-based, without making a
     // field; throws as ColumnAt does. Valid until the record set goes.
-    const Variant &ValueAt(int index) const;
+    // (Inline: a report reads every cell this way, some more than once.)
+    const Variant &ValueAt(int index) const
+    {
+        if (m_position < 0 || m_position >= m_rowCount || index < 0 || index >= m_names.size())
+            throwNoCell(index);
+        return m_cells[size_t(m_position) * size_t(m_names.size()) + size_t(index)];
+    }
     // Whether that value came from a BLOB (its bytes: ColumnAt).
     bool IsBlobAt(int index) const;
     // Whether any value came from a BLOB.
@@ -85,6 +91,8 @@ private:
     int fieldIndex(const QString &name) const;
     // The place in m_cells of a column of the current record.
     size_t cellIndex(int index) const;
+    // What cellIndex throws for a place that is no cell.
+    [[noreturn]] void throwNoCell(int index) const;
     void makeRowKeys();
 
     QStringList m_names;
