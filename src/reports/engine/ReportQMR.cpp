@@ -104,6 +104,23 @@ struct ReportQMR::DesignText {
     // The kept item's style set (the item holds it; nothing gives that
     // item another).
     const QMR_Zadaru::StyleSet *style = nullptr;
+    // What those rows' copies carry besides: the field's UID as its tag and
+    // the mark of its format, with the very strings they were taken from (a
+    // design item given another UID or format is kept afresh).
+    QString uid;
+    QString format;
+    Variant tag;
+    std::shared_ptr<const QMR_Zadaru::TextItem> marked;
+
+    // The very characters (held, or static): an empty text shares no data.
+    static bool SameCharacters(const QString &a, const QString &b)
+    {
+        return a.size() == b.size() && a.constData() == b.constData();
+    }
+    bool TakenFrom(const DEZ_PrintKit::PrintField &field) const
+    {
+        return SameCharacters(field.UID(), uid) && SameCharacters(field.Format, format);
+    }
 
     bool Holds(const DictionaryRef &table) const
     {
@@ -162,7 +179,7 @@ struct ReportQMR::RunCache {
             }
         if (designTexts.size() >= kKeptDesigns)
             designTexts.clear();
-        designTexts.push_back(DesignText{item, nullptr, nullptr, 0, -1, nullptr, -1, nullptr});
+        designTexts.emplace_back().design = item;
         lastDesign = designTexts.size() - 1;
         return designTexts.back();
     }
@@ -317,23 +334,25 @@ void ReportQMR::AddFormatMark(QMR_Zadaru::Item &item, const QString &format) con
         item.AddMetadata({QMR_Zadaru::Pair{QStringLiteral("DateFormat"), format}});
         return;
     }
+    item.Metadata = FormatMark(format);
+}
+
+std::shared_ptr<QMR_Zadaru::IMetadata> ReportQMR::FormatMark(const QString &format) const
+{
     // Each row asks with its design texts' own format strings: those asked
     // lately, as the very strings (held), answer before the table is hashed.
     RunCache &cache = runCache();
     for (const auto &[asked, mark] : cache.recentMarks)
-        if (format.isSharedWith(asked)) {
-            item.Metadata = mark;
-            return;
-        }
+        if (format.isSharedWith(asked))
+            return mark;
     std::shared_ptr<QMR_Zadaru::IMetadata> &shared = cache.formatMarks[format];
-    if (!shared) {
-        item.AddMetadata({QMR_Zadaru::Pair{QStringLiteral("DateFormat"), format}});
-        shared = item.Metadata;
-    }
-    item.Metadata = shared;
+    if (!shared)
+        shared = std::make_shared<QMR_Zadaru::MetadataArray>(
+            std::vector<QMR_Zadaru::Pair>{QMR_Zadaru::Pair{QStringLiteral("DateFormat"), format}});
     if (cache.recentMarks.size() >= RunCache::kRecentFormats)
         cache.recentMarks.clear();
     cache.recentMarks.emplace_back(format, shared);
+    return shared;
 }
 
 namespace {
@@ -1068,11 +1087,16 @@ ReportQMR::RowValue ReportQMR::SavedValue(const PrintItemRef &item, const Dictio
 QMR_Zadaru::ItemList ReportQMR::CreateItems(const PrintItemRef &item, const PrintBandRef &band, const RecordSetRef &row)
 {
     QMR_Zadaru::ItemList items;
-    AppendItems(item, band, row, items);
+    // Handed out as made, whichever way: a row gives the tag and format mark.
+    if (AppendItems(item, band, row, items))
+        for (const QMR_Zadaru::ItemRef &m : items) {
+            m->Tag = Variant();
+            m->Metadata.reset();
+        }
     return items;
 }
 
-void ReportQMR::AppendItems(const PrintItemRef &item, const PrintBandRef &band, const RecordSetRef &row,
+bool ReportQMR::AppendItems(const PrintItemRef &item, const PrintBandRef &band, const RecordSetRef &row,
                             QMR_Zadaru::ItemList &items)
 {
     const bool present = row && !row->IsEOF() && !row->IsBOF();
@@ -1083,13 +1107,16 @@ void ReportQMR::AppendItems(const PrintItemRef &item, const PrintBandRef &band, 
                           band->Script().isEmpty() && cache.styleTable && cache.styleTable == dictZadaruStyles;
     if (keepable) {
         DesignText &kept = cache.DesignTextOf(item);
-        if (kept.columnsOf == row && kept.Holds(dictZadaruStyles)) {
-            auto out = QMR_Zadaru::ItemBlocks::Make<QMR_Zadaru::TextItem>(kept.made);
-            SetFieldText(*out, static_cast<const PrintField &>(*item), row->ValueAt(kept.column), true,
-                         kept.formatKind);
+        const auto &field = static_cast<const PrintField &>(*item);
+        if (kept.columnsOf == row && kept.Holds(dictZadaruStyles) && kept.TakenFrom(field)) {
+            auto out = QMR_Zadaru::ItemBlocks::Make<QMR_Zadaru::TextItem>(kept.marked, kept.tag);
+            SetFieldText(*out, field, row->ValueAt(kept.column), true, kept.formatKind);
             items.push_back(std::move(out));
-            return;
+            return true;
         }
+        // Its format's kind is told afresh as well.
+        if (kept.columnsOf && !DesignText::SameCharacters(field.Format, kept.format))
+            kept.formatKind = -1;
     }
     RowValue value;
     value.present = present;
@@ -1108,7 +1135,7 @@ void ReportQMR::AppendItems(const PrintItemRef &item, const PrintBandRef &band, 
     const size_t start = items.size();
     FillItems(item, band, value, items);
     if (!keepable || column < 0)
-        return;
+        return false;
     const auto &field = static_cast<const PrintField &>(*item);
     DesignText &kept = cache.DesignTextOf(item);
     // Made from the kept item (a lone text), and nothing more than its text
@@ -1118,7 +1145,15 @@ void ReportQMR::AppendItems(const PrintItemRef &item, const PrintBandRef &band, 
         !field.SuppressDuplicates && field.Aggregate.isEmpty()) {
         kept.columnsOf = row;
         kept.column = column;
+        kept.uid = field.UID();
+        kept.tag = Variant(kept.uid);
+        kept.format = field.Format;
+        auto marked = std::make_shared<QMR_Zadaru::TextItem>(kept.made);
+        if (!field.Format.isEmpty())
+            marked->Metadata = FormatMark(field.Format);
+        kept.marked = std::move(marked);
     }
+    return false;
 }
 
 void ReportQMR::FillItems(const PrintItemRef &item, const PrintBandRef &band, const RowValue &row,
@@ -1943,7 +1978,7 @@ GroupItemPFRef ReportQMR::CreateRow(const RecordSetRef &records, const PrintBand
     return buildRow(band, evenRow, [&](const PrintBandRef &b) { return ProcessBandScript(records, b); },
                     [&](const PrintBandRef &b) { return std::make_shared<GroupItemPF>(b, records.get()); },
                     [&](const DEZ_PrintKit::PrintItemRef &item, const PrintBandRef &b, QMR_Zadaru::ItemList &items) {
-                        AppendItems(item, b, records, items);
+                        return AppendItems(item, b, records, items);
                     });
 }
 
@@ -1953,6 +1988,7 @@ GroupItemPFRef ReportQMR::CreateRow(const DictionaryRef &values, const PrintBand
                     [&](const PrintBandRef &b) { return std::make_shared<GroupItemPF>(b, values); },
                     [&](const DEZ_PrintKit::PrintItemRef &item, const PrintBandRef &b, QMR_Zadaru::ItemList &items) {
                         FillItems(item, b, SavedValue(item, values, nullptr), items);
+                        return false;
                     });
 }
 
@@ -2001,14 +2037,17 @@ GroupItemPFRef ReportQMR::buildRow(PrintBandRef band, bool evenRow, Script runSc
         if (!design)
             continue;
         items.clear();
-        makeItems(design, band, items);
-        const auto *text = AsText(design.get());
+        // A kept field's copy comes with its tag and format mark.
+        const bool carried = makeItems(design, band, items);
+        const auto *text = carried ? nullptr : AsText(design.get());
         for (const QMR_Zadaru::ItemRef &m : items) {
             if (!m)
                 continue;
-            m->Tag = design->UID();
-            if (text && !text->Format.isEmpty())
-                AddFormatMark(*m, text->Format);
+            if (!carried) {
+                m->Tag = design->UID();
+                if (text && !text->Format.isEmpty())
+                    AddFormatMark(*m, text->Format);
+            }
             if (design->Visible) {
                 group->Append(m);
             } else if (QMR_Zadaru::TextItem::Of(m.get())) {
@@ -2054,6 +2093,7 @@ GroupItemPFRef ReportQMR::CreateRowFromSaved(const GroupItemPFRef &source, const
                     },
                     [&](const DEZ_PrintKit::PrintItemRef &item, const PrintBandRef &b, QMR_Zadaru::ItemList &items) {
                         FillItems(item, b, SavedValue(item, values, from), items);
+                        return false;
                     });
 }
 

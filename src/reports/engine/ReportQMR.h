@@ -236,7 +236,9 @@ private:
     // hands every design item the same list).
     void FillItems(const DEZ_PrintKit::PrintItemRef &item, const DEZ_PrintKit::PrintBandRef &band, const RowValue &row,
                    QMR_Zadaru::ItemList &items);
-    void AppendItems(const DEZ_PrintKit::PrintItemRef &item, const DEZ_PrintKit::PrintBandRef &band,
+    // True when what it appended already carries its design item's tag and
+    // format mark.
+    bool AppendItems(const DEZ_PrintKit::PrintItemRef &item, const DEZ_PrintKit::PrintBandRef &band,
                      const RecordSetRef &row, QMR_Zadaru::ItemList &items);
     // A field's text from its value, by the kind of its format (FormatKind).
     void SetFieldText(QMR_Zadaru::TextItem &target, const DEZ_PrintKit::PrintField &field, const Variant &value,
@@ -274,6 +276,8 @@ private:
     void MakeItems(const DEZ_PrintKit::PrintItemRef &item, const DEZ_PrintKit::PrintBandRef &band,
                    QMR_Zadaru::ItemList &items, DesignText **kept);
     void AddFormatMark(QMR_Zadaru::Item &item, const QString &format) const;
+    // The mark AddFormatMark gives an item without metadata, shared.
+    std::shared_ptr<QMR_Zadaru::IMetadata> FormatMark(const QString &format) const;
 
     // ---- record walk, rows, aggregates and tokens ----
     // The walk's own per-run state (the date formatters), defined with the

@@ -14,7 +14,10 @@ Item::Item() = default;
 
 Item::Item(StyleSetRef style) : Base(std::move(style)) {}
 
-Item::Item(const Item &source, CopyTag) : Base(source.Style()), Metadata(source.Metadata) {}
+Item::Item(const Item &source, CopyTag copy)
+    : Base(source.Style()), Metadata(source.Metadata), Tag(copy.tag ? *copy.tag : Variant())
+{
+}
 
 Item::~Item() = default;
 

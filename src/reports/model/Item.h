@@ -62,7 +62,10 @@ public:
     static bool AlmostEqual(double a, double b);
 
 protected:
-    struct CopyTag {};
+    // With a tag, the copy carries that tag.
+    struct CopyTag {
+        const Variant *tag = nullptr;
+    };
     // Shares the source's style set and metadata; copies nothing else.
     Item(const Item &source, CopyTag);
 

@@ -24,6 +24,11 @@ TextItem::TextItem(const QString &text, double left, double top, double width, d
 
 TextItem::TextItem(const std::shared_ptr<const TextItem> &source) : TextItem(Source(source), CopyTag()) {}
 
+TextItem::TextItem(const std::shared_ptr<const TextItem> &source, const Variant &tag)
+    : TextItem(Source(source), CopyTag{&tag})
+{
+}
+
 TextItem::TextItem(const TextItem &source, CopyTag tag)
     : BoxItem(source, tag),
       m_AutoAdjustHeight(source.m_AutoAdjustHeight),

@@ -24,6 +24,8 @@ public:
     // metadata; the measuring picture and background stay the copy's own.
     // NilObjectException for nil.
     explicit TextItem(const std::shared_ptr<const TextItem> &source);
+    // As above, carrying `tag` (its source's is not copied).
+    TextItem(const std::shared_ptr<const TextItem> &source, const Variant &tag);
 
     // Stored without a comparison and without ItemChanged.
     bool AutoAdjustHeight() const { return m_AutoAdjustHeight; }

@@ -12,6 +12,7 @@
 #include "reports/definition/PrintStyle.h"
 #include "reports/definition/items/PrintField.h"
 #include "reports/engine/GroupItemPF.h"
+#include "reports/model/MetadataArray.h"
 #include "reports/model/Page.h"
 #include "reports/model/RectItem.h"
 #include "reports/model/StyleSet.h"
@@ -348,6 +349,90 @@ TEST_F(RunCacheTest, RowsOfRecordSetsShowTheirOwnRecordsInTheirStyleNow)
             EXPECT_EQ(textOf(engine.CreateItems(blanked, band, records)), entry);
         }
         records->MoveNext();
+    }
+}
+
+// Each text of a row of a record set carries its own design item's id as
+// its tag and its own design's format as its "DateFormat" mark (none
+// without a format), row after row, a hidden one and a duplicate-blanking
+// one among them; a design item given another format or id between rows is
+// shown, tagged and marked as it now is.
+TEST_F(RunCacheTest, RowsOfARecordSetTagAndMarkEachTextAsItsOwnDesign)
+{
+    DateFormatLocale::SetCurrentLocale(QStringLiteral("en_US"));
+    SQLiteDatabase db;
+    db.SetDatabaseFile(path);
+    ASSERT_TRUE(db.Connect());
+    const RecordSetRef records = db.SQLSelect(QStringLiteral(R"(SELECT entry AS "entries.entry",
+        duration AS "entries.duration", dateTime AS "entries.dateTime" FROM entries ORDER BY id)"));
+    ASSERT_TRUE(records);
+    EngineProbe engine(nullptr, Json("{}"));
+    engine.SetupZadaruStyles(Json(R"([{"Name": "DefaultStyle", "TextSize": 9}])"));
+    engine.dPageWidthPt = 400;
+    auto band = std::make_shared<DEZ_PrintKit::PrintBand>(nullptr);
+    band->Height = 15;
+    struct Design {
+        std::shared_ptr<DEZ_PrintKit::PrintField> field;
+        QString uid;
+        QString format;
+    };
+    std::vector<Design> designs;
+    auto add = [&](const char *uid, const char *alias, const char *format) {
+        auto f = field(QString::fromLatin1(alias), QString::fromLatin1(format));
+        f->SetUIDUnchecked(QString::fromLatin1(uid));
+        band->AppendItem(f);
+        designs.push_back({f, f->UID(), f->Format});
+        return f;
+    };
+    add("plain", "entries.entry", "");
+    add("amount", "entries.duration", "#,##0.00");
+    add("day", "entries.dateTime", "D_ShortNone");
+    add("hours", "entries.duration", "0.0");
+    add("plainToo", "entries.duration", "");
+    add("hidden", "entries.dateTime", "D_LongNone")->Visible = false;
+    add("blanked", "entries.entry", "#")->SuppressDuplicates = true;
+    add("time", "entries.dateTime", "TS_ShortMedium");
+    add("plainStill", "entries.duration", "");
+
+    for (int at = 0; !records->IsEOF(); ++at, records->MoveNext()) {
+        SCOPED_TRACE(testing::Message() << "row " << at);
+        if (at == 3) {
+            designs[1].field->Format = designs[1].format = QStringLiteral("0.000");
+            designs[3].field->Format = designs[3].format = QString();
+            designs[4].field->Format = designs[4].format = QStringLiteral("D_LongNone");
+            designs[2].field->SetUIDUnchecked(designs[2].uid = QStringLiteral("dayAgain"));
+        }
+        const GroupItemPFRef row = engine.CreateRow(records, band, at % 2 == 0);
+        ASSERT_TRUE(row);
+        size_t seen = 0;
+        for (const ItemRef &child : row->Items()) {
+            if (!std::dynamic_pointer_cast<TextItem>(child))
+                continue;
+            ASSERT_LT(seen, designs.size());
+            const Design &design = designs[seen++];
+            EXPECT_EQ(child->Tag.StringValue(), design.uid);
+            auto marks = std::dynamic_pointer_cast<MetadataArray>(child->Metadata);
+            if (design.format.isEmpty()) {
+                EXPECT_FALSE(marks && marks->HasKey(QStringLiteral("DateFormat"))) << design.uid.toStdString();
+                continue;
+            }
+            ASSERT_TRUE(marks) << design.uid.toStdString();
+            EXPECT_EQ(marks->Lookup(QStringLiteral("DateFormat"), QString()).StringValue(), design.format)
+                << design.uid.toStdString();
+        }
+        EXPECT_EQ(seen, designs.size());
+        const double duration = records->Field(QStringLiteral("entries.duration")).DoubleValue();
+        const QStringList shown = [&] {
+            QStringList out;
+            for (const ItemRef &child : row->Items())
+                if (auto text = std::dynamic_pointer_cast<TextItem>(child))
+                    out.append(text->Text());
+            return out;
+        }();
+        ASSERT_EQ(shown.size(), qsizetype(designs.size()));
+        const NumberSeparators separators = DateFormatLocale::CurrentSeparators();
+        EXPECT_EQ(shown[1], Format(duration, designs[1].format, separators));
+        EXPECT_EQ(shown[3], at < 3 ? Format(duration, QStringLiteral("0.0"), separators) : shown[8]);
     }
 }
 
