@@ -139,6 +139,9 @@ struct ReportQMR::RunCache {
     }
     std::vector<DesignText> designTexts;
     static constexpr size_t kKeptDesigns = 256;
+    // The list a row's design items put their output in, kept for the next
+    // row while no row is being made.
+    QMR_Zadaru::ItemList rowItems;
 
     // A row asks for its band's texts in the same order every time, each
     // maybe more than once: the last found and the one after it are tried
@@ -1990,8 +1993,10 @@ GroupItemPFRef ReportQMR::buildRow(PrintBandRef band, bool evenRow, Script runSc
     };
     spacer(1);
     // 5.
-    // One list takes each design item's output in turn.
-    QMR_Zadaru::ItemList items;
+    // One list takes each design item's output in turn: the run's, handed
+    // from row to row (a row made while another is, if ever, makes its own).
+    QMR_Zadaru::ItemList items = std::move(runCache().rowItems);
+    items.clear();
     items.reserve(4);
     for (const DEZ_PrintKit::PrintItemRef &design : band->Items()) {
         CheckKilled();
@@ -2014,6 +2019,8 @@ GroupItemPFRef ReportQMR::buildRow(PrintBandRef band, bool evenRow, Script runSc
             }
         }
     }
+    items.clear();
+    runCache().rowItems = std::move(items);
     // 6.
     if (band->Height > 0)
         spacer(band->Height);

@@ -21,9 +21,9 @@ constexpr int kLargestPixelSize = 16384;
 
 struct CacheKey {
     QString family;
-    int pixelSize;
-    bool bold, italic, underline;
-    quint64 widthBits;
+    int pixelSize = 0;
+    bool bold = false, italic = false, underline = false;
+    quint64 widthBits = 0;
     QString text;
 
     bool operator==(const CacheKey &o) const
@@ -38,7 +38,33 @@ size_t qHash(const CacheKey &k, size_t seed = 0)
     return qHashMulti(seed, k.family, k.pixelSize, k.bold, k.italic, k.underline, k.widthBits, k.text);
 }
 
-using Cache = QHash<CacheKey, std::shared_ptr<const TextLayout::Result>>;
+// The same UTF-16 text, as QString's equality has it, without its general
+// comparison's detours.
+bool sameText(const QString &a, const QString &b)
+{
+    return a.size() == b.size() &&
+           (a.constData() == b.constData() ||
+            std::memcmp(a.constData(), b.constData(), size_t(a.size()) * sizeof(QChar)) == 0);
+}
+
+bool isKeyOf(const CacheKey &k, const TextLayout::Font &font, int pixelSize, quint64 widthBits, const QString &text)
+{
+    return k.pixelSize == pixelSize && k.widthBits == widthBits && k.bold == font.Bold && k.italic == font.Italic &&
+           k.underline == font.Underline && sameText(k.family, font.Family) && sameText(k.text, text);
+}
+
+struct KeptLayout {
+    KeptLayout(CacheKey k, std::shared_ptr<const TextLayout::Result> r) : key(std::move(k)), result(std::move(r)) {}
+
+    const CacheKey key;
+    const std::shared_ptr<const TextLayout::Result> result;
+    // Under the cache's mutex: the generation the entry was last put in, and
+    // the entry asked for right after it the last time it was asked for.
+    quint64 generation = 0;
+    std::weak_ptr<KeptLayout> next;
+};
+
+using Cache = QHash<CacheKey, std::shared_ptr<KeptLayout>>;
 
 // Two generations: when the current one is full it becomes the previous one
 // (the older previous is dropped), and a hit in the previous one moves back.
@@ -47,6 +73,9 @@ struct Generations {
     std::mutex mutex;
     Cache current;
     Cache previous;
+    // Counts the current one's replacements: an entry whose generation is
+    // this one stands in the current one.
+    quint64 generation = 1;
 };
 
 Generations &cache()
@@ -200,13 +229,30 @@ std::shared_ptr<const TextLayout::Result> measure(const TextLayout::Font &font, 
 }
 
 // Called with the cache's mutex held.
-void remember(Generations &c, CacheKey key, const std::shared_ptr<const TextLayout::Result> &result)
+void remember(Generations &c, const std::shared_ptr<KeptLayout> &entry)
 {
     if (c.current.size() >= TextLayout::kCacheCapacity) {
         c.previous = std::move(c.current);
         c.current = Cache();
+        ++c.generation;
     }
-    c.current.insert(std::move(key), result);
+    c.current.insert(entry->key, entry);
+    entry->generation = c.generation;
+}
+
+// The entry this thread asked for last. Weak: it keeps no dropped layout.
+std::weak_ptr<KeptLayout> &lastAsked()
+{
+    thread_local std::weak_ptr<KeptLayout> last;
+    return last;
+}
+
+// Called with the cache's mutex held: `entry` follows `last` the next time.
+void askedAfter(const std::shared_ptr<KeptLayout> &last, const std::shared_ptr<KeptLayout> &entry)
+{
+    if (last)
+        last->next = entry;
+    lastAsked() = entry;
 }
 
 }  // namespace
@@ -247,24 +293,41 @@ std::shared_ptr<const TextLayout::Result> TextLayout::Layout(const Font &font, d
         return measure(font, width, text, device);
     quint64 widthBits;
     std::memcpy(&widthBits, &width, sizeof widthBits);
-    CacheKey key{font.Family, PixelSize(font.Size), font.Bold, font.Italic, font.Underline, widthBits, text};
+    const int pixelSize = PixelSize(font.Size);
     Generations &c = cache();
+    CacheKey key;
     {
         std::lock_guard<std::mutex> lock(c.mutex);
+        const std::shared_ptr<KeptLayout> last = lastAsked().lock();
+        // A report run asks for its growing texts in the order the run
+        // before it did: the text that followed the last one then is
+        // compared before the whole text is hashed for the look-up.
+        if (last) {
+            const std::shared_ptr<KeptLayout> next = last->next.lock();
+            if (next && next->generation == c.generation && isKeyOf(next->key, font, pixelSize, widthBits, text)) {
+                lastAsked() = next;
+                return next->result;
+            }
+        }
+        key = CacheKey{font.Family, pixelSize, font.Bold, font.Italic, font.Underline, widthBits, text};
         const auto found = c.current.constFind(key);
-        if (found != c.current.constEnd())
-            return found.value();
+        if (found != c.current.constEnd()) {
+            askedAfter(last, found.value());
+            return found.value()->result;
+        }
         const auto old = c.previous.constFind(key);
         if (old != c.previous.constEnd()) {
-            const auto result = old.value();
-            remember(c, std::move(key), result);
-            return result;
+            const std::shared_ptr<KeptLayout> entry = old.value();
+            remember(c, entry);
+            askedAfter(last, entry);
+            return entry->result;
         }
     }
-    auto result = measure(font, width, text, device);
+    auto entry = std::make_shared<KeptLayout>(std::move(key), measure(font, width, text, device));
     std::lock_guard<std::mutex> lock(c.mutex);
-    remember(c, std::move(key), result);
-    return result;
+    remember(c, entry);
+    askedAfter(lastAsked().lock(), entry);
+    return entry->result;
 }
 
 double TextLayout::TextWidth(const Font &font, const QString &text)
@@ -285,6 +348,8 @@ void TextLayout::ClearCache()
     std::lock_guard<std::mutex> lock(c.mutex);
     c.current = Cache();
     c.previous = Cache();
+    // Neither generation holds an entry asked for before.
+    c.generation += 2;
 }
 
 TextLayout::Font TextLayout::Resolve(const StyleSetRef &own, const std::vector<StyleSetRef> *stack)

@@ -11,6 +11,7 @@
 #include <QFontMetricsF>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 
 using namespace QMR_Zadaru;
@@ -341,6 +342,97 @@ TEST(TextLayoutTest, TenThousandTextsAreAllStillKept)
     for (int i = 0; i < 10000; ++i)
         ASSERT_EQ(TextLayout::Layout(Sans(), 60, QStringLiteral("entry %1 of a report").arg(i)), first[size_t(i)])
             << i;
+}
+
+// A layout as measured afresh: what any kept answer must equal.
+void ExpectMeasuredAfresh(const std::shared_ptr<const TextLayout::Result> &kept, const TextLayout::Font &font,
+                          double width, const QString &text)
+{
+    TextLayout::ClearCache();
+    const auto fresh = TextLayout::Layout(font, width, text);
+    EXPECT_EQ(kept->Lines, fresh->Lines);
+    EXPECT_EQ(kept->Widths, fresh->Widths);
+    EXPECT_EQ(kept->LineHeight, fresh->LineHeight);
+    EXPECT_EQ(kept->Ascent, fresh->Ascent);
+    EXPECT_EQ(kept->PixelSize, fresh->PixelSize);
+}
+
+// A later run asks for its texts in its earlier order; where one of them
+// differs in any part of what it is measured by, it gets its own layout,
+// never the one that stood at its place before.
+TEST(TextLayoutTest, ATextAskedWhereAnotherStoodBeforeGetsItsOwnLayout)
+{
+    const QString before = QStringLiteral("the text before");
+    const QString base = QStringLiteral("alpha beta gamma delta");
+    const QString after = QStringLiteral("the text after");
+    const double width = 60;
+    struct Case {
+        const char *name;
+        std::function<void(TextLayout::Font &, double &, QString &)> change;
+    };
+    const std::vector<Case> cases{
+        {"last letter", [](TextLayout::Font &, double &, QString &t) { t[t.size() - 1] = QLatin1Char('s'); }},
+        {"first letter", [](TextLayout::Font &, double &, QString &t) { t[0] = QLatin1Char('A'); }},
+        {"one letter more", [](TextLayout::Font &, double &, QString &t) { t += QLatin1Char('s'); }},
+        {"its first word over the same characters",
+         [&](TextLayout::Font &, double &, QString &t) { t = QString::fromRawData(base.constData(), 5); }},
+        {"empty", [](TextLayout::Font &, double &, QString &t) { t.clear(); }},
+        {"wider", [](TextLayout::Font &, double &w, QString &) { w = 200; }},
+        {"narrower by the least step", [](TextLayout::Font &, double &w, QString &) { w = std::nextafter(w, 0.0); }},
+        {"no width", [](TextLayout::Font &, double &w, QString &) { w = std::nan(""); }},
+        {"larger", [](TextLayout::Font &f, double &, QString &) { f.Size = 20; }},
+        {"one pixel larger", [](TextLayout::Font &f, double &, QString &) { f.Size = 14; }},
+        {"bold", [](TextLayout::Font &f, double &, QString &) { f.Bold = true; }},
+        {"italic", [](TextLayout::Font &f, double &, QString &) { f.Italic = true; }},
+        {"underlined", [](TextLayout::Font &f, double &, QString &) { f.Underline = true; }},
+        {"another family of the same length",
+         [](TextLayout::Font &f, double &, QString &) { f.Family = QStringLiteral("Liberation Mono"); }},
+        {"another family",
+         [](TextLayout::Font &f, double &, QString &) { f.Family = QStringLiteral("Liberation Serif"); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TextLayout::ClearCache();
+        const auto beforeLayout = TextLayout::Layout(Sans(), width, before);
+        const auto earlier = TextLayout::Layout(Sans(), width, base);
+        const auto afterLayout = TextLayout::Layout(Sans(), width, after);
+        // The same order again, the same texts (copies): the kept layouts.
+        EXPECT_EQ(TextLayout::Layout(Sans(), width, QString(before.constData(), before.size())), beforeLayout);
+        EXPECT_EQ(TextLayout::Layout(Sans(), width, QString(base.constData(), base.size())), earlier);
+        EXPECT_EQ(TextLayout::Layout(Sans(), width, QString(after.constData(), after.size())), afterLayout);
+        // Then once more, with the text in the middle changed.
+        TextLayout::Font font = Sans();
+        double changedWidth = width;
+        QString text = base;
+        c.change(font, changedWidth, text);
+        EXPECT_EQ(TextLayout::Layout(Sans(), width, before), beforeLayout);
+        const auto later = TextLayout::Layout(font, changedWidth, text);
+        EXPECT_NE(later, earlier);
+        EXPECT_EQ(TextLayout::Layout(Sans(), width, after), afterLayout);
+        // And the one kept before is still there for its own text.
+        EXPECT_EQ(TextLayout::Layout(Sans(), width, before), beforeLayout);
+        EXPECT_EQ(TextLayout::Layout(Sans(), width, base), earlier);
+        ExpectMeasuredAfresh(later, font, changedWidth, text);
+    }
+}
+
+// A layout found by the order of asking is as much in use as one found by
+// its text: however many others pass through between the asks, it is kept.
+TEST(TextLayoutTest, ALayoutFoundByTheOrderOfAskingIsKeptAsInUse)
+{
+    TextLayout::ClearCache();
+    const QString first = QStringLiteral("asked first");
+    const QString second = QStringLiteral("asked second");
+    const auto firstLayout = TextLayout::Layout(Sans(), 77, first);
+    const auto secondLayout = TextLayout::Layout(Sans(), 77, second);
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        for (int i = 0; i < TextLayout::kCacheCapacity; ++i)
+            TextLayout::Layout(Sans(), 50, QString::number(round * TextLayout::kCacheCapacity + i));
+        EXPECT_EQ(TextLayout::Layout(Sans(), 77, first), firstLayout);
+        EXPECT_EQ(TextLayout::Layout(Sans(), 77, second), secondLayout);
+    }
+    EXPECT_LE(TextLayout::CachedCount(), 2 * TextLayout::kCacheCapacity);
 }
 
 }  // namespace
