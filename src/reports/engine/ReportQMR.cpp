@@ -139,6 +139,9 @@ struct ReportQMR::RunCache {
     }
     std::vector<DesignText> designTexts;
     static constexpr size_t kKeptDesigns = 256;
+    // The list a row's design items put their output in, kept for the next
+    // row while no row is being made.
+    QMR_Zadaru::ItemList rowItems;
 
     // A row asks for its band's texts in the same order every time, each
     // maybe more than once: the last found and the one after it are tried
@@ -1852,6 +1855,8 @@ qint64 ReportQMR::walkBody(RecordSetInterface &source, const RecordSetRef &recor
             groups.push_back({std::move(field), column, dictGroupValues->ValueAt(i)});
         }
     }
+    // Likewise the groups' running aggregates.
+    const std::vector<AggregateListRef> groupAggregates = aggregateLists(dictGroupAggregates);
     // Likewise the body's count, stored whenever the walk leaves the band.
     qint64 counted = counterValue(*dictEvenOddCounter, p);
     const auto storeCount = [&] { dictEvenOddCounter->SetValue(p, counted); };
@@ -1891,7 +1896,7 @@ qint64 ReportQMR::walkBody(RecordSetInterface &source, const RecordSetRef &recor
                 return p + 1;
             }
             ProcessReportHeaderFooterAggregates(row);
-            ProcessGroupAggregates(row, dictGroupAggregates);
+            foldGroupAggregates(*row, groupAggregates);
             aroRows.push_back(row);
             ++counted;
             mbGroupHadNoData = false;
@@ -1988,8 +1993,10 @@ GroupItemPFRef ReportQMR::buildRow(PrintBandRef band, bool evenRow, Script runSc
     };
     spacer(1);
     // 5.
-    // One list takes each design item's output in turn.
-    QMR_Zadaru::ItemList items;
+    // One list takes each design item's output in turn: the run's, handed
+    // from row to row (a row made while another is, if ever, makes its own).
+    QMR_Zadaru::ItemList items = std::move(runCache().rowItems);
+    items.clear();
     items.reserve(4);
     for (const DEZ_PrintKit::PrintItemRef &design : band->Items()) {
         CheckKilled();
@@ -2012,6 +2019,8 @@ GroupItemPFRef ReportQMR::buildRow(PrintBandRef band, bool evenRow, Script runSc
             }
         }
     }
+    items.clear();
+    runCache().rowItems = std::move(items);
     // 6.
     if (band->Height > 0)
         spacer(band->Height);
@@ -2210,13 +2219,26 @@ void ReportQMR::ProcessGroupAggregates(const GroupItemPFRef &row, const Dictiona
         return;
     if (!row)
         throw NilObjectException();
-    for (int i = 0; i < table->Count(); ++i) {
-        const auto list = table->ValueAt(i).ObjectAs<AggregateListObject>();
-        if (!list)
-            continue;
+    foldGroupAggregates(*row, aggregateLists(table));
+}
+
+std::vector<AggregateListRef> ReportQMR::aggregateLists(const DictionaryRef &table)
+{
+    std::vector<AggregateListRef> lists;
+    if (!table)
+        return lists;
+    for (int i = 0; i < table->Count(); ++i)
+        if (auto list = table->ValueAt(i).ObjectAs<AggregateListObject>())
+            lists.push_back(std::move(list));
+    return lists;
+}
+
+void ReportQMR::foldGroupAggregates(const GroupItemPF &row, const std::vector<AggregateListRef> &lists)
+{
+    for (const AggregateListRef &list : lists) {
         for (const AggregateQMRRef &aggregate : list->Items) {
             CheckKilled();
-            ProcessAggregate(fieldValue(*row->dictRecordSetValues, aggregate), aggregate);
+            ProcessAggregate(fieldValue(*row.dictRecordSetValues, aggregate), aggregate);
         }
     }
 }

@@ -44,9 +44,19 @@ void TextItem::SetText(const QString &value)
 
 const QImage &TextItem::picString()
 {
-    if (m_picString.isNull())
-        m_picString = TextLayout::MeasuringPicture();
-    return m_picString;
+    if (!m_picString)
+        m_picString = std::make_unique<QImage>();
+    if (m_picString->isNull())
+        *m_picString = TextLayout::MeasuringPicture();
+    return *m_picString;
+}
+
+void TextItem::SetPicString(const QImage &value)
+{
+    if (m_picString)
+        *m_picString = value;
+    else
+        m_picString = std::make_unique<QImage>(value);
 }
 
 const TextItem *TextItem::Of(const Item *item)

@@ -5,6 +5,8 @@
 
 #include <QImage>
 
+#include <memory>
+
 namespace QMR_Zadaru {
 
 // A box holding one text. It does not draw itself; it measures: while
@@ -35,7 +37,7 @@ public:
 
     // The picture the item measures on, made at first need.
     const QImage &picString();
-    void SetPicString(const QImage &value) { m_picString = value; }
+    void SetPicString(const QImage &value);
 
     // Follows every height measurement; the model never sets it.
     std::shared_ptr<RectItem> oBackgroundRect;
@@ -74,7 +76,10 @@ private:
     double m_measuredHeight = 0;
 
     bool m_AutoAdjustHeight = false;
-    QImage m_picString;
+    // Made at first need: most texts (a run makes them by the thousand)
+    // never ask for it, and an empty picture still costs its making and
+    // its freeing.
+    std::unique_ptr<QImage> m_picString;
     QString m_sText;
     bool m_WrapLines = false;
 };

@@ -179,6 +179,36 @@ TEST(RowItemsTest, EachRowsSpacersTakeItsOwnBandsFill)
     }
 }
 
+// What a row is made of belongs to the row: once the rows are let go,
+// nothing of theirs is left held by the engine that made them (rows of a
+// record set and rows of saved values, the engine kept alive).
+TEST(RowItemsTest, NothingOfALetGoRowStaysHeld)
+{
+    ItemsProbe engine;
+    PrintBandRef band = Band("Body", "", 20);
+    auto amount = Field(QStringLiteral("N"), QStringLiteral("t.n"));
+    amount->Format = QStringLiteral("0.00");
+    band->AppendItem(amount);
+    band->AppendItem(Field(QStringLiteral("W"), QStringLiteral("t.w")));
+    band->AppendItem(Text(QStringLiteral("C"), QStringLiteral("constant")));
+    RecordSetRef records = Query("CREATE TABLE t(n, w); INSERT INTO t VALUES (1.5, 'a'), (2.5, 'b'), (3.5, 'c');",
+                                 R"(SELECT n AS "t.n", w AS "t.w" FROM t)");
+    ASSERT_TRUE(records);
+    std::vector<std::weak_ptr<QMR_Zadaru::Item>> made;
+    for (int r = 0; r < 3; ++r) {
+        for (const GroupItemPFRef &row :
+             {engine.CreateRow(records, band, r % 2 == 0), engine.CreateRow(Values({{"t.n", 7.25}}), band, true)}) {
+            ASSERT_EQ(texts(row).size(), 3) << r;
+            for (const QMR_Zadaru::ItemRef &child : row->Items())
+                made.push_back(child);
+        }
+        records->MoveNext();
+    }
+    ASSERT_EQ(made.size(), 6u * 5u);
+    for (size_t at = 0; at < made.size(); ++at)
+        EXPECT_TRUE(made[at].expired()) << "item " << at;
+}
+
 // Hidden items keep only their text, in the colour of the row's background.
 TEST(RowItemsTest, HiddenItems)
 {
