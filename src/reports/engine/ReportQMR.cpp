@@ -1890,6 +1890,8 @@ qint64 ReportQMR::walkBody(RecordSetInterface &source, const RecordSetRef &recor
             groups.push_back({std::move(field), column, dictGroupValues->ValueAt(i)});
         }
     }
+    // Likewise the groups' running aggregates.
+    const std::vector<AggregateListRef> groupAggregates = aggregateLists(dictGroupAggregates);
     // Likewise the body's count, stored whenever the walk leaves the band.
     qint64 counted = counterValue(*dictEvenOddCounter, p);
     const auto storeCount = [&] { dictEvenOddCounter->SetValue(p, counted); };
@@ -1929,7 +1931,7 @@ qint64 ReportQMR::walkBody(RecordSetInterface &source, const RecordSetRef &recor
                 return p + 1;
             }
             ProcessReportHeaderFooterAggregates(row);
-            ProcessGroupAggregates(row, dictGroupAggregates);
+            foldGroupAggregates(*row, groupAggregates);
             aroRows.push_back(row);
             ++counted;
             mbGroupHadNoData = false;
@@ -2257,13 +2259,26 @@ void ReportQMR::ProcessGroupAggregates(const GroupItemPFRef &row, const Dictiona
         return;
     if (!row)
         throw NilObjectException();
-    for (int i = 0; i < table->Count(); ++i) {
-        const auto list = table->ValueAt(i).ObjectAs<AggregateListObject>();
-        if (!list)
-            continue;
+    foldGroupAggregates(*row, aggregateLists(table));
+}
+
+std::vector<AggregateListRef> ReportQMR::aggregateLists(const DictionaryRef &table)
+{
+    std::vector<AggregateListRef> lists;
+    if (!table)
+        return lists;
+    for (int i = 0; i < table->Count(); ++i)
+        if (auto list = table->ValueAt(i).ObjectAs<AggregateListObject>())
+            lists.push_back(std::move(list));
+    return lists;
+}
+
+void ReportQMR::foldGroupAggregates(const GroupItemPF &row, const std::vector<AggregateListRef> &lists)
+{
+    for (const AggregateListRef &list : lists) {
         for (const AggregateQMRRef &aggregate : list->Items) {
             CheckKilled();
-            ProcessAggregate(fieldValue(*row->dictRecordSetValues, aggregate), aggregate);
+            ProcessAggregate(fieldValue(*row.dictRecordSetValues, aggregate), aggregate);
         }
     }
 }

@@ -32,12 +32,14 @@ class PictureBudget;
 class TextItem;
 }
 
+class AggregateListObject;
 class AggregateQMR;
 class DataArrayQMR;
 class GroupItemPF;
 class QMR_Thread;
 class ScriptMaster;
 
+using AggregateListRef = std::shared_ptr<AggregateListObject>;
 using AggregateQMRRef = std::shared_ptr<AggregateQMR>;
 using DataArrayQMRRef = std::shared_ptr<DataArrayQMR>;
 using GroupItemPFRef = std::shared_ptr<GroupItemPF>;
@@ -278,6 +280,11 @@ private:
     void AddFormatMark(QMR_Zadaru::Item &item, const QString &format) const;
     // The mark AddFormatMark gives an item without metadata, shared.
     std::shared_ptr<QMR_Zadaru::IMetadata> FormatMark(const QString &format) const;
+    // The group table's lists of running aggregates, in its order (read once
+    // per body band: the table changes only between bands).
+    static std::vector<AggregateListRef> aggregateLists(const DictionaryRef &table);
+    // Folds a row's values into those lists.
+    void foldGroupAggregates(const GroupItemPF &row, const std::vector<AggregateListRef> &lists);
 
     // ---- record walk, rows, aggregates and tokens ----
     // The walk's own per-run state (the date formatters), defined with the

@@ -240,10 +240,11 @@ void remember(Generations &c, const std::shared_ptr<KeptLayout> &entry)
     entry->generation = c.generation;
 }
 
-// The entry this thread asked for last. Weak: it keeps no dropped layout.
-std::weak_ptr<KeptLayout> &lastAsked()
+// The entry this thread asked for last. Held, so that no other entry comes
+// to stand at its address; one dropped entry per thread at most is kept so.
+std::shared_ptr<KeptLayout> &lastAsked()
 {
-    thread_local std::weak_ptr<KeptLayout> last;
+    thread_local std::shared_ptr<KeptLayout> last;
     return last;
 }
 
@@ -269,6 +270,9 @@ QImage TextLayout::MeasuringPicture()
 
 int TextLayout::PixelSize(double size)
 {
+    // Every text of a run asks: a size in range needs no general conversion.
+    if (size >= 1 && size <= kLargestPixelSize)
+        return int(std::round(size));
     const std::optional<qint32> whole = TryToInt32(std::round(size));
     if (!whole || *whole < 1 || *whole > kLargestPixelSize)
         return 1;
@@ -298,7 +302,7 @@ std::shared_ptr<const TextLayout::Result> TextLayout::Layout(const Font &font, d
     CacheKey key;
     {
         std::lock_guard<std::mutex> lock(c.mutex);
-        const std::shared_ptr<KeptLayout> last = lastAsked().lock();
+        const std::shared_ptr<KeptLayout> &last = lastAsked();
         // A report run asks for its growing texts in the order the run
         // before it did: the text that followed the last one then is
         // compared before the whole text is hashed for the look-up.
@@ -326,7 +330,7 @@ std::shared_ptr<const TextLayout::Result> TextLayout::Layout(const Font &font, d
     auto entry = std::make_shared<KeptLayout>(std::move(key), measure(font, width, text, device));
     std::lock_guard<std::mutex> lock(c.mutex);
     remember(c, entry);
-    askedAfter(lastAsked().lock(), entry);
+    askedAfter(lastAsked(), entry);
     return entry->result;
 }
 

@@ -96,7 +96,9 @@ TEST(TextLayoutTest, FontsArePixelSizedWithoutHinting)
     const struct {
         double size;
         int pixels;
-    } sizes[] = {{13, 13}, {12.4, 12}, {12.5, 13}, {0.4, 1}, {0, 1}, {-4, 1}, {1e300, 1}, {std::nan(""), 1}};
+    } sizes[] = {{13, 13},     {12.4, 12},      {12.5, 13}, {0.4, 1},           {0, 1},     {-4, 1},
+                 {1e300, 1},   {std::nan(""), 1}, {1, 1},   {0.5, 1},           {0.99, 1},  {-0.0, 1},
+                 {16384, 16384}, {16384.4, 16384}, {16384.5, 1}, {16385, 1}, {HUGE_VAL, 1}, {-HUGE_VAL, 1}};
     for (const auto &c : sizes) {
         EXPECT_EQ(TextLayout::PixelSize(c.size), c.pixels) << c.size;
         const QFont font = TextLayout::MakeFont(Sans(c.size));
