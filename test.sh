@@ -24,5 +24,14 @@ export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 # -noreset: otherwise the server starts over whenever its last client leaves, and a
 # test that connects in that moment finds no display.
+rc=0
 xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" \
-  ctest --test-dir build-test --output-on-failure --no-tests=error -j "$jobs" "$@"
+  ctest --test-dir build-test --output-on-failure --no-tests=error -j "$jobs" "$@" || rc=$?
+# A failing test's own lines can be buried in thousands of log lines: what
+# failed is repeated last, where a shortened log still shows it.
+if [ "$rc" -ne 0 ] && [ -f build-test/Testing/Temporary/LastTest.log ]; then
+  echo "test.sh: what the failing tests reported:"
+  grep -a -A8 -E ': Failure$|ERROR: (Address|Leak|Undefined)Sanitizer|runtime error:|^\[  FAILED  \] [^0-9]' \
+    build-test/Testing/Temporary/LastTest.log | head -n 200 || true
+fi
+exit "$rc"

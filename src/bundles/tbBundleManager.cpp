@@ -128,13 +128,15 @@ void tbBundleManager::CancelBackgroundHooks()
 
 bool tbBundleManager::StopRuns(int milliseconds)
 {
-    // Runs made outside a bundle thread are stopped too; the bundle threads
-    // are waited for and their cut-off runs logged.
-    for (const auto &bundle : Bundles)
-        bundle->Cancel();
-    if (MainThread::IsMainThread())
-        tbBundleUI::AnswerOpenDialogs();
-    return tbBundleThread::StopAll(QDeadlineTimer(milliseconds));
+    // Runs made outside a bundle thread are stopped too, but only once the
+    // bundle threads under way are marked: a thread whose run the bundle's
+    // own cancel ends at once is still waited for and logged as cut off.
+    return tbBundleThread::StopAll(QDeadlineTimer(milliseconds), [this] {
+        for (const auto &bundle : Bundles)
+            bundle->Cancel();
+        if (MainThread::IsMainThread())
+            tbBundleUI::AnswerOpenDialogs();
+    });
 }
 
 QString tbBundleManager::ShellPath(const QString &path)

@@ -170,7 +170,7 @@ bool tbBundleThread::AnyRunning()
     return std::any_of(s_threads.begin(), s_threads.end(), [](tbBundleThread *t) { return t->isRunning(); });
 }
 
-bool tbBundleThread::StopAll(QDeadlineTimer deadline)
+bool tbBundleThread::StopAll(QDeadlineTimer deadline, const std::function<void()> &cancelOthers)
 {
     struct Cut {
         std::shared_ptr<EndState> end;
@@ -189,6 +189,8 @@ bool tbBundleThread::StopAll(QDeadlineTimer deadline)
                            thread->Hook == kPublish});
         }
     }
+    if (cancelOthers)
+        cancelOthers();
     while (AnyRunning() && !deadline.hasExpired())
         ServeBriefly(10);
     // What the runs' creators are told at their end is handled now, before

@@ -8,6 +8,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <functional>
 
 // Runs one hook of one bundle on a thread of its own (a job list, a publish),
 // so the interface stays responsive while the script waits on the network.
@@ -53,8 +54,10 @@ public:
     // At quit: cancels every bundle thread still running, waits for them with
     // the events served until the deadline, and logs each run it cut off (a
     // publish also as the cancel of a publish is reported). True when none is
-    // left running.
-    static bool StopAll(QDeadlineTimer deadline);
+    // left running. cancelOthers stops what runs outside the bundle threads:
+    // it is called once the threads under way are marked, so a run it ends at
+    // once is still logged as cut off by the quit.
+    static bool StopAll(QDeadlineTimer deadline, const std::function<void()> &cancelOthers = {});
     // Whether any bundle thread is still running (at exit: the process must
     // not run its exit handlers under it).
     static bool AnyRunning();

@@ -369,6 +369,26 @@ TEST_F(BundleRunIsolationTest, TheQuitStopsWaitsForAndLogsTheRunsUnderWay)
         EXPECT_FALSE(line.contains(QStringLiteral("'Sender' for hook entry:listJobs"))) << line.toStdString();
 }
 
+// The bundles' own cancel can end a run before the quit has looked at the
+// threads: the run is still the quit's to wait for and to name.
+TEST_F(BundleRunIsolationTest, ARunEndedByTheBundlesCancelAtTheQuitIsStillNamed)
+{
+    auto bundle = MakeBundle(QStringLiteral("Quick"), {{QStringLiteral("entry:listJobs"), QStringLiteral("While True\nWend")}});
+    tbBundleThread jobs(bundle, QStringLiteral("entry:listJobs"), true, QString());
+    jobs.start();
+    WaitUntilRunning(bundle, jobs);
+    const auto mark = LogMark();
+    EXPECT_TRUE(tbBundleThread::StopAll(QDeadlineTimer(30000), [&] {
+        bundle->Cancel();
+        jobs.wait();
+    }));
+    EXPECT_TRUE(jobs.StoppedAtQuit());
+    EXPECT_TRUE(jobs.Outcome().Cancelled);
+    const QStringList log = LogFrom(mark);
+    EXPECT_TRUE(log.contains(QStringLiteral("Quit: cut off the run of bundle 'Quick' for hook entry:listJobs.")))
+        << log.join(QLatin1Char('\n')).toStdString();
+}
+
 // ------------------------------------------------ the quit watch at start-up
 
 // Run in a process of its own (see below): the first request a worker makes
