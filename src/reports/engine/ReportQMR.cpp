@@ -1983,7 +1983,7 @@ void ReportQMR::FindTrailersToSkip()
 GroupItemPFRef ReportQMR::CreateRow(const RecordSetRef &records, const PrintBandRef &band, bool evenRow)
 {
     return buildRow(band, evenRow, [&](const PrintBandRef &b) { return ProcessBandScript(records, b); },
-                    [&](const PrintBandRef &b) { return std::make_shared<GroupItemPF>(b, records.get()); },
+                    [&](const PrintBandRef &b) { return QMR_Zadaru::ItemBlocks::Make<GroupItemPF>(b, records.get()); },
                     [&](const DEZ_PrintKit::PrintItemRef &item, const PrintBandRef &b, QMR_Zadaru::ItemList &items) {
                         return AppendItems(item, b, records, items);
                     });
@@ -1992,7 +1992,7 @@ GroupItemPFRef ReportQMR::CreateRow(const RecordSetRef &records, const PrintBand
 GroupItemPFRef ReportQMR::CreateRow(const DictionaryRef &values, const PrintBandRef &band, bool evenRow)
 {
     return buildRow(band, evenRow, [&](const PrintBandRef &b) { return ProcessBandScript(values, b); },
-                    [&](const PrintBandRef &b) { return std::make_shared<GroupItemPF>(b, values); },
+                    [&](const PrintBandRef &b) { return QMR_Zadaru::ItemBlocks::Make<GroupItemPF>(b, values); },
                     [&](const DEZ_PrintKit::PrintItemRef &item, const PrintBandRef &b, QMR_Zadaru::ItemList &items) {
                         FillItems(item, b, SavedValue(item, values, nullptr), items);
                         return false;
