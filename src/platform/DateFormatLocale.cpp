@@ -49,6 +49,27 @@ QString toQString(const icu::UnicodeString &text)
 // Days from 1904-01-01 (the Date epoch) to 1970-01-01 (ICU's).
 constexpr qint64 kSecondsFrom1904To1970 = qint64(24107) * 86400;
 
+// A formatted text's key: what alone decides it (the zone is always GMT).
+struct TextKey {
+    QByteArray locale;
+    int dateStyle;
+    int timeStyle;
+    qint64 reading;
+    bool operator==(const TextKey &other) const
+    {
+        return reading == other.reading && dateStyle == other.dateStyle && timeStyle == other.timeStyle &&
+               locale == other.locale;
+    }
+};
+
+size_t qHash(const TextKey &key, size_t seed = 0)
+{
+    return qHashMulti(seed, key.locale, key.dateStyle, key.timeStyle, key.reading);
+}
+
+QMutex g_textsMutex;
+QHash<TextKey, QString> g_texts;  // guarded by g_textsMutex
+
 }  // namespace
 
 struct DateFormatLocale::Formatter {
@@ -57,10 +78,11 @@ struct DateFormatLocale::Formatter {
 
 DateFormatLocale::DateFormatLocale() : DateFormatLocale(CurrentLocale()) {}
 
-DateFormatLocale::DateFormatLocale(const QString &localeName) : m_localeName(localeName)
+DateFormatLocale::DateFormatLocale(const QString &localeName)
+    : m_localeName(localeName), m_icuId(icuLocaleId(localeName))
 {
     UErrorCode status = U_ZERO_ERROR;
-    const icu::Locale locale(icuLocaleId(localeName).constData());
+    const icu::Locale locale(m_icuId.constData());
     const icu::DecimalFormatSymbols symbols(locale, status);
     if (U_SUCCESS(status)) {
         m_decimal = toQString(symbols.getSymbol(icu::DecimalFormatSymbols::kDecimalSeparatorSymbol));
@@ -74,10 +96,22 @@ QString DateFormatLocale::Format(const Date &date, Style dateStyle, Style timeSt
 {
     if (dateStyle == kNone && timeStyle == kNone)
         return QString();
+    // A date-only style shows the day alone: whole days of seconds are one
+    // calendar day each (floor division: days before the epoch count down).
+    const qint64 seconds = date.TotalSecondsInteger();
+    const qint64 reading =
+        timeStyle != kNone ? seconds : seconds / 86400 - (seconds % 86400 < 0 ? 1 : 0);
+    TextKey key{m_icuId, int(dateStyle), int(timeStyle), reading};
+    {
+        QMutexLocker lock(&g_textsMutex);
+        const auto kept = g_texts.constFind(key);
+        if (kept != g_texts.constEnd())
+            return *kept;
+    }
     std::unique_ptr<Formatter> &slot = m_formatters[{int(dateStyle), int(timeStyle)}];
     if (!slot) {
         auto made = std::make_unique<Formatter>();
-        const icu::Locale locale(icuLocaleId(m_localeName).constData());
+        const icu::Locale locale(m_icuId.constData());
         made->format.reset(icu::DateFormat::createDateTimeInstance(icu::DateFormat::EStyle(dateStyle),
                                                                    icu::DateFormat::EStyle(timeStyle), locale));
         if (!made->format)
@@ -87,10 +121,21 @@ QString DateFormatLocale::Format(const Date &date, Style dateStyle, Style timeSt
         made->format->adoptTimeZone(icu::TimeZone::getGMT()->clone());
         slot = std::move(made);
     }
-    const double millis = double(date.TotalSecondsInteger() - kSecondsFrom1904To1970) * 1000.0;
-    icu::UnicodeString text;
-    slot->format->format(millis, text);
-    return toQString(text);
+    const double millis = double(seconds - kSecondsFrom1904To1970) * 1000.0;
+    icu::UnicodeString formatted;
+    slot->format->format(millis, formatted);
+    QString text = toQString(formatted);
+    QMutexLocker lock(&g_textsMutex);
+    if (g_texts.size() >= kKeptTextsBound)
+        g_texts.clear();
+    g_texts.insert(std::move(key), text);
+    return text;
+}
+
+qsizetype DateFormatLocale::KeptTexts()
+{
+    QMutexLocker lock(&g_textsMutex);
+    return g_texts.size();
 }
 
 std::optional<DateFormatLocale::Style> DateFormatLocale::StyleByName(const QString &name)

@@ -20,6 +20,11 @@
 //
 // An object keeps its formatters, so a report run that formats thousands of
 // dates makes each formatter once. One object is for one thread at a time.
+// The texts themselves are kept for the whole process (any thread), by the
+// locale's ICU name, the two styles and the reading they show (the day alone
+// for a date-only style): each report run makes its formatters anew and asked
+// ICU for the same days again. The table is bounded and
+// forgotten whole when full (kKeptTextsBound).
 class DateFormatLocale {
 public:
     // ICU's numbering of the style lengths.
@@ -52,6 +57,10 @@ public:
     // name (any thread).
     static NumberSeparators CurrentSeparators();
 
+    // How many texts the process keeps now, and at most.
+    static qsizetype KeptTexts();
+    static constexpr qsizetype kKeptTextsBound = 4096;
+
     // The seam: an empty name goes back to the environment.
     static void SetCurrentLocale(const QString &localeName);
     static QString CurrentLocale();
@@ -59,6 +68,8 @@ public:
 private:
     struct Formatter;
     QString m_localeName;
+    // ICU's name of the locale: the texts' key.
+    QByteArray m_icuId;
     QString m_decimal = QStringLiteral(".");
     QString m_grouping = QStringLiteral(",");
     std::map<std::pair<int, int>, std::unique_ptr<Formatter>> m_formatters;

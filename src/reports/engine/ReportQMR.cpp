@@ -104,11 +104,13 @@ struct ReportQMR::DesignText {
     // The kept item's style set (the item holds it; nothing gives that
     // item another).
     const QMR_Zadaru::StyleSet *style = nullptr;
-    // What those rows' copies carry besides: the field's UID as its tag and
-    // the mark of its format, with the very strings they were taken from (a
-    // design item given another UID or format is kept afresh).
+    // What those rows' copies carry besides: the field's UID as its tag,
+    // the mark of its format and its field name, with the very strings they
+    // were taken from (a design item given another UID, format or field name
+    // is kept afresh).
     QString uid;
     QString format;
+    QString fieldName;
     Variant tag;
     std::shared_ptr<const QMR_Zadaru::TextItem> marked;
 
@@ -119,7 +121,8 @@ struct ReportQMR::DesignText {
     }
     bool TakenFrom(const DEZ_PrintKit::PrintField &field) const
     {
-        return SameCharacters(field.UID(), uid) && SameCharacters(field.Format, format);
+        return SameCharacters(field.UID(), uid) && SameCharacters(field.Format, format) &&
+               SameCharacters(field.FieldName, fieldName);
     }
 
     bool Holds(const DictionaryRef &table) const
@@ -1109,9 +1112,8 @@ bool ReportQMR::AppendItems(const PrintItemRef &item, const PrintBandRef &band, 
         DesignText &kept = cache.DesignTextOf(item);
         const auto &field = static_cast<const PrintField &>(*item);
         if (kept.columnsOf == row && kept.Holds(dictZadaruStyles) && kept.TakenFrom(field)) {
-            auto out = QMR_Zadaru::ItemBlocks::Make<QMR_Zadaru::TextItem>(kept.marked, kept.tag);
-            SetFieldText(*out, field, row->ValueAt(kept.column), true, kept.formatKind);
-            items.push_back(std::move(out));
+            items.push_back(QMR_Zadaru::ItemBlocks::Make<QMR_Zadaru::TextItem>(
+                kept.marked, kept.tag, FieldText(field, row->ValueAt(kept.column), kept.formatKind)));
             return true;
         }
         // Its format's kind is told afresh as well.
@@ -1148,7 +1150,9 @@ bool ReportQMR::AppendItems(const PrintItemRef &item, const PrintBandRef &band, 
         kept.uid = field.UID();
         kept.tag = Variant(kept.uid);
         kept.format = field.Format;
+        kept.fieldName = field.FieldName;
         auto marked = std::make_shared<QMR_Zadaru::TextItem>(kept.made);
+        marked->FieldName = field.FieldName;
         if (!field.Format.isEmpty())
             marked->Metadata = FormatMark(field.Format);
         kept.marked = std::move(marked);
@@ -1232,45 +1236,46 @@ void ReportQMR::FillItems(const PrintItemRef &item, const PrintBandRef &band, co
 void ReportQMR::SetFieldText(QMR_Zadaru::TextItem &target, const PrintField &field, const Variant &value, bool present,
                              int formatKind)
 {
+    // Plain and number fields of a missing row keep the design text; a date
+    // field shows its (NULL) value's text.
+    if (!present && FormatKind(formatKind) != FormatKind::DateCode)
+        return;
+    target.SetText(FieldText(field, value, formatKind));
+    if (!DesignText::SameCharacters(target.FieldName, field.FieldName))
+        target.FieldName = field.FieldName;
+}
+
+QString ReportQMR::FieldText(const PrintField &field, const Variant &value, int formatKind)
+{
     switch (FormatKind(formatKind)) {
     case FormatKind::Plain:
-        if (present) {
-            target.SetText(Trimmed(QMR_Zadaru::BuildEncoding(ValueText(value))));
-            target.FieldName = field.FieldName;
-        }
-        break;
+        return Trimmed(QMR_Zadaru::BuildEncoding(ValueText(value)));
     case FormatKind::DateCode: {
-        const QString text = ValueText(value);
-        if (text.isEmpty()) {
-            target.SetText(QString());
-        } else if (const auto date = ValueDate(value)) {
-            target.SetText(DateFormatLocale(field.Format, date));
-        } else {
-            // A text that is no date prints as it stands.
-            target.SetText(text);
-        }
-        target.FieldName = field.FieldName;
-        break;
+        QString text = ValueText(value);
+        if (text.isEmpty())
+            return QString();
+        if (const auto date = ValueDate(value))
+            return DateFormatLocale(field.Format, date);
+        // A text that is no date prints as it stands.
+        return text;
     }
-    case FormatKind::Number:
-        if (present) {
-            const std::optional<double> exact = NumberReadBack(value);
-            const double number = exact ? *exact : Val(Trimmed(QMR_Zadaru::BuildEncoding(ValueText(value))));
-            RunCache &cache = runCache();
-            quint64 bits;
-            std::memcpy(&bits, &number, sizeof bits);
-            const QPair<int, quint64> key(cache.NumberFormatId(field.Format), bits);
-            auto kept = cache.numberTexts.constFind(key);
-            if (kept == cache.numberTexts.constEnd()) {
-                if (cache.numberTexts.size() >= RunCache::kKeptTexts)
-                    cache.numberTexts.clear();
-                kept = cache.numberTexts.insert(key, ::Format(number, field.Format, cache.Separators()));
-            }
-            target.SetText(*kept);
-            target.FieldName = field.FieldName;
+    case FormatKind::Number: {
+        const std::optional<double> exact = NumberReadBack(value);
+        const double number = exact ? *exact : Val(Trimmed(QMR_Zadaru::BuildEncoding(ValueText(value))));
+        RunCache &cache = runCache();
+        quint64 bits;
+        std::memcpy(&bits, &number, sizeof bits);
+        const QPair<int, quint64> key(cache.NumberFormatId(field.Format), bits);
+        auto kept = cache.numberTexts.constFind(key);
+        if (kept == cache.numberTexts.constEnd()) {
+            if (cache.numberTexts.size() >= RunCache::kKeptTexts)
+                cache.numberTexts.clear();
+            kept = cache.numberTexts.insert(key, ::Format(number, field.Format, cache.Separators()));
         }
-        break;
+        return *kept;
     }
+    }
+    return QString();
 }
 
 QMR_Zadaru::PageRef ReportQMR::CreateNewPage(double &y, double &rowLimit, qint64 rowIndex, bool firstPage)
@@ -1978,7 +1983,7 @@ void ReportQMR::FindTrailersToSkip()
 GroupItemPFRef ReportQMR::CreateRow(const RecordSetRef &records, const PrintBandRef &band, bool evenRow)
 {
     return buildRow(band, evenRow, [&](const PrintBandRef &b) { return ProcessBandScript(records, b); },
-                    [&](const PrintBandRef &b) { return QMR_Zadaru::ItemBlocks::Make<GroupItemPF>(b, records.get()); },
+                    [&](const PrintBandRef &b) { return QMR_Zadaru::ItemBlocks::Make<GroupItemPF>(b, records); },
                     [&](const DEZ_PrintKit::PrintItemRef &item, const PrintBandRef &b, QMR_Zadaru::ItemList &items) {
                         return AppendItems(item, b, records, items);
                     });
@@ -2084,7 +2089,7 @@ GroupItemPFRef ReportQMR::buildRow(PrintBandRef band, bool evenRow, Script runSc
 // BLOB fields' bytes included, which the new row keeps in turn.
 GroupItemPFRef ReportQMR::CreateRowFromSaved(const GroupItemPFRef &source, const PrintBandRef &band, bool evenRow)
 {
-    const DictionaryRef values = source ? source->dictRecordSetValues : DictionaryRef();
+    const DictionaryRef values = source ? source->RecordSetValues() : DictionaryRef();
     const GroupItemPF *from = source.get();
     return buildRow(band, evenRow, [&](const PrintBandRef &b) { return ProcessBandScript(values, b); },
                     [&](const PrintBandRef &b) {
@@ -2239,16 +2244,17 @@ void ReportQMR::SetupReportHeaderFooterAggregates()
 namespace {
 
 // The value of an aggregate's field in a row's values, as Value(FieldName)
-// finds it (a row without the field fails as it always did). The place the
-// name was found in is kept with the aggregate: every row of one query
-// shares its names, and finding the name anew cost more than the fold.
-Variant fieldValue(const Dictionary &row, const AggregateQMRRef &aggregate)
+// finds it (a row without the field fails as it always did), read without
+// making the row's dictionary. The place the name was found in is kept with
+// the aggregate: every row of one query shares its names, and finding the
+// name anew cost more than the fold.
+Variant fieldValue(const GroupItemPF &row, const AggregateQMRRef &aggregate)
 {
     if (!aggregate)
         throw NilObjectException();
-    if (const Variant *value = row.Find(aggregate->FieldName, aggregate->FieldPlace))
+    if (const Variant *value = row.FindValue(aggregate->FieldName, aggregate->FieldPlace))
         return *value;
-    return row.Value(aggregate->FieldName);
+    return row.RecordSetValues()->Value(aggregate->FieldName);
 }
 
 }  // namespace
@@ -2278,7 +2284,7 @@ void ReportQMR::foldGroupAggregates(const GroupItemPF &row, const std::vector<Ag
     for (const AggregateListRef &list : lists) {
         for (const AggregateQMRRef &aggregate : list->Items) {
             CheckKilled();
-            ProcessAggregate(fieldValue(*row.dictRecordSetValues, aggregate), aggregate);
+            ProcessAggregate(fieldValue(row, aggregate), aggregate);
         }
     }
 }
@@ -2289,7 +2295,7 @@ void ReportQMR::ProcessReportHeaderFooterAggregates(const GroupItemPFRef &row)
         throw NilObjectException();
     for (const AggregateQMRRef &aggregate : aroReportHeaderFooterAggregates) {
         CheckKilled();
-        ProcessAggregate(fieldValue(*row->dictRecordSetValues, aggregate), aggregate);
+        ProcessAggregate(fieldValue(*row, aggregate), aggregate);
     }
 }
 

@@ -245,6 +245,8 @@ private:
     // A field's text from its value, by the kind of its format (FormatKind).
     void SetFieldText(QMR_Zadaru::TextItem &target, const DEZ_PrintKit::PrintField &field, const Variant &value,
                       bool present, int formatKind);
+    // The text SetFieldText gives a field of a present row.
+    QString FieldText(const DEZ_PrintKit::PrintField &field, const Variant &value, int formatKind);
     void SuppressDuplicates(const GroupItemPFRef &row, Dictionary &lastValues);
     static GroupItemPFRef CloneRow(const GroupItemPFRef &row);
     const GroupItemPFRef &RowAt(qint64 index) const;

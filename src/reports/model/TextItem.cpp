@@ -29,10 +29,19 @@ TextItem::TextItem(const std::shared_ptr<const TextItem> &source, const Variant 
 {
 }
 
-TextItem::TextItem(const TextItem &source, CopyTag tag)
+TextItem::TextItem(const std::shared_ptr<const TextItem> &source, const Variant &tag, QString &&text)
+    : TextItem(Source(source), CopyTag{&tag}, std::move(text))
+{
+}
+
+TextItem::TextItem(const TextItem &source, CopyTag tag) : TextItem(source, tag, QString(source.m_sText)) {}
+
+// A row's copy of a kept text takes its own text at once: the source's,
+// copied only to be replaced, cost a share and a release per item.
+TextItem::TextItem(const TextItem &source, CopyTag tag, QString &&text)
     : BoxItem(source, tag),
       m_AutoAdjustHeight(source.m_AutoAdjustHeight),
-      m_sText(source.m_sText),
+      m_sText(std::move(text)),
       m_WrapLines(source.m_WrapLines)
 {
     FieldName = source.FieldName;

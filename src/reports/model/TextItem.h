@@ -26,6 +26,8 @@ public:
     explicit TextItem(const std::shared_ptr<const TextItem> &source);
     // As above, carrying `tag` (its source's is not copied).
     TextItem(const std::shared_ptr<const TextItem> &source, const Variant &tag);
+    // As above, showing `text` in place of its source's.
+    TextItem(const std::shared_ptr<const TextItem> &source, const Variant &tag, QString &&text);
 
     // Stored without a comparison and without ItemChanged.
     bool AutoAdjustHeight() const { return m_AutoAdjustHeight; }
@@ -61,6 +63,7 @@ public:
 
 protected:
     TextItem(const TextItem &source, CopyTag tag);
+    TextItem(const TextItem &source, CopyTag tag, QString &&text);
     bool LookupProperty(const QString &name, Variant &answer) const override;
     void StyleReplaced() override { m_measured = false; }
 

@@ -122,6 +122,7 @@ TEST_F(RunCacheTest, ASecondRunSeesTheChangedStylesPatternsColumnsAndLocale)
     EXPECT_EQ(shown["D"].text, QStringLiteral("1.50"));
     EXPECT_EQ(shown["W"].text, DateFormatLocale(QStringLiteral("en_US")).Format(first, DateFormatLocale::kShort,
                                                                                  DateFormatLocale::kNone));
+    EXPECT_EQ(shown["W"].text, QStringLiteral("1/5/26"));
 
     definition->Child(QStringLiteral("Styles"))->ChildAt(0)->SetValue(QStringLiteral("TextSize"), 14);
     JSONItemRef items = definition->Child(QStringLiteral("Bands"))->ChildAt(0)->Child(QStringLiteral("Items"));
@@ -140,6 +141,8 @@ TEST_F(RunCacheTest, ASecondRunSeesTheChangedStylesPatternsColumnsAndLocale)
     EXPECT_EQ(shown["D"].text, QStringLiteral("1,5"));
     EXPECT_EQ(shown["W"].text, DateFormatLocale(QStringLiteral("de_DE")).Format(first, DateFormatLocale::kShort,
                                                                                  DateFormatLocale::kNone));
+    // The run before formatted the same day in another locale.
+    EXPECT_EQ(shown["W"].text, QStringLiteral("05.01.26"));
 }
 
 // Within one engine: a style table built again, or one put in place of the
@@ -355,8 +358,8 @@ TEST_F(RunCacheTest, RowsOfRecordSetsShowTheirOwnRecordsInTheirStyleNow)
 // Each text of a row of a record set carries its own design item's id as
 // its tag and its own design's format as its "DateFormat" mark (none
 // without a format), row after row, a hidden one and a duplicate-blanking
-// one among them; a design item given another format or id between rows is
-// shown, tagged and marked as it now is.
+// one among them; a design item given another format, id or field name between rows
+// is shown, tagged, marked and named as it now is.
 TEST_F(RunCacheTest, RowsOfARecordSetTagAndMarkEachTextAsItsOwnDesign)
 {
     DateFormatLocale::SetCurrentLocale(QStringLiteral("en_US"));
@@ -375,13 +378,14 @@ TEST_F(RunCacheTest, RowsOfARecordSetTagAndMarkEachTextAsItsOwnDesign)
         std::shared_ptr<DEZ_PrintKit::PrintField> field;
         QString uid;
         QString format;
+        QString fieldName;
     };
     std::vector<Design> designs;
     auto add = [&](const char *uid, const char *alias, const char *format) {
         auto f = field(QString::fromLatin1(alias), QString::fromLatin1(format));
         f->SetUIDUnchecked(QString::fromLatin1(uid));
         band->AppendItem(f);
-        designs.push_back({f, f->UID(), f->Format});
+        designs.push_back({f, f->UID(), f->Format, f->FieldName});
         return f;
     };
     add("plain", "entries.entry", "");
@@ -401,6 +405,8 @@ TEST_F(RunCacheTest, RowsOfARecordSetTagAndMarkEachTextAsItsOwnDesign)
             designs[3].field->Format = designs[3].format = QString();
             designs[4].field->Format = designs[4].format = QStringLiteral("D_LongNone");
             designs[2].field->SetUIDUnchecked(designs[2].uid = QStringLiteral("dayAgain"));
+            designs[0].field->FieldName = designs[0].fieldName = QStringLiteral("entries.shownEntry");
+            designs[8].field->FieldName = designs[8].fieldName = QStringLiteral("entries.shownDuration");
         }
         const GroupItemPFRef row = engine.CreateRow(records, band, at % 2 == 0);
         ASSERT_TRUE(row);
@@ -411,6 +417,7 @@ TEST_F(RunCacheTest, RowsOfARecordSetTagAndMarkEachTextAsItsOwnDesign)
             ASSERT_LT(seen, designs.size());
             const Design &design = designs[seen++];
             EXPECT_EQ(child->Tag.StringValue(), design.uid);
+            EXPECT_EQ(child->FieldName.toStdString(), design.fieldName.toStdString()) << design.uid.toStdString();
             auto marks = std::dynamic_pointer_cast<MetadataArray>(child->Metadata);
             if (design.format.isEmpty()) {
                 EXPECT_FALSE(marks && marks->HasKey(QStringLiteral("DateFormat"))) << design.uid.toStdString();
