@@ -80,8 +80,14 @@ Variant Dictionary::Value(const Variant &key, const Variant &defaultValue) const
 
 const Variant *Dictionary::Find(const QString &key, KeyPlace &place) const
 {
+    const int at = FindIndex(key, place);
+    return at < 0 ? nullptr : &m_values[size_t(at)];
+}
+
+int Dictionary::FindIndex(const QString &key, KeyPlace &place) const
+{
     if (!m_keys)
-        return nullptr;
+        return -1;
     // The very spelling asked before, in the very keys it was found in.
     if (place.m_keys.get() != m_keys.get() || place.m_key != key) {
         const size_t *at = find(Variant(key));
@@ -90,7 +96,7 @@ const Variant *Dictionary::Find(const QString &key, KeyPlace &place) const
         place.m_found = at != nullptr;
         place.m_index = at ? *at : 0;
     }
-    return place.m_found ? &m_values[place.m_index] : nullptr;
+    return place.m_found ? int(place.m_index) : -1;
 }
 
 void Dictionary::SetValue(const Variant &key, const Variant &value)

@@ -53,6 +53,8 @@ public:
     // there is none; valid until the dictionary changes. `place` is looked
     // at first and kept for the next call.
     const Variant *Find(const QString &key, KeyPlace &place) const;
+    // The index of the entry Find finds, -1 when there is none.
+    int FindIndex(const QString &key, KeyPlace &place) const;
     Variant Lookup(const Variant &key, const Variant &defaultValue) const { return Value(key, defaultValue); }
     // Stores a value; a new key goes to the end, an existing one keeps its
     // place and its first spelling.

@@ -39,6 +39,10 @@ void RecordSet::makeRowKeys()
             keys->SetValue(name, keys->Count());
         m_rowSlots.push_back(keys->Value(name).IntegerValue());
     }
+    // Of two fields of one name the later gives the value.
+    m_slotColumns.assign(size_t(keys->Count()), 0);
+    for (size_t i = 0; i < m_rowSlots.size(); ++i)
+        m_slotColumns[size_t(m_rowSlots[i])] = int(i);
     m_rowKeys = std::move(keys);
 }
 
@@ -46,7 +50,14 @@ DictionaryRef RecordSet::RowDictionary() const
 {
     if (m_position < 0 || m_position >= RecordCount())
         throw OutOfBoundsException(QStringLiteral("The record set has no current record"));
-    const auto first = m_cells.begin() + std::ptrdiff_t(size_t(m_position) * size_t(FieldCount()));
+    return RowDictionary(m_position);
+}
+
+DictionaryRef RecordSet::RowDictionary(int row) const
+{
+    if (row < 0 || row >= RecordCount())
+        throw OutOfBoundsException(QStringLiteral("Record %1 is out of bounds").arg(row));
+    const auto first = m_cells.begin() + std::ptrdiff_t(size_t(row) * size_t(FieldCount()));
     // Names each once (the common case): the record's cells as they stand.
     if (m_rowKeys->Count() == FieldCount())
         return m_rowKeys->WithValues(std::vector<Variant>(first, first + FieldCount()));
@@ -54,6 +65,16 @@ DictionaryRef RecordSet::RowDictionary() const
     for (size_t i = 0; i < m_rowSlots.size(); ++i)
         values[size_t(m_rowSlots[i])] = first[std::ptrdiff_t(i)];
     return m_rowKeys->WithValues(std::move(values));
+}
+
+const Variant *RecordSet::FindValue(int row, const QString &name, Dictionary::KeyPlace &place) const
+{
+    if (row < 0 || row >= RecordCount())
+        throw OutOfBoundsException(QStringLiteral("Record %1 is out of bounds").arg(row));
+    const int slot = m_rowKeys->FindIndex(name, place);
+    if (slot < 0)
+        return nullptr;
+    return &m_cells[size_t(row) * size_t(FieldCount()) + size_t(m_slotColumns[size_t(slot)])];
 }
 
 int RecordSet::ColumnType(int index) const

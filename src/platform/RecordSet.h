@@ -79,6 +79,15 @@ public:
     // such dictionary of this record set shares its keys. Throws as ColumnAt
     // does without a current record.
     DictionaryRef RowDictionary() const;
+    // The same for the record at `row` (0-based) wherever the set stands;
+    // OutOfBoundsException outside the records.
+    DictionaryRef RowDictionary(int row) const;
+    // The value of the field `name` in the record at `row` as that record's
+    // dictionary finds it, without making one; nullptr when no field has
+    // that name. `place` is kept as Dictionary::Find keeps it, and one place
+    // serves these reads and the row dictionaries of this set alike.
+    // Throws as RowDictionary(row) does.
+    const Variant *FindValue(int row, const QString &name, Dictionary::KeyPlace &place) const;
     DatabaseField Field(const QString &name) const override;
     bool HasField(const QString &name) const { return fieldIndex(name) >= 0; }
     // 0-based; Unknown outside the columns.
@@ -101,10 +110,11 @@ private:
     int m_rowCount = 0;
     QList<int> m_columnTypes;
     int m_position = 0;
-    // The field names as row dictionaries hold them, and for each column the
-    // entry its value goes to.
+    // The field names as row dictionaries hold them, for each column the
+    // entry its value goes to, and for each entry the column it shows.
     DictionaryRef m_rowKeys;
     std::vector<int> m_rowSlots;
+    std::vector<int> m_slotColumns;
 };
 
 using RecordSetRef = std::shared_ptr<RecordSet>;

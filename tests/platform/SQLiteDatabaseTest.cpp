@@ -442,6 +442,63 @@ TEST_F(SQLiteDatabaseTest, EachRecordGivesADictionaryOfItsOwnValues)
     EXPECT_FALSE(rs->RowDictionary()->HasKey(QStringLiteral("added")));
 }
 
+// Any record's values, asked by row wherever the set stands, by name (one
+// kept place per name serving every row and every row's dictionary) or as a
+// whole dictionary: each exactly what that record's own dictionary holds,
+// the later of two same-named fields included.
+TEST_F(SQLiteDatabaseTest, AnyRecordsValuesAreFoundByNameWhereverTheSetStands)
+{
+    ASSERT_TRUE(db.SQLExecute(QStringLiteral(
+        "INSERT INTO entries (id, dateTime, note, blank) VALUES (1, 'a', 'one', NULL);"
+        "INSERT INTO entries (id, dateTime, note, blank) VALUES (2, 'b', 'two', 'x');"
+        "INSERT INTO entries (id, dateTime, note, blank) VALUES (3, 'c', NULL, 'y');")));
+    RecordSetRef rs = db.SQLSelect(QStringLiteral(
+        "SELECT id, note, id * 10 AS ID, blank, note || '!' AS \"Note.Copy\", -id AS note FROM entries ORDER BY id"));
+    ASSERT_TRUE(rs);
+    ASSERT_EQ(rs->RecordCount(), 3);
+    std::vector<DictionaryRef> own;
+    for (rs->MoveFirst(); !rs->IsEOF(); rs->MoveNext())
+        own.push_back(rs->RowDictionary());
+    const QStringList names{"id", "ID", "Note", "blank", "note.copy", "Note.Copy", "dateTime", "entries.id", ""};
+    std::vector<Dictionary::KeyPlace> places(size_t(names.size()));
+    // Asked row after row, then name after name, the set standing elsewhere
+    // each time, the same places serving the row dictionaries made anew.
+    const int stands[] = {-1, 3, 1};
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int step = 0; step < 3 * int(names.size()); ++step) {
+            const int r = pass == 0 ? step / int(names.size()) : step % 3;
+            const int n = pass == 0 ? step % int(names.size()) : step / 3;
+            rs->MoveFirst();
+            if (stands[r] < 0) {
+                rs->MovePrevious();
+            } else {
+                while (rs->Position() < stands[r])
+                    rs->MoveNext();
+            }
+            SCOPED_TRACE(testing::Message() << "row " << r << " name " << names[n].toStdString());
+            const QString &name = names[n];
+            const Variant *found = rs->FindValue(r, name, places[size_t(n)]);
+            const DictionaryRef anew = rs->RowDictionary(r);
+            const Variant *made = anew->Find(name, places[size_t(n)]);
+            ASSERT_EQ(found != nullptr, own[size_t(r)]->HasKey(name));
+            ASSERT_EQ(made != nullptr, found != nullptr);
+            if (!found)
+                continue;
+            const Variant expected = own[size_t(r)]->Value(name);
+            EXPECT_EQ(found->GetType(), expected.GetType());
+            EXPECT_TRUE(*found == expected);
+            EXPECT_TRUE(*made == expected);
+        }
+    }
+    // The later of the same-named fields gives the value.
+    EXPECT_EQ(rs->FindValue(1, QStringLiteral("id"), places[0])->Int64Value(), 20);
+    EXPECT_EQ(rs->FindValue(2, QStringLiteral("note"), places[2])->Int64Value(), -3);
+    for (const int r : {-1, 3}) {
+        EXPECT_THROW(rs->RowDictionary(r), OutOfBoundsException) << r;
+        EXPECT_THROW(rs->FindValue(r, QStringLiteral("id"), places[0]), OutOfBoundsException) << r;
+    }
+}
+
 TEST(RecordSetRows, RowsOfFieldsShorterThanTheNamesReadNullInTheRest)
 {
     std::vector<std::vector<DatabaseField>> rows(2);

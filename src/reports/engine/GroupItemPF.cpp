@@ -61,7 +61,6 @@ GroupItemPF::GroupItemPF(const GroupItemPF &other, CopyFrom)
       AlternateColors(other.AlternateColors),
       BorderBottom(other.BorderBottom),
       BorderTop(other.BorderTop),
-      dictRecordSetValues(ownValues(other.dictRecordSetValues.get())),
       dictRecordSetBlobs(other.dictRecordSetBlobs),
       EvenColor(other.EvenColor),
       EvenRow(other.EvenRow),
@@ -71,7 +70,12 @@ GroupItemPF::GroupItemPF(const GroupItemPF &other, CopyFrom)
       OddColor(other.OddColor),
       PageBreak(other.PageBreak),
       RepeatEachPage(other.RepeatEachPage),
-      Visible(other.Visible)
+      Visible(other.Visible),
+      // Values not made yet are made alike from the same record, each copy
+      // its own.
+      m_values(other.m_values ? ownValues(other.m_values.get()) : DictionaryRef()),
+      m_records(other.m_values ? nullptr : other.m_records),
+      m_record(other.m_record)
 {
 }
 
@@ -89,13 +93,12 @@ GroupItemPF::GroupItemPF(const JSONItemRef &json)
     BorderBottom = band.Lookup(QStringLiteral("borderBottom"), false).BooleanValue();
     BorderTop = band.Lookup(QStringLiteral("borderTop"), false).BooleanValue();
     Visible = band.Lookup(QStringLiteral("visible"), false).BooleanValue();
-    dictRecordSetValues = std::make_shared<Dictionary>();
 }
 
 GroupItemPF::GroupItemPF(const std::shared_ptr<const DEZ_PrintKit::PrintBand> &band, const DictionaryRef &values)
 {
     copyBand(required(band));
-    dictRecordSetValues = ownValues(values.get());
+    m_values = ownValues(values.get());
 }
 
 GroupItemPF::GroupItemPF(const std::shared_ptr<const DEZ_PrintKit::PrintBand> &band, const RecordSetInterface *records)
@@ -104,18 +107,16 @@ GroupItemPF::GroupItemPF(const std::shared_ptr<const DEZ_PrintKit::PrintBand> &b
     // The report footer's row is made after the walk, with the set past its
     // last record: there is no record to read then, and the footer's figures
     // come from its aggregates, not from a row.
-    if (!records || records->IsEOF() || records->IsBOF()) {
-        dictRecordSetValues = std::make_shared<Dictionary>();
+    if (!records || records->IsEOF() || records->IsBOF())
         return;
-    }
     if (const auto *set = dynamic_cast<const RecordSet *>(records)) {
         takeRecord(*set);
         return;
     }
-    dictRecordSetValues = std::make_shared<Dictionary>();
+    m_values = std::make_shared<Dictionary>();
     for (int i = 1; i <= records->FieldCount(); ++i) {
         const DatabaseField field = records->IdxField(i);
-        dictRecordSetValues->SetValue(field.Name(), field.Value());
+        m_values->SetValue(field.Name(), field.Value());
         // A later field of the same name replaces an earlier one, bytes too.
         if (field.IsBlob())
             dictRecordSetBlobs.insert(field.Name().toCaseFolded(), field.BlobValue());
@@ -127,17 +128,34 @@ GroupItemPF::GroupItemPF(const std::shared_ptr<const DEZ_PrintKit::PrintBand> &b
 GroupItemPF::GroupItemPF(const std::shared_ptr<const DEZ_PrintKit::PrintBand> &band, const RecordSet *records)
 {
     copyBand(required(band));
-    if (!records || records->IsEOF() || records->IsBOF()) {
-        dictRecordSetValues = std::make_shared<Dictionary>();
+    if (!records || records->IsEOF() || records->IsBOF())
         return;
-    }
     takeRecord(*records);
+}
+
+GroupItemPF::GroupItemPF(const std::shared_ptr<const DEZ_PrintKit::PrintBand> &band,
+                         std::shared_ptr<const RecordSet> records)
+{
+    copyBand(required(band));
+    if (!records || records->IsEOF() || records->IsBOF())
+        return;
+    // The cells never change, and the set lives while a row holds it.
+    m_record = records->Position();
+    takeBlobs(*records);
+    m_records = std::move(records);
 }
 
 // A query's rows: every row's dictionary shares the set's field names.
 void GroupItemPF::takeRecord(const RecordSet &set)
 {
-    dictRecordSetValues = set.RowDictionary();
+    m_values = set.RowDictionary();
+    takeBlobs(set);
+}
+
+// The bytes of the current record's BLOB fields, which the values cannot
+// give back.
+void GroupItemPF::takeBlobs(const RecordSet &set)
+{
     if (!set.HasBlobs())
         return;
     for (int i = 0; i < set.FieldCount(); ++i) {
@@ -148,6 +166,24 @@ void GroupItemPF::takeRecord(const RecordSet &set)
         else if (!dictRecordSetBlobs.isEmpty())
             dictRecordSetBlobs.remove(name);
     }
+}
+
+const DictionaryRef &GroupItemPF::RecordSetValues() const
+{
+    if (!m_values) {
+        m_values = m_records ? m_records->RowDictionary(m_record) : std::make_shared<Dictionary>();
+        m_records.reset();
+    }
+    return m_values;
+}
+
+const Variant *GroupItemPF::FindValue(const QString &name, Dictionary::KeyPlace &place) const
+{
+    if (m_values)
+        return m_values->Find(name, place);
+    if (m_records)
+        return m_records->FindValue(m_record, name, place);
+    return nullptr;
 }
 
 std::optional<QByteArray> GroupItemPF::SavedBlob(const QString &name) const

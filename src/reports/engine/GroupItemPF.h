@@ -23,6 +23,9 @@ class PrintBand;
 // relative to the group. Beside the items it keeps what laying the rows out
 // needs of its band (type, grouping, flags, colours), the values of the record
 // it was made from and the aggregates its band's fields ask for.
+//
+// A row, like the other items, is not to be used from two threads at once:
+// asking for its values may make them.
 class GroupItemPF : public QMR_Zadaru::GroupItem {
 public:
     // Copies flags, type, grouping, index and parity, clones the children,
@@ -40,6 +43,10 @@ public:
     GroupItemPF(const std::shared_ptr<const DEZ_PrintKit::PrintBand> &band, const RecordSetInterface *records);
     // The same for a query's record set, known as one.
     GroupItemPF(const std::shared_ptr<const DEZ_PrintKit::PrintBand> &band, const RecordSet *records);
+    // The same, the row holding the record set: its values dictionary is
+    // made only when asked for (most rows never are), from the record the
+    // row was made from wherever the set stands by then.
+    GroupItemPF(const std::shared_ptr<const DEZ_PrintKit::PrintBand> &band, std::shared_ptr<const RecordSet> records);
 
     QMR_Zadaru::ItemRef Clone() const override;
     std::shared_ptr<GroupItemPF> ClonePF() const;
@@ -55,6 +62,15 @@ public:
     // are left out (every row has a top spacer, most a height spacer too).
     // The row is not changed.
     bool HasItems() const;
+    // The values of the record the row was made from, by field name (empty
+    // for none). Made at the first call if not made with the row; from then
+    // on the row hands out that one dictionary, changes made to it included.
+    const DictionaryRef &RecordSetValues() const;
+    // The value of a field as RecordSetValues()->Value(name) finds it, nullptr
+    // when there is none, without making the dictionary; valid while the row
+    // and its values stay as they are. `place` as Dictionary::Find keeps it:
+    // one place serves every row of one query.
+    const Variant *FindValue(const QString &name, Dictionary::KeyPlace &place) const;
     // The saved bytes of a BLOB field; nullopt when the field held no BLOB.
     std::optional<QByteArray> SavedBlob(const QString &name) const;
     // A field's text (not a constant's) that is not empty.
@@ -76,7 +92,6 @@ public:
     AggregateList aroAggregates;
     bool BorderBottom = false;
     bool BorderTop = false;
-    DictionaryRef dictRecordSetValues;
     // The bytes of the record's BLOB fields by field name (case folded). The
     // values dictionary holds a BLOB as text, from which no picture reads
     // back; rows made later from the saved values (trailers, page headers
@@ -97,8 +112,15 @@ private:
     GroupItemPF(const GroupItemPF &other, CopyFrom);
     void copyBand(const DEZ_PrintKit::PrintBand &band);
     void takeRecord(const RecordSet &set);
+    void takeBlobs(const RecordSet &set);
     void offerAggregate(const QString &aggregateText, const QString &fieldName);
     qint64 AggregateCount() const { return qint64(aroAggregates.size()); }
+
+    // The values once made (nil until then), and until then the record set
+    // and record they are made from (nil: no values).
+    mutable DictionaryRef m_values;
+    mutable std::shared_ptr<const RecordSet> m_records;
+    int m_record = -1;
 };
 
 using GroupItemPFRef = std::shared_ptr<GroupItemPF>;

@@ -1988,7 +1988,7 @@ void ReportQMR::FindTrailersToSkip()
 GroupItemPFRef ReportQMR::CreateRow(const RecordSetRef &records, const PrintBandRef &band, bool evenRow)
 {
     return buildRow(band, evenRow, [&](const PrintBandRef &b) { return ProcessBandScript(records, b); },
-                    [&](const PrintBandRef &b) { return QMR_Zadaru::ItemBlocks::Make<GroupItemPF>(b, records.get()); },
+                    [&](const PrintBandRef &b) { return QMR_Zadaru::ItemBlocks::Make<GroupItemPF>(b, records); },
                     [&](const DEZ_PrintKit::PrintItemRef &item, const PrintBandRef &b, QMR_Zadaru::ItemList &items) {
                         return AppendItems(item, b, records, items);
                     });
@@ -2094,7 +2094,7 @@ GroupItemPFRef ReportQMR::buildRow(PrintBandRef band, bool evenRow, Script runSc
 // BLOB fields' bytes included, which the new row keeps in turn.
 GroupItemPFRef ReportQMR::CreateRowFromSaved(const GroupItemPFRef &source, const PrintBandRef &band, bool evenRow)
 {
-    const DictionaryRef values = source ? source->dictRecordSetValues : DictionaryRef();
+    const DictionaryRef values = source ? source->RecordSetValues() : DictionaryRef();
     const GroupItemPF *from = source.get();
     return buildRow(band, evenRow, [&](const PrintBandRef &b) { return ProcessBandScript(values, b); },
                     [&](const PrintBandRef &b) {
@@ -2249,16 +2249,17 @@ void ReportQMR::SetupReportHeaderFooterAggregates()
 namespace {
 
 // The value of an aggregate's field in a row's values, as Value(FieldName)
-// finds it (a row without the field fails as it always did). The place the
-// name was found in is kept with the aggregate: every row of one query
-// shares its names, and finding the name anew cost more than the fold.
-Variant fieldValue(const Dictionary &row, const AggregateQMRRef &aggregate)
+// finds it (a row without the field fails as it always did), read without
+// making the row's dictionary. The place the name was found in is kept with
+// the aggregate: every row of one query shares its names, and finding the
+// name anew cost more than the fold.
+Variant fieldValue(const GroupItemPF &row, const AggregateQMRRef &aggregate)
 {
     if (!aggregate)
         throw NilObjectException();
-    if (const Variant *value = row.Find(aggregate->FieldName, aggregate->FieldPlace))
+    if (const Variant *value = row.FindValue(aggregate->FieldName, aggregate->FieldPlace))
         return *value;
-    return row.Value(aggregate->FieldName);
+    return row.RecordSetValues()->Value(aggregate->FieldName);
 }
 
 }  // namespace
@@ -2288,7 +2289,7 @@ void ReportQMR::foldGroupAggregates(const GroupItemPF &row, const std::vector<Ag
     for (const AggregateListRef &list : lists) {
         for (const AggregateQMRRef &aggregate : list->Items) {
             CheckKilled();
-            ProcessAggregate(fieldValue(*row.dictRecordSetValues, aggregate), aggregate);
+            ProcessAggregate(fieldValue(row, aggregate), aggregate);
         }
     }
 }
@@ -2299,7 +2300,7 @@ void ReportQMR::ProcessReportHeaderFooterAggregates(const GroupItemPFRef &row)
         throw NilObjectException();
     for (const AggregateQMRRef &aggregate : aroReportHeaderFooterAggregates) {
         CheckKilled();
-        ProcessAggregate(fieldValue(*row->dictRecordSetValues, aggregate), aggregate);
+        ProcessAggregate(fieldValue(*row, aggregate), aggregate);
     }
 }
 

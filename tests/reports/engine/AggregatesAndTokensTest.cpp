@@ -104,7 +104,7 @@ TEST(AggregatesTest, WorkedExample)
         }
         auto sum = aggregateItem("sum", "HOURS"), average = aggregateItem("avg", "hours"),
              other = aggregateItem("max", "hours");
-        const GroupItemPFRef trailerRow = row(trailer, headerRow->dictRecordSetValues, {sum, average, other});
+        const GroupItemPFRef trailerRow = row(trailer, headerRow->RecordSetValues(), {sum, average, other});
         engine.ReplaceAggregateData(trailerRow, open);
         engine.ReplaceAggregateData(headerRow, open);
         shown << sum->Text() << average->Text() << headerAverage->Text() << other->Text();

@@ -61,12 +61,12 @@ TEST(GroupItemPFTest, BandFormsCopyTheBand)
     EXPECT_FALSE(row.EvenRow);
     EXPECT_EQ(row.Ubound(), -1);
     EXPECT_TRUE(row.aroAggregates.empty());
-    ASSERT_NE(row.dictRecordSetValues, values);
-    EXPECT_EQ(row.dictRecordSetValues->Keys(), values->Keys());
-    EXPECT_EQ(row.dictRecordSetValues->Value(QStringLiteral("HOURS")).IntegerValue(), 2);
+    ASSERT_NE(row.RecordSetValues(), values);
+    EXPECT_EQ(row.RecordSetValues()->Keys(), values->Keys());
+    EXPECT_EQ(row.RecordSetValues()->Value(QStringLiteral("HOURS")).IntegerValue(), 2);
 
-    EXPECT_EQ(GroupItemPF(band, DictionaryRef()).dictRecordSetValues->Count(), 0);
-    EXPECT_EQ(GroupItemPF(band, static_cast<const RecordSetInterface *>(nullptr)).dictRecordSetValues->Count(), 0);
+    EXPECT_EQ(GroupItemPF(band, DictionaryRef()).RecordSetValues()->Count(), 0);
+    EXPECT_EQ(GroupItemPF(band, static_cast<const RecordSetInterface *>(nullptr)).RecordSetValues()->Count(), 0);
     EXPECT_THROW(GroupItemPF(DEZ_PrintKit::PrintBandRef(), values), NilObjectException);
 }
 
@@ -80,10 +80,10 @@ TEST(GroupItemPFTest, RecordFormReadsTheCurrentRecord)
     rows->MoveNext();
     GroupItemPF row(Band(QStringLiteral("Body")), rows.get());
     EXPECT_EQ(rows->Position(), 1);
-    ASSERT_EQ(row.dictRecordSetValues->Count(), 2);
-    EXPECT_EQ(row.dictRecordSetValues->Key(0).StringValue(), QStringLiteral("a"));
-    EXPECT_EQ(row.dictRecordSetValues->Value(QStringLiteral("a")).IntegerValue(), 20);
-    EXPECT_TRUE(row.dictRecordSetValues->Value(QStringLiteral("b")).IsNil());
+    ASSERT_EQ(row.RecordSetValues()->Count(), 2);
+    EXPECT_EQ(row.RecordSetValues()->Key(0).StringValue(), QStringLiteral("a"));
+    EXPECT_EQ(row.RecordSetValues()->Value(QStringLiteral("a")).IntegerValue(), 20);
+    EXPECT_TRUE(row.RecordSetValues()->Value(QStringLiteral("b")).IsNil());
 }
 
 // Rows made record after record, from two queries of other column orders,
@@ -109,15 +109,15 @@ TEST(GroupItemPFTest, EveryRowHoldsItsOwnRecordsValues)
     std::vector<std::shared_ptr<GroupItemPF>> copies;
     for (const auto &row : rows) {
         copies.push_back(row->ClonePF());
-        copies.push_back(std::make_shared<GroupItemPF>(band, row->dictRecordSetValues));
+        copies.push_back(std::make_shared<GroupItemPF>(band, row->RecordSetValues()));
     }
-    rows[0]->dictRecordSetValues->SetValue(QStringLiteral("B"), QStringLiteral("changed"));
-    rows[3]->dictRecordSetValues->SetValue(QStringLiteral("extra"), 1);
-    copies[2]->dictRecordSetValues->Remove(QStringLiteral("c"));
+    rows[0]->RecordSetValues()->SetValue(QStringLiteral("B"), QStringLiteral("changed"));
+    rows[3]->RecordSetValues()->SetValue(QStringLiteral("extra"), 1);
+    copies[2]->RecordSetValues()->Remove(QStringLiteral("c"));
     const double cs[] = {1.5, 0, -0.25};
     const char *bs[] = {"x", "y", nullptr};
     auto check = [&](const GroupItemPF &row, size_t r, bool changedFirst, bool withoutC) {
-        const Dictionary &values = *row.dictRecordSetValues;
+        const Dictionary &values = *row.RecordSetValues();
         if (r < 3) {
             EXPECT_EQ(values.Value(QStringLiteral("A")).Int64Value(), qint64(r + 1));
             if (changedFirst)
@@ -166,11 +166,11 @@ TEST(GroupItemPFTest, ARecordSetGivesTheSameRowWhicheverWayItIsPassed)
         SCOPED_TRACE(where);
         const GroupItemPF direct(band, rows.get());
         const GroupItemPF seen(band, static_cast<const RecordSetInterface *>(rows.get()));
-        ASSERT_EQ(seen.dictRecordSetValues->Count(), count);
-        ASSERT_EQ(direct.dictRecordSetValues->Count(), count);
+        ASSERT_EQ(seen.RecordSetValues()->Count(), count);
+        ASSERT_EQ(direct.RecordSetValues()->Count(), count);
         for (int i = 0; i < count; ++i) {
-            EXPECT_EQ(direct.dictRecordSetValues->Key(i).StringValue(), seen.dictRecordSetValues->Key(i).StringValue());
-            const Variant a = direct.dictRecordSetValues->ValueAt(i), b = seen.dictRecordSetValues->ValueAt(i);
+            EXPECT_EQ(direct.RecordSetValues()->Key(i).StringValue(), seen.RecordSetValues()->Key(i).StringValue());
+            const Variant a = direct.RecordSetValues()->ValueAt(i), b = seen.RecordSetValues()->ValueAt(i);
             EXPECT_EQ(a.GetType(), b.GetType()) << i;
             EXPECT_TRUE(a == b) << i;
         }
@@ -182,11 +182,91 @@ TEST(GroupItemPFTest, ARecordSetGivesTheSameRowWhicheverWayItIsPassed)
     for (rows->MoveFirst(); !rows->IsEOF(); rows->MoveNext(), ++count) {
         same("a record", 4);
         const GroupItemPF direct(band, rows.get());
-        EXPECT_EQ(direct.dictRecordSetValues->Value(QStringLiteral("a")).Int64Value(), (count + 1) * 10);
+        EXPECT_EQ(direct.RecordSetValues()->Value(QStringLiteral("a")).Int64Value(), (count + 1) * 10);
         EXPECT_EQ(direct.SavedBlob(QStringLiteral("P")).has_value(), count != 1);
     }
     EXPECT_EQ(count, 3);
     same("past the last record", 0);
+}
+
+// Rows that hold their query's record set make their values only when
+// asked: by then the set stands elsewhere and the query's own handle is gone,
+// and each row still gives exactly its own record, by name (one kept place per
+// name across every row) and as a whole, the later of two same-named columns
+// and the BLOB bytes included. Once made, the row's dictionary is the one
+// every later read sees, a change made to it included, and a copy of a row
+// has values of its own whenever it was made.
+TEST(GroupItemPFTest, ARowHoldingItsRecordSetGivesItsOwnRecordWhenAskedLate)
+{
+    RecordSetRef records = Query(QStringLiteral("CREATE TABLE t(a, b, p BLOB); INSERT INTO t VALUES (1, 'x', X'0102'), "
+                                                "(2, NULL, NULL), (3, 'z', X'FF');"),
+                                 QStringLiteral("SELECT a, b, p, a * 10 AS A, p AS P2 FROM t ORDER BY a"));
+    ASSERT_TRUE(records);
+    const auto band = Band(QStringLiteral("Body"));
+    std::vector<std::shared_ptr<GroupItemPF>> held, taken;
+    records->MovePrevious();
+    const GroupItemPF before(band, std::shared_ptr<const RecordSet>(records));
+    for (records->MoveFirst(); !records->IsEOF(); records->MoveNext()) {
+        held.push_back(std::make_shared<GroupItemPF>(band, records));
+        taken.push_back(std::make_shared<GroupItemPF>(band, records.get()));
+    }
+    const GroupItemPF past(band, std::shared_ptr<const RecordSet>(records));
+    ASSERT_EQ(held.size(), 3u);
+    const std::shared_ptr<GroupItemPF> earlyCopy = held[2]->ClonePF();
+    records->MoveFirst();
+    records.reset();
+
+    const QStringList names{"a", "A", "b", "p", "P2", "missing", ""};
+    std::vector<Dictionary::KeyPlace> places(size_t(names.size()));
+    auto sameValues = [&](const GroupItemPF &row, const GroupItemPF &expected, const char *what) {
+        SCOPED_TRACE(what);
+        for (int n = 0; n < names.size(); ++n) {
+            const Variant *found = row.FindValue(names[n], places[size_t(n)]);
+            const Variant *want = expected.FindValue(names[n], places[size_t(n)]);
+            ASSERT_EQ(found != nullptr, want != nullptr) << names[n].toStdString();
+            if (found) {
+                EXPECT_EQ(found->GetType(), want->GetType()) << names[n].toStdString();
+                EXPECT_TRUE(*found == *want) << names[n].toStdString();
+            }
+        }
+    };
+    // By name first, no dictionary made; then the dictionaries in full.
+    for (size_t r = 0; r < held.size(); ++r) {
+        SCOPED_TRACE(testing::Message() << "row " << r);
+        sameValues(*held[r], *taken[r], "by name");
+        EXPECT_EQ(held[r]->FindValue(QStringLiteral("a"), places[0])->Int64Value(), qint64(r + 1) * 10);
+        EXPECT_EQ(held[r]->dictRecordSetBlobs, taken[r]->dictRecordSetBlobs);
+        EXPECT_EQ(held[r]->SavedBlob(QStringLiteral("P")).has_value(), r != 1);
+    }
+    for (size_t r = 0; r < held.size(); ++r) {
+        SCOPED_TRACE(testing::Message() << "row " << r);
+        const Dictionary &values = *held[r]->RecordSetValues();
+        const Dictionary &expected = *taken[r]->RecordSetValues();
+        EXPECT_EQ(values.Keys(), expected.Keys());
+        ASSERT_EQ(values.Count(), 4);
+        for (int i = 0; i < values.Count(); ++i)
+            EXPECT_TRUE(values.ValueAt(i) == expected.ValueAt(i)) << i;
+        EXPECT_EQ(held[r]->RecordSetValues(), held[r]->RecordSetValues());
+        sameValues(*held[r], *taken[r], "by name, the dictionary made");
+    }
+    // A change to a row's dictionary is that row's alone, and is what its
+    // reads by name see from then on.
+    const std::shared_ptr<GroupItemPF> lateCopy = held[1]->ClonePF();
+    held[1]->RecordSetValues()->SetValue(QStringLiteral("B"), QStringLiteral("changed"));
+    earlyCopy->RecordSetValues()->SetValue(QStringLiteral("a"), 99);
+    EXPECT_EQ(held[1]->FindValue(QStringLiteral("b"), places[2])->StringValue(), QStringLiteral("changed"));
+    EXPECT_TRUE(lateCopy->FindValue(QStringLiteral("b"), places[2])->IsNil());
+    EXPECT_TRUE(taken[1]->FindValue(QStringLiteral("b"), places[2])->IsNil());
+    EXPECT_EQ(held[2]->FindValue(QStringLiteral("a"), places[0])->Int64Value(), 30);
+    EXPECT_EQ(earlyCopy->FindValue(QStringLiteral("a"), places[0])->Int64Value(), 99);
+    EXPECT_EQ(held[2]->RecordSetValues()->Value(QStringLiteral("b")).StringValue(), QStringLiteral("z"));
+    EXPECT_EQ(earlyCopy->SavedBlob(QStringLiteral("p2")), QByteArray("\xFF", 1));
+    // No record, no values.
+    for (const GroupItemPF *none : {&before, &past}) {
+        EXPECT_EQ(none->FindValue(QStringLiteral("a"), places[0]), nullptr);
+        EXPECT_EQ(none->RecordSetValues()->Count(), 0);
+        EXPECT_TRUE(none->dictRecordSetBlobs.isEmpty());
+    }
 }
 
 TEST(GroupItemPFTest, JSONForm)
@@ -202,7 +282,7 @@ TEST(GroupItemPFTest, JSONForm)
     EXPECT_TRUE(row.PageBreak);
     EXPECT_FALSE(row.Visible);  // "Visible" is not "visible"
     EXPECT_EQ(row.Index, 3);
-    EXPECT_EQ(row.dictRecordSetValues->Count(), 0);
+    EXPECT_EQ(row.RecordSetValues()->Count(), 0);
     GroupItemPF bare(JSONItem::Parse(QStringLiteral("{}")));
     EXPECT_EQ(bare.Index, -1);
     EXPECT_EQ(bare.EvenColor.ToInteger(), 0xFFFFFFFFu);
@@ -227,8 +307,8 @@ TEST(GroupItemPFTest, CloneCopiesRowButNotAggregates)
     ASSERT_EQ(copy->Ubound(), 0);
     EXPECT_NE(copy->Item(0), row->Item(0));
     EXPECT_EQ(std::static_pointer_cast<TextItem>(copy->Item(0))->Text(), QStringLiteral("hello"));
-    EXPECT_NE(copy->dictRecordSetValues, row->dictRecordSetValues);
-    EXPECT_EQ(copy->dictRecordSetValues->Value(QStringLiteral("a")).StringValue(), QStringLiteral("one"));
+    EXPECT_NE(copy->RecordSetValues(), row->RecordSetValues());
+    EXPECT_EQ(copy->RecordSetValues()->Value(QStringLiteral("a")).StringValue(), QStringLiteral("one"));
     EXPECT_EQ(copy->Style(), row->Style());
     // A plain group holding a row clones it as a row.
     QMR_Zadaru::GroupItem outer;

@@ -64,7 +64,7 @@ public:
         QStringList out;
         for (const GroupItemPFRef &row : aroRows)
             out.append(row->GroupType + QLatin1Char(':') +
-                       row->dictRecordSetValues->Value(field, QStringLiteral("-")).StringValue() +
+                       row->RecordSetValues()->Value(field, QStringLiteral("-")).StringValue() +
                        QLatin1Char(':') + (row->EvenRow ? QLatin1Char('E') : QLatin1Char('O')));
         return out;
     }

@@ -67,7 +67,7 @@ TEST(RowCreationTest, SpacersAndBorders)
         ASSERT_TRUE(row);
         EXPECT_TRUE(row->EvenRow);
         EXPECT_EQ(row->GroupType, QStringLiteral("Body"));
-        EXPECT_EQ(row->dictRecordSetValues->Value(QStringLiteral("n")).IntegerValue(), 1);
+        EXPECT_EQ(row->RecordSetValues()->Value(QStringLiteral("n")).IntegerValue(), 1);
         qint64 expected = 1 + (c.height > 0) + c.top + c.bottom;
         ASSERT_EQ(row->Ubound() + 1, expected) << c.height << c.top << c.bottom;
         qint64 i = 0;
@@ -92,7 +92,7 @@ TEST(RowCreationTest, RecordFormAndFailures)
     const GroupItemPFRef row = engine.CreateRow(rows, Band("Break", "a"), false);
     EXPECT_FALSE(row->EvenRow);
     EXPECT_EQ(row->GroupByField, QStringLiteral("a"));
-    EXPECT_EQ(row->dictRecordSetValues->Value(QStringLiteral("b")).StringValue(), QStringLiteral("y"));
+    EXPECT_EQ(row->RecordSetValues()->Value(QStringLiteral("b")).StringValue(), QStringLiteral("y"));
     EXPECT_EQ(rows->Position(), 1);
     EXPECT_THROW(engine.CreateRow(rows, nullptr, false), NilObjectException);
     EXPECT_THROW(engine.CreateRow(DictionaryRef(), nullptr, false), NilObjectException);
