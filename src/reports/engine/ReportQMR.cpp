@@ -164,18 +164,19 @@ struct ReportQMR::RunCache {
     QMR_Zadaru::ItemList rowItems;
 
     // A row asks for its band's texts in the same order every time, each
-    // maybe more than once: the last found and the one after it are tried
-    // first.
+    // maybe more than once: the one after the last found and the last found
+    // are tried first.
     size_t lastDesign = 0;
 
     DesignText &DesignTextOf(const PrintItemRef &item)
     {
-        for (size_t at = lastDesign; at < designTexts.size() && at <= lastDesign + 1; ++at)
-            if (designTexts[at].design.get() == item.get()) {
-                lastDesign = at;
-                return designTexts[at];
-            }
-        for (size_t at = 0; at < designTexts.size(); ++at)
+        const size_t count = designTexts.size();
+        const DEZ_PrintKit::PrintItem *const wanted = item.get();
+        if (lastDesign + 1 < count && designTexts[lastDesign + 1].design.get() == wanted)
+            return designTexts[++lastDesign];
+        if (lastDesign < count && designTexts[lastDesign].design.get() == wanted)
+            return designTexts[lastDesign];
+        for (size_t at = 0; at < count; ++at)
             if (designTexts[at].design.get() == item.get()) {
                 lastDesign = at;
                 return designTexts[at];
@@ -244,6 +245,10 @@ struct ReportQMR::RunCache {
         return *found;
     }
     QHash<QPair<int, qint64>, QString> dateTexts;
+    // The last of them, asked again by the next rows of the same day.
+    int lastDateCode = -1;
+    qint64 lastDateReading = 0;
+    QString lastDateText;
     static constexpr qsizetype kKeptTexts = 8192;
     bool pictureBudgetTold = false;
     // Made with the cache, so every item of one run shares one budget.
@@ -2559,6 +2564,8 @@ QString ReportQMR::DateFormatLocale(const QString &code, const std::optional<Dat
     // epoch count down).
     const qint64 seconds = date.TotalSecondsInteger();
     const qint64 reading = c.time != Style::kNone ? seconds : seconds / 86400 - (seconds % 86400 < 0 ? 1 : 0);
+    if (which == cache.lastDateCode && reading == cache.lastDateReading)
+        return cache.lastDateText;
     QHash<QPair<int, qint64>, QString> &texts = cache.dateTexts;
     const QPair<int, qint64> key(which, reading);
     auto kept = texts.constFind(key);
@@ -2567,6 +2574,9 @@ QString ReportQMR::DateFormatLocale(const QString &code, const std::optional<Dat
             texts.clear();
         kept = texts.insert(key, state.dateFormats->Format(date, c.date, c.time));
     }
+    cache.lastDateCode = which;
+    cache.lastDateReading = reading;
+    cache.lastDateText = *kept;
     return *kept;
 }
 

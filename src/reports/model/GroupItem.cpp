@@ -31,7 +31,7 @@ GroupItem::GroupItem(double x, double y, const ItemList &items) : GroupItem(x, y
 GroupItem::GroupItem(double x, double y, const ItemList &items, StyleSetRef style)
     : QMR_Zadaru::Item(std::move(style)), m_dLeft(x), m_dTop(y)
 {
-    m_aroItem.Items = items;
+    m_aroItem.Items.assign(items.begin(), items.end());
 }
 
 GroupItem::GroupItem(double x, double y, StyleSetRef style) : GroupItem(x, y, ItemList(), std::move(style)) {}
@@ -85,10 +85,10 @@ ItemRef GroupItem::Item(qint64 index) const
 
 ItemList GroupItem::Items() const
 {
-    return m_aroItem.Items;
+    return ItemList(m_aroItem.Items.begin(), m_aroItem.Items.end());
 }
 
-const ItemList &GroupItem::Children() const
+const ItemArray::List &GroupItem::Children() const
 {
     return m_aroItem.Items;
 }
@@ -115,7 +115,7 @@ Rect GroupItem::Bounds()
 
 std::optional<GroupItem::Edges> GroupItem::ChildEdges()
 {
-    const ItemList &items = m_aroItem.Items;
+    const ItemArray::List &items = m_aroItem.Items;
     if (items.empty())
         return std::nullopt;
     Edges edges{0, 0, 0, 0};
@@ -154,7 +154,7 @@ ItemRef GroupItem::HitItem(qint64 x, qint64 y, std::shared_ptr<GroupItem> &group
     return HitItemIn(m_aroItem.Items, x, y, group);
 }
 
-ItemRef GroupItem::HitItemIn(const ItemList &items, qint64 x, qint64 y, std::shared_ptr<GroupItem> &group)
+ItemRef GroupItem::HitItemIn(std::span<const ItemRef> items, qint64 x, qint64 y, std::shared_ptr<GroupItem> &group)
 {
     for (const ItemRef &item : items) {
         if (!item)

@@ -6,6 +6,7 @@
 #include "reports/model/ItemArray.h"
 
 #include <optional>
+#include <span>
 
 namespace QMR_Zadaru {
 
@@ -39,7 +40,7 @@ public:
     ItemList Items() const override;
     // The list itself, for a walk that adds or removes nothing: Items makes
     // a copy, which a run asking of every row paid for each time.
-    const ItemList &Children() const;
+    const ItemArray::List &Children() const;
     // Room for `count` children in all, for a maker that knows how many it
     // will add: a list grown one item at a time moves and leaves its old
     // blocks behind on every doubling.
@@ -68,7 +69,7 @@ public:
     // refuses (NaN, out of range) is a miss.
     QMR_Zadaru::ItemRef HitItem(qint64 x, qint64 y, std::shared_ptr<GroupItem> &group);
     // The twin walk shared with pages.
-    static QMR_Zadaru::ItemRef HitItemIn(const ItemList &items, qint64 x, qint64 y,
+    static QMR_Zadaru::ItemRef HitItemIn(std::span<const ItemRef> items, qint64 x, qint64 y,
                                          std::shared_ptr<GroupItem> &group);
 
     ItemRef Clone() const override;

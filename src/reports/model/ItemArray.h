@@ -1,7 +1,10 @@
 #pragma once
 
 #include "platform/Object.h"
+#include "reports/model/ItemBlocks.h"
 #include "reports/model/ModelTypes.h"
+
+#include <vector>
 
 namespace QMR_Zadaru {
 
@@ -9,7 +12,10 @@ namespace QMR_Zadaru {
 // itself (not a copy), so it travels inside a Variant.
 class ItemArray : public Object {
 public:
-    ItemList Items;
+    // Cut from the item blocks with the items themselves: a run made and
+    // freed one list per row, and each cost a heap allocation and its free.
+    using List = std::vector<ItemRef, ItemBlocks::Allocator<ItemRef>>;
+    List Items;
 };
 
 }  // namespace QMR_Zadaru

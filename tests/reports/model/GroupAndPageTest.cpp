@@ -6,6 +6,7 @@
 #include "platform/RuntimeException.h"
 #include "reports/model/GroupItem.h"
 #include "reports/model/ItemArray.h"
+#include "reports/model/ItemBlocks.h"
 #include "reports/model/Page.h"
 #include "reports/model/RectItem.h"
 #include "reports/model/StyleSet.h"
@@ -117,9 +118,9 @@ TEST(GroupAndPageTest, ChildrenAreTheListItselfAndRoomMadeAheadChangesNothing)
     for (int i = 0; i < 30; ++i)
         group->Append(i % 2 ? a : b);
     group->Remove(0);
-    const ItemList &children = group->Children();
+    const auto &children = group->Children();
     ASSERT_EQ(children.size(), group->Items().size());
-    EXPECT_EQ(children, group->Items());
+    EXPECT_EQ(ItemList(children.begin(), children.end()), group->Items());
     EXPECT_EQ(children.front(), a);
     EXPECT_EQ(group->Ubound(), 30);
     EXPECT_EQ(&group->Children(), &children);
@@ -241,6 +242,70 @@ TEST(GroupAndPageTest, EachGroupMadeWithoutAStyleGetsItsOwnThatOutlivesItWhenHel
     }
     for (int i = 1; i < kGroups; i += 2)
         EXPECT_EQ(groups[size_t(i)]->Style()->LineWidth(), double(i)) << i;
+}
+
+// Each group's list of children is its own, however it was made and grown,
+// on whichever thread the group is made and let go, and goes when the group
+// goes.
+TEST(GroupAndPageTest, EachGroupsChildListIsItsOwnAndGoesWithTheGroup)
+{
+    // Children shared by the groups (but the copies'), so the lists are what
+    // is the groups' own.
+    ItemList pool;
+    for (int i = 0; i < 40; ++i)
+        pool.push_back(std::make_shared<RectItem>(double(i), 0, 1, 1));
+    const std::function<std::shared_ptr<GroupItem>(int)> makers[] = {
+        [&](int n) { return std::make_shared<GroupItem>(ItemList(pool.begin(), pool.begin() + n)); },
+        [&](int n) {
+            // Grown one at a time, past every doubling.
+            auto group = std::make_shared<GroupItem>(1, 2);
+            for (int i = 0; i < n; ++i)
+                group->Append(pool[size_t(i)]);
+            return group;
+        },
+        [&](int n) {
+            auto group = std::make_shared<GroupItem>();
+            group->Reserve(3);
+            for (int i = n - 1; i >= 0; --i)
+                group->Insert(0, pool[size_t(i)]);
+            return group;
+        },
+        [&](int n) {
+            auto group = std::make_shared<GroupItem>(0, 0, ItemList(pool.begin(), pool.begin() + n + 1));
+            group->Remove(qint64(n));
+            return std::static_pointer_cast<GroupItem>(group->Clone());
+        },
+    };
+    constexpr int kGroups = 800;
+    const qint64 before = ItemBlocks::BlocksHeld();
+    std::vector<std::shared_ptr<GroupItem>> groups;
+    std::thread([&] {
+        for (int i = 0; i < kGroups; ++i)
+            groups.push_back(makers[i % std::size(makers)](i % 39));
+    }).join();
+    // Every other group goes on another thread, in a shuffled order.
+    std::vector<std::shared_ptr<GroupItem>> going;
+    for (int i = 0; i < kGroups; i += 2)
+        going.push_back(std::move(groups[size_t(i)]));
+    std::shuffle(going.begin(), going.end(), std::mt19937(11));
+    std::thread([&] { going.clear(); }).join();
+    // The rest grow further and still hold their own children in order.
+    for (int i = 1; i < kGroups; i += 2) {
+        GroupItem &group = *groups[size_t(i)];
+        group.Append(pool[39]);
+        const int n = i % 39;
+        ASSERT_EQ(group.Ubound(), qint64(n)) << i;
+        // A copy's children are copies: told by their place.
+        for (int c = 0; c < n; ++c)
+            ASSERT_EQ(group.Children()[size_t(c)]->Bounds().Left(), double(c)) << i << " " << c;
+        ASSERT_EQ(group.Children().back(), pool[39]) << i;
+        ASSERT_EQ(group.Items(), ItemList(group.Children().begin(), group.Children().end())) << i;
+    }
+    groups.clear();
+    // This thread may go on cutting from a block of its own.
+    EXPECT_LE(ItemBlocks::BlocksHeld(), before + 1);
+    for (const ItemRef &child : pool)
+        EXPECT_EQ(child.use_count(), 1);
 }
 
 TEST(GroupAndPageTest, AGroupCopyIsDeepButSharesStyleAndMetadata)
