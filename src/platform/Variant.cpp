@@ -251,6 +251,11 @@ ObjectRef Variant::ObjectValue() const
 
 bool Variant::operator==(const Variant &other) const
 {
+    // A query's whole numbers first: a group's value is compared with every
+    // record's.
+    if (const qint64 *x = std::get_if<qint64>(&m_value))
+        if (const qint64 *y = std::get_if<qint64>(&other.m_value))
+            return *x == *y;
     const Type a = GetType();
     const Type b = other.GetType();
     if (IsNumber() && other.IsNumber()) {

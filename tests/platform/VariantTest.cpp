@@ -76,6 +76,11 @@ TEST(VariantTest, EqualityFollowsKind)
         {Variant(1), Variant(1.0), true},
         {Variant(1), Variant(1.5), false},
         {Variant(qint64(9007199254740993LL)), Variant(9007199254740992.0), false},
+        // Two wide whole numbers, beyond a double's digits too.
+        {Variant(qint64(5)), Variant(qint64(5)), true},
+        {Variant(qint64(5)), Variant(qint64(-5)), false},
+        {Variant(qint64(9007199254740993LL)), Variant(qint64(9007199254740992LL)), false},
+        {Variant(qint64(9007199254740993LL)), Variant(qint64(9007199254740993LL)), true},
         {Variant(1), Variant("1"), false},
         {Variant(true), Variant(1), false},
         {Variant(), Variant(), true},

@@ -97,12 +97,12 @@ public:
     // back; rows made later from the saved values (trailers, page headers
     // and footers) take these along so their image fields still show.
     QHash<QString, QByteArray> dictRecordSetBlobs;
-    Color EvenColor = Color::FromInteger(0);
+    Color EvenColor = Color(0, 0, 0, 0);
     bool EvenRow = false;
     QString GroupByField;
     QString GroupType;
     qint64 Index = 0;
-    Color OddColor = Color::FromInteger(0);
+    Color OddColor = Color(0, 0, 0, 0);
     bool PageBreak = false;
     bool RepeatEachPage = false;
     bool Visible = false;
