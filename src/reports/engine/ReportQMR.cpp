@@ -671,7 +671,8 @@ bool IsSuppressing(const QMR_Zadaru::TextItem &text)
 
 ReportQMR::ReportQMR(DBWrapperRef wrapper, JSONItemRef definition)
     : oDBWrapper(std::move(wrapper)), oReportJSON(std::move(definition)), aroPage(std::make_shared<PageArray>()),
-      m_stop(std::make_shared<StopState>())
+      m_stop(std::make_shared<StopState>()),
+      m_killed(&m_stop->killed)
 {
     LoadReportBands(ChildOrNil(oReportJSON, QStringLiteral("Bands")));
     if (!oDBWrapper)
@@ -697,20 +698,14 @@ void ReportQMR::WatchThread(QMR_Thread *thread)
     thread->OnKill([stop = m_stop] { stop->Kill(); });
 }
 
-bool ReportQMR::Killed() const
-{
-    return m_stop->killed.load(std::memory_order_acquire);
-}
-
 const std::atomic<bool> *ReportQMR::StopFlag() const
 {
     return &m_stop->killed;
 }
 
-void ReportQMR::CheckKilled() const
+void ReportQMR::throwKilled()
 {
-    if (Killed())
-        throw ThreadEndException();
+    throw ThreadEndException();
 }
 
 void ReportQMR::PrepareRun()
@@ -2253,14 +2248,16 @@ namespace {
 // finds it (a row without the field fails as it always did), read without
 // making the row's dictionary. The place the name was found in is kept with
 // the aggregate: every row of one query shares its names, and finding the
-// name anew cost more than the fold.
-Variant fieldValue(const GroupItemPF &row, const AggregateQMRRef &aggregate)
+// name anew cost more than the fold. The value is the row's own, not a copy.
+const Variant &fieldValue(const GroupItemPF &row, const AggregateQMRRef &aggregate)
 {
     if (!aggregate)
         throw NilObjectException();
     if (const Variant *value = row.FindValue(aggregate->FieldName, aggregate->FieldPlace))
         return *value;
-    return row.RecordSetValues()->Value(aggregate->FieldName);
+    // Not there: the dictionary's own look-up says so as it always did.
+    row.RecordSetValues()->Value(aggregate->FieldName);
+    throw KeyNotFoundException(QStringLiteral("Key not found: %1").arg(aggregate->FieldName));
 }
 
 }  // namespace
