@@ -89,7 +89,9 @@ int Dictionary::FindIndex(const QString &key, KeyPlace &place) const
     if (!m_keys)
         return -1;
     // The very spelling asked before, in the very keys it was found in.
-    if (place.m_keys.get() != m_keys.get() || place.m_key != key) {
+    // (A caller asks with its one kept name: the same text, not compared.)
+    const bool sameKey = place.m_key.constData() == key.constData() && place.m_key.size() == key.size();
+    if (place.m_keys.get() != m_keys.get() || (!sameKey && place.m_key != key)) {
         const size_t *at = find(Variant(key));
         place.m_key = key;
         place.m_keys = m_keys;

@@ -385,6 +385,9 @@ bool TextEquals(const QString &a, const QString &b)
     // difference goes to the library.
     const char16_t *p = reinterpret_cast<const char16_t *>(a.constData());
     const char16_t *q = reinterpret_cast<const char16_t *>(b.constData());
+    // One shared text (a record's repeated values are).
+    if (p == q)
+        return true;
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t x = p[i], y = q[i];
         if (x == y)

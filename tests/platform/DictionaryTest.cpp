@@ -267,8 +267,14 @@ TEST(DictionaryTest, AKeptPlaceReadsWhatValueReadsInEveryDictionary)
         // asked each name in turn, every read twice (the second answer from
         // the place): one place sees other names in the same keys and the
         // same name in other keys.
+        // Two names over one buffer, the second one longer: asked one after
+        // the other, the place must not take one for the other.
+        static const char16_t buffer[] = u"Notes";
+        const QString noteAt = QString::fromRawData(reinterpret_cast<const QChar *>(buffer), 4);
+        const QString notesAt = QString::fromRawData(reinterpret_cast<const QChar *>(buffer), 5);
         const QStringList names = {QStringLiteral("hours"), QStringLiteral("HOURS"), QStringLiteral("note"),
-                                   QStringLiteral("Id"), QStringLiteral("missing")};
+                                   QStringLiteral("Id"),    noteAt,                  notesAt,
+                                   noteAt,                  QStringLiteral("missing")};
         std::vector<std::pair<size_t, qsizetype>> order;
         for (qsizetype n = 0; n < names.size(); ++n)
             for (size_t d = 0; d < dictionaries.size(); ++d)

@@ -134,6 +134,14 @@ TEST(TextTest, SearchAndComparisonIgnoreCase)
         EXPECT_EQ(TextEquals(right, left), equal);
         EXPECT_EQ(TextEquals(left, right), left.compare(right, Qt::CaseInsensitive) == 0);
     }
+    // Texts over one buffer: the same text only at the same size.
+    static const char16_t buffer[] = u"Hello";
+    const QString whole = QString::fromRawData(reinterpret_cast<const QChar *>(buffer), 5);
+    const QString part = QString::fromRawData(reinterpret_cast<const QChar *>(buffer), 4);
+    EXPECT_TRUE(TextEquals(whole, QString(whole)));
+    EXPECT_FALSE(TextEquals(whole, part));
+    EXPECT_FALSE(TextEquals(part, whole));
+    EXPECT_TRUE(TextEquals(part, QStringLiteral("hELL")));
     const std::tuple<int, const char *, const char *, int> cases[] = {
         {1, "Hello World", "world", 7}, {1, "abc", "d", 0},   {1, "abc", "", 0},  {2, "abcabc", "A", 4},
         {0, "abc", "a", 1},             {4, "abc", "c", 0},   {3, "abc", "C", 3},

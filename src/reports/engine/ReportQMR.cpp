@@ -164,18 +164,19 @@ struct ReportQMR::RunCache {
     QMR_Zadaru::ItemList rowItems;
 
     // A row asks for its band's texts in the same order every time, each
-    // maybe more than once: the last found and the one after it are tried
-    // first.
+    // maybe more than once: the one after the last found and the last found
+    // are tried first.
     size_t lastDesign = 0;
 
     DesignText &DesignTextOf(const PrintItemRef &item)
     {
-        for (size_t at = lastDesign; at < designTexts.size() && at <= lastDesign + 1; ++at)
-            if (designTexts[at].design.get() == item.get()) {
-                lastDesign = at;
-                return designTexts[at];
-            }
-        for (size_t at = 0; at < designTexts.size(); ++at)
+        const size_t count = designTexts.size();
+        const DEZ_PrintKit::PrintItem *const wanted = item.get();
+        if (lastDesign + 1 < count && designTexts[lastDesign + 1].design.get() == wanted)
+            return designTexts[++lastDesign];
+        if (lastDesign < count && designTexts[lastDesign].design.get() == wanted)
+            return designTexts[lastDesign];
+        for (size_t at = 0; at < count; ++at)
             if (designTexts[at].design.get() == item.get()) {
                 lastDesign = at;
                 return designTexts[at];
@@ -244,6 +245,10 @@ struct ReportQMR::RunCache {
         return *found;
     }
     QHash<QPair<int, qint64>, QString> dateTexts;
+    // The last of them, asked again by the next rows of the same day.
+    int lastDateCode = -1;
+    qint64 lastDateReading = 0;
+    QString lastDateText;
     static constexpr qsizetype kKeptTexts = 8192;
     bool pictureBudgetTold = false;
     // Made with the cache, so every item of one run shares one budget.
@@ -666,7 +671,8 @@ bool IsSuppressing(const QMR_Zadaru::TextItem &text)
 
 ReportQMR::ReportQMR(DBWrapperRef wrapper, JSONItemRef definition)
     : oDBWrapper(std::move(wrapper)), oReportJSON(std::move(definition)), aroPage(std::make_shared<PageArray>()),
-      m_stop(std::make_shared<StopState>())
+      m_stop(std::make_shared<StopState>()),
+      m_killed(&m_stop->killed)
 {
     LoadReportBands(ChildOrNil(oReportJSON, QStringLiteral("Bands")));
     if (!oDBWrapper)
@@ -692,20 +698,14 @@ void ReportQMR::WatchThread(QMR_Thread *thread)
     thread->OnKill([stop = m_stop] { stop->Kill(); });
 }
 
-bool ReportQMR::Killed() const
-{
-    return m_stop->killed.load(std::memory_order_acquire);
-}
-
 const std::atomic<bool> *ReportQMR::StopFlag() const
 {
     return &m_stop->killed;
 }
 
-void ReportQMR::CheckKilled() const
+void ReportQMR::throwKilled()
 {
-    if (Killed())
-        throw ThreadEndException();
+    throw ThreadEndException();
 }
 
 void ReportQMR::PrepareRun()
@@ -1254,7 +1254,8 @@ QString ReportQMR::FieldText(const PrintField &field, const Variant &value, int 
         QString text = ValueText(value);
         if (text.isEmpty())
             return QString();
-        if (const auto date = ValueDate(value))
+        // A text value is read from the text at hand (ValueDate's reading).
+        if (const auto date = value.IsText() ? Date::FromSQLText(Trimmed(QString(text))) : ValueDate(value))
             return DateFormatLocale(field.Format, date);
         // A text that is no date prints as it stands.
         return text;
@@ -2247,14 +2248,16 @@ namespace {
 // finds it (a row without the field fails as it always did), read without
 // making the row's dictionary. The place the name was found in is kept with
 // the aggregate: every row of one query shares its names, and finding the
-// name anew cost more than the fold.
-Variant fieldValue(const GroupItemPF &row, const AggregateQMRRef &aggregate)
+// name anew cost more than the fold. The value is the row's own, not a copy.
+const Variant &fieldValue(const GroupItemPF &row, const AggregateQMRRef &aggregate)
 {
     if (!aggregate)
         throw NilObjectException();
     if (const Variant *value = row.FindValue(aggregate->FieldName, aggregate->FieldPlace))
         return *value;
-    return row.RecordSetValues()->Value(aggregate->FieldName);
+    // Not there: the dictionary's own look-up says so as it always did.
+    row.RecordSetValues()->Value(aggregate->FieldName);
+    throw KeyNotFoundException(QStringLiteral("Key not found: %1").arg(aggregate->FieldName));
 }
 
 }  // namespace
@@ -2562,6 +2565,8 @@ QString ReportQMR::DateFormatLocale(const QString &code, const std::optional<Dat
     // epoch count down).
     const qint64 seconds = date.TotalSecondsInteger();
     const qint64 reading = c.time != Style::kNone ? seconds : seconds / 86400 - (seconds % 86400 < 0 ? 1 : 0);
+    if (which == cache.lastDateCode && reading == cache.lastDateReading)
+        return cache.lastDateText;
     QHash<QPair<int, qint64>, QString> &texts = cache.dateTexts;
     const QPair<int, qint64> key(which, reading);
     auto kept = texts.constFind(key);
@@ -2570,6 +2575,9 @@ QString ReportQMR::DateFormatLocale(const QString &code, const std::optional<Dat
             texts.clear();
         kept = texts.insert(key, state.dateFormats->Format(date, c.date, c.time));
     }
+    cache.lastDateCode = which;
+    cache.lastDateReading = reading;
+    cache.lastDateText = *kept;
     return *kept;
 }
 

@@ -86,7 +86,7 @@ public:
     // runner. The run unwinds with ThreadEndException at its next yield
     // point; the query and the scripts watch the flag themselves.
     void Kill();
-    bool Killed() const;
+    bool Killed() const { return m_killed->load(std::memory_order_acquire); }
     // The flag the query and the script runner watch.
     const std::atomic<bool> *StopFlag() const;
 
@@ -121,7 +121,12 @@ protected:
     void SetupZadaruStyles(const JSONItemRef &styles);
     void Reset();
     // Yield point: a set stop flag unwinds the run with ThreadEndException.
-    void CheckKilled() const;
+    // (Inline: asked for every design item of every row.)
+    void CheckKilled() const
+    {
+        if (Killed())
+            throwKilled();
+    }
 
     // ---- pages ----
     QMR_Zadaru::PageRef CreateNewPage(double &y, double &rowLimit, qint64 rowIndex, bool firstPage);
@@ -262,6 +267,9 @@ private:
     DID_UdadezodEro::DBWrapperRef m_runWrapper;
     JSONItemRef m_runJSON;
     std::shared_ptr<StopState> m_stop;
+    // Its flag, read at every yield point.
+    const std::atomic<bool> *m_killed;
+    [[noreturn]] static void throwKilled();
 
     // What a run looks up again and again (resolved styles, the locale's
     // number separators, a record set's column positions, the plain fill

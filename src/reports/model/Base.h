@@ -27,6 +27,11 @@ public:
     void SetStyle(const StyleSetRef &value);
 
 protected:
+    // The source's set, shared (a source's set is never nil): what a copied
+    // item starts from, made by the thousand in a report run.
+    struct ShareStyle {};
+    Base(const Base &source, ShareStyle) : m_oStyle(source.m_oStyle) {}
+
     // Called by an item on itself when a setter really changed a value. Not
     // passed on to any container.
     virtual void ItemChanged(QMR_Zadaru::Item &item);

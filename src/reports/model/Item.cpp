@@ -15,7 +15,7 @@ Item::Item() = default;
 Item::Item(StyleSetRef style) : Base(std::move(style)) {}
 
 Item::Item(const Item &source, CopyTag copy)
-    : Base(source.Style()), Metadata(source.Metadata), Tag(copy.tag ? *copy.tag : Variant())
+    : Base(source, ShareStyle()), Metadata(source.Metadata), Tag(copy.tag ? *copy.tag : Variant())
 {
 }
 
