@@ -1254,7 +1254,8 @@ QString ReportQMR::FieldText(const PrintField &field, const Variant &value, int 
         QString text = ValueText(value);
         if (text.isEmpty())
             return QString();
-        if (const auto date = ValueDate(value))
+        // A text value is read from the text at hand (ValueDate's reading).
+        if (const auto date = value.IsText() ? Date::FromSQLText(Trimmed(QString(text))) : ValueDate(value))
             return DateFormatLocale(field.Format, date);
         // A text that is no date prints as it stands.
         return text;

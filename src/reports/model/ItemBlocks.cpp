@@ -1,7 +1,6 @@
 #include "reports/model/ItemBlocks.h"
 
 #include <atomic>
-#include <mutex>
 #include <new>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -23,7 +22,6 @@ namespace {
 struct alignas(16) Block {
     std::atomic<qint64> users{1};
     std::size_t used = 0;
-    Block *nextSpare = nullptr;
 };
 
 struct alignas(16) Piece {
@@ -38,72 +36,14 @@ constexpr std::size_t roundUp(std::size_t bytes)
 
 std::atomic<qint64> g_blocksHeld{0};
 
-// The spare blocks, and the count they are held against, change together
-// under the lock: a block taken or done with is one lock per few dozen
-// pieces.
-std::mutex g_spareLock;
-Block *g_spare = nullptr;
-qint64 g_spareCount = 0;
-
-void destroy(Block *block) noexcept
-{
-    TB_UNPOISON(block, ItemBlocks::kBlockBytes);
-    block->~Block();
-    ::operator delete(block);
-}
-
-Block *fresh()
-{
-    {
-        std::lock_guard<std::mutex> lock(g_spareLock);
-        g_blocksHeld.fetch_add(1, std::memory_order_relaxed);
-        if (Block *spare = g_spare) {
-            g_spare = spare->nextSpare;
-            --g_spareCount;
-            TB_UNPOISON(spare, ItemBlocks::kBlockBytes);
-            spare->nextSpare = nullptr;
-            spare->users.store(1, std::memory_order_relaxed);
-            spare->used = sizeof(Block);
-            return spare;
-        }
-    }
-    try {
-        Block *block = new (::operator new(ItemBlocks::kBlockBytes)) Block;
-        block->used = sizeof(Block);
-        return block;
-    } catch (...) {
-        g_blocksHeld.fetch_sub(1, std::memory_order_relaxed);
-        throw;
-    }
-}
-
 void release(Block *block) noexcept
 {
     if (block->users.fetch_sub(1, std::memory_order_acq_rel) != 1)
         return;
-    Block *drop = nullptr;
-    {
-        std::lock_guard<std::mutex> lock(g_spareLock);
-        const qint64 inUse = g_blocksHeld.fetch_sub(1, std::memory_order_relaxed) - 1;
-        // Nothing of it is anyone's now but its header's link.
-        TB_POISON(reinterpret_cast<char *>(block) + sizeof(Block), ItemBlocks::kBlockBytes - sizeof(Block));
-        block->nextSpare = g_spare;
-        g_spare = block;
-        ++g_spareCount;
-        while (g_spareCount > inUse) {
-            Block *surplus = g_spare;
-            g_spare = surplus->nextSpare;
-            --g_spareCount;
-            surplus->nextSpare = drop;
-            drop = surplus;
-        }
-    }
-    // Back to the heap outside the lock.
-    while (drop) {
-        Block *next = drop->nextSpare;
-        destroy(drop);
-        drop = next;
-    }
+    TB_UNPOISON(block, ItemBlocks::kBlockBytes);
+    block->~Block();
+    ::operator delete(block);
+    g_blocksHeld.fetch_sub(1, std::memory_order_relaxed);
 }
 
 struct Current {
@@ -128,10 +68,12 @@ void *ItemBlocks::Take(std::size_t bytes)
     }
     Block *&block = t_current.block;
     if (!block || block->used + need > kBlockBytes) {
-        Block *next = fresh();
+        Block *fresh = new (::operator new(kBlockBytes)) Block;
+        fresh->used = sizeof(Block);
+        g_blocksHeld.fetch_add(1, std::memory_order_relaxed);
         if (block)
             release(block);
-        block = next;
+        block = fresh;
     }
     char *at = reinterpret_cast<char *>(block) + block->used;
     block->used += need;
@@ -159,12 +101,6 @@ void ItemBlocks::Give(void *memory) noexcept
 qint64 ItemBlocks::BlocksHeld()
 {
     return g_blocksHeld.load(std::memory_order_relaxed);
-}
-
-qint64 ItemBlocks::SpareBlocks()
-{
-    std::lock_guard<std::mutex> lock(g_spareLock);
-    return g_spareCount;
 }
 
 }  // namespace QMR_Zadaru

@@ -12,24 +12,23 @@ namespace QMR_Zadaru {
 // cut in turn from blocks of a few kilobytes instead of asked of the heap one
 // at a time: a 10,000-row run made and later freed some 50,000 of them, and
 // the heap's bookkeeping for each cost more than the item's own making.
-// Each thread cuts from a block of its own; a block is done with when the
-// last piece cut from it is given back, on whichever thread. A piece larger
-// than a quarter of a block is asked of the heap on its own.
-// A block done with is kept spare for the next items instead of going back
-// to the heap (a later run's rows fill the blocks of the run its pages
-// replaced: the heap's coalescing of each freed block cost more than all its
-// pieces' bookkeeping), but never more spare blocks than blocks in use: when
-// the last items go (their window closed), so do the spare blocks.
+// Each thread cuts from a block of its own; a block goes back to the heap
+// when the last piece cut from it is given back, on whichever thread. A piece
+// larger than a quarter of a block is asked of the heap on its own.
+// Blocks are not kept aside for later items: a run's freed blocks are the
+// free room in the heap that the next run's other allocations (the values'
+// texts) take; kept aside, those grew the heap's top instead, which was
+// given back to the system as the replaced pages went and faulted in again
+// by every run.
 class ItemBlocks {
 public:
     static constexpr std::size_t kBlockBytes = 16 * 1024;
 
     static void *Take(std::size_t bytes);
     static void Give(void *piece) noexcept;
-    // Blocks holding pieces, the threads' current ones included.
+    // Blocks not yet gone back to the heap, the threads' current ones
+    // included.
     static qint64 BlocksHeld();
-    // Blocks done with and kept for later pieces.
-    static qint64 SpareBlocks();
 
     template <class T>
     struct Allocator {

@@ -747,3 +747,43 @@ TEST_F(RunCacheTest, FormattedTextsWithinARunAreTheFormattersOwn)
 }
 
 }  // namespace
+
+// A date code shows a text value as the date the text writes, white space
+// around it allowed, and any text that writes no date as it stands; a date
+// value as its date, other values as their text.
+TEST_F(RunCacheTest, DateFieldsShowTheDateTheirTextWrites)
+{
+    DateFormatLocale::SetCurrentLocale(QStringLiteral("en_US"));
+    EngineProbe engine(nullptr, Json("{}"));
+    engine.SetupZadaruStyles(Json("[]"));
+    engine.Reset();
+    auto band = std::make_shared<DEZ_PrintKit::PrintBand>(nullptr);
+    const struct {
+        Variant value;
+        QString shown;
+    } cases[] = {
+        {QStringLiteral("2026-03-04 08:15:00"), QStringLiteral("3/4/26")},
+        {QStringLiteral("  2026-03-04 08:15:00  "), QStringLiteral("3/4/26")},
+        {QStringLiteral("\t2026-03-05\n"), QStringLiteral("3/5/26")},
+        {QStringLiteral("2026-03-06"), QStringLiteral("3/6/26")},
+        {QChar(0xA0) + QStringLiteral("2026-03-09 10:00:00") + QChar(0x3000), QStringLiteral("3/9/26")},
+        {QChar(0x2003) + QStringLiteral("2026-03-10"), QStringLiteral("3/10/26")},
+        {QStringLiteral(" 2026-3-7 9:05 "), QStringLiteral("3/7/26")},
+        {QStringLiteral("2026-03-04 25:00:00"), QStringLiteral("2026-03-04 25:00:00")},
+        {QStringLiteral(" 2026-02-30 "), QStringLiteral(" 2026-02-30 ")},
+        {QStringLiteral("not a date"), QStringLiteral("not a date")},
+        {QStringLiteral(" "), QStringLiteral(" ")},
+        {QString(), QString()},
+        {Variant(Date(2026, 3, 8, 23, 59, 59)), QStringLiteral("3/8/26")},
+        {Variant(qint64(5)), QStringLiteral("5")},
+        {Variant(), QString()},
+    };
+    for (int pass = 0; pass < 2; ++pass)
+        for (const auto &c : cases) {
+            auto row = std::make_shared<Dictionary>();
+            row->SetValue(QStringLiteral("t.a"), c.value);
+            EXPECT_EQ(textOf(engine.CreateItems(field(QStringLiteral("t.a"), QStringLiteral("D_ShortNone")), band, row)),
+                      c.shown)
+                << "pass " << pass << ", value \"" << c.value.StringValue().toStdString() << "\"";
+        }
+}

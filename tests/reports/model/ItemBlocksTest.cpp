@@ -1,8 +1,7 @@
 // Items cut from shared blocks: each keeps its own values however many of
-// its neighbours go, on this thread or another, and a block is done with when
-// the last item cut from it goes, also when the thread that cut it has ended.
-// Blocks done with are cut again for later items, never while one of their
-// items lives, and are never more than the blocks in use.
+// its neighbours go, on this thread or another, and a block goes back to the
+// heap with the last item cut from it, also when the thread that cut it has
+// ended.
 
 #include "reports/model/ItemBlocks.h"
 #include "reports/model/TextItem.h"
@@ -116,54 +115,20 @@ TEST(ItemBlocksTest, APieceLargerThanAQuarterBlockIsAskedOnItsOwn)
     EXPECT_EQ(ItemBlocks::BlocksHeld(), before);
 }
 
-TEST(ItemBlocksTest, BlocksDoneWithAreCutAgainOnlyOnceAllTheirItemsHaveGone)
+TEST(ItemBlocksTest, ItemsCutLaterNeverTakeThePlaceOfItemsStillHeld)
 {
     // One item of every 97 outlives its neighbours, scattered over the
-    // blocks: their blocks must not be cut again while it lives.
+    // blocks: the memory of their blocks stays theirs.
     std::vector<std::shared_ptr<TextItem>> first;
     std::thread([&first] { first = CutTexts(4000, 0); }).join();
     for (size_t i = 0; i < first.size(); ++i)
         if (i % 97 != 5)
             first[i].reset();
-    const qint64 spare = ItemBlocks::SpareBlocks();
-    EXPECT_GE(spare, 10);
-    EXPECT_LE(spare, ItemBlocks::BlocksHeld());
-
-    // The next thread's items fill the spare blocks first, overwriting
-    // whatever an item of theirs had held.
     std::vector<std::shared_ptr<TextItem>> second;
     std::thread([&second] { second = CutTexts(4000, 50000); }).join();
-    // As many items as before need as many blocks: every spare one is cut.
-    EXPECT_EQ(ItemBlocks::SpareBlocks(), 0);
     ExpectOwnValues(first, 0);
     ExpectOwnValues(second, 50000);
-    for (size_t i = 0; i < first.size(); i += 97)
-        if (first[i + 5])
-            first[i + 5]->SetText(QStringLiteral("changed"));
+    for (size_t i = 5; i < first.size(); i += 97)
+        first[i]->SetText(QStringLiteral("changed"));
     ExpectOwnValues(second, 50000);
-    first.clear();
-    second.clear();
-}
-
-TEST(ItemBlocksTest, SpareBlocksNeverOutnumberTheBlocksInUseAndGoWithTheLastItems)
-{
-    // Cut on threads that have ended, so no current block of theirs stays.
-    const qint64 before = ItemBlocks::BlocksHeld();
-    std::vector<std::shared_ptr<TextItem>> shown, next;
-    std::thread([&shown] { shown = CutTexts(6000, 0); }).join();
-    std::thread([&next] { next = CutTexts(6000, 6000); }).join();
-    // The items of the run shown go as the next one replaces them, then the
-    // next one's as its window closes; in each order.
-    std::shuffle(shown.begin(), shown.end(), std::mt19937(7));
-    for (auto &item : shown) {
-        item.reset();
-        ASSERT_LE(ItemBlocks::SpareBlocks(), ItemBlocks::BlocksHeld());
-    }
-    EXPECT_GE(ItemBlocks::SpareBlocks(), 20);
-    for (auto &item : next) {
-        item.reset();
-        ASSERT_LE(ItemBlocks::SpareBlocks(), ItemBlocks::BlocksHeld());
-    }
-    EXPECT_EQ(ItemBlocks::BlocksHeld(), before);
-    EXPECT_LE(ItemBlocks::SpareBlocks(), before);
 }
