@@ -1,5 +1,6 @@
 #include "reports/engine/ReportQMR.h"
 
+#include "platform/Clock.h"
 #include "platform/DateFormatLocale.h"
 #include "platform/RuntimeException.h"
 #include "platform/Text.h"
@@ -1365,6 +1366,8 @@ void ReportQMR::ApplyRowsToPage()
 {
     auto lastValues = std::make_shared<Dictionary>();
     auto repeats = std::make_shared<Dictionary>();
+    m_progressSentUs.reset();
+    m_progressWaiting.reset();
     SendPageProgress();
     double y = 0;
     double rowLimit = 0;
@@ -1416,6 +1419,7 @@ void ReportQMR::ApplyRowsToPage()
     }
     AppendPageFooter(page, last);
     aroPage->push_back(page);
+    FlushPageProgress();
 }
 
 void ReportQMR::SuppressDuplicates(const GroupItemPFRef &row, Dictionary &lastValues)
@@ -1645,7 +1649,24 @@ void ReportQMR::UpdateUI(const QString &key, const QString &value)
 
 void ReportQMR::SendPageProgress()
 {
-    UpdateUI(QStringLiteral("msg"), mStrings::Page() + QLatin1Char(' ') + QString::number(aroPage->size()));
+    const qint64 count = qint64(aroPage->size());
+    const qint64 now = Clock::Instance().Microseconds();
+    if (m_progressSentUs && now - *m_progressSentUs < PageProgressIntervalUs) {
+        m_progressWaiting = count;
+        return;
+    }
+    m_progressSentUs = now;
+    m_progressWaiting.reset();
+    UpdateUI(QStringLiteral("msg"), mStrings::Page() + QLatin1Char(' ') + QString::number(count));
+}
+
+void ReportQMR::FlushPageProgress()
+{
+    if (!m_progressWaiting)
+        return;
+    const qint64 count = *m_progressWaiting;
+    m_progressWaiting.reset();
+    UpdateUI(QStringLiteral("msg"), mStrings::Page() + QLatin1Char(' ') + QString::number(count));
 }
 
 GroupItemPFRef ReportQMR::CloneRow(const GroupItemPFRef &row)

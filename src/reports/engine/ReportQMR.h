@@ -98,6 +98,11 @@ public:
     DID_UdadezodEro::DBWrapperRef oDBWrapper;
     GroupItemPFRef oReportFooterGroup;
     JSONItemRef oReportJSON;
+    // The least time between two page counts sent while the pages are laid
+    // out (on the clock in force); the first and the last count always go.
+    // A count per page woke the main thread hundreds of times a second for
+    // a label nobody can read that fast. 0 sends every one.
+    qint64 PageProgressIntervalUs = 100000;
 
     // Read access for the preview and the tests.
     const PageArrayRef &Pages() const { return aroPage; }
@@ -255,7 +260,12 @@ private:
     void SuppressDuplicates(const GroupItemPFRef &row, Dictionary &lastValues);
     static GroupItemPFRef CloneRow(const GroupItemPFRef &row);
     const GroupItemPFRef &RowAt(qint64 index) const;
+    // The pages laid out so far, to the main thread as "msg", unless the
+    // last count went less than PageProgressIntervalUs ago; then it waits
+    // for the next count or for FlushPageProgress.
     void SendPageProgress();
+    // Sends the count that is waiting, if any.
+    void FlushPageProgress();
     JSONItemRef RunDefinition() const;
     bool PrepareDefinition(const JSONItemRef &definition);
     void StartRecordWalk();
@@ -267,6 +277,10 @@ private:
     DID_UdadezodEro::DBWrapperRef m_runWrapper;
     JSONItemRef m_runJSON;
     std::shared_ptr<StopState> m_stop;
+    // The page count's sending during one layout: when it last went (none
+    // yet: nullopt) and the count held back since.
+    std::optional<qint64> m_progressSentUs;
+    std::optional<qint64> m_progressWaiting;
     // Its flag, read at every yield point.
     const std::atomic<bool> *m_killed;
     [[noreturn]] static void throwKilled();

@@ -73,6 +73,7 @@ TEST_F(RunErrorsTest, AnEmptyDataArrayRunsNothing)
 
 }  // namespace
 
+#include "platform/Clock.h"
 #include "reports/engine/GroupItemPF.h"
 #include "reports/model/Page.h"
 #include "reports/model/TextItem.h"
@@ -99,9 +100,11 @@ QStringList texts(const ReportQMR::PageArray &pages)
     return result;
 }
 
-TEST_F(RunTest, GroupsBodiesTotalsAndPageTokensOnATimeDatabase)
+// Small pages (a few rows each) over the fixture's entries: a header with
+// page tokens, a group per activity with a sum trailer.
+const char *smallGroupedPagesDefinition()
 {
-    const char *definition = R"J({"Styles": [],
+    return R"J({"Styles": [],
       "PageLayout": {"PageWidth": 300, "PageHeight": 160, "PageLeftMargin": 10, "PageRightMargin": 10,
                      "PageTopMargin": 10, "PageBottomMargin": 10},
       "Bands": [
@@ -118,8 +121,15 @@ TEST_F(RunTest, GroupsBodiesTotalsAndPageTokensOnATimeDatabase)
         {"type": "Trailing", "index": 3, "top": 60, "height": 15, "groupBy": "entries.activityId",
          "Items": [{"type": "field", "uid": "S", "FieldName": "entries.duration", "Alias": "sum(entries.duration)",
                     "Aggregate": "sum", "position": [100, 0, 80, 14]}]}]})J";
+}
+
+TEST_F(RunTest, GroupsBodiesTotalsAndPageTokensOnATimeDatabase)
+{
+    const char *definition = smallGroupedPagesDefinition();
     ReportQMR engine(designerWrapper(), Json(QString::fromUtf8(definition)));
     ASSERT_TRUE(engine.ReportCanRun());
+    // Every page's count, however fast the pages come.
+    engine.PageProgressIntervalUs = 0;
     ReportQMR::PageArrayRef pages;
     const QStringList seen = run(engine, &pages);
     EXPECT_EQ(events(seen), (QStringList{QStringLiteral("Start"), QStringLiteral("Finished")}));
@@ -143,6 +153,44 @@ TEST_F(RunTest, GroupsBodiesTotalsAndPageTokensOnATimeDatabase)
         << shown.join(QStringLiteral(" | ")).toStdString();
 }
 
+
+// The page counts while the pages are laid out: the first always, then at
+// most one per interval on the clock in force, and the last count always, so
+// the label ends on the count it ended on when every page sent one. The
+// test's clock stands still: within one interval nothing between first and
+// last goes.
+TEST_F(RunTest, PageCountsGoAtMostOncePerIntervalAndTheLastAlways)
+{
+    // Enough entries for several pages.
+    for (int i = 0; i < 24; ++i)
+        ASSERT_NO_FATAL_FAILURE(execute(QStringLiteral("INSERT INTO entries (dateTime, duration, activityId, entry) "
+                                                       "VALUES ('2026-02-%1 09:00:00', 1, %2, 'more')")
+                                            .arg(i + 1, 2, 10, QLatin1Char('0'))
+                                            .arg(1 + i % 3)));
+    FakeClock clock;
+    clock.Install();
+    struct Case {
+        qint64 intervalUs;
+        bool everyPage;
+    } cases[] = {{0, true}, {1, false}, {100000, false}, {3600LL * 1000000, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.intervalUs);
+        ReportQMR engine(designerWrapper(), Json(QString::fromUtf8(smallGroupedPagesDefinition())));
+        ASSERT_TRUE(engine.ReportCanRun());
+        engine.PageProgressIntervalUs = c.intervalUs;
+        ReportQMR::PageArrayRef pages;
+        const QStringList seen = run(engine, &pages);
+        ASSERT_TRUE(pages);
+        ASSERT_GE(pages->size(), 3u);
+        const int last = int(pages->size()) - 1;
+        QStringList progress;
+        for (int i = 0; i <= last; ++i)
+            if (c.everyPage || i == 0 || i == last)
+                progress << QStringLiteral("msg=Page %1").arg(i);
+        EXPECT_EQ(updates(seen), progress);
+        EXPECT_EQ(events(seen), (QStringList{QStringLiteral("Start"), QStringLiteral("Finished")}));
+    }
+}
 
 TEST_F(RunTest, AReportFooterAfterTheLastRecordShowsItsTotal)
 {
