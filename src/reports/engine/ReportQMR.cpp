@@ -2086,7 +2086,8 @@ GroupItemPFRef ReportQMR::buildRow(PrintBandRef band, bool evenRow, Script runSc
         // A kept field's copy comes with its tag and format mark.
         const bool carried = makeItems(design, band, items);
         const auto *text = carried ? nullptr : AsText(design.get());
-        for (const QMR_Zadaru::ItemRef &m : items) {
+        // Each item is handed on to the row, not shared with the list.
+        for (QMR_Zadaru::ItemRef &m : items) {
             if (!m)
                 continue;
             if (!carried) {
@@ -2095,10 +2096,10 @@ GroupItemPFRef ReportQMR::buildRow(PrintBandRef band, bool evenRow, Script runSc
                     AddFormatMark(*m, text->Format);
             }
             if (design->Visible) {
-                group->Append(m);
+                group->Append(std::move(m));
             } else if (QMR_Zadaru::TextItem::Of(m.get())) {
                 m->SetStyle(hiddenStyle());
-                group->Append(m);
+                group->Append(std::move(m));
             }
         }
     }
@@ -2113,7 +2114,7 @@ GroupItemPFRef ReportQMR::buildRow(PrintBandRef band, bool evenRow, Script runSc
         auto line = std::make_shared<QMR_Zadaru::LineItem>(0, y, width, y);
         line->Style()->SetLineWidth(1);
         line->Style()->SetLineColor(Color::FromInteger(0x00000000));
-        group->Append(line);
+        group->Append(std::move(line));
     };
     if (group->BorderTop)
         border(0);

@@ -132,3 +132,34 @@ TEST(ItemBlocksTest, ItemsCutLaterNeverTakeThePlaceOfItemsStillHeld)
         first[i]->SetText(QStringLiteral("changed"));
     ExpectOwnValues(second, 50000);
 }
+
+TEST(ItemBlocksTest, PiecesGivenBackWhileTheirBlockIsStillBeingCutLeaveItToItsThread)
+{
+    // Every piece cut so far from the thread's current block goes back on
+    // another thread, more than once over, while the thread goes on cutting
+    // from that block: the block stays the thread's, and goes when the thread
+    // has moved on and the last of its pieces is back.
+    const qint64 before = ItemBlocks::BlocksHeld();
+    std::vector<std::shared_ptr<TextItem>> kept;
+    std::thread([&kept] {
+        const qint64 start = ItemBlocks::BlocksHeld();
+        for (int round = 0; round < 5; ++round) {
+            std::vector<std::shared_ptr<TextItem>> cut = CutTexts(3, round * 10);
+            std::thread([held = std::move(cut)]() mutable { held.clear(); }).join();
+            std::vector<std::shared_ptr<TextItem>> next = CutTexts(3, round * 10 + 3);
+            ExpectOwnValues(next, round * 10 + 3);
+            for (int i = 0; i < 3; ++i)
+                next[size_t(i)]->SetText(QStringLiteral("text %1").arg(round * 10 + 3 + i));
+            ExpectOwnValues(next, round * 10 + 3);
+            std::thread([held = std::move(next)]() mutable { held.clear(); }).join();
+        }
+        // Still the first block: fifteen texts are far from filling it.
+        EXPECT_EQ(ItemBlocks::BlocksHeld() - start, 1);
+        kept = CutTexts(2, 100);
+    }).join();
+    // The thread has ended; its block waits for the two kept texts alone.
+    EXPECT_EQ(ItemBlocks::BlocksHeld(), before + 1);
+    ExpectOwnValues(kept, 100);
+    kept.clear();
+    EXPECT_EQ(ItemBlocks::BlocksHeld(), before);
+}
