@@ -1362,6 +1362,36 @@ double ReportQMR::ApplyRowColoring(const GroupItemPFRef &row)
     return bottom - top;
 }
 
+namespace {
+
+// The rows were all made before any is laid out, so each is long out of the
+// cache when its turn comes, and its walk (the children's boxes, the texts'
+// heights) waits on one piece of memory after another. Asking for the
+// memory of the rows a few places ahead lets those waits overlap: the row
+// itself eight ahead, its list of children four ahead (the row is in by
+// then), the first lines of its children (their kind, place and size) two
+// ahead. Only hints: nothing is read that the walk would not read itself.
+void PrefetchRows(const std::vector<GroupItemPFRef> &rows, size_t next)
+{
+    const auto lines = [](const void *start, size_t bytes) {
+        const char *const p = static_cast<const char *>(start);
+        for (size_t offset = 0; offset < bytes; offset += 64)
+            __builtin_prefetch(p + offset);
+    };
+    const auto row = [&](size_t ahead) -> const GroupItemPF * {
+        return next + ahead < rows.size() ? rows[next + ahead].get() : nullptr;
+    };
+    if (const GroupItemPF *r = row(8))
+        lines(r, sizeof(GroupItemPF));
+    if (const GroupItemPF *r = row(4))
+        lines(r->Children().data(), r->Children().size() * sizeof(QMR_Zadaru::ItemRef));
+    if (const GroupItemPF *r = row(2))
+        for (const QMR_Zadaru::ItemRef &child : r->Children())
+            lines(child.get(), 192);
+}
+
+}  // namespace
+
 void ReportQMR::ApplyRowsToPage()
 {
     auto lastValues = std::make_shared<Dictionary>();
@@ -1377,6 +1407,7 @@ void ReportQMR::ApplyRowsToPage()
     const qint64 count = qint64(aroRows.size());
     for (qint64 i = 0; i < count; ++i) {
         CheckKilled();
+        PrefetchRows(aroRows, size_t(i));
         const GroupItemPFRef &row = aroRows[size_t(i)];
         if (!row || !row->Visible)
             continue;
