@@ -1298,7 +1298,7 @@ QMR_Zadaru::PageRef ReportQMR::CreateNewPage(double &y, double &rowLimit, qint64
         ApplyRowColoring(oReportHeaderRow);
         oReportHeaderRow->SetTop(dTopMarginPt);
         oReportHeaderRow->SetLeft(dLeftMarginPt);
-        page->Append(oReportHeaderRow);
+        PlaceRow(page, oReportHeaderRow);
         if (oReportHeaderRow->PageBreak) {
             aroPage->push_back(page);
             return CreateNewPage(y, rowLimit, rowIndex, false);
@@ -1313,7 +1313,7 @@ QMR_Zadaru::PageRef ReportQMR::CreateNewPage(double &y, double &rowLimit, qint64
         header->SetTop(y);
         y = y + oPageHeader->Height + 1;
         ApplyRowColoring(header);
-        page->Append(header);
+        PlaceRow(page, header);
         // Rows stop at the larger margin: measured from the top margin alone
         // they ran over a page footer whenever the bottom margin was larger.
         rowLimit = dPageHeightPt - std::max(dTopMarginPt, dBottomMarginPt);
@@ -1333,7 +1333,7 @@ void ReportQMR::AppendPageFooter(const QMR_Zadaru::PageRef &page, qint64 rowInde
     footer->SetLeft(dLeftMarginPt);
     footer->SetTop(dPageHeightPt - dBottomMarginPt - oPageFooter->Height);
     ApplyRowColoring(footer);
-    page->Append(footer);
+    PlaceRow(page, footer);
 }
 
 GroupItemPFRef ReportQMR::CreatePageFooter(qint64 rowIndex)
@@ -1372,12 +1372,43 @@ double ReportQMR::ApplyRowColoring(const GroupItemPFRef &row)
     return bottom - top;
 }
 
+namespace {
+
+// The rows were all made before any is laid out, so each is long out of the
+// cache when its turn comes, and its walk (the children's boxes, the texts'
+// heights) waits on one piece of memory after another. Asking for the
+// memory of the rows a few places ahead lets those waits overlap: the row
+// itself eight ahead, its list of children four ahead (the row is in by
+// then), the first lines of its children (their kind, place and size) two
+// ahead. Only hints: nothing is read that the walk would not read itself.
+void PrefetchRows(const std::vector<GroupItemPFRef> &rows, size_t next)
+{
+    const auto lines = [](const void *start, size_t bytes) {
+        const char *const p = static_cast<const char *>(start);
+        for (size_t offset = 0; offset < bytes; offset += 64)
+            __builtin_prefetch(p + offset);
+    };
+    const auto row = [&](size_t ahead) -> const GroupItemPF * {
+        return next + ahead < rows.size() ? rows[next + ahead].get() : nullptr;
+    };
+    if (const GroupItemPF *r = row(8))
+        lines(r, sizeof(GroupItemPF));
+    if (const GroupItemPF *r = row(4))
+        lines(r->Children().data(), r->Children().size() * sizeof(QMR_Zadaru::ItemRef));
+    if (const GroupItemPF *r = row(2))
+        for (const QMR_Zadaru::ItemRef &child : r->Children())
+            lines(child.get(), 192);
+}
+
+}  // namespace
+
 void ReportQMR::ApplyRowsToPage()
 {
     auto lastValues = std::make_shared<Dictionary>();
     auto repeats = std::make_shared<Dictionary>();
     m_progressSentUs.reset();
     m_progressWaiting.reset();
+    m_tokenRows.clear();
     SendPageProgress();
     double y = 0;
     double rowLimit = 0;
@@ -1386,6 +1417,7 @@ void ReportQMR::ApplyRowsToPage()
     const qint64 count = qint64(aroRows.size());
     for (qint64 i = 0; i < count; ++i) {
         CheckKilled();
+        PrefetchRows(aroRows, size_t(i));
         const GroupItemPFRef &row = aroRows[size_t(i)];
         if (!row || !row->Visible)
             continue;
@@ -1411,7 +1443,7 @@ void ReportQMR::ApplyRowsToPage()
         }
         row->SetTop(y);
         y += height;
-        page->Append(row);
+        PlaceRow(page, row);
         SuppressDuplicates(row, *lastValues);
     }
     const qint64 last = count - 1;
@@ -1425,11 +1457,24 @@ void ReportQMR::ApplyRowsToPage()
         }
         footer->SetTop(y);
         ApplyRowColoring(footer);
-        page->Append(footer);
+        PlaceRow(page, footer);
     }
     AppendPageFooter(page, last);
     aroPage->push_back(page);
     FlushPageProgress();
+}
+
+void ReportQMR::PlaceRow(const QMR_Zadaru::PageRef &page, const GroupItemPFRef &row)
+{
+    page->Append(row);
+    if (!row)
+        return;
+    if (m_placedType.isNull() || !row->GroupType.isSharedWith(m_placedType)) {
+        m_placedType = row->GroupType;
+        m_placedTypeHasTokens = row->IsHeaderFooter();
+    }
+    if (m_placedTypeHasTokens)
+        m_tokenRows.push_back({aroPage->size(), row});
 }
 
 void ReportQMR::SuppressDuplicates(const GroupItemPFRef &row, Dictionary &lastValues)
@@ -1495,7 +1540,7 @@ double ReportQMR::RepeatEachPage(const QMR_Zadaru::PageRef &page, qint64 bandInd
         GroupItemPFRef h = CloneRow(stored);
         h->SetTop(double(y));
         h->SetLeft(dLeftMarginPt);
-        page->Append(h);
+        PlaceRow(page, h);
         y = WholePoints(double(y) + h->Bounds().Height());
     }
     return double(y);
@@ -1638,7 +1683,10 @@ void ReportQMR::StartRecordWalk()
 void ReportQMR::FinishRun(const QString &chainError)
 {
     ApplyRowsToPage();
-    ProcessHeadersFooters();
+    // The header and footer rows the layout noted: the same rows a walk over
+    // every page finds (ProcessHeadersFooters), without the walk.
+    ReplacePageTokens(m_tokenRows);
+    m_tokenRows.clear();
     if (!chainError.isEmpty())
         UpdateUI(QStringLiteral("error"), chainError);
     if (!arsScriptError.isEmpty())
@@ -2452,24 +2500,11 @@ void ReportQMR::ProcessHeadersFooters()
 {
     if (!aroPage)
         return;
-    const QString pageCount = QString::number(aroPage->size());
-    // Every row of every page is asked whether it is a header or footer; the
-    // rows of one band share their type's text, so the last answer holds for
-    // the same text.
+    std::vector<TokenRow> rows;
+    // The rows of one band share their type's text, so the last answer
+    // holds for the same text.
     QString lastType;
     bool lastIsHeaderFooter = false;
-    // The report's date in each code asked for: every page's header asks
-    // again, and each answer was formatted afresh (most of this walk's
-    // time). The date and the locale stand while the pages are walked.
-    std::vector<std::pair<QString, QString>> reportDates;
-    const auto reportDate = [&](const QString &code) -> QString {
-        for (const auto &known : reportDates)
-            if (known.first == code)
-                return known.second;
-        QString text = DateFormatLocale(code, dtReport);
-        reportDates.emplace_back(code, std::move(text));
-        return reportDates.back().second;
-    };
     for (size_t p = 0; p < aroPage->size(); ++p) {
         const QMR_Zadaru::PageRef &page = (*aroPage)[p];
         if (!page)
@@ -2486,30 +2521,54 @@ void ReportQMR::ProcessHeadersFooters()
                 lastType = row->GroupType;
                 lastIsHeaderFooter = row->IsHeaderFooter();
             }
-            if (!lastIsHeaderFooter)
+            if (lastIsHeaderFooter)
+                rows.push_back({p, GroupItemPFRef(item, row)});
+        }
+    }
+    ReplacePageTokens(rows);
+}
+
+void ReportQMR::ReplacePageTokens(const std::vector<TokenRow> &rows)
+{
+    if (!aroPage)
+        return;
+    const QString pageCount = QString::number(aroPage->size());
+    // The report's date in each code asked for: every page's header asks
+    // again, and each answer was formatted afresh (most of this walk's
+    // time). The date and the locale stand while the pages are walked.
+    std::vector<std::pair<QString, QString>> reportDates;
+    const auto reportDate = [&](const QString &code) -> QString {
+        for (const auto &known : reportDates)
+            if (known.first == code)
+                return known.second;
+        QString text = DateFormatLocale(code, dtReport);
+        reportDates.emplace_back(code, std::move(text));
+        return reportDates.back().second;
+    };
+    for (const TokenRow &placed : rows) {
+        CheckKilled();
+        const size_t p = placed.page;
+        for (const QMR_Zadaru::ItemRef &child : placed.row->Items()) {
+            CheckKilled();
+            const auto text = std::dynamic_pointer_cast<QMR_Zadaru::TextItem>(child);
+            if (!text)
                 continue;
-            for (const QMR_Zadaru::ItemRef &child : row->Items()) {
-                CheckKilled();
-                const auto text = std::dynamic_pointer_cast<QMR_Zadaru::TextItem>(child);
-                if (!text)
-                    continue;
-                if (!text->Aggregate.isEmpty()) {
-                    if (const AggregateQMRRef aggregate = GetHeaderFooterAggregate(text))
-                        text->SetText(aggregate->GetReportValue(text->Formatting));
-                    continue;
-                }
-                QString s = text->Text();
-                if (s.contains(QLatin1String("//"))) {
-                    QString code = QStringLiteral("TS_ZadarUhort");
-                    if (const auto metadata = std::dynamic_pointer_cast<QMR_Zadaru::MetadataArray>(text->Metadata))
-                        code = metadata->Lookup(QStringLiteral("DateFormat"), code).StringValue();
-                    replaceFirst(s, QStringLiteral("//"), reportDate(code));
-                }
-                replaceFirst(s, QStringLiteral("??"), GetQueryParameters());
-                replaceFirst(s, QStringLiteral("####"), QString::number(p + 1));
-                replaceFirst(s, QStringLiteral("%%%%"), pageCount);
-                text->SetText(s);
+            if (!text->Aggregate.isEmpty()) {
+                if (const AggregateQMRRef aggregate = GetHeaderFooterAggregate(text))
+                    text->SetText(aggregate->GetReportValue(text->Formatting));
+                continue;
             }
+            QString s = text->Text();
+            if (s.contains(QLatin1String("//"))) {
+                QString code = QStringLiteral("TS_ZadarUhort");
+                if (const auto metadata = std::dynamic_pointer_cast<QMR_Zadaru::MetadataArray>(text->Metadata))
+                    code = metadata->Lookup(QStringLiteral("DateFormat"), code).StringValue();
+                replaceFirst(s, QStringLiteral("//"), reportDate(code));
+            }
+            replaceFirst(s, QStringLiteral("??"), GetQueryParameters());
+            replaceFirst(s, QStringLiteral("####"), QString::number(p + 1));
+            replaceFirst(s, QStringLiteral("%%%%"), pageCount);
+            text->SetText(s);
         }
     }
 }

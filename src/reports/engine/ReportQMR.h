@@ -266,6 +266,19 @@ private:
     void SendPageProgress();
     // Sends the count that is waiting, if any.
     void FlushPageProgress();
+    // A header or footer row placed on the page at `page` in aroPage: its
+    // texts' tokens are replaced once every page is laid out.
+    struct TokenRow {
+        size_t page;
+        GroupItemPFRef row;
+    };
+    // Appends `row` to `page` (the next in aroPage), noting it when it is a
+    // header or footer: asking every row of every page again afterwards cost
+    // a walk over all of them, each long out of the cache.
+    void PlaceRow(const QMR_Zadaru::PageRef &page, const GroupItemPFRef &row);
+    // The tokens of the rows noted (ProcessHeadersFooters for the rows it
+    // finds on the pages).
+    void ReplacePageTokens(const std::vector<TokenRow> &rows);
     JSONItemRef RunDefinition() const;
     bool PrepareDefinition(const JSONItemRef &definition);
     void StartRecordWalk();
@@ -281,6 +294,11 @@ private:
     // yet: nullopt) and the count held back since.
     std::optional<qint64> m_progressSentUs;
     std::optional<qint64> m_progressWaiting;
+    // The rows PlaceRow noted during the last layout, and the last group type
+    // it asked about with its answer (a band's rows share their type's text).
+    std::vector<TokenRow> m_tokenRows;
+    QString m_placedType;
+    bool m_placedTypeHasTokens = false;
     // Its flag, read at every yield point.
     const std::atomic<bool> *m_killed;
     [[noreturn]] static void throwKilled();

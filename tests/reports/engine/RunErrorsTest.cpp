@@ -192,6 +192,57 @@ TEST_F(RunTest, PageCountsGoAtMostOncePerIntervalAndTheLastAlways)
     }
 }
 
+// The page tokens of every kind of header and footer row, wherever the
+// layout put it: the report header on the first page, a page header and
+// footer on each page, the report footer on the last; each shows its own
+// page's number and the count of pages.
+TEST_F(RunTest, EveryHeaderAndFooterShowsItsOwnPageAndTheCount)
+{
+    for (int i = 0; i < 12; ++i)
+        ASSERT_NO_FATAL_FAILURE(execute(QStringLiteral("INSERT INTO entries (dateTime, duration, activityId, entry) "
+                                                       "VALUES ('2026-03-%1 09:00:00', 1, 1, 'row')")
+                                            .arg(i + 1, 2, 10, QLatin1Char('0'))));
+    const char *definition = R"J({"Styles": [],
+      "PageLayout": {"PageWidth": 300, "PageHeight": 160, "PageLeftMargin": 10, "PageRightMargin": 10,
+                     "PageTopMargin": 10, "PageBottomMargin": 10},
+      "Bands": [
+        {"type": "ReportHeader", "index": 0, "top": 0, "height": 15,
+         "Items": [{"type": "text", "uid": "R", "data": "R #### of %%%%", "position": [0, 0, 200, 14]}]},
+        {"type": "Header", "index": 1, "top": 20, "height": 15,
+         "Items": [{"type": "text", "uid": "H", "data": "H #### of %%%%", "position": [0, 0, 200, 14]}]},
+        {"type": "Body", "index": 2, "top": 40, "height": 15,
+         "Items": [{"type": "field", "uid": "E", "FieldName": "entries.entry", "Alias": "entries.entry",
+                    "position": [0, 0, 100, 14]}]},
+        {"type": "Footer", "index": 3, "top": 60, "height": 15,
+         "Items": [{"type": "text", "uid": "F", "data": "F #### of %%%%", "position": [0, 0, 200, 14]}]},
+        {"type": "ReportFooter", "index": 4, "top": 80, "height": 15,
+         "Items": [{"type": "text", "uid": "X", "data": "X #### of %%%%", "position": [0, 0, 200, 14]}]}]})J";
+    ReportQMR engine(designerWrapper(), Json(QString::fromUtf8(definition)));
+    ASSERT_TRUE(engine.ReportCanRun());
+    ReportQMR::PageArrayRef pages;
+    const QStringList seen = run(engine, &pages);
+    EXPECT_EQ(events(seen), (QStringList{QStringLiteral("Start"), QStringLiteral("Finished")}));
+    ASSERT_TRUE(pages);
+    const int count = int(pages->size());
+    ASSERT_GE(count, 3);
+    QStringList expected;
+    for (int p = 1; p <= count; ++p) {
+        const QString of = QStringLiteral(" %1 of %2").arg(p).arg(count);
+        expected << QStringLiteral("--");
+        if (p == 1)
+            expected << QStringLiteral("ReportHeader:R") + of;
+        expected << QStringLiteral("Header:H") + of;
+        if (p == count)
+            expected << QStringLiteral("ReportFooter:X") + of;
+        expected << QStringLiteral("Footer:F") + of;
+    }
+    QStringList shown;
+    for (const QString &s : texts(*pages))
+        if (!s.startsWith(QStringLiteral("Body:")))
+            shown << s;
+    EXPECT_EQ(shown, expected) << shown.join(QStringLiteral(" | ")).toStdString();
+}
+
 TEST_F(RunTest, AReportFooterAfterTheLastRecordShowsItsTotal)
 {
     // Every new layout of the designer has a report footer; its row is made
