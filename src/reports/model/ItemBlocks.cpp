@@ -16,9 +16,11 @@ namespace QMR_Zadaru {
 
 namespace {
 
-// Each block starts with its count of users; each piece with its block (nil
-// for a piece of its own) and its size. Both keep the pieces 16-byte
-// aligned.
+// Each block starts with its count of users; each piece with the word
+// naming its block (nil for a piece of its own), and under the address
+// sanitizer its size too. Pieces of a block are kept 8-byte aligned (what
+// every item kind needs: a 16-byte header and rounding cost a text item 16
+// bytes more memory written), pieces of their own 16-byte aligned.
 // While a block is its thread's current one, its count stands at kCurrent
 // less the pieces given back, and the thread counts the pieces it cuts in
 // `taken` on its own: a locked add per piece waited, each time, for the
@@ -34,14 +36,33 @@ struct alignas(16) Block {
     qint64 taken = 0;
 };
 
-struct alignas(16) Piece {
-    Block *block = nullptr;
+struct Piece {
+#if defined(__SANITIZE_ADDRESS__)
+    // What is poisoned when the piece comes back.
     std::size_t bytes = 0;
+#endif
+    Block *block = nullptr;
 };
+
+static_assert(sizeof(Piece) % ItemBlocks::kAlignment == 0);
+
+// A piece of its own keeps its pointer 16-byte aligned: its header ends there.
+constexpr std::size_t kOwnHeader = 16;
+static_assert(sizeof(Piece) <= kOwnHeader);
 
 constexpr std::size_t roundUp(std::size_t bytes)
 {
-    return (bytes + 15) & ~std::size_t(15);
+    return (bytes + ItemBlocks::kAlignment - 1) & ~std::size_t(ItemBlocks::kAlignment - 1);
+}
+
+Piece *pieceAt(char *at, Block *block, [[maybe_unused]] std::size_t bytes)
+{
+    auto *piece = new (at) Piece;
+#if defined(__SANITIZE_ADDRESS__)
+    piece->bytes = bytes;
+#endif
+    piece->block = block;
+    return piece;
 }
 
 std::atomic<qint64> g_blocksHeld{0};
@@ -74,8 +95,8 @@ void *ItemBlocks::Take(std::size_t bytes)
 {
     const std::size_t need = sizeof(Piece) + roundUp(bytes);
     if (need > kBlockBytes / 4) {
-        auto *own = new (::operator new(need)) Piece{nullptr, bytes};
-        return own + 1;
+        char *const own = static_cast<char *>(::operator new(kOwnHeader + bytes));
+        return pieceAt(own + kOwnHeader - sizeof(Piece), nullptr, bytes) + 1;
     }
     Block *&block = t_current.block;
     if (!block || block->used + need > kBlockBytes) {
@@ -89,8 +110,7 @@ void *ItemBlocks::Take(std::size_t bytes)
     char *at = reinterpret_cast<char *>(block) + block->used;
     block->used += need;
     ++block->taken;
-    auto *piece = new (at) Piece{block, bytes};
-    return piece + 1;
+    return pieceAt(at, block, bytes) + 1;
 }
 
 void ItemBlocks::Give(void *memory) noexcept
@@ -101,11 +121,13 @@ void ItemBlocks::Give(void *memory) noexcept
     Block *const block = piece->block;
     if (!block) {
         piece->~Piece();
-        ::operator delete(piece);
+        ::operator delete(static_cast<char *>(memory) - kOwnHeader);
         return;
     }
     // A piece given back is no longer the items' to touch.
+#if defined(__SANITIZE_ADDRESS__)
     TB_POISON(piece, sizeof(Piece) + roundUp(piece->bytes));
+#endif
     release(block, 1);
 }
 

@@ -23,6 +23,8 @@ namespace QMR_Zadaru {
 class ItemBlocks {
 public:
     static constexpr std::size_t kBlockBytes = 64 * 1024;
+    // Of every piece cut from a block (a piece asked on its own: 16).
+    static constexpr std::size_t kAlignment = 8;
 
     static void *Take(std::size_t bytes);
     static void Give(void *piece) noexcept;
@@ -38,7 +40,11 @@ public:
         Allocator(const Allocator<U> &) noexcept
         {
         }
-        T *allocate(std::size_t n) { return static_cast<T *>(Take(n * sizeof(T))); }
+        T *allocate(std::size_t n)
+        {
+            static_assert(alignof(T) <= kAlignment, "a kind needing more than the blocks' alignment");
+            return static_cast<T *>(Take(n * sizeof(T)));
+        }
         void deallocate(T *piece, std::size_t) noexcept { Give(piece); }
         template <class U>
         bool operator==(const Allocator<U> &) const noexcept

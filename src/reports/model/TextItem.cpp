@@ -40,8 +40,8 @@ TextItem::TextItem(const TextItem &source, CopyTag tag) : TextItem(source, tag, 
 // copied only to be replaced, cost a share and a release per item.
 TextItem::TextItem(const TextItem &source, CopyTag tag, QString &&text)
     : BoxItem(source, tag),
-      m_AutoAdjustHeight(source.m_AutoAdjustHeight),
       m_sText(std::move(text)),
+      m_AutoAdjustHeight(source.m_AutoAdjustHeight),
       m_WrapLines(source.m_WrapLines)
 {
     FieldName = source.FieldName;

@@ -70,23 +70,26 @@ protected:
 private:
     double CalculateTextHeight();
 
+    // The text and the flags first, the flags side by side: a run makes
+    // texts by the thousand, and each byte of padding between them was
+    // memory written for nothing.
+    QString m_sText;
     // The last height measured and what it was measured for (the text is
     // the same while m_measured holds: SetText and SetStyle drop it). A row's
     // box is asked for again and again (its colouring, its place on the
     // page, the page's walks), and each measure looked the whole text up.
     bool m_measured = false;
+    bool m_AutoAdjustHeight = false;
+    bool m_WrapLines = false;
     quint64 m_measuredEdits = 0;
     double m_measuredWidth = 0;
     double m_measuredLeast = 0;
     double m_measuredHeight = 0;
 
-    bool m_AutoAdjustHeight = false;
     // Made at first need: most texts (a run makes them by the thousand)
     // never ask for it, and an empty picture still costs its making and
     // its freeing.
     std::unique_ptr<QImage> m_picString;
-    QString m_sText;
-    bool m_WrapLines = false;
 };
 
 }  // namespace QMR_Zadaru

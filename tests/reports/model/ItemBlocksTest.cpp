@@ -170,3 +170,34 @@ TEST(ItemBlocksTest, PiecesGivenBackWhileTheirBlockIsStillBeingCutLeaveItToItsTh
     kept.clear();
     EXPECT_EQ(ItemBlocks::BlocksHeld(), before);
 }
+
+TEST(ItemBlocksTest, PiecesOfEverySizeAreAlignedAndHoldTheirOwnBytes)
+{
+    // Sizes 1 to 200 bytes in turn, cut from the blocks, each filled with
+    // a byte of its own: every piece is aligned for any item kind, and no
+    // piece overlaps another (or its neighbour's header).
+    std::vector<std::pair<unsigned char *, size_t>> pieces;
+    for (size_t round = 0; round < 3; ++round)
+        for (size_t bytes = 1; bytes <= 200; ++bytes) {
+            auto *piece = static_cast<unsigned char *>(ItemBlocks::Take(bytes));
+            ASSERT_TRUE(piece);
+            ASSERT_EQ(reinterpret_cast<quintptr>(piece) % ItemBlocks::kAlignment, 0u) << bytes;
+            std::fill_n(piece, bytes, static_cast<unsigned char>(pieces.size() % 251));
+            pieces.emplace_back(piece, bytes);
+        }
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        const auto [piece, bytes] = pieces[i];
+        for (size_t b = 0; b < bytes; ++b)
+            ASSERT_EQ(piece[b], static_cast<unsigned char>(i % 251)) << "piece " << i << " byte " << b;
+    }
+    // Every other one back, then the rest: the blocks go with their last.
+    const qint64 before = ItemBlocks::BlocksHeld();
+    for (size_t i = 0; i < pieces.size(); i += 2)
+        ItemBlocks::Give(pieces[i].first);
+    for (size_t i = 1; i < pieces.size(); i += 2) {
+        const auto [piece, bytes] = pieces[i];
+        ASSERT_EQ(piece[bytes - 1], static_cast<unsigned char>(i % 251));
+        ItemBlocks::Give(piece);
+    }
+    EXPECT_LE(ItemBlocks::BlocksHeld(), before);
+}
