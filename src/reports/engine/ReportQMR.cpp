@@ -1369,7 +1369,8 @@ namespace {
 // heights) waits on one piece of memory after another. Asking for the
 // memory of the rows a few places ahead lets those waits overlap: the row
 // itself eight ahead, its list of children four ahead (the row is in by
-// then), the first lines of its children (their kind, place and size) two
+// then), its children two ahead (as much as a text takes, the largest of
+// them), the texts' characters (their heights are looked up by them) one
 // ahead. Only hints: nothing is read that the walk would not read itself.
 void PrefetchRows(const std::vector<GroupItemPFRef> &rows, size_t next)
 {
@@ -1387,7 +1388,11 @@ void PrefetchRows(const std::vector<GroupItemPFRef> &rows, size_t next)
         lines(r->Children().data(), r->Children().size() * sizeof(QMR_Zadaru::ItemRef));
     if (const GroupItemPF *r = row(2))
         for (const QMR_Zadaru::ItemRef &child : r->Children())
-            lines(child.get(), 192);
+            lines(child.get(), sizeof(QMR_Zadaru::TextItem));
+    if (const GroupItemPF *r = row(1))
+        for (const QMR_Zadaru::ItemRef &child : r->Children())
+            if (const QMR_Zadaru::TextItem *text = QMR_Zadaru::TextItem::Of(child.get()))
+                lines(text->Text().constData(), size_t(text->Text().size()) * sizeof(QChar));
 }
 
 }  // namespace
