@@ -24,6 +24,7 @@
 #include "reports/model/MetadataArray.h"
 #include "reports/model/ImageItem.h"
 #include "reports/model/ItemBlocks.h"
+#include "reports/model/ItemConstants.h"
 #include "reports/model/PictureBudget.h"
 #include "reports/model/LineItem.h"
 #include "reports/model/OvalItem.h"
@@ -1149,13 +1150,14 @@ bool ReportQMR::AppendItems(const PrintItemRef &item, const PrintBandRef &band, 
         kept.columnsOf = row;
         kept.column = column;
         kept.uid = field.UID();
-        kept.tag = Variant(kept.uid);
+        // What every row's copy carries besides its text, kept uncounted.
+        kept.tag = Variant(QMR_Zadaru::ItemConstants::Text(kept.uid));
         kept.format = field.Format;
         kept.fieldName = field.FieldName;
         auto marked = std::make_shared<QMR_Zadaru::TextItem>(kept.made);
-        marked->FieldName = field.FieldName;
+        marked->FieldName = QMR_Zadaru::ItemConstants::Text(field.FieldName);
         if (!field.Format.isEmpty())
-            marked->Metadata = FormatMark(field.Format);
+            marked->Metadata = QMR_Zadaru::ItemConstants::Mark(QStringLiteral("DateFormat"), field.Format);
         kept.marked = std::move(marked);
     }
     return false;
@@ -1255,8 +1257,16 @@ QString ReportQMR::FieldText(const PrintField &field, const Variant &value, int 
         QString text = ValueText(value);
         if (text.isEmpty())
             return QString();
-        // A text value is read from the text at hand (ValueDate's reading).
-        if (const auto date = value.IsText() ? Date::FromSQLText(Trimmed(QString(text))) : ValueDate(value))
+        // A text value is read from the text at hand (ValueDate's reading),
+        // trimmed as Trimmed would, without a copy of a text that needs none.
+        std::optional<Date> date;
+        if (!value.IsText())
+            date = ValueDate(value);
+        else if (text.at(0).isSpace() || text.at(text.size() - 1).isSpace())
+            date = Date::FromSQLText(text.trimmed());
+        else
+            date = Date::FromSQLText(text);
+        if (date)
             return DateFormatLocale(field.Format, date);
         // A text that is no date prints as it stands.
         return text;

@@ -26,6 +26,12 @@ std::vector<std::shared_ptr<TextItem>> CutTexts(int count, int first)
     return made;
 }
 
+// Enough texts to fill at least `blocks` blocks.
+int TextsFilling(int blocks)
+{
+    return blocks * int(ItemBlocks::kBlockBytes / sizeof(TextItem) + 1);
+}
+
 void ExpectOwnValues(const std::vector<std::shared_ptr<TextItem>> &items, int first)
 {
     for (size_t i = 0; i < items.size(); ++i) {
@@ -42,7 +48,7 @@ TEST(ItemBlocksTest, EachItemKeepsItsValuesAndBlocksGoWithTheirLastItem)
 {
     // This thread may hold a block of its own from before.
     const qint64 before = ItemBlocks::BlocksHeld();
-    std::vector<std::shared_ptr<TextItem>> items = CutTexts(3000, 0);
+    std::vector<std::shared_ptr<TextItem>> items = CutTexts(TextsFilling(20), 0);
     EXPECT_GE(ItemBlocks::BlocksHeld() - before, 20);
     // Every other one goes, in no order.
     std::vector<size_t> order(items.size());
@@ -56,9 +62,10 @@ TEST(ItemBlocksTest, EachItemKeepsItsValuesAndBlocksGoWithTheirLastItem)
     // The survivors changed: their neighbours' memory is not theirs.
     for (size_t i = 0; i < items.size(); i += 2)
         items[i]->SetText(QStringLiteral("text %1").arg(int(i)));
-    std::vector<std::shared_ptr<TextItem>> more = CutTexts(1000, 3000);
+    const int next = int(items.size());
+    std::vector<std::shared_ptr<TextItem>> more = CutTexts(TextsFilling(7), next);
     ExpectOwnValues(items, 0);
-    ExpectOwnValues(more, 3000);
+    ExpectOwnValues(more, next);
     items.clear();
     more.clear();
     EXPECT_LE(ItemBlocks::BlocksHeld(), before + 1);
@@ -68,7 +75,7 @@ TEST(ItemBlocksTest, ItemsGoOnAnotherThreadAndOutliveTheThreadThatCutThem)
 {
     const qint64 before = ItemBlocks::BlocksHeld();
     // Cut here, let go on another thread.
-    std::vector<std::shared_ptr<TextItem>> here = CutTexts(2000, 0);
+    std::vector<std::shared_ptr<TextItem>> here = CutTexts(TextsFilling(14), 0);
     std::thread([held = std::move(here)]() mutable { held.clear(); }).join();
     EXPECT_LE(ItemBlocks::BlocksHeld(), before + 1);
 
@@ -76,7 +83,7 @@ TEST(ItemBlocksTest, ItemsGoOnAnotherThreadAndOutliveTheThreadThatCutThem)
     // the one it was cutting from when it ended too.
     const qint64 mine = ItemBlocks::BlocksHeld();
     std::vector<std::shared_ptr<TextItem>> there;
-    std::thread([&there] { there = CutTexts(2000, 7); }).join();
+    std::thread([&there] { there = CutTexts(TextsFilling(20), 7); }).join();
     EXPECT_GE(ItemBlocks::BlocksHeld() - mine, 20);
     ExpectOwnValues(there, 7);
     there.clear();
