@@ -2553,13 +2553,15 @@ void ReportQMR::ReplacePageTokens(const std::vector<TokenRow> &rows)
     for (const TokenRow &placed : rows) {
         CheckKilled();
         const size_t p = placed.page;
-        for (const QMR_Zadaru::ItemRef &child : placed.row->Items()) {
+        // Nothing below adds or removes a child.
+        for (const QMR_Zadaru::ItemRef &child : placed.row->Children()) {
             CheckKilled();
-            const auto text = std::dynamic_pointer_cast<QMR_Zadaru::TextItem>(child);
+            QMR_Zadaru::TextItem *const text = QMR_Zadaru::TextItem::Of(child.get());
             if (!text)
                 continue;
             if (!text->Aggregate.isEmpty()) {
-                if (const AggregateQMRRef aggregate = GetHeaderFooterAggregate(text))
+                if (const AggregateQMRRef aggregate =
+                        GetHeaderFooterAggregate(std::shared_ptr<QMR_Zadaru::TextItem>(child, text)))
                     text->SetText(aggregate->GetReportValue(text->Formatting));
                 continue;
             }
