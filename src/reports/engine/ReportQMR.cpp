@@ -1,5 +1,6 @@
 #include "reports/engine/ReportQMR.h"
 
+#include "platform/Clock.h"
 #include "platform/DateFormatLocale.h"
 #include "platform/RuntimeException.h"
 #include "platform/Text.h"
@@ -23,6 +24,7 @@
 #include "reports/model/MetadataArray.h"
 #include "reports/model/ImageItem.h"
 #include "reports/model/ItemBlocks.h"
+#include "reports/model/ItemConstants.h"
 #include "reports/model/PictureBudget.h"
 #include "reports/model/LineItem.h"
 #include "reports/model/OvalItem.h"
@@ -1148,13 +1150,14 @@ bool ReportQMR::AppendItems(const PrintItemRef &item, const PrintBandRef &band, 
         kept.columnsOf = row;
         kept.column = column;
         kept.uid = field.UID();
-        kept.tag = Variant(kept.uid);
+        // What every row's copy carries besides its text, kept uncounted.
+        kept.tag = Variant(QMR_Zadaru::ItemConstants::Text(kept.uid));
         kept.format = field.Format;
         kept.fieldName = field.FieldName;
         auto marked = std::make_shared<QMR_Zadaru::TextItem>(kept.made);
-        marked->FieldName = field.FieldName;
+        marked->FieldName = QMR_Zadaru::ItemConstants::Text(field.FieldName);
         if (!field.Format.isEmpty())
-            marked->Metadata = FormatMark(field.Format);
+            marked->Metadata = QMR_Zadaru::ItemConstants::Mark(QStringLiteral("DateFormat"), field.Format);
         kept.marked = std::move(marked);
     }
     return false;
@@ -1254,8 +1257,16 @@ QString ReportQMR::FieldText(const PrintField &field, const Variant &value, int 
         QString text = ValueText(value);
         if (text.isEmpty())
             return QString();
-        // A text value is read from the text at hand (ValueDate's reading).
-        if (const auto date = value.IsText() ? Date::FromSQLText(Trimmed(QString(text))) : ValueDate(value))
+        // A text value is read from the text at hand (ValueDate's reading),
+        // trimmed as Trimmed would, without a copy of a text that needs none.
+        std::optional<Date> date;
+        if (!value.IsText())
+            date = ValueDate(value);
+        else if (text.at(0).isSpace() || text.at(text.size() - 1).isSpace())
+            date = Date::FromSQLText(text.trimmed());
+        else
+            date = Date::FromSQLText(text);
+        if (date)
             return DateFormatLocale(field.Format, date);
         // A text that is no date prints as it stands.
         return text;
@@ -1287,7 +1298,7 @@ QMR_Zadaru::PageRef ReportQMR::CreateNewPage(double &y, double &rowLimit, qint64
         ApplyRowColoring(oReportHeaderRow);
         oReportHeaderRow->SetTop(dTopMarginPt);
         oReportHeaderRow->SetLeft(dLeftMarginPt);
-        page->Append(oReportHeaderRow);
+        PlaceRow(page, oReportHeaderRow);
         if (oReportHeaderRow->PageBreak) {
             aroPage->push_back(page);
             return CreateNewPage(y, rowLimit, rowIndex, false);
@@ -1302,7 +1313,7 @@ QMR_Zadaru::PageRef ReportQMR::CreateNewPage(double &y, double &rowLimit, qint64
         header->SetTop(y);
         y = y + oPageHeader->Height + 1;
         ApplyRowColoring(header);
-        page->Append(header);
+        PlaceRow(page, header);
         // Rows stop at the larger margin: measured from the top margin alone
         // they ran over a page footer whenever the bottom margin was larger.
         rowLimit = dPageHeightPt - std::max(dTopMarginPt, dBottomMarginPt);
@@ -1322,7 +1333,7 @@ void ReportQMR::AppendPageFooter(const QMR_Zadaru::PageRef &page, qint64 rowInde
     footer->SetLeft(dLeftMarginPt);
     footer->SetTop(dPageHeightPt - dBottomMarginPt - oPageFooter->Height);
     ApplyRowColoring(footer);
-    page->Append(footer);
+    PlaceRow(page, footer);
 }
 
 GroupItemPFRef ReportQMR::CreatePageFooter(qint64 rowIndex)
@@ -1361,10 +1372,48 @@ double ReportQMR::ApplyRowColoring(const GroupItemPFRef &row)
     return bottom - top;
 }
 
+namespace {
+
+// The rows were all made before any is laid out, so each is long out of the
+// cache when its turn comes, and its walk (the children's boxes, the texts'
+// heights) waits on one piece of memory after another. Asking for the
+// memory of the rows a few places ahead lets those waits overlap: the row
+// itself eight ahead, its list of children four ahead (the row is in by
+// then), its children two ahead (as much as a text takes, the largest of
+// them), the texts' characters (their heights are looked up by them) one
+// ahead. Only hints: nothing is read that the walk would not read itself.
+void PrefetchRows(const std::vector<GroupItemPFRef> &rows, size_t next)
+{
+    const auto lines = [](const void *start, size_t bytes) {
+        const char *const p = static_cast<const char *>(start);
+        for (size_t offset = 0; offset < bytes; offset += 64)
+            __builtin_prefetch(p + offset);
+    };
+    const auto row = [&](size_t ahead) -> const GroupItemPF * {
+        return next + ahead < rows.size() ? rows[next + ahead].get() : nullptr;
+    };
+    if (const GroupItemPF *r = row(8))
+        lines(r, sizeof(GroupItemPF));
+    if (const GroupItemPF *r = row(4))
+        lines(r->Children().data(), r->Children().size() * sizeof(QMR_Zadaru::ItemRef));
+    if (const GroupItemPF *r = row(2))
+        for (const QMR_Zadaru::ItemRef &child : r->Children())
+            lines(child.get(), sizeof(QMR_Zadaru::TextItem));
+    if (const GroupItemPF *r = row(1))
+        for (const QMR_Zadaru::ItemRef &child : r->Children())
+            if (const QMR_Zadaru::TextItem *text = QMR_Zadaru::TextItem::Of(child.get()))
+                lines(text->Text().constData(), size_t(text->Text().size()) * sizeof(QChar));
+}
+
+}  // namespace
+
 void ReportQMR::ApplyRowsToPage()
 {
     auto lastValues = std::make_shared<Dictionary>();
     auto repeats = std::make_shared<Dictionary>();
+    m_progressSentUs.reset();
+    m_progressWaiting.reset();
+    m_tokenRows.clear();
     SendPageProgress();
     double y = 0;
     double rowLimit = 0;
@@ -1373,6 +1422,7 @@ void ReportQMR::ApplyRowsToPage()
     const qint64 count = qint64(aroRows.size());
     for (qint64 i = 0; i < count; ++i) {
         CheckKilled();
+        PrefetchRows(aroRows, size_t(i));
         const GroupItemPFRef &row = aroRows[size_t(i)];
         if (!row || !row->Visible)
             continue;
@@ -1398,7 +1448,7 @@ void ReportQMR::ApplyRowsToPage()
         }
         row->SetTop(y);
         y += height;
-        page->Append(row);
+        PlaceRow(page, row);
         SuppressDuplicates(row, *lastValues);
     }
     const qint64 last = count - 1;
@@ -1412,10 +1462,24 @@ void ReportQMR::ApplyRowsToPage()
         }
         footer->SetTop(y);
         ApplyRowColoring(footer);
-        page->Append(footer);
+        PlaceRow(page, footer);
     }
     AppendPageFooter(page, last);
     aroPage->push_back(page);
+    FlushPageProgress();
+}
+
+void ReportQMR::PlaceRow(const QMR_Zadaru::PageRef &page, const GroupItemPFRef &row)
+{
+    page->Append(row);
+    if (!row)
+        return;
+    if (m_placedType.isNull() || !row->GroupType.isSharedWith(m_placedType)) {
+        m_placedType = row->GroupType;
+        m_placedTypeHasTokens = row->IsHeaderFooter();
+    }
+    if (m_placedTypeHasTokens)
+        m_tokenRows.push_back({aroPage->size(), row});
 }
 
 void ReportQMR::SuppressDuplicates(const GroupItemPFRef &row, Dictionary &lastValues)
@@ -1481,7 +1545,7 @@ double ReportQMR::RepeatEachPage(const QMR_Zadaru::PageRef &page, qint64 bandInd
         GroupItemPFRef h = CloneRow(stored);
         h->SetTop(double(y));
         h->SetLeft(dLeftMarginPt);
-        page->Append(h);
+        PlaceRow(page, h);
         y = WholePoints(double(y) + h->Bounds().Height());
     }
     return double(y);
@@ -1624,7 +1688,10 @@ void ReportQMR::StartRecordWalk()
 void ReportQMR::FinishRun(const QString &chainError)
 {
     ApplyRowsToPage();
-    ProcessHeadersFooters();
+    // The header and footer rows the layout noted: the same rows a walk over
+    // every page finds (ProcessHeadersFooters), without the walk.
+    ReplacePageTokens(m_tokenRows);
+    m_tokenRows.clear();
     if (!chainError.isEmpty())
         UpdateUI(QStringLiteral("error"), chainError);
     if (!arsScriptError.isEmpty())
@@ -1645,7 +1712,24 @@ void ReportQMR::UpdateUI(const QString &key, const QString &value)
 
 void ReportQMR::SendPageProgress()
 {
-    UpdateUI(QStringLiteral("msg"), mStrings::Page() + QLatin1Char(' ') + QString::number(aroPage->size()));
+    const qint64 count = qint64(aroPage->size());
+    const qint64 now = Clock::Instance().Microseconds();
+    if (m_progressSentUs && now - *m_progressSentUs < PageProgressIntervalUs) {
+        m_progressWaiting = count;
+        return;
+    }
+    m_progressSentUs = now;
+    m_progressWaiting.reset();
+    UpdateUI(QStringLiteral("msg"), mStrings::Page() + QLatin1Char(' ') + QString::number(count));
+}
+
+void ReportQMR::FlushPageProgress()
+{
+    if (!m_progressWaiting)
+        return;
+    const qint64 count = *m_progressWaiting;
+    m_progressWaiting.reset();
+    UpdateUI(QStringLiteral("msg"), mStrings::Page() + QLatin1Char(' ') + QString::number(count));
 }
 
 GroupItemPFRef ReportQMR::CloneRow(const GroupItemPFRef &row)
@@ -2051,7 +2135,8 @@ GroupItemPFRef ReportQMR::buildRow(PrintBandRef band, bool evenRow, Script runSc
         // A kept field's copy comes with its tag and format mark.
         const bool carried = makeItems(design, band, items);
         const auto *text = carried ? nullptr : AsText(design.get());
-        for (const QMR_Zadaru::ItemRef &m : items) {
+        // Each item is handed on to the row, not shared with the list.
+        for (QMR_Zadaru::ItemRef &m : items) {
             if (!m)
                 continue;
             if (!carried) {
@@ -2060,10 +2145,10 @@ GroupItemPFRef ReportQMR::buildRow(PrintBandRef band, bool evenRow, Script runSc
                     AddFormatMark(*m, text->Format);
             }
             if (design->Visible) {
-                group->Append(m);
+                group->Append(std::move(m));
             } else if (QMR_Zadaru::TextItem::Of(m.get())) {
                 m->SetStyle(hiddenStyle());
-                group->Append(m);
+                group->Append(std::move(m));
             }
         }
     }
@@ -2078,7 +2163,7 @@ GroupItemPFRef ReportQMR::buildRow(PrintBandRef band, bool evenRow, Script runSc
         auto line = std::make_shared<QMR_Zadaru::LineItem>(0, y, width, y);
         line->Style()->SetLineWidth(1);
         line->Style()->SetLineColor(Color::FromInteger(0x00000000));
-        group->Append(line);
+        group->Append(std::move(line));
     };
     if (group->BorderTop)
         border(0);
@@ -2423,24 +2508,11 @@ void ReportQMR::ProcessHeadersFooters()
 {
     if (!aroPage)
         return;
-    const QString pageCount = QString::number(aroPage->size());
-    // Every row of every page is asked whether it is a header or footer; the
-    // rows of one band share their type's text, so the last answer holds for
-    // the same text.
+    std::vector<TokenRow> rows;
+    // The rows of one band share their type's text, so the last answer
+    // holds for the same text.
     QString lastType;
     bool lastIsHeaderFooter = false;
-    // The report's date in each code asked for: every page's header asks
-    // again, and each answer was formatted afresh (most of this walk's
-    // time). The date and the locale stand while the pages are walked.
-    std::vector<std::pair<QString, QString>> reportDates;
-    const auto reportDate = [&](const QString &code) -> QString {
-        for (const auto &known : reportDates)
-            if (known.first == code)
-                return known.second;
-        QString text = DateFormatLocale(code, dtReport);
-        reportDates.emplace_back(code, std::move(text));
-        return reportDates.back().second;
-    };
     for (size_t p = 0; p < aroPage->size(); ++p) {
         const QMR_Zadaru::PageRef &page = (*aroPage)[p];
         if (!page)
@@ -2457,30 +2529,54 @@ void ReportQMR::ProcessHeadersFooters()
                 lastType = row->GroupType;
                 lastIsHeaderFooter = row->IsHeaderFooter();
             }
-            if (!lastIsHeaderFooter)
+            if (lastIsHeaderFooter)
+                rows.push_back({p, GroupItemPFRef(item, row)});
+        }
+    }
+    ReplacePageTokens(rows);
+}
+
+void ReportQMR::ReplacePageTokens(const std::vector<TokenRow> &rows)
+{
+    if (!aroPage)
+        return;
+    const QString pageCount = QString::number(aroPage->size());
+    // The report's date in each code asked for: every page's header asks
+    // again, and each answer was formatted afresh (most of this walk's
+    // time). The date and the locale stand while the pages are walked.
+    std::vector<std::pair<QString, QString>> reportDates;
+    const auto reportDate = [&](const QString &code) -> QString {
+        for (const auto &known : reportDates)
+            if (known.first == code)
+                return known.second;
+        QString text = DateFormatLocale(code, dtReport);
+        reportDates.emplace_back(code, std::move(text));
+        return reportDates.back().second;
+    };
+    for (const TokenRow &placed : rows) {
+        CheckKilled();
+        const size_t p = placed.page;
+        for (const QMR_Zadaru::ItemRef &child : placed.row->Items()) {
+            CheckKilled();
+            const auto text = std::dynamic_pointer_cast<QMR_Zadaru::TextItem>(child);
+            if (!text)
                 continue;
-            for (const QMR_Zadaru::ItemRef &child : row->Items()) {
-                CheckKilled();
-                const auto text = std::dynamic_pointer_cast<QMR_Zadaru::TextItem>(child);
-                if (!text)
-                    continue;
-                if (!text->Aggregate.isEmpty()) {
-                    if (const AggregateQMRRef aggregate = GetHeaderFooterAggregate(text))
-                        text->SetText(aggregate->GetReportValue(text->Formatting));
-                    continue;
-                }
-                QString s = text->Text();
-                if (s.contains(QLatin1String("//"))) {
-                    QString code = QStringLiteral("TS_ZadarUhort");
-                    if (const auto metadata = std::dynamic_pointer_cast<QMR_Zadaru::MetadataArray>(text->Metadata))
-                        code = metadata->Lookup(QStringLiteral("DateFormat"), code).StringValue();
-                    replaceFirst(s, QStringLiteral("//"), reportDate(code));
-                }
-                replaceFirst(s, QStringLiteral("??"), GetQueryParameters());
-                replaceFirst(s, QStringLiteral("####"), QString::number(p + 1));
-                replaceFirst(s, QStringLiteral("%%%%"), pageCount);
-                text->SetText(s);
+            if (!text->Aggregate.isEmpty()) {
+                if (const AggregateQMRRef aggregate = GetHeaderFooterAggregate(text))
+                    text->SetText(aggregate->GetReportValue(text->Formatting));
+                continue;
             }
+            QString s = text->Text();
+            if (s.contains(QLatin1String("//"))) {
+                QString code = QStringLiteral("TS_ZadarUhort");
+                if (const auto metadata = std::dynamic_pointer_cast<QMR_Zadaru::MetadataArray>(text->Metadata))
+                    code = metadata->Lookup(QStringLiteral("DateFormat"), code).StringValue();
+                replaceFirst(s, QStringLiteral("//"), reportDate(code));
+            }
+            replaceFirst(s, QStringLiteral("??"), GetQueryParameters());
+            replaceFirst(s, QStringLiteral("####"), QString::number(p + 1));
+            replaceFirst(s, QStringLiteral("%%%%"), pageCount);
+            text->SetText(s);
         }
     }
 }

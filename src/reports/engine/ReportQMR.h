@@ -98,6 +98,11 @@ public:
     DID_UdadezodEro::DBWrapperRef oDBWrapper;
     GroupItemPFRef oReportFooterGroup;
     JSONItemRef oReportJSON;
+    // The least time between two page counts sent while the pages are laid
+    // out (on the clock in force); the first and the last count always go.
+    // A count per page woke the main thread hundreds of times a second for
+    // a label nobody can read that fast. 0 sends every one.
+    qint64 PageProgressIntervalUs = 100000;
 
     // Read access for the preview and the tests.
     const PageArrayRef &Pages() const { return aroPage; }
@@ -255,7 +260,25 @@ private:
     void SuppressDuplicates(const GroupItemPFRef &row, Dictionary &lastValues);
     static GroupItemPFRef CloneRow(const GroupItemPFRef &row);
     const GroupItemPFRef &RowAt(qint64 index) const;
+    // The pages laid out so far, to the main thread as "msg", unless the
+    // last count went less than PageProgressIntervalUs ago; then it waits
+    // for the next count or for FlushPageProgress.
     void SendPageProgress();
+    // Sends the count that is waiting, if any.
+    void FlushPageProgress();
+    // A header or footer row placed on the page at `page` in aroPage: its
+    // texts' tokens are replaced once every page is laid out.
+    struct TokenRow {
+        size_t page;
+        GroupItemPFRef row;
+    };
+    // Appends `row` to `page` (the next in aroPage), noting it when it is a
+    // header or footer: asking every row of every page again afterwards cost
+    // a walk over all of them, each long out of the cache.
+    void PlaceRow(const QMR_Zadaru::PageRef &page, const GroupItemPFRef &row);
+    // The tokens of the rows noted (ProcessHeadersFooters for the rows it
+    // finds on the pages).
+    void ReplacePageTokens(const std::vector<TokenRow> &rows);
     JSONItemRef RunDefinition() const;
     bool PrepareDefinition(const JSONItemRef &definition);
     void StartRecordWalk();
@@ -267,6 +290,15 @@ private:
     DID_UdadezodEro::DBWrapperRef m_runWrapper;
     JSONItemRef m_runJSON;
     std::shared_ptr<StopState> m_stop;
+    // The page count's sending during one layout: when it last went (none
+    // yet: nullopt) and the count held back since.
+    std::optional<qint64> m_progressSentUs;
+    std::optional<qint64> m_progressWaiting;
+    // The rows PlaceRow noted during the last layout, and the last group type
+    // it asked about with its answer (a band's rows share their type's text).
+    std::vector<TokenRow> m_tokenRows;
+    QString m_placedType;
+    bool m_placedTypeHasTokens = false;
     // Its flag, read at every yield point.
     const std::atomic<bool> *m_killed;
     [[noreturn]] static void throwKilled();

@@ -63,6 +63,12 @@ void GroupItem::Append(const ItemRef &item)
     ItemChanged(*this);
 }
 
+void GroupItem::Append(ItemRef &&item)
+{
+    m_aroItem.Items.push_back(std::move(item));
+    ItemChanged(*this);
+}
+
 void GroupItem::Insert(qint64 index, const ItemRef &item)
 {
     checkIndex(index, Ubound() + 1);

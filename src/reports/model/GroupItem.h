@@ -33,6 +33,9 @@ public:
 
     // Each announces the change with ItemChanged(group).
     void Append(const ItemRef &item);
+    // Takes the caller's reference over: a row's maker hands each child on
+    // and keeps none, and the copy cost a locked count and its release.
+    void Append(ItemRef &&item);
     void Insert(qint64 index, const ItemRef &item);
     void Remove(qint64 index);
 

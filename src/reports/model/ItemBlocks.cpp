@@ -16,12 +16,22 @@ namespace QMR_Zadaru {
 
 namespace {
 
-// Each block starts with its count of users (its thread while current, and
-// every piece not given back); each piece with its block (nil for a piece of
-// its own) and its size. Both keep the pieces 16-byte aligned.
+// Each block starts with its count of users; each piece with its block (nil
+// for a piece of its own) and its size. Both keep the pieces 16-byte
+// aligned.
+// While a block is its thread's current one, its count stands at kCurrent
+// less the pieces given back, and the thread counts the pieces it cuts in
+// `taken` on its own: a locked add per piece waited, each time, for the
+// stores of the items just made into memory not yet in the cache. When the
+// thread moves on, the count drops by kCurrent less `taken`, which leaves
+// the pieces still out; pieces given back meanwhile (on any thread) never
+// bring the count near zero, as no block holds kCurrent pieces.
+constexpr qint64 kCurrent = qint64(1) << 40;
+
 struct alignas(16) Block {
-    std::atomic<qint64> users{1};
+    std::atomic<qint64> users{kCurrent};
     std::size_t used = 0;
+    qint64 taken = 0;
 };
 
 struct alignas(16) Piece {
@@ -36,9 +46,10 @@ constexpr std::size_t roundUp(std::size_t bytes)
 
 std::atomic<qint64> g_blocksHeld{0};
 
-void release(Block *block) noexcept
+// Takes `count` users off the block; the last one gives it back.
+void release(Block *block, qint64 count) noexcept
 {
-    if (block->users.fetch_sub(1, std::memory_order_acq_rel) != 1)
+    if (block->users.fetch_sub(count, std::memory_order_acq_rel) != count)
         return;
     TB_UNPOISON(block, ItemBlocks::kBlockBytes);
     block->~Block();
@@ -51,7 +62,7 @@ struct Current {
     ~Current()
     {
         if (block)
-            release(block);
+            release(block, kCurrent - block->taken);
     }
 };
 
@@ -72,12 +83,12 @@ void *ItemBlocks::Take(std::size_t bytes)
         fresh->used = sizeof(Block);
         g_blocksHeld.fetch_add(1, std::memory_order_relaxed);
         if (block)
-            release(block);
+            release(block, kCurrent - block->taken);
         block = fresh;
     }
     char *at = reinterpret_cast<char *>(block) + block->used;
     block->used += need;
-    block->users.fetch_add(1, std::memory_order_relaxed);
+    ++block->taken;
     auto *piece = new (at) Piece{block, bytes};
     return piece + 1;
 }
@@ -95,7 +106,7 @@ void ItemBlocks::Give(void *memory) noexcept
     }
     // A piece given back is no longer the items' to touch.
     TB_POISON(piece, sizeof(Piece) + roundUp(piece->bytes));
-    release(block);
+    release(block, 1);
 }
 
 qint64 ItemBlocks::BlocksHeld()

@@ -22,7 +22,7 @@ namespace QMR_Zadaru {
 // by every run.
 class ItemBlocks {
 public:
-    static constexpr std::size_t kBlockBytes = 16 * 1024;
+    static constexpr std::size_t kBlockBytes = 64 * 1024;
 
     static void *Take(std::size_t bytes);
     static void Give(void *piece) noexcept;

@@ -106,6 +106,11 @@ QString BuildEncoding(const QString &text)
     return text;
 }
 
+QString BuildEncoding(QString &&text)
+{
+    return std::move(text);
+}
+
 namespace {
 
 // Qt's raster engine refuses a side beyond this.

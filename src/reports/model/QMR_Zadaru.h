@@ -44,8 +44,10 @@ void FindItemsAtPoint(const ItemRef &item, double x, double y, ItemList *result)
 // Text bytes that carry no encoding, read as UTF-8 (a broken sequence
 // becomes U+FFFD).
 QString BuildEncoding(const QByteArray &utf8);
-// A text that is already decoded comes back unchanged.
+// A text that is already decoded comes back unchanged (a temporary one
+// handed on as it is, without a count taken and dropped).
 QString BuildEncoding(const QString &text);
+QString BuildEncoding(QString &&text);
 
 // The picture scaled, proportions kept, so that it fits the box: one side
 // meets the box, the other is cut toward zero; a small picture is enlarged.

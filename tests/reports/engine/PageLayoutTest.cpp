@@ -213,6 +213,37 @@ TEST_F(PageLayoutTest, RepeatedHeadersStackInBandOrderOnWholePoints)
     EXPECT_EQ(engine.RepeatEachPage(page, 6, 0, gaps), 20.0);
 }
 
+// Nil and hidden rows take no place wherever they stand: first, last, in a
+// run of them, and within a few rows of either end.
+TEST_F(PageLayoutTest, NilAndHiddenRowsAnywhereAreLeftOut)
+{
+    engine.dPageHeightPt = 1000;
+    const char *const pattern[] = {"n", "h", "n", "n", "n", "n", "n", "n", "n", "n", "v", "h", "n", "v", "n", "v",
+                                   "v", "h", "n", "n", "n", "n", "n", "n", "n", "n", "v", "n", "h", "n"};
+    std::vector<GroupItemPFRef> visible;
+    for (const char *kind : pattern) {
+        if (std::strcmp(kind, "n") == 0) {
+            engine.aroRows.push_back(nullptr);
+            continue;
+        }
+        GroupItemPFRef row = rowOf(QStringLiteral("Body"), 10);
+        row->Visible = std::strcmp(kind, "v") == 0;
+        if (row->Visible)
+            visible.push_back(row);
+        engine.aroRows.push_back(row);
+    }
+    engine.ApplyRowsToPage();
+    ASSERT_EQ(engine.aroPage->size(), 1u);
+    std::vector<ItemRef> placed;
+    for (const ItemRef &item : engine.aroPage->at(0)->Items())
+        placed.push_back(item);
+    ASSERT_EQ(placed.size(), visible.size());
+    for (size_t i = 0; i < visible.size(); ++i) {
+        EXPECT_EQ(placed[i], visible[i]) << i;
+        EXPECT_EQ(visible[i]->Top(), 10.0 * double(i)) << i;
+    }
+}
+
 TEST_F(PageLayoutTest, AnEmptyReportIsOnePage)
 {
     engine.ApplyRowsToPage();

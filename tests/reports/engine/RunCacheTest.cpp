@@ -12,6 +12,7 @@
 #include "reports/definition/PrintStyle.h"
 #include "reports/definition/items/PrintField.h"
 #include "reports/engine/GroupItemPF.h"
+#include "reports/model/ItemConstants.h"
 #include "reports/model/MetadataArray.h"
 #include "reports/model/Page.h"
 #include "reports/model/RectItem.h"
@@ -418,6 +419,16 @@ TEST_F(RunCacheTest, RowsOfARecordSetTagAndMarkEachTextAsItsOwnDesign)
             const Design &design = designs[seen++];
             EXPECT_EQ(child->Tag.StringValue(), design.uid);
             EXPECT_EQ(child->FieldName.toStdString(), design.fieldName.toStdString()) << design.uid.toStdString();
+            // The rows after a design's first carry its tag, field name and
+            // mark kept for the process, uncounted (a field blanking its
+            // duplicates is made afresh on every row).
+            if ((at == 1 || at == 2) && design.uid != QLatin1String("blanked")) {
+                EXPECT_TRUE(ItemConstants::Uncounted(child->Tag.StringValue())) << design.uid.toStdString();
+                EXPECT_TRUE(ItemConstants::Uncounted(child->FieldName)) << design.uid.toStdString();
+                if (!design.format.isEmpty()) {
+                    EXPECT_EQ(child->Metadata.use_count(), 0) << design.uid.toStdString();
+                }
+            }
             auto marks = std::dynamic_pointer_cast<MetadataArray>(child->Metadata);
             if (design.format.isEmpty()) {
                 EXPECT_FALSE(marks && marks->HasKey(QStringLiteral("DateFormat"))) << design.uid.toStdString();

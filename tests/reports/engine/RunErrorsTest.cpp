@@ -73,6 +73,7 @@ TEST_F(RunErrorsTest, AnEmptyDataArrayRunsNothing)
 
 }  // namespace
 
+#include "platform/Clock.h"
 #include "reports/engine/GroupItemPF.h"
 #include "reports/model/Page.h"
 #include "reports/model/TextItem.h"
@@ -99,9 +100,11 @@ QStringList texts(const ReportQMR::PageArray &pages)
     return result;
 }
 
-TEST_F(RunTest, GroupsBodiesTotalsAndPageTokensOnATimeDatabase)
+// Small pages (a few rows each) over the fixture's entries: a header with
+// page tokens, a group per activity with a sum trailer.
+const char *smallGroupedPagesDefinition()
 {
-    const char *definition = R"J({"Styles": [],
+    return R"J({"Styles": [],
       "PageLayout": {"PageWidth": 300, "PageHeight": 160, "PageLeftMargin": 10, "PageRightMargin": 10,
                      "PageTopMargin": 10, "PageBottomMargin": 10},
       "Bands": [
@@ -118,8 +121,15 @@ TEST_F(RunTest, GroupsBodiesTotalsAndPageTokensOnATimeDatabase)
         {"type": "Trailing", "index": 3, "top": 60, "height": 15, "groupBy": "entries.activityId",
          "Items": [{"type": "field", "uid": "S", "FieldName": "entries.duration", "Alias": "sum(entries.duration)",
                     "Aggregate": "sum", "position": [100, 0, 80, 14]}]}]})J";
+}
+
+TEST_F(RunTest, GroupsBodiesTotalsAndPageTokensOnATimeDatabase)
+{
+    const char *definition = smallGroupedPagesDefinition();
     ReportQMR engine(designerWrapper(), Json(QString::fromUtf8(definition)));
     ASSERT_TRUE(engine.ReportCanRun());
+    // Every page's count, however fast the pages come.
+    engine.PageProgressIntervalUs = 0;
     ReportQMR::PageArrayRef pages;
     const QStringList seen = run(engine, &pages);
     EXPECT_EQ(events(seen), (QStringList{QStringLiteral("Start"), QStringLiteral("Finished")}));
@@ -143,6 +153,95 @@ TEST_F(RunTest, GroupsBodiesTotalsAndPageTokensOnATimeDatabase)
         << shown.join(QStringLiteral(" | ")).toStdString();
 }
 
+
+// The page counts while the pages are laid out: the first always, then at
+// most one per interval on the clock in force, and the last count always, so
+// the label ends on the count it ended on when every page sent one. The
+// test's clock stands still: within one interval nothing between first and
+// last goes.
+TEST_F(RunTest, PageCountsGoAtMostOncePerIntervalAndTheLastAlways)
+{
+    // Enough entries for several pages.
+    for (int i = 0; i < 24; ++i)
+        ASSERT_NO_FATAL_FAILURE(execute(QStringLiteral("INSERT INTO entries (dateTime, duration, activityId, entry) "
+                                                       "VALUES ('2026-02-%1 09:00:00', 1, %2, 'more')")
+                                            .arg(i + 1, 2, 10, QLatin1Char('0'))
+                                            .arg(1 + i % 3)));
+    FakeClock clock;
+    clock.Install();
+    struct Case {
+        qint64 intervalUs;
+        bool everyPage;
+    } cases[] = {{0, true}, {1, false}, {100000, false}, {3600LL * 1000000, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.intervalUs);
+        ReportQMR engine(designerWrapper(), Json(QString::fromUtf8(smallGroupedPagesDefinition())));
+        ASSERT_TRUE(engine.ReportCanRun());
+        engine.PageProgressIntervalUs = c.intervalUs;
+        ReportQMR::PageArrayRef pages;
+        const QStringList seen = run(engine, &pages);
+        ASSERT_TRUE(pages);
+        ASSERT_GE(pages->size(), 3u);
+        const int last = int(pages->size()) - 1;
+        QStringList progress;
+        for (int i = 0; i <= last; ++i)
+            if (c.everyPage || i == 0 || i == last)
+                progress << QStringLiteral("msg=Page %1").arg(i);
+        EXPECT_EQ(updates(seen), progress);
+        EXPECT_EQ(events(seen), (QStringList{QStringLiteral("Start"), QStringLiteral("Finished")}));
+    }
+}
+
+// The page tokens of every kind of header and footer row, wherever the
+// layout put it: the report header on the first page, a page header and
+// footer on each page, the report footer on the last; each shows its own
+// page's number and the count of pages.
+TEST_F(RunTest, EveryHeaderAndFooterShowsItsOwnPageAndTheCount)
+{
+    for (int i = 0; i < 12; ++i)
+        ASSERT_NO_FATAL_FAILURE(execute(QStringLiteral("INSERT INTO entries (dateTime, duration, activityId, entry) "
+                                                       "VALUES ('2026-03-%1 09:00:00', 1, 1, 'row')")
+                                            .arg(i + 1, 2, 10, QLatin1Char('0'))));
+    const char *definition = R"J({"Styles": [],
+      "PageLayout": {"PageWidth": 300, "PageHeight": 160, "PageLeftMargin": 10, "PageRightMargin": 10,
+                     "PageTopMargin": 10, "PageBottomMargin": 10},
+      "Bands": [
+        {"type": "ReportHeader", "index": 0, "top": 0, "height": 15,
+         "Items": [{"type": "text", "uid": "R", "data": "R #### of %%%%", "position": [0, 0, 200, 14]}]},
+        {"type": "Header", "index": 1, "top": 20, "height": 15,
+         "Items": [{"type": "text", "uid": "H", "data": "H #### of %%%%", "position": [0, 0, 200, 14]}]},
+        {"type": "Body", "index": 2, "top": 40, "height": 15,
+         "Items": [{"type": "field", "uid": "E", "FieldName": "entries.entry", "Alias": "entries.entry",
+                    "position": [0, 0, 100, 14]}]},
+        {"type": "Footer", "index": 3, "top": 60, "height": 15,
+         "Items": [{"type": "text", "uid": "F", "data": "F #### of %%%%", "position": [0, 0, 200, 14]}]},
+        {"type": "ReportFooter", "index": 4, "top": 80, "height": 15,
+         "Items": [{"type": "text", "uid": "X", "data": "X #### of %%%%", "position": [0, 0, 200, 14]}]}]})J";
+    ReportQMR engine(designerWrapper(), Json(QString::fromUtf8(definition)));
+    ASSERT_TRUE(engine.ReportCanRun());
+    ReportQMR::PageArrayRef pages;
+    const QStringList seen = run(engine, &pages);
+    EXPECT_EQ(events(seen), (QStringList{QStringLiteral("Start"), QStringLiteral("Finished")}));
+    ASSERT_TRUE(pages);
+    const int count = int(pages->size());
+    ASSERT_GE(count, 3);
+    QStringList expected;
+    for (int p = 1; p <= count; ++p) {
+        const QString of = QStringLiteral(" %1 of %2").arg(p).arg(count);
+        expected << QStringLiteral("--");
+        if (p == 1)
+            expected << QStringLiteral("ReportHeader:R") + of;
+        expected << QStringLiteral("Header:H") + of;
+        if (p == count)
+            expected << QStringLiteral("ReportFooter:X") + of;
+        expected << QStringLiteral("Footer:F") + of;
+    }
+    QStringList shown;
+    for (const QString &s : texts(*pages))
+        if (!s.startsWith(QStringLiteral("Body:")))
+            shown << s;
+    EXPECT_EQ(shown, expected) << shown.join(QStringLiteral(" | ")).toStdString();
+}
 
 TEST_F(RunTest, AReportFooterAfterTheLastRecordShowsItsTotal)
 {

@@ -71,6 +71,9 @@ TEST_F(RunKillTest, AKillDuringLayoutEndsTheRunAfterWhatCameBefore)
     ASSERT_NO_FATAL_FAILURE(AddEntries(3000, QStringLiteral("2026-01-01"), QStringLiteral("row")));
     Designer designer = MakeDesigner();
     ReportQMR engine(designer.wrapper, designer.definition);
+    // Every page's count, however fast the pages come: the kill waits for
+    // the second one.
+    engine.PageProgressIntervalUs = 0;
     ASSERT_NO_FATAL_FAILURE(NoteCondition(designer));
     const KilledRun result = runKilledAt(engine, QStringLiteral("msg=Page 1"));
     ExpectKilledAfter(result.seen, {"msg=Page 0", "msg=Page 1"});
@@ -109,6 +112,7 @@ TEST_F(RunKillTest, AKillInsideAnEndlessBandScriptEndsTheRun)
         SCOPED_TRACE(QStringLiteral("band %1, %2").arg(c.band).arg(c.script).toStdString());
         Designer designer = MakeDesigner(c.band, c.script);
         ReportQMR engine(designer.wrapper, designer.definition);
+        engine.PageProgressIntervalUs = 0;
         ASSERT_NO_FATAL_FAILURE(NoteCondition(designer));
         // The script never ends by itself: only the stop lets the worker end.
         const KilledRun result = runKilledAt(engine, c.killAt);

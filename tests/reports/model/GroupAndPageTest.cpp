@@ -98,6 +98,15 @@ TEST(GroupAndPageTest, GroupListOperationsAnnounceTheGroupAndCheckIndexes)
     GroupItem empty(1, 2, ItemList());
     ExpectBox(empty.Bounds(), 1, 2, 0, 0);
     EXPECT_NE(GroupItem().Style(), GroupItem().Style());
+    // Handed over: the group holds the caller's reference, and that alone.
+    ItemRef c = Make<RectItem>("c", 0, 0, 1, 1);
+    const Item *const raw = c.get();
+    const int changes = group->changes;
+    group->Append(std::move(c));
+    EXPECT_FALSE(c);
+    EXPECT_EQ(group->Item(group->Ubound()).get(), raw);
+    EXPECT_EQ(group->Children().back().use_count(), 1);
+    EXPECT_EQ(group->changes, changes + 1);
 }
 
 // Children is the list Items copies, kept current by every change; room
@@ -363,7 +372,7 @@ TEST(GroupAndPageTest, PagesAndDocumentsKeepTheirListsAndCheckIndexes)
     EXPECT_EQ(first->Ubound(), -1);
     auto a = Make<RectItem>("a", 0, 0, 1, 1);
     auto b = Make<RectItem>("b", 0, 0, 1, 1);
-    auto c = Make<RectItem>("c", 0, 0, 1, 1);
+    ItemRef c = Make<RectItem>("c", 0, 0, 1, 1);
     first->Append(a);
     first->Insert(first->Ubound() + 1, b);
     first->Insert(0, c);

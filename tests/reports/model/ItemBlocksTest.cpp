@@ -26,6 +26,12 @@ std::vector<std::shared_ptr<TextItem>> CutTexts(int count, int first)
     return made;
 }
 
+// Enough texts to fill at least `blocks` blocks.
+int TextsFilling(int blocks)
+{
+    return blocks * int(ItemBlocks::kBlockBytes / sizeof(TextItem) + 1);
+}
+
 void ExpectOwnValues(const std::vector<std::shared_ptr<TextItem>> &items, int first)
 {
     for (size_t i = 0; i < items.size(); ++i) {
@@ -42,7 +48,7 @@ TEST(ItemBlocksTest, EachItemKeepsItsValuesAndBlocksGoWithTheirLastItem)
 {
     // This thread may hold a block of its own from before.
     const qint64 before = ItemBlocks::BlocksHeld();
-    std::vector<std::shared_ptr<TextItem>> items = CutTexts(3000, 0);
+    std::vector<std::shared_ptr<TextItem>> items = CutTexts(TextsFilling(20), 0);
     EXPECT_GE(ItemBlocks::BlocksHeld() - before, 20);
     // Every other one goes, in no order.
     std::vector<size_t> order(items.size());
@@ -56,9 +62,10 @@ TEST(ItemBlocksTest, EachItemKeepsItsValuesAndBlocksGoWithTheirLastItem)
     // The survivors changed: their neighbours' memory is not theirs.
     for (size_t i = 0; i < items.size(); i += 2)
         items[i]->SetText(QStringLiteral("text %1").arg(int(i)));
-    std::vector<std::shared_ptr<TextItem>> more = CutTexts(1000, 3000);
+    const int next = int(items.size());
+    std::vector<std::shared_ptr<TextItem>> more = CutTexts(TextsFilling(7), next);
     ExpectOwnValues(items, 0);
-    ExpectOwnValues(more, 3000);
+    ExpectOwnValues(more, next);
     items.clear();
     more.clear();
     EXPECT_LE(ItemBlocks::BlocksHeld(), before + 1);
@@ -68,7 +75,7 @@ TEST(ItemBlocksTest, ItemsGoOnAnotherThreadAndOutliveTheThreadThatCutThem)
 {
     const qint64 before = ItemBlocks::BlocksHeld();
     // Cut here, let go on another thread.
-    std::vector<std::shared_ptr<TextItem>> here = CutTexts(2000, 0);
+    std::vector<std::shared_ptr<TextItem>> here = CutTexts(TextsFilling(14), 0);
     std::thread([held = std::move(here)]() mutable { held.clear(); }).join();
     EXPECT_LE(ItemBlocks::BlocksHeld(), before + 1);
 
@@ -76,7 +83,7 @@ TEST(ItemBlocksTest, ItemsGoOnAnotherThreadAndOutliveTheThreadThatCutThem)
     // the one it was cutting from when it ended too.
     const qint64 mine = ItemBlocks::BlocksHeld();
     std::vector<std::shared_ptr<TextItem>> there;
-    std::thread([&there] { there = CutTexts(2000, 7); }).join();
+    std::thread([&there] { there = CutTexts(TextsFilling(20), 7); }).join();
     EXPECT_GE(ItemBlocks::BlocksHeld() - mine, 20);
     ExpectOwnValues(there, 7);
     there.clear();
@@ -131,4 +138,35 @@ TEST(ItemBlocksTest, ItemsCutLaterNeverTakeThePlaceOfItemsStillHeld)
     for (size_t i = 5; i < first.size(); i += 97)
         first[i]->SetText(QStringLiteral("changed"));
     ExpectOwnValues(second, 50000);
+}
+
+TEST(ItemBlocksTest, PiecesGivenBackWhileTheirBlockIsStillBeingCutLeaveItToItsThread)
+{
+    // Every piece cut so far from the thread's current block goes back on
+    // another thread, more than once over, while the thread goes on cutting
+    // from that block: the block stays the thread's, and goes when the thread
+    // has moved on and the last of its pieces is back.
+    const qint64 before = ItemBlocks::BlocksHeld();
+    std::vector<std::shared_ptr<TextItem>> kept;
+    std::thread([&kept] {
+        const qint64 start = ItemBlocks::BlocksHeld();
+        for (int round = 0; round < 5; ++round) {
+            std::vector<std::shared_ptr<TextItem>> cut = CutTexts(3, round * 10);
+            std::thread([held = std::move(cut)]() mutable { held.clear(); }).join();
+            std::vector<std::shared_ptr<TextItem>> next = CutTexts(3, round * 10 + 3);
+            ExpectOwnValues(next, round * 10 + 3);
+            for (int i = 0; i < 3; ++i)
+                next[size_t(i)]->SetText(QStringLiteral("text %1").arg(round * 10 + 3 + i));
+            ExpectOwnValues(next, round * 10 + 3);
+            std::thread([held = std::move(next)]() mutable { held.clear(); }).join();
+        }
+        // Still the first block: fifteen texts are far from filling it.
+        EXPECT_EQ(ItemBlocks::BlocksHeld() - start, 1);
+        kept = CutTexts(2, 100);
+    }).join();
+    // The thread has ended; its block waits for the two kept texts alone.
+    EXPECT_EQ(ItemBlocks::BlocksHeld(), before + 1);
+    ExpectOwnValues(kept, 100);
+    kept.clear();
+    EXPECT_EQ(ItemBlocks::BlocksHeld(), before);
 }
