@@ -2014,6 +2014,9 @@ qint64 ReportQMR::walkBody(RecordSetInterface &source, const RecordSetRef &recor
             if (!dictSkipTrailingBand || dictSkipTrailingBand->Count() > 0)
                 dictSkipTrailingBand = std::make_shared<Dictionary>();
             const bool evenRow = counted % 2 == 0;
+            // The next record's texts are on their way while this row is made.
+            if (byColumn)
+                records->Prefetch(records->Position() + 1);
             const GroupItemPFRef row = walkRow(records, memory, band, evenRow);
             if (!row->HasItems()) {
                 mbGroupHadNoData = true;
