@@ -6,27 +6,32 @@
 
 RecordSet::RecordSet(const QStringList &names, std::vector<std::vector<DatabaseField>> rows,
                      const QList<int> &columnTypes)
-    : m_names(names), m_rowCount(int(rows.size())), m_columnTypes(columnTypes)
+    : m_names(names), m_cells(int(names.size())), m_rowCount(int(rows.size())), m_columnTypes(columnTypes)
 {
     const size_t columns = size_t(names.size());
-    m_cells.reserve(rows.size() * columns);
     for (const auto &row : rows) {
         for (size_t i = 0; i < columns; ++i) {
             if (i < row.size() && row[i].IsBlob())
-                m_blobs.insert(qsizetype(m_cells.size()), row[i].BlobValue());
-            m_cells.push_back(i < row.size() ? row[i].Value() : Variant());
+                m_blobs.insert(qsizetype(m_cells.Size()), row[i].BlobValue());
+            if (i < row.size())
+                m_cells.Append(row[i].Value());
+            else
+                m_cells.Append();
         }
     }
     makeRowKeys();
 }
 
-RecordSet::RecordSet(const QStringList &names, std::vector<Variant> cells, QHash<qsizetype, QByteArray> blobs,
+RecordSet::RecordSet(const QStringList &names, RecordCells cells, QHash<qsizetype, QByteArray> blobs,
                      const QList<int> &columnTypes)
     : m_names(names), m_cells(std::move(cells)), m_blobs(std::move(blobs)), m_columnTypes(columnTypes)
 {
-    const size_t columns = size_t(names.size());
-    m_rowCount = columns == 0 ? 0 : int(m_cells.size() / columns);
-    m_cells.resize(size_t(m_rowCount) * columns);
+    if (m_cells.Columns() != names.size())
+        throw OutOfBoundsException(QStringLiteral("The cells have %1 columns for %2 names")
+                                       .arg(m_cells.Columns())
+                                       .arg(names.size()));
+    m_cells.DropPartialRow();
+    m_rowCount = m_cells.Rows();
     makeRowKeys();
 }
 
@@ -57,13 +62,15 @@ DictionaryRef RecordSet::RowDictionary(int row) const
 {
     if (row < 0 || row >= RecordCount())
         throw OutOfBoundsException(QStringLiteral("Record %1 is out of bounds").arg(row));
-    const auto first = m_cells.begin() + std::ptrdiff_t(size_t(row) * size_t(FieldCount()));
+    if (FieldCount() == 0)
+        return m_rowKeys->WithValues({});
+    const Variant *first = m_cells.Row(size_t(row));
     // Names each once (the common case): the record's cells as they stand.
     if (m_rowKeys->Count() == FieldCount())
         return m_rowKeys->WithValues(std::vector<Variant>(first, first + FieldCount()));
     std::vector<Variant> values(size_t(m_rowKeys->Count()));
     for (size_t i = 0; i < m_rowSlots.size(); ++i)
-        values[size_t(m_rowSlots[i])] = first[std::ptrdiff_t(i)];
+        values[size_t(m_rowSlots[i])] = first[i];
     return m_rowKeys->WithValues(std::move(values));
 }
 
@@ -74,7 +81,22 @@ const Variant *RecordSet::FindValue(int row, const QString &name, Dictionary::Ke
     const int slot = m_rowKeys->FindIndex(name, place);
     if (slot < 0)
         return nullptr;
-    return &m_cells[size_t(row) * size_t(FieldCount()) + size_t(m_slotColumns[size_t(slot)])];
+    return &m_cells.At(size_t(row), size_t(m_slotColumns[size_t(slot)]));
+}
+
+void RecordSet::Prefetch(int row) const
+{
+    if (row < 0 || row >= RecordCount())
+        return;
+    const Variant *cell = m_cells.Row(size_t(row));
+    for (int i = 0; i < FieldCount(); ++i)
+        if (const QString *text = cell[i].TextIfText()) {
+            // A copy of the text writes to its count, a use reads its
+            // characters: the count's line and the line of the text's end.
+            __builtin_prefetch(const_cast<QString *>(text)->data_ptr().d_ptr(), 1);
+            if (!text->isEmpty())
+                __builtin_prefetch(text->constData() + text->size() - 1, 0);
+        }
 }
 
 int RecordSet::ColumnType(int index) const

@@ -2,6 +2,7 @@
 
 #include "platform/DatabaseField.h"
 #include "platform/Dictionary.h"
+#include "platform/RecordCells.h"
 #include "platform/RecordSetInterface.h"
 
 #include <QByteArray>
@@ -35,7 +36,7 @@ public:
     // `cells`: names.size() values per row, row after row (a partial last
     // row is dropped); `blobs`: the bytes of the cells that held a BLOB, by
     // their place in `cells` (the cell holds those bytes read as UTF-8).
-    RecordSet(const QStringList &names, std::vector<Variant> cells, QHash<qsizetype, QByteArray> blobs,
+    RecordSet(const QStringList &names, RecordCells cells, QHash<qsizetype, QByteArray> blobs,
               const QList<int> &columnTypes);
 
     int RecordCount() const override { return m_rowCount; }
@@ -67,8 +68,13 @@ public:
     {
         if (m_position < 0 || m_position >= m_rowCount || index < 0 || index >= m_names.size())
             throwNoCell(index);
-        return m_cells[size_t(m_position) * size_t(m_names.size()) + size_t(index)];
+        return m_cells.At(size_t(m_position), size_t(index));
     }
+    // Asks the processor to bring the texts of the record at `row` near
+    // (0-based; nothing happens outside the records): a report reads the
+    // next record's texts once the current row is made, and the texts a
+    // query read are far apart in memory by then. Changes nothing.
+    void Prefetch(int row) const;
     // Whether that value came from a BLOB (its bytes: ColumnAt).
     bool IsBlobAt(int index) const;
     // Whether any value came from a BLOB.
@@ -105,7 +111,7 @@ private:
     void makeRowKeys();
 
     QStringList m_names;
-    std::vector<Variant> m_cells;
+    RecordCells m_cells;
     QHash<qsizetype, QByteArray> m_blobs;
     int m_rowCount = 0;
     QList<int> m_columnTypes;

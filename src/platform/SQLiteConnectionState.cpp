@@ -35,17 +35,18 @@ RecordSetRef SQLiteConnectionState::ReadRows(sqlite3_stmt *stmt, qint64 maxBytes
         names << QString::fromUtf8(sqlite3_column_name(stmt, i));
     // Each value is made once, where it stays: numbers as numbers, texts
     // read once into their text.
-    std::vector<Variant> cells;
+    RecordCells cells(columns);
     QHash<qsizetype, QByteArray> blobs;
     // The first value of each column that is not NULL, for the kind of a
     // column without a declared type.
     std::vector<int> firstKinds(size_t(columns), SQLITE_NULL);
-    // Each column's last text, as SQLite gave it and as made: a text that
-    // repeats the one above it (a grouped query's names, a day's date)
-    // shares that text instead of being made again.
+    // Each column's last text, as SQLite gave it, and the cell made of it
+    // (cells stay where they are made): a text that repeats the one above
+    // it (a grouped query's names, a day's date) shares that cell's text
+    // instead of being made again.
     struct LastText {
         std::string bytes;
-        QString text;
+        const Variant *cell = nullptr;
     };
     std::vector<LastText> lastTexts(static_cast<size_t>(columns));
     int rc;
@@ -88,18 +89,20 @@ RecordSetRef SQLiteConnectionState::ReadRows(sqlite3_stmt *stmt, qint64 maxBytes
                 firstKinds[size_t(i)] = type;
             switch (type) {
             case SQLITE_INTEGER:
-                cells.emplace_back(qint64(sqlite3_value_int64(value)));
+                cells.Append(qint64(sqlite3_value_int64(value)));
                 break;
             case SQLITE_FLOAT:
-                cells.emplace_back(sqlite3_value_double(value));
+                cells.Append(sqlite3_value_double(value));
                 break;
             case SQLITE_TEXT: {
                 LastText &last = lastTexts[size_t(i)];
-                if (last.bytes.size() != size_t(size) || std::memcmp(last.bytes.data(), text, size_t(size)) != 0) {
+                if (last.cell && last.bytes.size() == size_t(size) &&
+                    std::memcmp(last.bytes.data(), text, size_t(size)) == 0) {
+                    cells.Append(*last.cell);
+                } else {
                     last.bytes.assign(text, size_t(size));
-                    last.text = QString::fromUtf8(text, size);
+                    last.cell = &cells.Append(QString::fromUtf8(text, size));
                 }
-                cells.emplace_back(last.text);
                 break;
             }
             case SQLITE_BLOB: {
@@ -110,12 +113,12 @@ RecordSetRef SQLiteConnectionState::ReadRows(sqlite3_stmt *stmt, qint64 maxBytes
                     return nullptr;
                 }
                 const QByteArray blob(data, size);
-                blobs.insert(qsizetype(cells.size()), blob);
-                cells.emplace_back(QString::fromUtf8(blob));
+                blobs.insert(qsizetype(cells.Size()), blob);
+                cells.Append(QString::fromUtf8(blob));
                 break;
             }
             default:
-                cells.emplace_back();
+                cells.Append();
             }
         }
     }

@@ -66,6 +66,9 @@ public:
     bool IsText() const { return GetType() == Type::String; }
     bool IsObject() const { return GetType() == Type::Object; }
 
+    // The text held, without a copy; nullptr for any other kind.
+    const QString *TextIfText() const { return std::get_if<QString>(&m_value); }
+
     bool BooleanValue() const;
     qint32 IntegerValue() const;
     qint64 Int64Value() const;

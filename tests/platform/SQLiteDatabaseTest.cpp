@@ -358,6 +358,61 @@ TEST_F(SQLiteDatabaseTest, EachRowReadsItsOwnTextsWhereTextsRepeat)
     }
 }
 
+// Thousands of rows, with texts repeating in runs that cross every few
+// hundred rows: each record reads back its own values by column, by field
+// and through its dictionary, the first and last of each run included.
+TEST_F(SQLiteDatabaseTest, ManyRowsReadBackInFullWithTheirRepeatedTexts)
+{
+    ASSERT_TRUE(db.SQLExecute(QStringLiteral("CREATE TABLE runs (n INTEGER, a TEXT, b TEXT, c REAL)")));
+    constexpr int kRows = 3000;
+    const auto runText = [](int n) { return QStringLiteral("run %1").arg(n / 97); };
+    const auto ownText = [](int n) { return QStringLiteral("row %1 \u00e9").arg(n); };
+    ASSERT_TRUE(db.SQLExecute(QStringLiteral("BEGIN")));
+    auto insert = db.Prepare(QStringLiteral("INSERT INTO runs (n, a, b, c) VALUES (?, ?, ?, ?)"));
+    ASSERT_TRUE(insert);
+    for (int n = 0; n < kRows; ++n) {
+        const Variant values[] = {Variant(qint64(n)), Variant(runText(n)),
+                                  n % 5 == 0 ? Variant() : Variant(ownText(n)), Variant(n + 0.5)};
+        for (int i = 0; i < 4; ++i) {
+            insert->BindType(i, values[i].IsNil() ? 5 : i == 0 ? 101 : i == 3 ? 2 : 3);
+            insert->Bind(i, values[i]);
+        }
+        ASSERT_TRUE(insert->SQLExecute()) << db.ErrorMessage().toStdString();
+    }
+    ASSERT_TRUE(db.SQLExecute(QStringLiteral("COMMIT")));
+    const QString select = QStringLiteral("SELECT n, a, b, c, a AS again, n * 2 AS twice FROM runs ORDER BY n");
+    for (const bool guarded : {false, true}) {
+        SCOPED_TRACE(guarded ? "read-only path" : "plain select");
+        RecordSetRef rs = guarded ? db.SelectReadOnly(select) : db.SQLSelect(select);
+        ASSERT_TRUE(rs) << db.ErrorMessage().toStdString();
+        ASSERT_EQ(rs->RecordCount(), kRows);
+        Dictionary::KeyPlace place;
+        for (int n = 0; n < kRows; ++n, rs->MoveNext()) {
+            SCOPED_TRACE(testing::Message() << "row " << n);
+            // Asking for the next record's texts early changes nothing,
+            // past either end too.
+            rs->Prefetch(n + 1);
+            rs->Prefetch(n - kRows);
+            ASSERT_EQ(rs->ValueAt(0).Int64Value(), n);
+            ASSERT_EQ(rs->ValueAt(1).StringValue(), runText(n));
+            ASSERT_EQ(rs->ValueAt(2).IsNil(), n % 5 == 0);
+            if (n % 5 != 0) {
+                ASSERT_EQ(rs->ValueAt(2).StringValue(), ownText(n));
+            }
+            ASSERT_EQ(rs->ValueAt(3).DoubleValue(), n + 0.5);
+            ASSERT_EQ(rs->ColumnAt(4).StringValue(), runText(n));
+            ASSERT_EQ(rs->Field(QStringLiteral("TWICE")).Int64Value(), 2 * n);
+            ASSERT_EQ(rs->FindValue(n, QStringLiteral("again"), place)->StringValue(), runText(n));
+            ASSERT_EQ(rs->RowDictionary(n)->Value(QStringLiteral("b")).StringValue(),
+                      n % 5 == 0 ? QString() : ownText(n));
+        }
+        // Back from the end, and one record far from where the set stands.
+        rs->MoveLast();
+        EXPECT_EQ(rs->ValueAt(2).StringValue(), ownText(kRows - 1));
+        EXPECT_EQ(rs->RowDictionary(1)->Value(QStringLiteral("a")).StringValue(), runText(1));
+    }
+}
+
 // A database that stores its texts as UTF-16 hands them over converted:
 // they read back as stored, in a plain select and in the read-only path.
 TEST(SQLiteTextEncodings, TextsOfAUtf16DatabaseReadBackAsStored)

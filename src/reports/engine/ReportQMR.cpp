@@ -1379,7 +1379,8 @@ namespace {
 // heights) waits on one piece of memory after another. Asking for the
 // memory of the rows a few places ahead lets those waits overlap: the row
 // itself eight ahead, its list of children four ahead (the row is in by
-// then), the first lines of its children (their kind, place and size) two
+// then), its children two ahead (as much as a text takes, the largest of
+// them), the texts' characters (their heights are looked up by them) one
 // ahead. Only hints: nothing is read that the walk would not read itself.
 void PrefetchRows(const std::vector<GroupItemPFRef> &rows, size_t next)
 {
@@ -1397,7 +1398,11 @@ void PrefetchRows(const std::vector<GroupItemPFRef> &rows, size_t next)
         lines(r->Children().data(), r->Children().size() * sizeof(QMR_Zadaru::ItemRef));
     if (const GroupItemPF *r = row(2))
         for (const QMR_Zadaru::ItemRef &child : r->Children())
-            lines(child.get(), 192);
+            lines(child.get(), sizeof(QMR_Zadaru::TextItem));
+    if (const GroupItemPF *r = row(1))
+        for (const QMR_Zadaru::ItemRef &child : r->Children())
+            if (const QMR_Zadaru::TextItem *text = QMR_Zadaru::TextItem::Of(child.get()))
+                lines(text->Text().constData(), size_t(text->Text().size()) * sizeof(QChar));
 }
 
 }  // namespace
@@ -2009,6 +2014,9 @@ qint64 ReportQMR::walkBody(RecordSetInterface &source, const RecordSetRef &recor
             if (!dictSkipTrailingBand || dictSkipTrailingBand->Count() > 0)
                 dictSkipTrailingBand = std::make_shared<Dictionary>();
             const bool evenRow = counted % 2 == 0;
+            // The next record's texts are on their way while this row is made.
+            if (byColumn)
+                records->Prefetch(records->Position() + 1);
             const GroupItemPFRef row = walkRow(records, memory, band, evenRow);
             if (!row->HasItems()) {
                 mbGroupHadNoData = true;
@@ -2548,13 +2556,15 @@ void ReportQMR::ReplacePageTokens(const std::vector<TokenRow> &rows)
     for (const TokenRow &placed : rows) {
         CheckKilled();
         const size_t p = placed.page;
-        for (const QMR_Zadaru::ItemRef &child : placed.row->Items()) {
+        // Nothing below adds or removes a child.
+        for (const QMR_Zadaru::ItemRef &child : placed.row->Children()) {
             CheckKilled();
-            const auto text = std::dynamic_pointer_cast<QMR_Zadaru::TextItem>(child);
+            QMR_Zadaru::TextItem *const text = QMR_Zadaru::TextItem::Of(child.get());
             if (!text)
                 continue;
             if (!text->Aggregate.isEmpty()) {
-                if (const AggregateQMRRef aggregate = GetHeaderFooterAggregate(text))
+                if (const AggregateQMRRef aggregate =
+                        GetHeaderFooterAggregate(std::shared_ptr<QMR_Zadaru::TextItem>(child, text)))
                     text->SetText(aggregate->GetReportValue(text->Formatting));
                 continue;
             }

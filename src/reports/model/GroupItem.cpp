@@ -76,6 +76,13 @@ void GroupItem::Insert(qint64 index, const ItemRef &item)
     ItemChanged(*this);
 }
 
+void GroupItem::Insert(qint64 index, ItemRef &&item)
+{
+    checkIndex(index, Ubound() + 1);
+    m_aroItem.Items.insert(m_aroItem.Items.begin() + index, std::move(item));
+    ItemChanged(*this);
+}
+
 void GroupItem::Remove(qint64 index)
 {
     checkIndex(index, Ubound());

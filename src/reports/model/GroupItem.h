@@ -37,6 +37,10 @@ public:
     // and keeps none, and the copy cost a locked count and its release.
     void Append(ItemRef &&item);
     void Insert(qint64 index, const ItemRef &item);
+    // Handed over: the group takes the caller's reference (a row's
+    // background, made for the row alone); the caller's stays when the
+    // index is refused.
+    void Insert(qint64 index, ItemRef &&item);
     void Remove(qint64 index);
 
     ItemRef Item(qint64 index) const override;

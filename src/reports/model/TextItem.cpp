@@ -128,8 +128,7 @@ double TextItem::CalculateTextHeight()
         // item's picture would: a picture per item (made here before) cost
         // every growing text of a run an image of its own, kept with its
         // page. The item's picture is still made when asked for.
-        const auto layout = TextLayout::Layout(OwnFont(), m_dWidth, m_sText);
-        const double measured = layout->Height() + 2;
+        const double measured = TextLayout::Height(OwnFont(), m_dWidth, m_sText) + 2;
         height = measured < m_dHeight ? m_dHeight : measured;
         m_measured = true;
         m_measuredEdits = edits;

@@ -54,14 +54,24 @@ bool isKeyOf(const CacheKey &k, const TextLayout::Font &font, int pixelSize, qui
 }
 
 struct KeptLayout {
-    KeptLayout(CacheKey k, std::shared_ptr<const TextLayout::Result> r) : key(std::move(k)), result(std::move(r)) {}
+    KeptLayout(CacheKey k, std::shared_ptr<const TextLayout::Result> r)
+        : key(std::move(k)), result(std::move(r)), height(result->Height())
+    {
+    }
 
     const CacheKey key;
     const std::shared_ptr<const TextLayout::Result> result;
+    // The result's height, kept beside the key: a run asks only for it, and
+    // the result is elsewhere in memory.
+    const double height;
     // Under the cache's mutex: the generation the entry was last put in, and
-    // the entry asked for right after it the last time it was asked for.
+    // the entry asked for right after it the last time it was asked for,
+    // with the generation that one stood in then (see standsFrom) and where
+    // its text is, for the processor to fetch early.
     quint64 generation = 0;
-    std::weak_ptr<KeptLayout> next;
+    KeptLayout *next = nullptr;
+    quint64 nextGeneration = 0;
+    const QChar *nextText = nullptr;
 };
 
 using Cache = QHash<CacheKey, std::shared_ptr<KeptLayout>>;
@@ -69,6 +79,12 @@ using Cache = QHash<CacheKey, std::shared_ptr<KeptLayout>>;
 // Two generations: when the current one is full it becomes the previous one
 // (the older previous is dropped), and a hit in the previous one moves back.
 // Recently used layouts survive a full cache, and the whole stays bounded.
+//
+// An entry is dropped only with a whole generation, never alone, so an
+// entry seen in the current generation g stays (in the current or the
+// previous one) until the generation count passes g + 1: the order of
+// asking and each thread's last entry are kept as plain pointers with that
+// generation, neither locking an entry nor counting its references.
 struct Generations {
     std::mutex mutex;
     Cache current;
@@ -76,6 +92,9 @@ struct Generations {
     // Counts the current one's replacements: an entry whose generation is
     // this one stands in the current one.
     quint64 generation = 1;
+
+    // Whether an entry seen in the current generation `seen` still stands.
+    bool standsFrom(quint64 seen) const { return seen != 0 && seen + 1 >= generation; }
 };
 
 Generations &cache()
@@ -228,7 +247,8 @@ std::shared_ptr<const TextLayout::Result> measure(const TextLayout::Font &font, 
     return result;
 }
 
-// Called with the cache's mutex held.
+// Called with the cache's mutex held. `entry` is held by the caller: moved
+// from the previous generation, it would otherwise go with it.
 void remember(Generations &c, const std::shared_ptr<KeptLayout> &entry)
 {
     if (c.current.size() >= TextLayout::kCacheCapacity) {
@@ -240,20 +260,91 @@ void remember(Generations &c, const std::shared_ptr<KeptLayout> &entry)
     entry->generation = c.generation;
 }
 
-// The entry this thread asked for last. Held, so that no other entry comes
-// to stand at its address; one dropped entry per thread at most is kept so.
-std::shared_ptr<KeptLayout> &lastAsked()
+// The entry this thread asked for last, and the generation it stood in then.
+struct LastAsked {
+    KeptLayout *entry = nullptr;
+    quint64 generation = 0;
+};
+
+LastAsked &lastAsked()
 {
-    thread_local std::shared_ptr<KeptLayout> last;
+    thread_local LastAsked last;
     return last;
 }
 
-// Called with the cache's mutex held: `entry` follows `last` the next time.
-void askedAfter(const std::shared_ptr<KeptLayout> &last, const std::shared_ptr<KeptLayout> &entry)
+// Called with the cache's mutex held, `entry` in the current generation: it
+// is this thread's answer, and follows the thread's last one the next time.
+// The entry that followed it before is fetched while the caller works.
+const KeptLayout &answer(Generations &c, KeptLayout *entry)
 {
-    if (last)
-        last->next = entry;
-    lastAsked() = entry;
+    LastAsked &last = lastAsked();
+    if (last.entry && last.entry != entry && c.standsFrom(last.generation)) {
+        last.entry->next = entry;
+        last.entry->nextGeneration = c.generation;
+        last.entry->nextText = entry->key.text.constData();
+    }
+    last = {entry, c.generation};
+    if (entry->next) {
+        __builtin_prefetch(entry->next);
+        __builtin_prefetch(entry->nextText);
+    }
+    return *entry;
+}
+
+// Called with the cache's mutex held: the kept entry for the key, moved to
+// the current generation, or nullptr.
+const KeptLayout *findKept(Generations &c, const TextLayout::Font &font, int pixelSize, quint64 widthBits,
+                           const QString &text)
+{
+    // A report run asks for its growing texts in the order the run before
+    // it did: the text that followed the last one then is compared before
+    // the whole text is hashed for the look-up.
+    const LastAsked &last = lastAsked();
+    if (last.entry && c.standsFrom(last.generation) && last.entry->next &&
+        c.standsFrom(last.entry->nextGeneration)) {
+        KeptLayout *next = last.entry->next;
+        if (next->generation == c.generation && isKeyOf(next->key, font, pixelSize, widthBits, text))
+            return &answer(c, next);
+    }
+    const CacheKey key{font.Family, pixelSize, font.Bold, font.Italic, font.Underline, widthBits, text};
+    const auto found = c.current.constFind(key);
+    if (found != c.current.constEnd())
+        return &answer(c, found.value().get());
+    const auto old = c.previous.constFind(key);
+    if (old != c.previous.constEnd()) {
+        const std::shared_ptr<KeptLayout> entry = old.value();
+        remember(c, entry);
+        return &answer(c, entry.get());
+    }
+    return nullptr;
+}
+
+// What `read` takes from the kept entry for the text, measured and kept
+// first if need be. Read under the cache's mutex: once it is let go, another
+// thread may drop the entry with the whole cache (the window closing).
+template <class Read>
+auto readKept(const TextLayout::Font &font, double width, const QString &text, QPaintDevice *device, Read read)
+{
+    quint64 widthBits;
+    std::memcpy(&widthBits, &width, sizeof widthBits);
+    const int pixelSize = TextLayout::PixelSize(font.Size);
+    Generations &c = cache();
+    {
+        std::lock_guard<std::mutex> lock(c.mutex);
+        if (const KeptLayout *kept = findKept(c, font, pixelSize, widthBits, text))
+            return read(*kept);
+    }
+    auto entry = std::make_shared<KeptLayout>(
+        CacheKey{font.Family, pixelSize, font.Bold, font.Italic, font.Underline, widthBits, text},
+        measure(font, width, text, device));
+    std::lock_guard<std::mutex> lock(c.mutex);
+    // Another thread may have kept the same text meanwhile: the entry kept
+    // first stays, as a replaced one would go while pointed at.
+    const auto found = c.current.constFind(entry->key);
+    if (found != c.current.constEnd())
+        return read(answer(c, found.value().get()));
+    remember(c, entry);
+    return read(answer(c, entry.get()));
 }
 
 }  // namespace
@@ -295,43 +386,14 @@ std::shared_ptr<const TextLayout::Result> TextLayout::Layout(const Font &font, d
 {
     if (text.size() > kCachedTextLength)
         return measure(font, width, text, device);
-    quint64 widthBits;
-    std::memcpy(&widthBits, &width, sizeof widthBits);
-    const int pixelSize = PixelSize(font.Size);
-    Generations &c = cache();
-    CacheKey key;
-    {
-        std::lock_guard<std::mutex> lock(c.mutex);
-        const std::shared_ptr<KeptLayout> &last = lastAsked();
-        // A report run asks for its growing texts in the order the run
-        // before it did: the text that followed the last one then is
-        // compared before the whole text is hashed for the look-up.
-        if (last) {
-            const std::shared_ptr<KeptLayout> next = last->next.lock();
-            if (next && next->generation == c.generation && isKeyOf(next->key, font, pixelSize, widthBits, text)) {
-                lastAsked() = next;
-                return next->result;
-            }
-        }
-        key = CacheKey{font.Family, pixelSize, font.Bold, font.Italic, font.Underline, widthBits, text};
-        const auto found = c.current.constFind(key);
-        if (found != c.current.constEnd()) {
-            askedAfter(last, found.value());
-            return found.value()->result;
-        }
-        const auto old = c.previous.constFind(key);
-        if (old != c.previous.constEnd()) {
-            const std::shared_ptr<KeptLayout> entry = old.value();
-            remember(c, entry);
-            askedAfter(last, entry);
-            return entry->result;
-        }
-    }
-    auto entry = std::make_shared<KeptLayout>(std::move(key), measure(font, width, text, device));
-    std::lock_guard<std::mutex> lock(c.mutex);
-    remember(c, entry);
-    askedAfter(lastAsked(), entry);
-    return entry->result;
+    return readKept(font, width, text, device, [](const KeptLayout &kept) { return kept.result; });
+}
+
+double TextLayout::Height(const Font &font, double width, const QString &text)
+{
+    if (text.size() > kCachedTextLength)
+        return measure(font, width, text, nullptr)->Height();
+    return readKept(font, width, text, nullptr, [](const KeptLayout &kept) { return kept.height; });
 }
 
 double TextLayout::TextWidth(const Font &font, const QString &text)

@@ -54,6 +54,9 @@ public:
     // is measured on (it must be a 72-dpi device); otherwise the thread's own.
     static std::shared_ptr<const Result> Layout(const Font &font, double width, const QString &text,
                                                 QPaintDevice *device = nullptr);
+    // Layout(font, width, text)->Height(), from the same kept layouts; what
+    // a growing text's box asks, without taking a share of the result.
+    static double Height(const Font &font, double width, const QString &text);
     // The width of one line of text, in points.
     static double TextWidth(const Font &font, const QString &text);
 

@@ -107,6 +107,24 @@ TEST(GroupAndPageTest, GroupListOperationsAnnounceTheGroupAndCheckIndexes)
     EXPECT_EQ(group->Item(group->Ubound()).get(), raw);
     EXPECT_EQ(group->Children().back().use_count(), 1);
     EXPECT_EQ(group->changes, changes + 1);
+    // Put in by hand-over: first, last, and refused past either end with
+    // the caller's reference left as it was.
+    for (const qint64 at : {qint64(0), group->Ubound() + 1}) {
+        ItemRef d = Make<RectItem>("d", 0, 0, 1, 1);
+        const Item *const given = d.get();
+        EXPECT_THROW(group->Insert(-1, std::move(d)), OutOfBoundsException);
+        EXPECT_THROW(group->Insert(group->Ubound() + 2, std::move(d)), OutOfBoundsException);
+        ASSERT_TRUE(d);
+        EXPECT_EQ(d.use_count(), 1);
+        const int before = group->changes;
+        group->Insert(at, std::move(d));
+        EXPECT_FALSE(d);
+        EXPECT_EQ(group->Item(at).get(), given);
+        EXPECT_EQ(group->Children()[size_t(at)].use_count(), 1);
+        EXPECT_EQ(group->changes, before + 1);
+    }
+    EXPECT_EQ(group->Item(1), b);
+    EXPECT_EQ(group->Item(2), a);
 }
 
 // Children is the list Items copies, kept current by every change; room

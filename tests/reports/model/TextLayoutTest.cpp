@@ -11,8 +11,11 @@
 #include <QFontMetricsF>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <functional>
+#include <thread>
+#include <vector>
 
 using namespace QMR_Zadaru;
 
@@ -416,6 +419,130 @@ TEST(TextLayoutTest, ATextAskedWhereAnotherStoodBeforeGetsItsOwnLayout)
         EXPECT_EQ(TextLayout::Layout(Sans(), width, base), earlier);
         ExpectMeasuredAfresh(later, font, changedWidth, text);
     }
+}
+
+// The height alone is the layout's height, asked first or after the layout,
+// found by the order of asking or by its text, for texts of one line or
+// many, kept or too long to keep.
+TEST(TextLayoutTest, TheHeightAloneIsTheLayoutsHeight)
+{
+    const QString longText = QStringLiteral("word ").repeated(int(TextLayout::kCachedTextLength / 5 + 1));
+    const std::vector<QString> texts{QStringLiteral("one line"),
+                                     QStringLiteral("a text of several words that wraps in a narrow box"),
+                                     QStringLiteral("hard\nbreaks\r\nhere"),
+                                     QString(),
+                                     longText};
+    TextLayout::Font bold = Sans(17);
+    bold.Bold = true;
+    for (const bool layoutFirst : {false, true}) {
+        TextLayout::ClearCache();
+        for (int pass = 0; pass < 3; ++pass) {
+            for (const TextLayout::Font &font : {Sans(), bold}) {
+                for (const QString &text : texts) {
+                    for (const double width : {40.0, 400.0}) {
+                        SCOPED_TRACE(testing::Message() << "pass " << pass << " first " << layoutFirst << " size "
+                                                        << font.Size << " width " << width << " text "
+                                                        << text.left(30).toStdString());
+                        // A copy of the text: a kept key is compared by its
+                        // characters.
+                        const QString copy(text.constData(), text.size());
+                        double height;
+                        std::shared_ptr<const TextLayout::Result> layout;
+                        if (layoutFirst) {
+                            layout = TextLayout::Layout(font, width, text);
+                            height = TextLayout::Height(font, width, copy);
+                        } else {
+                            height = TextLayout::Height(font, width, copy);
+                            layout = TextLayout::Layout(font, width, text);
+                        }
+                        EXPECT_EQ(height, layout->Height());
+                        EXPECT_GT(height, 0);
+                    }
+                }
+            }
+        }
+    }
+    // Several lines measure higher than one.
+    EXPECT_GT(TextLayout::Height(Sans(), 40, texts[1]), 2 * TextLayout::Height(Sans(), 40, texts[0]));
+}
+
+// Each thread follows its own order of asking. The entry a thread asked for
+// last may be dropped with the whole cache by another thread (a window
+// closing, or others' texts filling two generations) and its memory reused
+// by new entries: the thread's next ask must neither read it nor take
+// another text's answer, whatever now stands there.
+TEST(TextLayoutTest, AnEntryDroppedByAnotherThreadIsNeverFollowed)
+{
+    const std::vector<QString> texts{QStringLiteral("first of the run"), QStringLiteral("second of the run"),
+                                     QStringLiteral("third of the run, longer, wrapping")};
+    std::vector<double> expected;
+    for (const QString &text : texts) {
+        TextLayout::ClearCache();
+        expected.push_back(TextLayout::Layout(Sans(), 60, text)->Height());
+    }
+    for (const int dropping : {0, 1, 2}) {
+        SCOPED_TRACE(testing::Message() << "dropped by " << (dropping == 0   ? "clearing"
+                                                             : dropping == 1 ? "two generations"
+                                                                             : "clearing, then others"));
+        TextLayout::ClearCache();
+        // Two runs in this order: the second follows the first's order.
+        for (int run = 0; run < 2; ++run)
+            for (size_t i = 0; i < texts.size(); ++i)
+                EXPECT_EQ(TextLayout::Height(Sans(), 60, texts[i]), expected[i]);
+        // This thread stands on the last text. Another drops every entry.
+        std::thread other([&] {
+            if (dropping != 1)
+                TextLayout::ClearCache();
+            if (dropping != 0) {
+                // As many new entries as two generations hold, of other
+                // texts (asked in the same order, each after the other).
+                for (int i = 0; i < 2 * TextLayout::kCacheCapacity; ++i)
+                    TextLayout::Layout(Sans(), 60, QStringLiteral("other %1").arg(i));
+            }
+        });
+        other.join();
+        // The order of this thread's texts again, each right.
+        for (int run = 0; run < 2; ++run)
+            for (size_t i = 0; i < texts.size(); ++i) {
+                EXPECT_EQ(TextLayout::Height(Sans(), 60, texts[i]), expected[i]) << "run " << run << " text " << i;
+                EXPECT_EQ(TextLayout::Layout(Sans(), 60, texts[i])->Height(), expected[i]);
+            }
+    }
+}
+
+// Threads asking for the same texts at once, in orders of their own, while
+// one more clears the cache now and then: every answer is its own text's.
+TEST(TextLayoutTest, ThreadsAskingAtOnceGetTheirOwnTextsAnswers)
+{
+    TextLayout::ClearCache();
+    std::vector<QString> texts;
+    std::vector<double> expected;
+    for (int i = 0; i < 200; ++i) {
+        texts.push_back(i % 3 == 0 ? QStringLiteral("entry %1 with words enough to wrap twice in the box").arg(i)
+                                   : QStringLiteral("entry %1").arg(i));
+        expected.push_back(TextLayout::Layout(Sans(), 90, texts.back())->Height());
+    }
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 3; ++t)
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 20; ++round)
+                for (size_t k = 0; k < texts.size(); ++k) {
+                    // Forwards, backwards and in strides: orders that differ.
+                    const size_t i = t == 0 ? k : t == 1 ? texts.size() - 1 - k : (k * 7) % texts.size();
+                    const double height = round % 2 == 0 ? TextLayout::Height(Sans(), 90, texts[i])
+                                                         : TextLayout::Layout(Sans(), 90, texts[i])->Height();
+                    if (height != expected[i])
+                        ++wrong;
+                }
+        });
+    threads.emplace_back([] {
+        for (int i = 0; i < 20; ++i)
+            TextLayout::ClearCache();
+    });
+    for (std::thread &thread : threads)
+        thread.join();
+    EXPECT_EQ(wrong.load(), 0);
 }
 
 // A layout found by the order of asking is as much in use as one found by
