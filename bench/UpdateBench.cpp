@@ -5,6 +5,7 @@
 // on the main thread) and the resident memory the download adds (beside the
 // file's size).
 #include "BenchHome.h"
+#include "platform/DesktopServices.h"
 #include "platform/DialogRecorder.h"
 #include "platform/HTTPClient.h"
 #include "platform/HTTPClientTestServer.h"
@@ -156,7 +157,7 @@ void BM_Download50MBThroughTheWindow(benchmark::State &state)
         return;
     }
     DialogRecorder dialogs;  // answers the message that the folder could not be shown
-    UpdateWindow::SetFolderShower([](const QString &) { return false; });
+    DesktopServices::SetOpener([](const QUrl &) { return false; });
     const QString md5 = QString::fromLatin1(QCryptographicHash::hash(d.installer, QCryptographicHash::Md5).toHex());
     double longestDuring = 0;
     double longestAtEnd = 0;
