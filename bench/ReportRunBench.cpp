@@ -363,7 +363,7 @@ int Parent(const QString &self, const QString &path, int processes, int laterRun
     // it in the same window, the median of the runs in fresh windows, the
     // median of its anchor reads.
     std::map<std::string, std::vector<double>> wall, cpu, faults;
-    std::vector<double> firstToLater, secondToAnchor, windowToAnchor, laterToAnchor, firstToAnchor;
+    std::vector<double> firstToLater, firstToWindow, secondToAnchor, windowToAnchor, laterToAnchor, firstToAnchor;
     QByteArray print;
     qint64 pages = 0;
     bool same = true;
@@ -404,6 +404,7 @@ int Parent(const QString &self, const QString &path, int processes, int laterRun
             faults[k].push_back(Median(f[k]));
         }
         firstToLater.push_back(c["first"][0] / Median(c["later"]));
+        firstToWindow.push_back(c["first"][0] / Median(c["window"]));
         secondToAnchor.push_back(c["second"][0] / Median(c["anchor"]));
         windowToAnchor.push_back(Median(c["window"]) / Median(c["anchor"]));
         laterToAnchor.push_back(Median(c["later"]) / Median(c["anchor"]));
@@ -431,6 +432,9 @@ int Parent(const QString &self, const QString &path, int processes, int laterRun
                     Min(wall[key]), Median(wall[key]), Median(faults[key]));
     std::printf("%-58s %10.2f %10.2f   (goal <= 1.5)\n", "ratio first / later (cpu, per process)",
                 Min(firstToLater), Median(firstToLater));
+    // The same first run against the runs that find its texts measured.
+    std::printf("%-58s %10.2f %10.2f\n", "ratio first / same window (cpu, per process)", Min(firstToWindow),
+                Median(firstToWindow));
     std::printf("%-58s %10.2f %10.2f\n", "ratio second / anchor (cpu, per process)", Min(secondToAnchor),
                 Median(secondToAnchor));
     std::printf("%-58s %10.2f %10.2f   (goal <= 2)\n", "ratio same window / anchor (cpu, per process)",
