@@ -442,8 +442,13 @@ void tbBrowser::changeEvent(QEvent *event)
 void tbBrowser::Activate()
 {
     const QDir store(StoreFolder());
+    // A capture on screen counts as enough whatever the store holds: a store
+    // of one year is a single folder, and its entry must still be read again,
+    // or typing on would write over what the week view changed meanwhile.
     const bool enough = !StoreFolder().isEmpty() && store.exists()
-        && store.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System).size() >= 2;
+        && (ImageDateTime
+            || store.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System).size()
+                >= 2);
     if (!enough) {
         CentreNoImagesLabel();
         BrowserLog::Write(QStringLiteral("Browser.Activate:: folder doesn't exist or doesn't contain enough images"));

@@ -155,6 +155,31 @@ TEST_F(BrowserEntryTest, OnlyAChangedEntryIsWritten)
     EXPECT_EQ(StoredEntry(QStringLiteral("2024-03-05 09:30:00")), QStringLiteral("0|Other|0"));
 }
 
+// A store of one year holds a single folder: coming back to the window after
+// the week view changed the entry shown must still show that entry, so what
+// the user goes on typing builds on it instead of writing over it.
+TEST_F(BrowserEntryTest, ComingBackShowsTheEntryTheWeekViewChangedInAStoreOfOneYear)
+{
+    WriteDay(2024, 3, 5, 9, 30, 2, 20);
+    App().Engine->TimeEntries->SetEntry(
+        QStringLiteral("2024-03-05 09:30:20"), 101, QStringLiteral("Standup"), 0.5);
+    tbBrowser &b = OpenAsIs();
+    ASSERT_EQ(CurrentTime(b), QStringLiteral("2024-03-05 09:30:20"));
+    ASSERT_EQ(b.txtEntry->text(), QStringLiteral("Standup"));
+    App().Engine->TimeEntries->SetEntry(
+        QStringLiteral("2024-03-05 09:30:20"), 102, QStringLiteral("Standup daily"), 0.75);
+    const qsizetype before = App().Engine->AppLogCount();
+    b.Activate();
+    EXPECT_EQ(LogSince(before), QStringList());
+    EXPECT_EQ(b.txtEntry->text(), QStringLiteral("Standup daily"));
+    EXPECT_EQ(b.txtDuration->text(), QStringLiteral("00:45"));
+    EXPECT_EQ(b.popActivity->currentIndex(), 1);
+    b.txtEntry->setText(b.txtEntry->text() + QStringLiteral(" with the team"));
+    b.GoPrev();
+    EXPECT_EQ(StoredEntry(QStringLiteral("2024-03-05 09:30:20")),
+        QStringLiteral("102|Standup daily with the team|0.75"));
+}
+
 TEST_F(BrowserEntryTest, DurationIsHoursAndMinutesBothWays)
 {
     struct Case {
