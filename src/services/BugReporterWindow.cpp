@@ -183,8 +183,6 @@ void BugReporterWindow::_CreateControls0()
     for (size_t i = 0; i + 1 < std::size(pageOrder2); ++i)
         setTabOrder(pageOrder2[i], pageOrder2[i + 1]);
 
-    FitToTexts();
-
     m_layout->Lock(m_Status, false, false, false, false);
     m_layout->Lock(m_SendButton, false, false, true, true);
     m_layout->Lock(m_CancelButton, false, false, true, true);
@@ -253,6 +251,9 @@ void BugReporterWindow::PlacePageControls()
     if (m_placed)
         return;
     m_placed = true;
+    // Fitted only now: the command that opens the window gives it its reason,
+    // its description label and its classification rows after building it.
+    FitToTexts();
     struct Anchor {
         QWidget *control;
         bool left, top, right, bottom;

@@ -222,6 +222,35 @@ TEST_F(BugReporterWindowTest, ControlsKeepTheirEdgesWhenTheWindowGrows)
     }
 }
 
+// The reason is given after the window is built, as each command opens it:
+// the whole text shows above the description's label, however many lines it
+// takes, and the description's field still starts below its label.
+TEST_F(BugReporterWindowTest, TheWholeReasonShowsAboveTheDescription)
+{
+    const QString reasons[] = {
+        BugReporter::kReasonBugReport(),
+        BugReporter::kReasonCrash(),
+        BugReporter::kReasonFeature(),
+        BugReporter::kReasonException()
+            + QStringLiteral("RuntimeException: the time database could not be opened "
+                             "because its folder is not writable by this user account"),
+    };
+    for (const QString &reason : reasons) {
+        SCOPED_TRACE(reason.toStdString());
+        BugReporterWindow w;
+        w.Reason()->setText(reason);
+        w.show();
+        ASSERT_TRUE(RunEventsUntil([&] { return w.isVisible(); }));
+        const auto at = [&](QWidget *c) { return QRect(c->mapTo(&w, QPoint(0, 0)), c->size()); };
+        const QRect shown = at(w.Reason());
+        EXPECT_GE(shown.height(), w.Reason()->heightForWidth(shown.width()));
+        EXPECT_LT(shown.bottom(), at(w.StaticText4()).top());
+        EXPECT_LT(at(w.StaticText4()).bottom(), at(w.iDescription()).top());
+        EXPECT_LE(at(w.Tab()).bottom(), at(w.SendButton()).top());
+        EXPECT_GE(w.height(), 500);
+    }
+}
+
 TEST_F(BugReporterWindowTest, EscapeAndReturn)
 {
     BugReporterWindow w;
