@@ -52,6 +52,7 @@
 
 #include <initializer_list>
 #include <iterator>
+#include <utility>
 
 namespace {
 
@@ -428,6 +429,8 @@ void tbBrowser::changeEvent(QEvent *event)
     QMainWindow::changeEvent(event);
     if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
         Activate();
+    } else if (event->type() == QEvent::ActivationChange) {
+        m_fieldClickedSinceInactive = false;
     } else if (event->type() == QEvent::PaletteChange) {
         AppearanceChanged();
     } else if (event->type() == QEvent::WindowStateChange) {
@@ -455,7 +458,10 @@ void tbBrowser::Activate()
         return;
     }
     RefreshImage(true);
-    txtFocus->setFocus();
+    // A click into the entry or the duration that brought the window back
+    // came before its activation: what the user types next belongs there.
+    if (!std::exchange(m_fieldClickedSinceInactive, false))
+        txtFocus->setFocus();
 }
 
 void tbBrowser::CentreNoImagesLabel()
@@ -553,6 +559,8 @@ bool tbBrowser::eventFilter(QObject *watched, QEvent *event)
             KeyDown(key);
             return true;
         }
+    } else if ((watched == txtEntry || watched == txtDuration) && event->type() == QEvent::MouseButtonPress) {
+        m_fieldClickedSinceInactive = !isActiveWindow();
     } else if ((watched == txtEntry || watched == txtDuration) && event->type() == QEvent::KeyPress) {
         if (static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape)
             txtNavKeys->setFocus();

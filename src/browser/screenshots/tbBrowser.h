@@ -209,6 +209,8 @@ private:
     double m_shownDurationHours = 0;
     EntryFields m_loadedEntry;
     bool m_prefetchQueued = false;
+    // The entry or the duration was clicked while another window was active.
+    bool m_fieldClickedSinceInactive = false;
     // While the window opens: the day's list starts at its latest capture.
     bool m_openOnLatest = false;
 };

@@ -180,6 +180,56 @@ TEST_F(BrowserEntryTest, ComingBackShowsTheEntryTheWeekViewChangedInAStoreOfOneY
         QStringLiteral("102|Standup daily with the team|0.75"));
 }
 
+// Coming back to the window by a click into the entry or the duration: the
+// activation that follows the click leaves the focus in the field clicked,
+// so what the user types goes there and is kept, not into the hidden field.
+TEST_F(BrowserEntryTest, AClickThatBringsTheWindowBackKeepsTheFieldClickedForTyping)
+{
+    WriteDay(2024, 3, 5, 9, 30, 2, 20);
+    tbBrowser &b = OpenAsIs();
+    ASSERT_EQ(CurrentTime(b), QStringLiteral("2024-03-05 09:30:20"));
+    struct Case {
+        QLineEdit *field;
+        const char *typed;
+        QString stored;
+    };
+    const Case cases[] = {
+        { b.txtEntry, "Review", QStringLiteral("0|Review|0") },
+        { b.txtDuration, "45m", QStringLiteral("0|Review|0.75") },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed);
+        // Elsewhere first: another window had the focus.
+        b.Activate();
+        ASSERT_EQ(b.focusWidget(), b.txtFocus);
+        const QPoint at(5, c.field->height() / 2);
+        QMouseEvent press(QEvent::MouseButtonPress, at, c.field->mapToGlobal(at), Qt::LeftButton,
+            Qt::LeftButton, Qt::NoModifier);
+        QSpontaneKeyEvent::setSpontaneous(&press);
+        qApp->notify(c.field, &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, c.field->mapToGlobal(at), Qt::LeftButton,
+            Qt::NoButton, Qt::NoModifier);
+        QSpontaneKeyEvent::setSpontaneous(&release);
+        qApp->notify(c.field, &release);
+        // The window system activates the window after the press.
+        b.Activate();
+        EXPECT_EQ(b.focusWidget(), c.field);
+        c.field->selectAll();
+        QKeyEvent cut(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+        QApplication::sendEvent(b.focusWidget(), &cut);
+        for (const char *k = c.typed; *k; ++k) {
+            const QString text = QString(QLatin1Char(*k));
+            QKeyEvent key(QEvent::KeyPress, 0, Qt::NoModifier, text);
+            QApplication::sendEvent(b.focusWidget(), &key);
+        }
+        EXPECT_EQ(c.field->text(), QString::fromLatin1(c.typed));
+        b.txtNavKeys->setFocus();
+        b.txtEntry_LostFocus();
+        b.txtDuration_LostFocus();
+        EXPECT_EQ(StoredEntry(QStringLiteral("2024-03-05 09:30:20")), c.stored);
+    }
+}
+
 TEST_F(BrowserEntryTest, DurationIsHoursAndMinutesBothWays)
 {
     struct Case {
