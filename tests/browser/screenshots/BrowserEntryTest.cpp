@@ -24,6 +24,19 @@ namespace {
 
 using BrowserEntryTest = BrowserFixture;
 
+// A click as the window system delivers it: the press gives the focus.
+void ClickAsTheWindowSystemDoes(QWidget *field, const QPoint &at)
+{
+    QMouseEvent press(QEvent::MouseButtonPress, at, field->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QSpontaneKeyEvent::setSpontaneous(&press);
+    qApp->notify(field, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, field->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QSpontaneKeyEvent::setSpontaneous(&release);
+    qApp->notify(field, &release);
+}
+
 TEST_F(BrowserEntryTest, TypedEntryIsSavedUnderTheCaptureAndShownAgain)
 {
     WriteDay(2024, 3, 5, 9, 30, 3, 20);
@@ -202,15 +215,7 @@ TEST_F(BrowserEntryTest, AClickThatBringsTheWindowBackKeepsTheFieldClickedForTyp
         // Elsewhere first: another window had the focus.
         b.Activate();
         ASSERT_EQ(b.focusWidget(), b.txtFocus);
-        const QPoint at(5, c.field->height() / 2);
-        QMouseEvent press(QEvent::MouseButtonPress, at, c.field->mapToGlobal(at), Qt::LeftButton,
-            Qt::LeftButton, Qt::NoModifier);
-        QSpontaneKeyEvent::setSpontaneous(&press);
-        qApp->notify(c.field, &press);
-        QMouseEvent release(QEvent::MouseButtonRelease, at, c.field->mapToGlobal(at), Qt::LeftButton,
-            Qt::NoButton, Qt::NoModifier);
-        QSpontaneKeyEvent::setSpontaneous(&release);
-        qApp->notify(c.field, &release);
+        ClickAsTheWindowSystemDoes(c.field, QPoint(5, c.field->height() / 2));
         // The window system activates the window after the press.
         b.Activate();
         EXPECT_EQ(b.focusWidget(), c.field);
@@ -313,16 +318,7 @@ TEST_F(BrowserEntryTest, DurationKeysTypedAfterAClickGiveWhatTheUserMeant)
         const int x = c.clickAt == Qt::AlignLeft    ? 3
                       : c.clickAt == Qt::AlignRight ? b.txtDuration->width() - 3
                                                     : b.txtDuration->width() / 2;
-        const QPoint at(x, b.txtDuration->height() / 2);
-        // As the window system delivers a click: the press gives the focus.
-        QMouseEvent press(QEvent::MouseButtonPress, at, b.txtDuration->mapToGlobal(at), Qt::LeftButton,
-                          Qt::LeftButton, Qt::NoModifier);
-        QSpontaneKeyEvent::setSpontaneous(&press);
-        qApp->notify(b.txtDuration, &press);
-        QMouseEvent release(QEvent::MouseButtonRelease, at, b.txtDuration->mapToGlobal(at), Qt::LeftButton,
-                            Qt::NoButton, Qt::NoModifier);
-        QSpontaneKeyEvent::setSpontaneous(&release);
-        qApp->notify(b.txtDuration, &release);
+        ClickAsTheWindowSystemDoes(b.txtDuration, QPoint(x, b.txtDuration->height() / 2));
         QApplication::processEvents();
         ASSERT_TRUE(b.txtDuration->hasFocus());
         for (const char *k = c.keys; *k; ++k) {
