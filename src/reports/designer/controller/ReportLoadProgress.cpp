@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QEventLoop>
 #include <QMetaObject>
+#include <QPointer>
 #include <QProgressDialog>
 #include <QTimer>
 
@@ -12,18 +13,66 @@
 
 std::function<void(QProgressDialog &)> ReportLoadProgress::Watcher;
 
+// The opening's dialog. A box that the opening itself raises (a file that
+// does not read, a database to look for, a field gone) is the user's to
+// answer: the dialog does not come up over it, which would take its input,
+// and shows once the box is answered.
+class ReportLoadProgress::Dialog : public QProgressDialog {
+public:
+    explicit Dialog(QWidget *parent)
+        : QProgressDialog(parent)
+        , m_before(QApplication::activeModalWidget())
+    {
+    }
+
+    // The box raised in the middle of the opening, if one is up.
+    QWidget *BoxUp() const
+    {
+        QWidget *modal = QApplication::activeModalWidget();
+        return modal && modal != this && modal != m_before.data() ? modal : nullptr;
+    }
+
+    void ShowIfHeld()
+    {
+        if (m_held && !BoxUp()) {
+            m_held = false;
+            show();
+        }
+    }
+
+    void setVisible(bool visible) override
+    {
+        m_held = visible && BoxUp();
+        if (!m_held)
+            QProgressDialog::setVisible(visible);
+    }
+
+private:
+    // What was modal before the opening began (the opening may start from a
+    // dialog): that one waits for the opening, not the other way round.
+    QPointer<QWidget> m_before;
+    bool m_held = false;
+};
+
 // While a report opens, events are handled so that the dialog lives; the
 // user's input reaches only the dialog, so nothing else (a second opening,
 // an edit, closing the window) can run in the middle of this one, also
-// before the dialog shows.
+// before the dialog shows. A box the opening raises takes the input while
+// it is up; being modal, it keeps it from the rest.
 class ReportLoadProgress::InputGate : public QObject {
 public:
-    explicit InputGate(QWidget *dialog) : m_dialog(dialog) { qApp->installEventFilter(this); }
+    explicit InputGate(Dialog *dialog)
+        : m_dialog(dialog)
+    {
+        qApp->installEventFilter(this);
+    }
     ~InputGate() override { qApp->removeEventFilter(this); }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
+        if (m_dialog->BoxUp())
+            return false;
         switch (event->type()) {
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonRelease:
@@ -53,11 +102,12 @@ protected:
     }
 
 private:
-    QWidget *m_dialog;
+    Dialog *m_dialog;
 };
 
 ReportLoadProgress::ReportLoadProgress(QWidget *parent, const QString &fileName)
-    : m_dialog(new QProgressDialog(parent)), m_gate(new InputGate(m_dialog))
+    : m_dialog(new Dialog(parent))
+    , m_gate(new InputGate(m_dialog))
 {
     m_dialog->setWindowTitle(QStringLiteral("Opening Report"));
     // The name comes from anywhere: shown as it is, never as markup.
@@ -83,6 +133,7 @@ ReportLoadProgress::~ReportLoadProgress()
 
 void ReportLoadProgress::checkCancelled()
 {
+    m_dialog->ShowIfHeld();
     if (m_dialog->wasCanceled())
         throw Cancelled();
 }

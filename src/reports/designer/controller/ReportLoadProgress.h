@@ -40,10 +40,11 @@ public:
     static constexpr int ShowAfterMs = 400;
 
 private:
+    class Dialog;
     class InputGate;
     void checkCancelled();
 
-    QProgressDialog *m_dialog;
+    Dialog *m_dialog;
     InputGate *m_gate;
     int m_done = 0;
 };

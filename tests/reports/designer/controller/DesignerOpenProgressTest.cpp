@@ -5,6 +5,9 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPointer>
 #include <QProgressDialog>
 #include <QPushButton>
 
@@ -147,4 +150,71 @@ TEST_F(DesignerOpenProgressTest, ALargeReportOpensWithProgressAndACancelKeepsThe
     // The dialog is gone with the opening.
     for (QWidget *widget : QApplication::topLevelWidgets())
         EXPECT_FALSE(qobject_cast<QProgressDialog *>(widget) && widget->isVisible());
+}
+
+// A box that the opening of a large file raises (its text does not read, a
+// field it shows is gone from the database) is the user's to answer: it
+// takes the input, the progress dialog does not come up over it, and its OK
+// ends the opening. Else the application waits for a click that can never
+// reach the box.
+TEST_F(DesignerOpenProgressTest, ABoxRaisedWhileALargeReportOpensTakesTheUsersClick)
+{
+    Connect();
+    const QByteArray large = LargeReport(dbPath, 2000, 2);
+    QByteArray goneField = large;
+    goneField.replace(R"({"type": "text", "uid": "T1", "data": "x")",
+        R"({"type": "field", "uid": "T1", "FieldName": "entries.gone", "data": "entries.gone")");
+    ASSERT_NE(goneField, large);
+    const struct {
+        const char *name;
+        QByteArray text;
+    } cases[] = { { "a large file cut short", large.left(large.size() - 20) },
+        { "a large file whose field is gone", goneField } };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = folder + QStringLiteral("/Large.zadaru_report");
+        ASSERT_TRUE(WriteFile(path, c.text));
+        QPointer<QMessageBox> box;
+        bool raised = false;
+        bool tookTheInput = false;
+        bool answered = false;
+        QTimer poll;
+        poll.setInterval(20);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (box)
+                return;
+            for (QWidget *widget : QApplication::topLevelWidgets())
+                if (auto *shown = qobject_cast<QMessageBox *>(widget); shown && shown->isVisible())
+                    box = shown;
+            if (!box)
+                return;
+            poll.stop();
+            raised = true;
+            // Past the moment the progress dialog shows, had it been going to.
+            QTimer::singleShot(ReportLoadProgress::ShowAfterMs * 2, box, [&] {
+                tookTheInput = QApplication::activeModalWidget() == box.data();
+                QAbstractButton *ok = box->buttons().value(0);
+                ASSERT_TRUE(ok);
+                const QPointF at = QRectF(ok->rect()).center();
+                for (const QEvent::Type type : { QEvent::MouseButtonPress, QEvent::MouseButtonRelease }) {
+                    QMouseEvent click(type, at, ok->mapToGlobal(at), Qt::LeftButton,
+                        type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+                    QApplication::sendEvent(ok, &click);
+                }
+                answered = !box->isVisible();
+                // Unanswered, the box is put away past the user's input (its
+                // event loop ends with it), so that the test goes on.
+                if (box->isVisible())
+                    box->hide();
+            });
+        });
+        poll.start();
+        (void)designer->OpenReport(QFileInfo(path));
+        poll.stop();
+        ASSERT_TRUE(raised) << "no box was raised";
+        EXPECT_TRUE(tookTheInput) << "another window took the input from the box";
+        EXPECT_TRUE(answered) << "the click on OK did not reach the box";
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            EXPECT_FALSE(qobject_cast<QProgressDialog *>(widget) && widget->isVisible());
+    }
 }
