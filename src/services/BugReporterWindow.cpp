@@ -183,11 +183,6 @@ void BugReporterWindow::_CreateControls0()
     for (size_t i = 0; i + 1 < std::size(pageOrder2); ++i)
         setTabOrder(pageOrder2[i], pageOrder2[i + 1]);
 
-    m_layout->Lock(m_Status, false, false, false, false);
-    m_layout->Lock(m_SendButton, false, false, true, true);
-    m_layout->Lock(m_CancelButton, false, false, true, true);
-    m_layout->Lock(m_Tab, true, true, true, true);
-
     connect(m_SendButton, &QPushButton::clicked, this, [this] { SendButton_Action(); });
     connect(m_CancelButton, &QPushButton::clicked, this, [this] { CancelButton_Action(); });
     connect(m_Timer1, &QTimer::timeout, this, [this] { Timer1_Action(); });
@@ -253,7 +248,16 @@ void BugReporterWindow::PlacePageControls()
     m_placed = true;
     // Fitted only now: the command that opens the window gives it its reason,
     // its description label and its classification rows after building it.
+    // Locked after the fit, which moves and grows them, at the designed size.
+    const QSize current = size();
     FitToTexts();
+    const bool resized = current != m_designSize;
+    if (resized)
+        resize(m_designSize);
+    m_layout->Lock(m_Status, false, false, false, false);
+    m_layout->Lock(m_SendButton, false, false, true, true);
+    m_layout->Lock(m_CancelButton, false, false, true, true);
+    m_layout->Lock(m_Tab, true, true, true, true);
     struct Anchor {
         QWidget *control;
         bool left, top, right, bottom;
@@ -272,10 +276,6 @@ void BugReporterWindow::PlacePageControls()
     };
     // The designed positions are in the window's coordinates, measured at its
     // designed size; the pages start below the tab bar.
-    const QSize current = size();
-    const bool resized = current != m_designSize;
-    if (resized)
-        resize(m_designSize);
     m_layout->Apply();
     m_Tab->setCurrentIndex(0);
     // Only the current page is laid out; the other takes its size, so both
