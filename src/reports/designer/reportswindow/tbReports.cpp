@@ -646,7 +646,9 @@ void tbReports::NewConnection(const QString &connection)
 
 void tbReports::HandleConnect()
 {
-    if (m_ctlDesigner->UndoCount() > 0) {
+    // A new connection replaces the report: a changed one is kept unless it
+    // is saved or let go, as at the close box.
+    if (ContentsChanged()) {
         const QString name = m_ctlDesigner->ReportName();
         const QString message = name.isEmpty() ? mStrings::Do_you_want_to_save_chan_4()
                                                : mStrings::Do_you_want_to_save_chan_3() + QLatin1Char(' ') + name
@@ -654,17 +656,24 @@ void tbReports::HandleConnect()
         const int answer = modGlobals::Alert(modGlobals::Caution, message,
                                              mStrings::If_you_dont_save_your() + QLatin1Char(' '), mStrings::Save(),
                                              QStringLiteral("Cancel"), mStrings::Dont_Save(), nullptr);
-        if (answer == 1)
+        if (answer == 1) {
             m_ctlDesigner->SaveReport();
-        else if (answer != 3)
+            // A save that was cancelled or failed leaves the changes marked.
+            if (ContentsChanged())
+                return;
+        } else if (answer != 3) {
             return;
+        }
     }
     m_ctlPreview->KillThread();
     const DID_UdadezodEro::DBWrapperRef before = m_ctlDesigner->oDBWrapper;
     NewConnection(QString());
-    // A new connection starts a new report, which has no run of its own yet.
-    if (m_ctlDesigner->oDBWrapper != before)
+    // A new connection starts a new report, unchanged and with no run of its
+    // own yet.
+    if (m_ctlDesigner->oDBWrapper != before) {
         mdictWheres.reset();
+        SetContentsChanged(false);
+    }
     m_ppView->setCurrentIndex(0);
 }
 

@@ -1,8 +1,10 @@
-#include "core/services/AnalyticsService.h"
+#include "reports/designer/reportswindow/tbReports.h"
 #include "core/EngineTestHelper.h"
+#include "core/services/AnalyticsService.h"
 #include "platform/DialogRecorder.h"
 #include "platform/SQLiteDatabase.h"
 #include "reports/data/DID_UdadezodEro/DBInfo.h"
+#include "reports/data/DID_UdadezodEro/DBWrapper.h"
 #include "reports/data/DID_UdadezodEro/ForeignKey.h"
 #include "reports/data/DID_UdadezodEro/ForeignKeyList.h"
 #include "reports/designer/canvas/DesignCanvasWidget.h"
@@ -12,7 +14,6 @@
 #include "reports/designer/reportswindow/ReportsToolbar.h"
 #include "reports/designer/reportswindow/SegmentedControl.h"
 #include "reports/designer/reportswindow/mbReportDesigner.h"
-#include "reports/designer/reportswindow/tbReports.h"
 #include "reports/designer/viewer/QMR_ZadaruViewer.h"
 #include "reports/model/PreferencesModule.h"
 #include "support/TestEnvironment.h"
@@ -784,6 +785,71 @@ TEST_F(ReportsWindowTest, ConnectWithoutEditsAsksNothingAndAnEmptyAnswerKeepsThe
     // The design page, set directly: the mode switch keeps its segment.
     EXPECT_EQ(window.ppView()->currentIndex(), 0);
     EXPECT_EQ(window.tbModes()->SelectedSegment(), 1);
+}
+
+// Tools ▸ Connect… replaces the report: a changed one (an edit, or only a
+// confirmed page set-up) is asked about, and a Save that is cancelled or
+// cannot be written keeps it, connection and changes, as the close box does.
+TEST_F(ReportsWindowTest, ConnectOnAChangedReportGoesOnOnlyOnceItIsSavedOrLetGo)
+{
+    const QString folder = TestEnvironment::NewFolder(QStringLiteral("reports"));
+    struct Case {
+        const char *name;
+        bool pageSetUpOnly;
+        int answer; // 0 Save, 1 Don't Save, 2 Cancel
+        QString savePath;
+        bool connects;
+    };
+    const QList<Case> cases = {
+        { "Save, its file dialog cancelled", false, 0, QString(), false },
+        { "Save, its file not written", false, 0,
+            QDir(folder).filePath(QStringLiteral("gone/Hours.zadaru_report")), false },
+        { "Cancel", false, 2, QString(), false },
+        { "a page set-up only, Save cancelled", true, 0, QString(), false },
+        { "Don't Save", false, 1, QString(), true },
+        { "a page set-up only, Don't Save", true, 1, QString(), true },
+    };
+    const auto keepPageSetup = tbReports::PageSetupDialog;
+    tbReports::PageSetupDialog = [](PrinterSetup &setup, QWidget *) {
+        QPageLayout layout = setup.PageLayout();
+        layout.setPageSize(QPageSize(QPageSize::A4));
+        setup.SetPageLayout(layout);
+        return true;
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        tbReports window;
+        const auto wrapper = window.ctlDesigner()->oDBWrapper;
+        if (c.pageSetUpOnly)
+            window.HandlePrintSetup();
+        else
+            window.ctlDesigner()->GetDesigner()->UndoAdd(QStringLiteral("Move Item(s)"));
+        ASSERT_TRUE(window.ContentsChanged());
+        int asked = 0;
+        window.ctlDesigner()->ConnectionDialog = [&](const QString &) {
+            ++asked;
+            auto chosen = std::make_shared<DID_UdadezodEro::DBWrapper>(QStringLiteral("SQLite"));
+            chosen->SetSQLiteDatabaseFile(App().Engine->TimeDB->DatabaseFile());
+            return chosen;
+        };
+        DialogRecorder recorder;
+        recorder.PushAnswer(c.answer);
+        recorder.PushTextAnswer(c.savePath);
+        window.HandleConnect();
+        ASSERT_GE(recorder.Count(), 1);
+        EXPECT_EQ(recorder.Records().first().message,
+            QStringLiteral("Do you want to save changes to this report before closing?"));
+        EXPECT_EQ(asked, c.connects ? 1 : 0);
+        if (c.connects) {
+            // The new connection's report starts unchanged.
+            EXPECT_NE(window.ctlDesigner()->oDBWrapper.get(), wrapper.get());
+            EXPECT_FALSE(window.ContentsChanged());
+        } else {
+            EXPECT_EQ(window.ctlDesigner()->oDBWrapper.get(), wrapper.get());
+            EXPECT_TRUE(window.ContentsChanged());
+        }
+    }
+    tbReports::PageSetupDialog = keepPageSetup;
 }
 
 TEST_F(ReportsWindowTest, PageLayoutCommandsRecordAStepAndMarkAConnectedReportChanged)
