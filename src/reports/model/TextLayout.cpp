@@ -455,29 +455,39 @@ void breakLine(const QString &line, double limit, WidthMemo &width, TextLayout::
     }
 }
 
-// The metrics of the font last measured with on this thread: a report's
-// texts share a few fonts, and making the font and its metrics anew costs as
-// much as measuring a short text.
-const QFontMetricsF &threadMetrics(const TextLayout::Font &font)
+// The metrics of the font last measured with on this thread, with its line
+// spacing and ascent: a report's texts share a few fonts, and making the
+// font and its metrics anew, or asking them for their spacing (a look-up of
+// the font's engine each time), costs as much as measuring a short text.
+// Made again when the fonts the system knows have changed.
+struct ThreadMetrics {
+    QString family;
+    int pixelSize = 0;
+    bool bold = false, italic = false, underline = false;
+    quint64 fonts = 0;
+    std::optional<QFontMetricsF> metrics;
+    double lineSpacing = 0;
+    double ascent = 0;
+};
+
+const ThreadMetrics &threadMetrics(const TextLayout::Font &font)
 {
-    struct Last {
-        QString family;
-        int pixelSize = 0;
-        bool bold = false, italic = false, underline = false;
-        std::optional<QFontMetricsF> metrics;
-    };
-    thread_local Last last;
+    thread_local ThreadMetrics last;
     const int pixelSize = TextLayout::PixelSize(font.Size);
+    const quint64 fonts = TextMeasureCache::FontGeneration();
     if (!last.metrics || last.pixelSize != pixelSize || last.bold != font.Bold || last.italic != font.Italic ||
-        last.underline != font.Underline || last.family != font.Family) {
+        last.underline != font.Underline || last.fonts != fonts || last.family != font.Family) {
         last.metrics.emplace(TextLayout::MakeFont(font), threadDevice());
         last.family = font.Family;
         last.pixelSize = pixelSize;
         last.bold = font.Bold;
         last.italic = font.Italic;
         last.underline = font.Underline;
+        last.fonts = fonts;
+        last.lineSpacing = last.metrics->lineSpacing();
+        last.ascent = last.metrics->ascent();
     }
-    return *last.metrics;
+    return last;
 }
 
 std::shared_ptr<const TextLayout::Result> measure(const TextLayout::Font &font, double width, const QString &text,
@@ -486,11 +496,12 @@ std::shared_ptr<const TextLayout::Result> measure(const TextLayout::Font &font, 
     std::optional<QFontMetricsF> own;
     if (device)
         own.emplace(TextLayout::MakeFont(font), device);
-    const QFontMetricsF &fm = device ? *own : threadMetrics(font);
+    const ThreadMetrics *kept = device ? nullptr : &threadMetrics(font);
+    const QFontMetricsF &fm = device ? *own : *kept->metrics;
     WidthMemo memo(fm, text.size() > 1024);
     auto result = std::make_shared<TextLayout::Result>();
-    result->LineHeight = fm.lineSpacing();
-    result->Ascent = fm.ascent();
+    result->LineHeight = kept ? kept->lineSpacing : fm.lineSpacing();
+    result->Ascent = kept ? kept->ascent : fm.ascent();
     result->PixelSize = TextLayout::PixelSize(font.Size);
     // Most report texts are one hard line: they are broken as they stand.
     if (!text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r'))) {
@@ -700,7 +711,7 @@ double TextLayout::Height(const Font &font, double width, const QString &text)
 
 double TextLayout::TextWidth(const Font &font, const QString &text)
 {
-    return threadMetrics(font).horizontalAdvance(text);
+    return threadMetrics(font).metrics->horizontalAdvance(text);
 }
 
 int TextLayout::KeptHeightCount()
