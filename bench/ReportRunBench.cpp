@@ -10,8 +10,8 @@
 // window, each run's pages shown until the next run's replace them, as the
 // user's next run does; then each later run in a fresh window, after the
 // window's own forgetting on close (the kept text layouts and measures
-// dropped, the freed memory given back), so each measures its texts and
-// touches its memory again. CPU time is the whole process's
+// dropped, the freed memory given back; the compact kept heights stay), so
+// each lays out its pages and touches its memory again. CPU time is the whole process's
 // (worker and main thread) over the run; the summary gives min and median
 // over the processes and each figure's ratio to its anchor. Every run of
 // every process must make the same pages (a fingerprint of every item's

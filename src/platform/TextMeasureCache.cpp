@@ -79,6 +79,12 @@ void TextMeasureCache::ClearThisThread()
     ThisThread().Clear();
 }
 
+quint64 TextMeasureCache::FontGeneration()
+{
+    WatchFontDatabase();
+    return g_fontGeneration.load(std::memory_order_relaxed);
+}
+
 void TextMeasureCache::Clear()
 {
     m_entries.clear();

@@ -36,6 +36,9 @@ public:
     // Empties the calling thread's cache (a window that painted many texts
     // gives their measures back as it closes).
     static void ClearThisThread();
+    // Raised whenever the fonts the system knows change (a font file added):
+    // a measure kept from before may then be another face's. Any thread.
+    static quint64 FontGeneration();
 
     double Width(const QFont &font, const QPaintDevice *device, const QString &text);
     double Ascent(const QFont &font, const QPaintDevice *device);

@@ -76,8 +76,23 @@ public:
     // Entries in the shared cache (for tests of its bound): at most twice
     // the capacity of one generation.
     static int CachedCount();
-    // Forgets every kept layout: for a benchmark of a first run.
+    // Forgets every kept layout (a window closing gives their memory back),
+    // not the kept heights.
     static void ClearCache();
+
+    // Beside the layouts, the heights Height() answered are kept, compactly
+    // (the font, the width and the text, with the height), and outlive
+    // ClearCache: a window opened again runs its report over the texts its
+    // last run measured, and asks only for their heights. Bounded: at most
+    // kKeptHeights texts of at most kKeptHeightLength characters and
+    // kKeptHeightBytes of characters in all; when either is full, the kept
+    // heights start over. Dropped when the fonts the system knows change.
+    static int KeptHeightCount();
+    // Forgets the kept heights too: for a benchmark of a first run.
+    static void ForgetKeptHeights();
+    static constexpr int kKeptHeights = 16384;
+    static constexpr qsizetype kKeptHeightLength = 256;
+    static constexpr qsizetype kKeptHeightBytes = 512 * 1024;
     // Large enough that the texts of a 200-page report (10,000 growing
     // texts) are still there when its pages are drawn or written: each text
     // is measured once, by the run.

@@ -8,6 +8,7 @@
 #include "reports/model/TextLayout.h"
 
 #include <QFontDatabase>
+#include <QRandomGenerator>
 #include <QFontMetricsF>
 #include <gtest/gtest.h>
 
@@ -537,8 +538,11 @@ TEST(TextLayoutTest, ThreadsAskingAtOnceGetTheirOwnTextsAnswers)
                 }
         });
     threads.emplace_back([] {
-        for (int i = 0; i < 20; ++i)
+        for (int i = 0; i < 20; ++i) {
             TextLayout::ClearCache();
+            if (i % 3 == 0)
+                TextLayout::ForgetKeptHeights();
+        }
     });
     for (std::thread &thread : threads)
         thread.join();
@@ -562,6 +566,379 @@ TEST(TextLayoutTest, ALayoutFoundByTheOrderOfAskingIsKeptAsInUse)
         EXPECT_EQ(TextLayout::Layout(Sans(), 77, second), secondLayout);
     }
     EXPECT_LE(TextLayout::CachedCount(), 2 * TextLayout::kCacheCapacity);
+}
+
+// The layout as it was first written, with no kept widths: each candidate
+// line measured whole by the font metrics, each line measured again. Every
+// layout must give its lines and widths bit for bit.
+namespace reference {
+
+void BreakLine(const QString &line, double limit, const QFontMetricsF &fm, TextLayout::Result &out)
+{
+    const auto width = [&](const QString &t) { return fm.horizontalAdvance(t); };
+    const auto fits = [&](double w) { return !(w > limit); };
+    const double whole = width(line);
+    if (fits(whole)) {
+        const QString trimmed = line.trimmed();
+        out.Lines.append(trimmed);
+        out.Widths.append(trimmed.size() == line.size() ? whole : width(trimmed));
+        return;
+    }
+    QList<qsizetype> starts, ends;
+    qsizetype from = 0;
+    for (;;) {
+        const qsizetype space = line.indexOf(QLatin1Char(' '), from);
+        starts.append(from);
+        ends.append(space < 0 ? line.size() : space);
+        if (space < 0)
+            break;
+        from = space + 1;
+    }
+    const int n = int(starts.size());
+    int i = 0;
+    while (i < n) {
+        const auto span = [&](int last) { return line.mid(starts[i], ends[last] - starts[i]); };
+        const auto spanFits = [&](int last) { return fits(width(span(last))); };
+        int first = i;
+        while (first < n - 1 && QStringView(line).mid(starts[first], ends[first] - starts[first]).trimmed().isEmpty())
+            ++first;
+        int end = first;
+        if (first < n - 1 && spanFits(first)) {
+            int lo = first, hi = -1, step = 1;
+            for (;;) {
+                const int probe = std::min(lo + step, n - 1);
+                if (!spanFits(probe)) {
+                    hi = probe;
+                    break;
+                }
+                lo = probe;
+                if (probe == n - 1)
+                    break;
+                step *= 2;
+            }
+            if (hi >= 0)
+                while (hi - lo > 1) {
+                    const int mid = lo + (hi - lo) / 2;
+                    (spanFits(mid) ? lo : hi) = mid;
+                }
+            end = lo;
+        }
+        const QString text = span(end).trimmed();
+        out.Lines.append(text);
+        out.Widths.append(text.isEmpty() ? 0.0 : width(text));
+        i = end + 1;
+    }
+}
+
+TextLayout::Result Layout(const TextLayout::Font &font, double width, const QString &text)
+{
+    const QImage device = TextLayout::MeasuringPicture();
+    const QFontMetricsF fm(TextLayout::MakeFont(font), const_cast<QImage *>(&device));
+    TextLayout::Result result;
+    result.LineHeight = fm.lineSpacing();
+    result.Ascent = fm.ascent();
+    result.PixelSize = TextLayout::PixelSize(font.Size);
+    QString normal = text;
+    normal.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    normal.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    for (const QString &line : normal.split(QLatin1Char('\n')))
+        BreakLine(line, width, fm, result);
+    return result;
+}
+
+}  // namespace reference
+
+// A corpus of texts (Latin, accents, ligatures and kerning pairs, blanks of
+// every kind, other scripts and directions, combining marks, emoji,
+// controls, long lines) in several fonts, sizes and widths: every layout and
+// height is the reference's, bit for bit, measured afresh, kept, and after the
+// layouts were dropped.
+TEST(TextLayoutTest, ACorpusLaysOutBitForBitAsTheFirstRuleMeasured)
+{
+    const QStringList pieces{
+        QStringLiteral("review"),  QStringLiteral("item"),     QStringLiteral("123"),      QStringLiteral("office"),
+        QStringLiteral("ffl"),     QStringLiteral("fi"),       QStringLiteral("AV"),       QStringLiteral("To"),
+        QStringLiteral("WAVE"),    QStringLiteral("Yo,"),      QStringLiteral("\u00e9l\u00e8ve"),
+        QStringLiteral("na\u0308ive"), QStringLiteral("e\u0301\u0327"), QStringLiteral("\u05e9\u05dc\u05d5\u05dd"),
+        QStringLiteral("\u0645\u0631\u062d\u0628\u0627"), QStringLiteral("\u4e2d\u6587"),
+        QStringLiteral("\U0001F600"), QStringLiteral("\U0001F468\u200D\U0001F469"), QStringLiteral("\t"),
+        QStringLiteral("a\tb"),    QStringLiteral("\u00a0"),   QStringLiteral("\u2003"),   QStringLiteral("\u0001"),
+        QStringLiteral("\u200b"),  QStringLiteral("\u2028"),   QStringLiteral("x\u0300"),  QStringLiteral("Extraordinarily"),
+        QStringLiteral("w"),       QStringLiteral("\u202e"),   QStringLiteral("1,234.50"), QStringLiteral("-"),
+        QStringLiteral(""),
+    };
+    QRandomGenerator random(7);
+    std::vector<QString> texts{QString(), QStringLiteral(" "), QStringLiteral("  "),
+                               QStringLiteral("review item 123 with a longer note that needs a second line in the report"),
+                               QStringLiteral("one\ntwo\r\nthree\rfour"), QStringLiteral("x ").repeated(300)};
+    for (int t = 0; t < 400; ++t) {
+        QString text;
+        const int words = 1 + int(random.bounded(t % 10 == 0 ? 60 : 12));
+        for (int w = 0; w < words; ++w) {
+            if (w > 0)
+                text += random.bounded(8) == 0 ? QStringLiteral("  ") : random.bounded(20) == 0 ? QStringLiteral("\n")
+                                                                                                 : QStringLiteral(" ");
+            text += pieces[int(random.bounded(pieces.size()))];
+        }
+        if (random.bounded(6) == 0)
+            text = QLatin1Char(' ') + text;
+        if (random.bounded(6) == 0)
+            text += QLatin1Char(' ');
+        texts.push_back(text);
+    }
+    std::vector<TextLayout::Font> fonts;
+    for (const double size : {7.0, 8.0, 10.0, 13.0}) {
+        TextLayout::Font f = Sans(size);
+        fonts.push_back(f);
+        f.Bold = true;
+        fonts.push_back(f);
+    }
+    TextLayout::Font italic = Sans(9);
+    italic.Italic = true;
+    fonts.push_back(italic);
+    TextLayout::Font serif = Sans(11);
+    serif.Family = QStringLiteral("Liberation Serif");
+    fonts.push_back(serif);
+    TextLayout::Font dejavu = Sans(9);
+    dejavu.Family = QStringLiteral("DejaVu Sans");
+    fonts.push_back(dejavu);
+    TextLayout::ForgetKeptHeights();
+    for (int pass = 0; pass < 3; ++pass) {
+        // The first pass measures, the second finds what it kept, the third
+        // finds the kept heights after the layouts were dropped.
+        if (pass == 2)
+            TextLayout::ClearCache();
+        int compared = 0;
+        for (const TextLayout::Font &font : fonts)
+            for (const double width : {20.0, 55.5, 270.0, 1000.0})
+                for (size_t t = 0; t < texts.size(); ++t) {
+                    if ((t + size_t(width)) % 3 != 0 && t > 5)
+                        continue;
+                    const QString &text = texts[t];
+                    const TextLayout::Result expected = reference::Layout(font, width, text);
+                    const double height = TextLayout::Height(font, width, text);
+                    ASSERT_EQ(height, expected.Height()) << "pass " << pass << " text " << t << " size " << font.Size;
+                    if (pass == 2)
+                        continue;
+                    const auto layout = TextLayout::Layout(font, width, text);
+                    ASSERT_EQ(layout->Lines, expected.Lines) << "text " << t << " width " << width;
+                    ASSERT_EQ(layout->Widths, expected.Widths) << "text " << t << " width " << width;
+                    ASSERT_EQ(layout->LineHeight, expected.LineHeight);
+                    ASSERT_EQ(layout->Ascent, expected.Ascent);
+                    ASSERT_EQ(layout->PixelSize, expected.PixelSize);
+                    ++compared;
+                }
+        if (pass < 2)
+            EXPECT_GT(compared, 2000);
+    }
+}
+
+// The heights a run asked for outlive the window's forgetting (the layouts
+// dropped): a run in a window opened again finds them, each its own text's,
+// as measured afresh, and keeps one record per key however often it asks.
+TEST(TextLayoutTest, KeptHeightsOutliveTheLayoutsAndAreEachKeysOwn)
+{
+    TextLayout::ForgetKeptHeights();
+    TextLayout::ClearCache();
+    const double width = 60;
+    const QString base = QStringLiteral("alpha beta gamma delta");
+    struct Case {
+        const char *name;
+        std::function<void(TextLayout::Font &, double &, QString &)> change;
+    };
+    const std::vector<Case> cases{
+        {"as it is", [](TextLayout::Font &, double &, QString &) {}},
+        {"last letter", [](TextLayout::Font &, double &, QString &t) { t[t.size() - 1] = QLatin1Char('s'); }},
+        {"first letter", [](TextLayout::Font &, double &, QString &t) { t[0] = QLatin1Char('A'); }},
+        {"one letter more", [](TextLayout::Font &, double &, QString &t) { t += QLatin1Char('s'); }},
+        {"one letter less", [](TextLayout::Font &, double &, QString &t) { t.chop(1); }},
+        {"its first word", [&](TextLayout::Font &, double &, QString &t) { t = base.left(5); }},
+        {"empty", [](TextLayout::Font &, double &, QString &t) { t.clear(); }},
+        // The same low bytes, one character beyond Latin-1.
+        {"beyond Latin-1", [](TextLayout::Font &, double &, QString &t) { t[0] = QChar(0x0161); }},
+        {"all beyond Latin-1", [](TextLayout::Font &, double &, QString &t) { t = QString(t.size(), QChar(0x0161)); }},
+        {"wider", [](TextLayout::Font &, double &w, QString &) { w = 200; }},
+        {"narrower by the least step", [](TextLayout::Font &, double &w, QString &) { w = std::nextafter(w, 0.0); }},
+        {"no width", [](TextLayout::Font &, double &w, QString &) { w = std::nan(""); }},
+        {"larger", [](TextLayout::Font &f, double &, QString &) { f.Size = 20; }},
+        {"one pixel larger", [](TextLayout::Font &f, double &, QString &) { f.Size = 14; }},
+        {"a size of the same pixels", [](TextLayout::Font &f, double &, QString &) { f.Size = 13.2; }},
+        {"bold", [](TextLayout::Font &f, double &, QString &) { f.Bold = true; }},
+        {"italic", [](TextLayout::Font &f, double &, QString &) { f.Italic = true; }},
+        {"underlined", [](TextLayout::Font &f, double &, QString &) { f.Underline = true; }},
+        {"another family of the same length",
+         [](TextLayout::Font &f, double &, QString &) { f.Family = QStringLiteral("Liberation Mono"); }},
+        {"another family",
+         [](TextLayout::Font &f, double &, QString &) { f.Family = QStringLiteral("Liberation Serif"); }},
+    };
+    struct Key {
+        TextLayout::Font font;
+        double width;
+        QString text;
+        double height;
+    };
+    std::vector<Key> keys;
+    for (const Case &c : cases) {
+        Key k{Sans(), width, base, 0};
+        c.change(k.font, k.width, k.text);
+        k.height = TextLayout::Layout(k.font, k.width, k.text)->Height();
+        keys.push_back(k);
+    }
+    TextLayout::ClearCache();
+    // Asked in order: the first time each is measured and kept (a size that
+    // rounds to the same pixels is the same key).
+    int expectedCount = 0;
+    for (size_t i = 0; i < keys.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        const Key &k = keys[i];
+        EXPECT_EQ(TextLayout::Height(k.font, k.width, k.text), k.height);
+        if (std::string(cases[i].name) != "a size of the same pixels")
+            ++expectedCount;
+        EXPECT_EQ(TextLayout::KeptHeightCount(), expectedCount);
+    }
+    // Then, after the window's forgetting, in the same order, in reverse and
+    // each after another: each key finds its own record, none measured (the
+    // layouts stay unmeasured) and none kept again.
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        TextLayout::ClearCache();
+        for (size_t j = 0; j < keys.size(); ++j) {
+            const size_t i = round == 0 ? j : round == 1 ? keys.size() - 1 - j : (j * 7) % keys.size();
+            SCOPED_TRACE(cases[i].name);
+            const Key &k = keys[i];
+            // A copy: a kept text is compared by its characters.
+            EXPECT_EQ(TextLayout::Height(k.font, k.width, QString(k.text.constData(), k.text.size())), k.height);
+        }
+        EXPECT_EQ(TextLayout::CachedCount(), 0);
+        EXPECT_EQ(TextLayout::KeptHeightCount(), expectedCount);
+    }
+    // Forgotten, they are measured (and kept) again.
+    TextLayout::ForgetKeptHeights();
+    EXPECT_EQ(TextLayout::KeptHeightCount(), 0);
+    EXPECT_EQ(TextLayout::Height(Sans(), width, base), keys[0].height);
+    EXPECT_EQ(TextLayout::CachedCount(), 1);
+    EXPECT_EQ(TextLayout::KeptHeightCount(), 1);
+}
+
+// A later run asks for its heights in its earlier order; a text asked where
+// another of the same length stood before gets its own height, never the one
+// that followed there before.
+TEST(TextLayoutTest, AKeptHeightAskedWhereAnotherStoodBeforeIsItsOwn)
+{
+    const QString before = QStringLiteral("the text before");
+    const QString spaced = QStringLiteral("aa aa aa aa aa");
+    const QString after = QStringLiteral("the text after");
+    const struct {
+        const char *name;
+        TextLayout::Font font;
+        double width;
+        QString text;
+    } cases[] = {
+        {"a text of the same length", Sans(), 30, QStringLiteral("aaaaaaaaaaaaaa")},
+        {"another width", Sans(), 1000, spaced},
+        {"another size", Sans(20), 30, spaced},
+        // Kept as one byte a character, the spaces' low bytes are those of
+        // U+0120, which breaks no line.
+        {"characters beyond Latin-1 of the same low bytes", Sans(), 30,
+         QString(spaced).replace(QLatin1Char(' '), QChar(0x0120))},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TextLayout::ForgetKeptHeights();
+        TextLayout::ClearCache();
+        const double expected = TextLayout::Layout(c.font, c.width, c.text)->Height();
+        const double spacedHeight = TextLayout::Layout(Sans(), 30, spaced)->Height();
+        ASSERT_NE(expected, spacedHeight);
+        for (int run = 0; run < 2; ++run) {
+            TextLayout::Height(Sans(), 30, before);
+            EXPECT_EQ(TextLayout::Height(Sans(), 30, spaced), spacedHeight);
+            TextLayout::Height(Sans(), 30, after);
+        }
+        TextLayout::ClearCache();
+        TextLayout::Height(Sans(), 30, before);
+        EXPECT_EQ(TextLayout::Height(c.font, c.width, c.text), expected);
+        TextLayout::Height(Sans(), 30, after);
+        // Both kept, each its own.
+        TextLayout::Height(Sans(), 30, before);
+        EXPECT_EQ(TextLayout::Height(Sans(), 30, spaced), spacedHeight);
+        TextLayout::Height(Sans(), 30, before);
+        EXPECT_EQ(TextLayout::Height(c.font, c.width, c.text), expected);
+        EXPECT_EQ(TextLayout::KeptHeightCount(), 4);
+    }
+}
+
+// The kept heights of many texts, asked as runs ask (the same order again,
+// now and then another text between), each right; bounded in texts, in
+// characters and in fonts, and long texts not kept.
+TEST(TextLayoutTest, KeptHeightsAreRightAndStayBounded)
+{
+    TextLayout::ForgetKeptHeights();
+    TextLayout::ClearCache();
+    QRandomGenerator random(42);
+    std::vector<QString> texts;
+    std::vector<double> expected;
+    for (int i = 0; i < 3000; ++i) {
+        texts.push_back(i % 5 == 0 ? QStringLiteral("entry %1 with words enough to wrap twice in the box").arg(i)
+                        : i % 5 == 1 ? QStringLiteral("\u00e9l\u00e8ve %1 \u0161 \u05e9\u05dc\u05d5\u05dd").arg(i)
+                                     : QStringLiteral("entry %1").arg(i));
+        expected.push_back(TextLayout::Layout(Sans(9), 90, texts.back())->Height());
+    }
+    for (int run = 0; run < 3; ++run) {
+        TextLayout::ClearCache();
+        for (size_t i = 0; i < texts.size(); ++i) {
+            ASSERT_EQ(TextLayout::Height(Sans(9), 90, texts[i]), expected[i]) << "run " << run << " text " << i;
+            if (random.bounded(10) == 0)
+                TextLayout::Height(Sans(9), 90, QStringLiteral("between %1").arg(random.bounded(100)));
+        }
+    }
+    EXPECT_LE(TextLayout::KeptHeightCount(), 3100);
+    EXPECT_GE(TextLayout::KeptHeightCount(), 3000);
+    // Texts longer than kept are measured each time.
+    const QString longText(TextLayout::kKeptHeightLength + 1, QLatin1Char('a'));
+    const int before = TextLayout::KeptHeightCount();
+    EXPECT_EQ(TextLayout::Height(Sans(), 50, longText), TextLayout::Layout(Sans(), 50, longText)->Height());
+    EXPECT_EQ(TextLayout::KeptHeightCount(), before);
+    // More texts than kept: they start over, and stay right.
+    for (int i = 0; i < TextLayout::kKeptHeights + 10; ++i)
+        TextLayout::Height(Sans(), 50, QString::number(i));
+    EXPECT_LE(TextLayout::KeptHeightCount(), TextLayout::kKeptHeights);
+    EXPECT_GE(TextLayout::KeptHeightCount(), 10);
+    // More characters than kept.
+    TextLayout::ForgetKeptHeights();
+    const QString wide(TextLayout::kKeptHeightLength - 8, QChar(0x0161));
+    const int perBytes = int(TextLayout::kKeptHeightBytes / (2 * TextLayout::kKeptHeightLength));
+    for (int i = 0; i < 3 * perBytes; ++i)
+        TextLayout::Height(Sans(), 50, wide + QString::number(i));
+    EXPECT_LE(TextLayout::KeptHeightCount(), perBytes * 2);
+    // More fonts than kept.
+    TextLayout::ForgetKeptHeights();
+    for (int size = 5; size < 205; ++size)
+        TextLayout::Height(Sans(size), 50, QStringLiteral("sized"));
+    EXPECT_LE(TextLayout::KeptHeightCount(), 64);
+    for (int size = 5; size < 205; ++size) {
+        TextLayout::ClearCache();
+        EXPECT_EQ(TextLayout::Height(Sans(size), 50, QStringLiteral("sized")),
+                  TextLayout::Layout(Sans(size), 50, QStringLiteral("sized"))->Height())
+            << size;
+    }
+}
+
+// A font added to the application may be what a family now resolves to: the
+// kept heights (and layouts) are measured again.
+TEST(TextLayoutTest, AChangeOfTheFontsForgetsTheKeptHeights)
+{
+    TextLayout::ForgetKeptHeights();
+    for (const char *text : {"one", "two", "three"})
+        TextLayout::Height(Sans(), 50, QString::fromLatin1(text));
+    ASSERT_EQ(TextLayout::KeptHeightCount(), 3);
+    const int id = QFontDatabase::addApplicationFont(QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
+    ASSERT_GE(id, 0);
+    TextLayout::Height(Sans(), 50, QStringLiteral("one"));
+    EXPECT_EQ(TextLayout::KeptHeightCount(), 1);
+    EXPECT_EQ(TextLayout::CachedCount(), 1);
+    QFontDatabase::removeApplicationFont(id);
+    TextLayout::Height(Sans(), 50, QStringLiteral("two"));
+    EXPECT_EQ(TextLayout::KeptHeightCount(), 1);
 }
 
 }  // namespace

@@ -177,9 +177,12 @@ tbReports::~tbReports()
     qApp->removeEventFilter(this);
     if (!m_closed && engine() && WindowID > 0)
         engine()->MakeForeground(false, RegistrationName());
-    // What the window's runs and paints measured is kept for the process;
-    // other windows measure again what they still show. Then the pages its
-    // runs built (freed with the window) are given back.
+    // The layouts and widths the window's runs and paints kept are dropped
+    // (other windows measure again what they still show). Only the heights
+    // its runs asked for stay (compact and bounded: TextLayout::KeptHeightCount),
+    // so that the report run again in a window opened again measures none of
+    // its texts. Then the pages its runs built (freed with the window) are
+    // given back.
     QMR_Zadaru::TextLayout::ClearCache();
     TextMeasureCache::ClearThisThread();
     FreedMemory::ReturnToSystemSoon();
