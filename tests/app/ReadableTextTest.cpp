@@ -7,8 +7,8 @@
 #include "support/CutText.h"
 #include "support/TestEnvironment.h"
 
-#include "browser/entries/tbEntryBrowser.h"
 #include "browser/screenshots/tbBrowser.h"
+#include "browser/entries/tbEntryBrowser.h"
 #include "core/windows/tbStatusWindow.h"
 #include "platform/DialogRecorder.h"
 #include "platform/SQLiteDatabase.h"
@@ -117,46 +117,43 @@ QWidget *OpenFeatureRequest(std::unique_ptr<QWidget> &owned)
 }
 
 const WindowCase kWindows[] = {
-    { "status-window",
-        [](std::unique_ptr<QWidget> &) -> QWidget * {
-            Engine &engine = *App().Engine;
-            engine.InitForeground();
-            engine.CreateMenu();
-            engine.CreateStatusItem(); // Xvfb has no system tray
-            return engine.StatusWindow.get();
-        } },
-    { "preferences-settings", [](std::unique_ptr<QWidget> &) { return OpenPreferences(0); } },
-    { "preferences-publishing", [](std::unique_ptr<QWidget> &) { return OpenPreferences(1); } },
-    { "preferences-activities", [](std::unique_ptr<QWidget> &) { return OpenPreferences(2); } },
-    { "entry-browser",
-        [](std::unique_ptr<QWidget> &) -> QWidget * {
-            const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
-            for (const auto &[time, activity, text] :
-                { std::tuple { "09:00:00", 101, "Specification review" },
-                    std::tuple { "11:30:00", 102, "Weekly planning" } })
-                App().Engine->TimeDB->SQLExecute(
-                    QStringLiteral(
-                        "INSERT INTO entries (dateTime, activityId, entry, duration) VALUES (?, ?, ?, ?)"),
-                    { today + QLatin1Char(' ') + QString::fromLatin1(time), activity,
-                        QString::fromLatin1(text), 1.5 });
-            tbEntryBrowser &window = tbEntryBrowser::Instance();
-            // The week that holds today, as the user picks it.
-            for (int row = 0; row < window.popWeek->count(); ++row) {
-                const QStringList ends = window.popWeek->itemText(row).split(QStringLiteral(" - "));
-                if (ends.size() == 2 && ends[0] <= today && today <= ends[1])
-                    window.popWeek->setCurrentIndex(row);
-            }
-            return &window;
-        } },
-    { "bug-reporter-description", [](std::unique_ptr<QWidget> &owned) { return OpenBugReporter(owned, 0); } },
-    { "bug-reporter-details", [](std::unique_ptr<QWidget> &owned) { return OpenBugReporter(owned, 1); } },
-    { "feature-request", [](std::unique_ptr<QWidget> &owned) { return OpenFeatureRequest(owned); } },
-    { "screenshot-browser",
-        [](std::unique_ptr<QWidget> &) -> QWidget * {
-            WriteCapture(QDate::currentDate(), 9);
-            WriteCapture(QDate::currentDate(), 10);
-            return &tbBrowser::Instance();
-        } },
+    {"status-window",
+     [](std::unique_ptr<QWidget> &) -> QWidget * {
+         Engine &engine = *App().Engine;
+         engine.InitForeground();
+         engine.CreateMenu();
+         engine.CreateStatusItem();  // Xvfb has no system tray
+         return engine.StatusWindow.get();
+     }},
+    {"preferences-settings", [](std::unique_ptr<QWidget> &) { return OpenPreferences(0); }},
+    {"preferences-publishing", [](std::unique_ptr<QWidget> &) { return OpenPreferences(1); }},
+    {"preferences-activities", [](std::unique_ptr<QWidget> &) { return OpenPreferences(2); }},
+    {"entry-browser",
+     [](std::unique_ptr<QWidget> &) -> QWidget * {
+         const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+         for (const auto &[time, activity, text] :
+              {std::tuple{"09:00:00", 101, "Specification review"}, std::tuple{"11:30:00", 102, "Weekly planning"}})
+             App().Engine->TimeDB->SQLExecute(
+                 QStringLiteral("INSERT INTO entries (dateTime, activityId, entry, duration) VALUES (?, ?, ?, ?)"),
+                 {today + QLatin1Char(' ') + QString::fromLatin1(time), activity, QString::fromLatin1(text), 1.5});
+         tbEntryBrowser &window = tbEntryBrowser::Instance();
+         // The week that holds today, as the user picks it.
+         for (int row = 0; row < window.popWeek->count(); ++row) {
+             const QStringList ends = window.popWeek->itemText(row).split(QStringLiteral(" - "));
+             if (ends.size() == 2 && ends[0] <= today && today <= ends[1])
+                 window.popWeek->setCurrentIndex(row);
+         }
+         return &window;
+     }},
+    {"bug-reporter-description", [](std::unique_ptr<QWidget> &owned) { return OpenBugReporter(owned, 0); }},
+    {"bug-reporter-details", [](std::unique_ptr<QWidget> &owned) { return OpenBugReporter(owned, 1); }},
+    {"feature-request", [](std::unique_ptr<QWidget> &owned) { return OpenFeatureRequest(owned); }},
+    {"screenshot-browser",
+     [](std::unique_ptr<QWidget> &) -> QWidget * {
+         WriteCapture(QDate::currentDate(), 9);
+         WriteCapture(QDate::currentDate(), 10);
+         return &tbBrowser::Instance();
+     }},
 };
 
 struct FontCase {
