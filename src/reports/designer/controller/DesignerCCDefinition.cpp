@@ -492,15 +492,14 @@ bool DesignerCC::OpenReportText(const QString &definitionText)
 
     try {
         Init();
-        if (definition->IsArray()) {
-            forgetReportFile();
-            return false;
-        }
+        // Refused with the reason like any file that does not read: given on
+        // the command line, it would otherwise leave an empty window and no
+        // word why.
+        if (definition->IsArray())
+            throw TypeMismatchException(QStringLiteral("it is a list, not a report."));
         const JSONItemRef connection = DefinitionReader::Object(definition, QStringLiteral("Connection"));
-        if (!connection) {
-            forgetReportFile();
-            return false;
-        }
+        if (!connection)
+            throw KeyNotFoundException(QStringLiteral("\"Connection\" is missing."));
         RestoreConnection(connection);
         ReportHeaderFix(definition);
         if (!oDBWrapper) {

@@ -161,13 +161,17 @@ TEST_F(DesignerFileTest, OpeningsThatFailLeaveANewReportWithoutAFile)
     struct Case {
         const char *name;
         QByteArray text;
-        const char *message;  // the box shown, "" for none
+        const char *message;           // the box shown
+        const char *reason = nullptr;  // its explanation, where it is checked
     };
+    // Every refusal is said: a file given on the command line would
+    // otherwise leave an empty window and no word why.
     const Case cases[] = {
         {"not JSON", "{\"Bands\": [", "Invalid File"},
-        {"empty object", "{}", ""},
-        {"a list", "[1, 2]", ""},
-        {"null connection", R"({"Connection": null})", ""},
+        {"empty object", "{}", "Invalid File", "The report could not be read: \"Connection\" is missing."},
+        {"a list", "[1, 2]", "Invalid File", "The report could not be read: it is a list, not a report."},
+        {"null connection", R"({"Connection": null})", "Invalid File",
+         "The report could not be read: \"Connection\" is missing."},
         {"connection not an object", R"({"Connection": "SQLite"})", "Invalid File"},
         {"server kind without its host", R"({"Connection": {"db": "MySQL", "port": 3306, "name": "x", "user": "u"}})",
          "Invalid File"},
@@ -195,6 +199,9 @@ TEST_F(DesignerFileTest, OpeningsThatFailLeaveANewReportWithoutAFile)
         EXPECT_FALSE(designer->OpenReport(QFileInfo(path)));
         const QString shown = recorder.Count() ? recorder.Records().first().message : QString();
         EXPECT_EQ(shown, QLatin1String(c.message));
+        if (c.reason && recorder.Count()) {
+            EXPECT_EQ(recorder.Records().first().explanation, QLatin1String(c.reason));
+        }
         EXPECT_EQ(designer->ReportName(), QString());
         EXPECT_EQ(BandTypes(), QStringList({"ReportHeader", "Header", "Body", "Footer", "ReportFooter"}));
         EXPECT_EQ(designer->UndoCount(), 0);

@@ -396,7 +396,7 @@ TEST_F(ReportsWindowTest, OpenGoesIntoAnUnchangedWindowAndIntoANewOneOtherwise)
     {
         QFile out(file);
         ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-        out.write("{}");
+        out.write(R"({"Connection": {"db": ""}})");
     }
     auto countWindows = [] {
         int n = 0;
