@@ -358,18 +358,35 @@ std::optional<qint64> TryToInt64(double value)
     return qint64(t);
 }
 
+namespace {
+
+// Named in its shortest form: a whole number far out of range written out in
+// full is hundreds of digits, which the box that tells it cuts off.
+[[noreturn]] void refuseAsInteger(double value)
+{
+    QString text = NumberText(value);
+    if (std::isfinite(value) && value != 0) {
+        char buf[64];
+        const std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, value);
+        text = QString::fromLatin1(buf, qsizetype(r.ptr - buf));
+    }
+    throw OutOfBoundsException(QStringLiteral("The number %1 does not fit an integer").arg(text));
+}
+
+} // namespace
+
 qint32 CheckedToInt32(double value)
 {
     if (const auto v = TryToInt32(value))
         return *v;
-    throw OutOfBoundsException(QStringLiteral("The number %1 does not fit an integer").arg(NumberText(value)));
+    refuseAsInteger(value);
 }
 
 qint64 CheckedToInt64(double value)
 {
     if (const auto v = TryToInt64(value))
         return *v;
-    throw OutOfBoundsException(QStringLiteral("The number %1 does not fit an integer").arg(NumberText(value)));
+    refuseAsInteger(value);
 }
 
 bool TextEquals(const QString &a, const QString &b)

@@ -99,6 +99,32 @@ TEST(TextTest, CheckedConversionsTruncateAndRefuseWhatDoesNotFit)
     EXPECT_FALSE(TryToInt32(nan).has_value());
 }
 
+// The refusal names the number as it would be written, short: a report file
+// with a height of 1e300 is told in a box, which a number of three hundred
+// digits runs out of.
+TEST(TextTest, ANumberThatDoesNotFitIsNamedInItsShortestForm)
+{
+    const struct {
+        double value;
+        bool wide;
+        const char *message;
+    } cases[] = {
+        { 1e300, false, "The number 1e+300 does not fit an integer" },
+        { 2147483648.0, false, "The number 2147483648 does not fit an integer" },
+        { -2147483649.5, false, "The number -2147483649.5 does not fit an integer" },
+        { -1e19, true, "The number -1e+19 does not fit an integer" },
+        { 1.5e308, true, "The number 1.5e+308 does not fit an integer" },
+    };
+    for (const auto &c : cases) {
+        try {
+            (void)(c.wide ? CheckedToInt64(c.value) : CheckedToInt32(c.value));
+            ADD_FAILURE() << c.message;
+        } catch (const OutOfBoundsException &e) {
+            EXPECT_EQ(e.Message().toStdString(), c.message);
+        }
+    }
+}
+
 TEST(TextTest, SearchAndComparisonIgnoreCase)
 {
     EXPECT_TRUE(TextEquals(QStringLiteral("Hello"), QStringLiteral("hELLO")));
