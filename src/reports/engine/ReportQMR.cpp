@@ -1720,7 +1720,14 @@ void ReportQMR::SendPageProgress()
     }
     m_progressSentUs = now;
     m_progressWaiting.reset();
+    SendPageCount(count);
+}
+
+void ReportQMR::SendPageCount(qint64 count)
+{
     UpdateUI(QStringLiteral("msg"), mStrings::Page() + QLatin1Char(' ') + QString::number(count));
+    if (PageCountSent)
+        PageCountSent(count);
 }
 
 void ReportQMR::FlushPageProgress()
@@ -1729,7 +1736,7 @@ void ReportQMR::FlushPageProgress()
         return;
     const qint64 count = *m_progressWaiting;
     m_progressWaiting.reset();
-    UpdateUI(QStringLiteral("msg"), mStrings::Page() + QLatin1Char(' ') + QString::number(count));
+    SendPageCount(count);
 }
 
 GroupItemPFRef ReportQMR::CloneRow(const GroupItemPFRef &row)

@@ -18,6 +18,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -103,6 +104,10 @@ public:
     // A count per page woke the main thread hundreds of times a second for
     // a label nobody can read that fast. 0 sends every one.
     qint64 PageProgressIntervalUs = 100000;
+    // Called on the worker with each page count just handed to the window.
+    // A test holds the run there until the window has answered, as no
+    // machine's speed then decides how far the run gets first.
+    std::function<void(qint64 pages)> PageCountSent;
 
     // Read access for the preview and the tests.
     const PageArrayRef &Pages() const { return aroPage; }
@@ -266,6 +271,7 @@ private:
     void SendPageProgress();
     // Sends the count that is waiting, if any.
     void FlushPageProgress();
+    void SendPageCount(qint64 count);
     // A header or footer row placed on the page at `page` in aroPage: its
     // texts' tokens are replaced once every page is laid out.
     struct TokenRow {

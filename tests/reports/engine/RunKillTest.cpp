@@ -3,6 +3,9 @@
 
 #include "reports/data/DID_UdadezodEro/QueryCondition.h"
 
+#include <chrono>
+#include <thread>
+
 namespace {
 
 class RunKillTest : public GroupedRunFixture {
@@ -74,17 +77,25 @@ TEST_F(RunKillTest, AKillDuringLayoutEndsTheRunAfterWhatCameBefore)
     // Every page's count, however fast the pages come: the kill waits for
     // the second one.
     engine.PageProgressIntervalUs = 0;
+    // The run waits at that count until the kill, as a busy machine can
+    // keep the main thread from answering while the worker lays out most
+    // of the pages. Bounded, so a kill that never comes fails the test
+    // rather than hanging it.
+    engine.PageCountSent = [&engine](qint64 pages) {
+        for (int i = 0; pages == 1 && i < 60000 && !engine.Killed(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
     ASSERT_NO_FATAL_FAILURE(NoteCondition(designer));
     const KilledRun result = runKilledAt(engine, QStringLiteral("msg=Page 1"));
     ExpectKilledAfter(result.seen, {"msg=Page 0", "msg=Page 1"});
     EXPECT_TRUE(result.unwoundByStop);
     EXPECT_FALSE(result.returned);
     EXPECT_TRUE(engine.Killed());
-    // Stopped within the layout: past the first page, well before the 200
-    // and more pages the rows need.
+    // Stopped within the layout: past the first page, at the next check of
+    // the kill, well before the 200 and more pages the rows need.
     ASSERT_TRUE(engine.Pages());
     EXPECT_GE(engine.Pages()->size(), 1u);
-    EXPECT_LT(engine.Pages()->size(), 150u);
+    EXPECT_LE(engine.Pages()->size(), 3u);
     ExpectDesignerUnchanged(designer);
 }
 
