@@ -124,10 +124,13 @@ std::unique_ptr<QPrinter> platformPrintDialog(PrinterSetup &setup, QWidget *pare
     return printer;
 }
 
-// The document of the last run that the preview shows.
+// The pages of the last run that the preview shows; none after a run that
+// failed and left an empty document, which nothing can be printed or
+// exported from.
 std::shared_ptr<QMR_Zadaru::Document> shownDocument(PreviewCC *preview)
 {
-    return preview && preview->ctlViewer() ? preview->ctlViewer()->Document() : nullptr;
+    auto document = preview && preview->ctlViewer() ? preview->ctlViewer()->Document() : nullptr;
+    return document && document->PageCount() > 0 ? document : nullptr;
 }
 
 }  // namespace
@@ -1383,6 +1386,8 @@ void tbReports::Event_EnableMenuItems()
         set(name, schemaReady);
     set("FilePrint", runShown());
     set("FileExport", runShown());
+    for (const char *name : { "ExportCSV", "ExportHTML", "ExportPDF", "ExportPDFinEMail" })
+        set(name, runShown());
     set("ReportDesign", true);
     set("ReportRun", schemaReady);
     set("ReportBands", schemaReady);

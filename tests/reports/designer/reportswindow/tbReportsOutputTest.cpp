@@ -340,6 +340,34 @@ TEST_F(ReportsOutputTest, PrintAndExportWithoutARunDoNothing)
     EXPECT_TRUE(opened.isEmpty());
 }
 
+// A run that failed in the engine leaves no pages: Print and Export wait for
+// a run that made some, instead of asking for a file and writing nothing.
+TEST_F(ReportsOutputTest, ARunThatFailedLeavesPrintAndExportDisabled)
+{
+    const JSONItemRef definition = EntriesReport();
+    definition->SetValue(QStringLiteral("WhereConditions"),
+        Variant(JSONItem::Parse(QStringLiteral(R"([{"field": "entries.gone", "operator": "=",
+                             "value": "1", "andOr": "AND", "type": "SQLite|Integer"}])"))));
+    window = std::make_unique<tbReports>();
+    window->setAttribute(Qt::WA_DeleteOnClose, false);
+    window->show();
+    window->SwitchView(1);
+    DialogRecorder recorder;
+    auto finished = std::make_shared<bool>(false);
+    QObject::connect(window->ctlPreview(), &PreviewCC::ReportFinished, [finished] { *finished = true; });
+    window->ctlPreview()->LoadReportJSON(window->ctlDesigner()->oDBWrapper, definition, nullptr);
+    ASSERT_TRUE(TestEnvironment::ProcessEventsUntil([&] { return *finished; }, 60000));
+    ASSERT_GE(recorder.Count(), 1);
+    EXPECT_EQ(recorder.Records().first().message, QStringLiteral("Report Error"));
+    const auto shown = window->ctlPreview()->ctlViewer()->Document();
+    ASSERT_TRUE(!shown || shown->PageCount() == 0);
+    window->Event_EnableMenuItems();
+    for (const char *item :
+        { "FilePrint", "FileExport", "ExportPDF", "ExportCSV", "ExportHTML", "ExportPDFinEMail" })
+        EXPECT_FALSE(window->MenuItem(QString::fromLatin1(item))->isEnabled()) << item;
+    EXPECT_FALSE(window->btnPrint()->isEnabled());
+}
+
 TEST_F(ReportsOutputTest, ARunWithoutDataEndsInTheErrorBoxAndLeavesTheDefinitionBehind)
 {
     struct Case {
