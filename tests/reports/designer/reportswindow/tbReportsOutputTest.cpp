@@ -123,12 +123,21 @@ protected:
     // connection to the engine's time.db.
     void RunInWindow(const JSONItemRef &definition)
     {
+        // An error box of the run is recorded, never shown.
+        DialogRecorder recorder;
+        ASSERT_NO_FATAL_FAILURE(RunToTheEnd(definition));
+        ASSERT_EQ(recorder.Count(), 0) << recorder.Last().explanation.toStdString();
+        document = window->ctlPreview()->ctlViewer()->Document();
+        ASSERT_TRUE(document);
+    }
+
+    // The same run, whatever its end; its boxes go to the caller's recorder.
+    void RunToTheEnd(const JSONItemRef &definition)
+    {
         window = std::make_unique<tbReports>();
         window->setAttribute(Qt::WA_DeleteOnClose, false);
         window->show();
         window->SwitchView(1);
-        // An error box of the run is recorded, never shown.
-        DialogRecorder recorder;
         auto finished = std::make_shared<bool>(false);
         QObject::connect(window->ctlPreview(), &PreviewCC::ReportFinished, [finished] { *finished = true; });
         // The stored database description, as the designer writes it into
@@ -138,9 +147,6 @@ protected:
                              Variant(wrapper->oDBInfo->ToJSON(std::make_shared<Dictionary>(), true)));
         window->ctlPreview()->LoadReportJSON(wrapper, definition, nullptr);
         ASSERT_TRUE(TestEnvironment::ProcessEventsUntil([&] { return *finished; }, 60000));
-        ASSERT_EQ(recorder.Count(), 0) << recorder.Last().explanation.toStdString();
-        document = window->ctlPreview()->ctlViewer()->Document();
-        ASSERT_TRUE(document);
     }
 
     // Prints through the window into a PDF and gives its path.
@@ -348,15 +354,8 @@ TEST_F(ReportsOutputTest, ARunThatFailedLeavesPrintAndExportDisabled)
     definition->SetValue(QStringLiteral("WhereConditions"),
         Variant(JSONItem::Parse(QStringLiteral(R"([{"field": "entries.gone", "operator": "=",
                              "value": "1", "andOr": "AND", "type": "SQLite|Integer"}])"))));
-    window = std::make_unique<tbReports>();
-    window->setAttribute(Qt::WA_DeleteOnClose, false);
-    window->show();
-    window->SwitchView(1);
     DialogRecorder recorder;
-    auto finished = std::make_shared<bool>(false);
-    QObject::connect(window->ctlPreview(), &PreviewCC::ReportFinished, [finished] { *finished = true; });
-    window->ctlPreview()->LoadReportJSON(window->ctlDesigner()->oDBWrapper, definition, nullptr);
-    ASSERT_TRUE(TestEnvironment::ProcessEventsUntil([&] { return *finished; }, 60000));
+    ASSERT_NO_FATAL_FAILURE(RunToTheEnd(definition));
     ASSERT_GE(recorder.Count(), 1);
     EXPECT_EQ(recorder.Records().first().message, QStringLiteral("Report Error"));
     const auto shown = window->ctlPreview()->ctlViewer()->Document();
