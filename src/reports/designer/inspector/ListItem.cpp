@@ -11,6 +11,7 @@
 #include <QColor>
 #include <QVector>
 
+#include <algorithm>
 #include <cmath>
 
 namespace DEZ_PropertyListKit {
@@ -35,7 +36,21 @@ void ListItem::DrawLabel(GraphicsSurface &g, int y)
     font.setBold(false);
     g.SetFont(font);
     const QString label = Caption + QLatin1Char(':');
-    g.DrawString(label, Divider(g) - g.TextWidth(label) - 4, Baseline(g, y));
+    // A caption longer than the room left of the divider (SuppressDuplicates
+    // in the narrow inspector) is drawn a little smaller, whole, rather than
+    // cut off at the left edge; the rows after it keep the inspector's size.
+    const double room = Divider(g) - 4;
+    const double baseline = Baseline(g, y);
+    QFont smaller = font;
+    for (int step = 0; step < 4 && g.TextWidth(label) > room; ++step) {
+        if (smaller.pixelSize() > 0)
+            smaller.setPixelSize(smaller.pixelSize() - 1);
+        else
+            smaller.setPointSizeF(smaller.pointSizeF() - 1);
+        g.SetFont(smaller);
+    }
+    g.DrawString(label, std::max(0.0, room - g.TextWidth(label)), baseline);
+    g.SetFont(font);
 }
 
 void ListItem::DrawTriangle(GraphicsSurface &g, int y)

@@ -12,6 +12,8 @@
 #include "reports/designer/inspector/SectionProperty.h"
 #include "reports/designer/inspector/TextProperty.h"
 
+#include <QFont>
+
 #include <gtest/gtest.h>
 
 using namespace DEZ_PrintKit;
@@ -163,6 +165,35 @@ TEST_F(PropertyRowsTest, CheckBoxesShowTheirStateAndASectionLeavesBoldOnForTheNe
     EXPECT_EQ(g.ForeColor(), QColor(Qt::black));
     TextProperty(QStringLiteral("Size"), QStringLiteral("12"), false).Draw(g, 34);
     EXPECT_FALSE(g.Font().bold());
+}
+
+// The inspector is 228 pixels wide, its divider in the middle, its text 11
+// pixels high. A caption longer than the room left of the divider is drawn
+// smaller, whole, instead of running off the left edge; a short one keeps
+// its size and its place against the divider.
+TEST_F(PropertyRowsTest, ALongCaptionIsDrawnWholeLeftOfTheDivider)
+{
+    const QStringList captions
+        = { QStringLiteral("SuppressDuplicates"), QStringLiteral("AlternateColor"), QStringLiteral("Top") };
+    for (const QString &caption : captions) {
+        SCOPED_TRACE(caption.toStdString());
+        RecordingSurface g(228, 20);
+        QFont font = g.Font();
+        font.setPixelSize(11);
+        g.SetFont(font);
+        const double fullWidth = g.TextWidth(caption + QLatin1Char(':'));
+        CheckboxProperty(caption, false).Draw(g, 2);
+        double x = -1;
+        for (const QString &call : g.Calls())
+            if (call.startsWith(QStringLiteral("DrawString ")) && call.endsWith(caption + QLatin1Char(':')))
+                x = call.section(QLatin1Char(' '), 1, 1).toDouble();
+        EXPECT_GE(x, 0);
+        if (fullWidth + 4 <= 114) {
+            EXPECT_DOUBLE_EQ(x, 114 - fullWidth - 4);
+        }
+        // The rows after it are drawn at the inspector's size.
+        EXPECT_EQ(g.Font().pixelSize(), 11);
+    }
 }
 
 TEST_F(PropertyRowsTest, UpdateRefusesWhatChangesNothingAndWritesEveryObjectOnce)
