@@ -709,8 +709,8 @@ TEST(TextLayoutTest, ACorpusLaysOutBitForBitAsTheFirstRuleMeasured)
         if (pass == 2)
             TextLayout::ClearCache();
         int compared = 0;
-        for (const TextLayout::Font &font : fonts)
-            for (const double width : {20.0, 55.5, 270.0, 1000.0})
+        for (const TextLayout::Font &font : fonts) {
+            for (const double width : {20.0, 55.5, 270.0, 1000.0}) {
                 for (size_t t = 0; t < texts.size(); ++t) {
                     if ((t + size_t(width)) % 3 != 0 && t > 5)
                         continue;
@@ -728,6 +728,8 @@ TEST(TextLayoutTest, ACorpusLaysOutBitForBitAsTheFirstRuleMeasured)
                     ASSERT_EQ(layout->PixelSize, expected.PixelSize);
                     ++compared;
                 }
+            }
+        }
         if (pass < 2)
             EXPECT_GT(compared, 2000);
     }
