@@ -730,8 +730,9 @@ TEST(TextLayoutTest, ACorpusLaysOutBitForBitAsTheFirstRuleMeasured)
                 }
             }
         }
-        if (pass < 2)
+        if (pass < 2) {
             EXPECT_GT(compared, 2000);
+        }
     }
 }
 
