@@ -639,6 +639,30 @@ TEST_F(BundleSandboxTest, TextsHostCallsReturnCountAgainstTheRunsMemory)
     EXPECT_TRUE(LogHas(QStringLiteral("used more memory than it may"), mark));
 }
 
+// What a run prints is kept until it ends: a script printing in a loop once
+// took gigabytes before its statement budget stopped it.
+TEST_F(BundleSandboxTest, PrintedOutputCountsAgainstTheRunsMemory)
+{
+    const char *calls[] = { "Print line", "PrintLn(line)" };
+    for (const char *call : calls) {
+        const qsizetype mark = LogMark();
+        // 1 MB lines, 300 of them: more than the run may hold.
+        const tbHookOutcome out = RunScript(QStringLiteral("Dim line As String = \"x\"\n"
+                                                           "While Len(line) < 1048576\n"
+                                                           "  line = line + line\n"
+                                                           "Wend\n"
+                                                           "For i As Integer = 1 To 300\n"
+                                                           "  %1\n"
+                                                           "Next\n"
+                                                           "ScriptComplete kNoError")
+                                                .arg(QLatin1String(call)));
+        EXPECT_TRUE(out.ScriptError) << call;
+        EXPECT_EQ(out.ExitCode, 1) << call;
+        EXPECT_LT(out.Result.size(), qsizetype(160) << 20) << call;
+        EXPECT_TRUE(LogHas(QStringLiteral("used more memory than it may"), mark)) << call;
+    }
+}
+
 TEST_F(BundleSandboxTest, LogAndStatusLinesAreBounded)
 {
     const qsizetype mark = LogMark();
