@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QTextEdit>
 #include <QTimer>
@@ -498,6 +499,53 @@ TEST_F(BundleSandboxTest, StopBundleInAnyScriptDialogEndsTheRun)
     EXPECT_TRUE(asked.Cancelled);
     EXPECT_EQ(asked.Result, QString());
     EXPECT_EQ(ButtonNamed(InputBox::Instance(), tbBundleUI::StopCaption()), nullptr);
+}
+
+// A server's reply shown whole: thousands of lines put the buttons below the
+// screen, and a text of megabytes held the interface while it was laid out.
+TEST_F(BundleSandboxTest, AMessageBoxOfAHugeTextFitsOnTheScreen)
+{
+    UseRealDialogs();
+    const struct {
+        const char *name;
+        const char *piece;
+        int length;
+    } cases[] = {
+        {"tall", "line\" + EndOfLine + \"", 100000},
+        {"wide", "0123456789 ", 100000},
+    };
+    for (const auto &c : cases) {
+        bool shown = false;
+        QString text;
+        QRect frame;
+        QRect screen;
+        WhenShown<QMessageBox>([](QMessageBox &box) { return box.windowTitle() == QStringLiteral("Bundle \"Test\""); },
+                               [&](QMessageBox &box) {
+                                   shown = true;
+                                   text = box.text();
+                                   frame = box.frameGeometry();
+                                   screen = box.screen()->availableGeometry();
+                                   Screenshot(box, QStringLiteral("script-message-") + QLatin1String(c.name));
+                                   if (QPushButton *ok = ButtonNamed(box, QStringLiteral("OK")))
+                                       ok->click();
+                                   else
+                                       box.reject();
+                               });
+        const tbHookOutcome out = RunScript(QStringLiteral("Dim s As String = \"%1\"\n"
+                                                           "While Len(s) < %2\n"
+                                                           "  s = s + s\n"
+                                                           "Wend\n"
+                                                           "MsgBox s\n"
+                                                           "ScriptComplete kNoError")
+                                                .arg(QLatin1String(c.piece))
+                                                .arg(c.length));
+        ASSERT_TRUE(shown) << c.name;
+        EXPECT_EQ(out.ExitCode, 0) << c.name;
+        EXPECT_LE(frame.height(), screen.height()) << c.name;
+        EXPECT_LE(frame.width(), screen.width()) << c.name;
+        EXPECT_LT(text.size(), 4096) << c.name;
+        EXPECT_TRUE(text.endsWith(QStringLiteral(" characters]"))) << c.name;
+    }
 }
 
 TEST_F(BundleSandboxTest, TheQuitAnswersOpenScriptDialogsAndStopsTheLoop)
