@@ -92,10 +92,11 @@ void MakeLabelsPlain(QWidget &dialog)
         label->setTextFormat(Qt::PlainText);
 }
 
-// What a script's message box shows of its text. A box sized to a text of
-// megabytes froze the interface while it was laid out, and one of a few
-// thousand lines stood taller than the screen with its buttons out of reach;
-// the status line and the log keep the text too.
+// What a script's message or input box shows of its text. A box sized to a
+// text of megabytes froze the interface while it was laid out, and one of a
+// few thousand lines stood taller than the screen with its buttons out of
+// reach (an input box, modal, then held the whole application). A message's
+// text is in the status line and the log as well.
 QString ShownText(const QString &text)
 {
     constexpr qsizetype kMaxCharacters = 1000;
@@ -203,7 +204,8 @@ public:
                 });
                 PlaceBesideButtons placer(box, stopButton);
                 DialogWatch watch(box, cancel);
-                *answer = InputBox::ShowDialog5(prompt, title, QString(), nullptr, QStringLiteral("OK"));
+                *answer = InputBox::ShowDialog5(
+                    ShownText(prompt), title, QString(), nullptr, QStringLiteral("OK"));
                 if (*stop)
                     answer->clear();
             },

@@ -548,6 +548,43 @@ TEST_F(BundleSandboxTest, AMessageBoxOfAHugeTextFitsOnTheScreen)
     }
 }
 
+// The input box is modal: one placed off the screen by its prompt's height
+// held the whole application, its own buttons out of reach.
+TEST_F(BundleSandboxTest, AnInputBoxOfAHugePromptKeepsItsButtonsOnTheScreen)
+{
+    UseRealDialogs();
+    modVisualBasic::SetTempPic(QImage(1024, 1024, QImage::Format_ARGB32));
+    const ScopeGuard noPicture([] { modVisualBasic::SetTempPic(QImage()); });
+    const char *pieces[] = { "line\" + EndOfLine + \"", "0123456789 " };
+    for (const char *piece : pieces) {
+        bool shown = false;
+        QRect stop;
+        QRect screen;
+        WhenShown<InputBox>([](InputBox &) { return true; },
+            [&](InputBox &box) {
+                shown = true;
+                screen = box.screen()->availableGeometry();
+                if (QPushButton *button = ButtonNamed(box, tbBundleUI::StopCaption())) {
+                    stop = QRect(button->mapToGlobal(QPoint(0, 0)), button->size());
+                    button->click();
+                } else {
+                    box.reject();
+                }
+            });
+        const tbHookOutcome out = RunScript(QStringLiteral("Dim s As String = \"%1\"\n"
+                                                           "While Len(s) < 100000\n"
+                                                           "  s = s + s\n"
+                                                           "Wend\n"
+                                                           "Dim answer As String = Input(s)\n"
+                                                           "Print \"went on\"")
+                                                .arg(QLatin1String(piece)));
+        ASSERT_TRUE(shown) << piece;
+        EXPECT_TRUE(out.Cancelled) << piece;
+        EXPECT_FALSE(stop.isEmpty()) << piece;
+        EXPECT_TRUE(screen.contains(stop)) << piece;
+    }
+}
+
 TEST_F(BundleSandboxTest, TheQuitAnswersOpenScriptDialogsAndStopsTheLoop)
 {
     UseRealDialogs();
