@@ -1183,8 +1183,16 @@ bool tbReports::WriteHTMLPages(QMR_Zadaru::Document &document, const QString &fo
             view.ViewWidth = qint64(std::trunc(page->Width()));
             view.ViewHeight = qint64(std::trunc(page->Height()));
             names << HTMLPageFileName(index + 1, count);
-            QMR_Zadaru::HTMLRenderer renderer(staging.filePath(names.last()));
-            page->Render(&renderer, view);
+            try {
+                QMR_Zadaru::HTMLRenderer renderer(staging.filePath(names.last()));
+                page->Render(&renderer, view);
+            } catch (const IOException &e) {
+                // Told by the page the user will look for, not by the hidden
+                // folder it is written in first, which is gone by then.
+                throw IOException(
+                    QString(e.Message())
+                        .replace(staging.filePath(names.last()), QDir(folder).filePath(names.last())));
+            }
         }
         const QDir dir(folder);
         for (const QString &name : names) {

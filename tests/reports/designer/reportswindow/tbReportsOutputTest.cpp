@@ -249,7 +249,8 @@ TEST_F(ReportsOutputTest, AnHTMLExportThatCannotBeWrittenKeepsTheOldPagesAndSays
     ASSERT_EQ(recorder.Count(), 2);
     EXPECT_EQ(recorder.Records()[1].kind, QStringLiteral("MessageDialog"));
     EXPECT_EQ(recorder.Records()[1].message, QStringLiteral("Error"));
-    EXPECT_TRUE(recorder.Records()[1].explanation.contains(QStringLiteral("could not be written")))
+    EXPECT_TRUE(recorder.Records()[1].explanation.startsWith(
+        QStringLiteral("The file ") + QDir(folder).filePath("page_1.html") + " could not be written: "))
         << recorder.Records()[1].explanation.toStdString();
     EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
               QStringList({"page_1.html", "page_2.html"}));
