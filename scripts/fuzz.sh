@@ -25,7 +25,7 @@ cmake -S "$root" -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=
 taskset -c "$(echo $cpus | tr ' ' ',')" cmake --build "$out" --target fuzzers -j "${TB_JOBS:-3}"
 [ "$seconds" -gt 0 ] || exit 0
 
-targets=${*:-"plist_fuzzer script_fuzzer csv_import_fuzzer band_reader_fuzzer report_file_fuzzer"}
+targets=${*:-"plist_fuzzer script_fuzzer csv_import_fuzzer band_reader_fuzzer report_file_fuzzer font_tables_fuzzer"}
 
 # run_target <target> <cpu>
 run_target() {
@@ -37,6 +37,7 @@ run_target() {
     band_reader_fuzzer) seeds="$root/fuzz/reports/bands/corpus"; dict="$root/fuzz/reports/bands/bands.dict" ;;
     report_file_fuzzer) seeds="$root/fuzz/reports/file/corpus $root/tests/reports/definition/fixtures"
                         dict="$root/fuzz/reports/bands/bands.dict" ;;
+    font_tables_fuzzer) seeds="$root/fuzz/reports/fonts/corpus"; dict="" ;;
     *) echo "no such fuzz target: $target" >&2; return 2 ;;
   esac
   corpus="$out/corpus/$target"

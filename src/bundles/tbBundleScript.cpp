@@ -92,6 +92,11 @@ QString tbBundleScript::Prepare(const QString &source)
 
 void tbBundleScript::AppendResult(const QString &text)
 {
+    // The printed result is kept whole until the run ends: a script printing
+    // in a loop filled gigabytes before its statement budget ran out, so it
+    // counts against the run's memory like the script's own strings.
+    if (!ChargeHostMemory(2 * (qint64(text.size()) + kEOL.size())))
+        throw OutOfMemoryException(QStringLiteral("The script used more memory than it may"));
     Result += text + kEOL;
 }
 

@@ -92,6 +92,28 @@ void MakeLabelsPlain(QWidget &dialog)
         label->setTextFormat(Qt::PlainText);
 }
 
+// What a script's message or input box shows of its text. A box sized to a
+// text of megabytes froze the interface while it was laid out, and one of a
+// few thousand lines stood taller than the screen with its buttons out of
+// reach (an input box, modal, then held the whole application). A message's
+// text is in the status line and the log as well.
+QString ShownText(const QString &text)
+{
+    constexpr qsizetype kMaxCharacters = 1000;
+    constexpr int kMaxLines = 20;
+    qsizetype end = std::min(text.size(), kMaxCharacters);
+    qsizetype breaks = 0;
+    for (qsizetype i = 0; i < end; ++i) {
+        if (text.at(i) == QLatin1Char('\n') && ++breaks == kMaxLines) {
+            end = i;
+            break;
+        }
+    }
+    if (end == text.size())
+        return text;
+    return text.left(end) + QStringLiteral("\n[cut: %1 characters]").arg(text.size());
+}
+
 // The dialogs themselves, always shown on the main thread.
 class tbBundleDialogs : public tbBundleUI {
 public:
@@ -145,7 +167,7 @@ public:
                 box.setWindowTitle(title);
                 box.setIcon(QMessageBox::Information);
                 box.setTextFormat(Qt::PlainText);
-                box.setText(text);
+                box.setText(ShownText(text));
                 QPushButton *stopButton = box.addButton(StopCaption(), QMessageBox::RejectRole);
                 QPushButton *ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
                 box.setDefaultButton(ok);
@@ -182,7 +204,8 @@ public:
                 });
                 PlaceBesideButtons placer(box, stopButton);
                 DialogWatch watch(box, cancel);
-                *answer = InputBox::ShowDialog5(prompt, title, QString(), nullptr, QStringLiteral("OK"));
+                *answer = InputBox::ShowDialog5(
+                    ShownText(prompt), title, QString(), nullptr, QStringLiteral("OK"));
                 if (*stop)
                     answer->clear();
             },

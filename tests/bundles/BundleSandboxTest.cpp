@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QTextEdit>
 #include <QTimer>
@@ -500,6 +501,90 @@ TEST_F(BundleSandboxTest, StopBundleInAnyScriptDialogEndsTheRun)
     EXPECT_EQ(ButtonNamed(InputBox::Instance(), tbBundleUI::StopCaption()), nullptr);
 }
 
+// A server's reply shown whole: thousands of lines put the buttons below the
+// screen, and a text of megabytes held the interface while it was laid out.
+TEST_F(BundleSandboxTest, AMessageBoxOfAHugeTextFitsOnTheScreen)
+{
+    UseRealDialogs();
+    const struct {
+        const char *name;
+        const char *piece;
+        int length;
+    } cases[] = {
+        {"tall", "line\" + EndOfLine + \"", 100000},
+        {"wide", "0123456789 ", 100000},
+    };
+    for (const auto &c : cases) {
+        bool shown = false;
+        QString text;
+        QRect frame;
+        QRect screen;
+        WhenShown<QMessageBox>([](QMessageBox &box) { return box.windowTitle() == QStringLiteral("Bundle \"Test\""); },
+                               [&](QMessageBox &box) {
+                                   shown = true;
+                                   text = box.text();
+                                   frame = box.frameGeometry();
+                                   screen = box.screen()->availableGeometry();
+                                   Screenshot(box, QStringLiteral("script-message-") + QLatin1String(c.name));
+                                   if (QPushButton *ok = ButtonNamed(box, QStringLiteral("OK")))
+                                       ok->click();
+                                   else
+                                       box.reject();
+                               });
+        const tbHookOutcome out = RunScript(QStringLiteral("Dim s As String = \"%1\"\n"
+                                                           "While Len(s) < %2\n"
+                                                           "  s = s + s\n"
+                                                           "Wend\n"
+                                                           "MsgBox s\n"
+                                                           "ScriptComplete kNoError")
+                                                .arg(QLatin1String(c.piece))
+                                                .arg(c.length));
+        ASSERT_TRUE(shown) << c.name;
+        EXPECT_EQ(out.ExitCode, 0) << c.name;
+        EXPECT_LE(frame.height(), screen.height()) << c.name;
+        EXPECT_LE(frame.width(), screen.width()) << c.name;
+        EXPECT_LT(text.size(), 4096) << c.name;
+        EXPECT_TRUE(text.endsWith(QStringLiteral(" characters]"))) << c.name;
+    }
+}
+
+// The input box is modal: one placed off the screen by its prompt's height
+// held the whole application, its own buttons out of reach.
+TEST_F(BundleSandboxTest, AnInputBoxOfAHugePromptKeepsItsButtonsOnTheScreen)
+{
+    UseRealDialogs();
+    modVisualBasic::SetTempPic(QImage(1024, 1024, QImage::Format_ARGB32));
+    const ScopeGuard noPicture([] { modVisualBasic::SetTempPic(QImage()); });
+    const char *pieces[] = { "line\" + EndOfLine + \"", "0123456789 " };
+    for (const char *piece : pieces) {
+        bool shown = false;
+        QRect stop;
+        QRect screen;
+        WhenShown<InputBox>([](InputBox &) { return true; },
+            [&](InputBox &box) {
+                shown = true;
+                screen = box.screen()->availableGeometry();
+                if (QPushButton *button = ButtonNamed(box, tbBundleUI::StopCaption())) {
+                    stop = QRect(button->mapToGlobal(QPoint(0, 0)), button->size());
+                    button->click();
+                } else {
+                    box.reject();
+                }
+            });
+        const tbHookOutcome out = RunScript(QStringLiteral("Dim s As String = \"%1\"\n"
+                                                           "While Len(s) < 100000\n"
+                                                           "  s = s + s\n"
+                                                           "Wend\n"
+                                                           "Dim answer As String = Input(s)\n"
+                                                           "Print \"went on\"")
+                                                .arg(QLatin1String(piece)));
+        ASSERT_TRUE(shown) << piece;
+        EXPECT_TRUE(out.Cancelled) << piece;
+        EXPECT_FALSE(stop.isEmpty()) << piece;
+        EXPECT_TRUE(screen.contains(stop)) << piece;
+    }
+}
+
 TEST_F(BundleSandboxTest, TheQuitAnswersOpenScriptDialogsAndStopsTheLoop)
 {
     UseRealDialogs();
@@ -637,6 +722,30 @@ TEST_F(BundleSandboxTest, TextsHostCallsReturnCountAgainstTheRunsMemory)
     EXPECT_TRUE(out.ScriptError);
     EXPECT_EQ(out.Result, QString());
     EXPECT_TRUE(LogHas(QStringLiteral("used more memory than it may"), mark));
+}
+
+// What a run prints is kept until it ends: a script printing in a loop once
+// took gigabytes before its statement budget stopped it.
+TEST_F(BundleSandboxTest, PrintedOutputCountsAgainstTheRunsMemory)
+{
+    const char *calls[] = { "Print line", "PrintLn(line)" };
+    for (const char *call : calls) {
+        const qsizetype mark = LogMark();
+        // 1 MB lines, 300 of them: more than the run may hold.
+        const tbHookOutcome out = RunScript(QStringLiteral("Dim line As String = \"x\"\n"
+                                                           "While Len(line) < 1048576\n"
+                                                           "  line = line + line\n"
+                                                           "Wend\n"
+                                                           "For i As Integer = 1 To 300\n"
+                                                           "  %1\n"
+                                                           "Next\n"
+                                                           "ScriptComplete kNoError")
+                                                .arg(QLatin1String(call)));
+        EXPECT_TRUE(out.ScriptError) << call;
+        EXPECT_EQ(out.ExitCode, 1) << call;
+        EXPECT_LT(out.Result.size(), qsizetype(160) << 20) << call;
+        EXPECT_TRUE(LogHas(QStringLiteral("used more memory than it may"), mark)) << call;
+    }
 }
 
 TEST_F(BundleSandboxTest, LogAndStatusLinesAreBounded)

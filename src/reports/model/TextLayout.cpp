@@ -4,6 +4,7 @@
 #include "platform/TextMeasureCache.h"
 #include "platform/Text.h"
 #include "reports/model/QMR_Zadaru.h"
+#include "reports/model/TextFitBound.h"
 
 #include <QFontMetricsF>
 #include <QHash>
@@ -690,6 +691,10 @@ std::shared_ptr<const TextLayout::Result> TextLayout::Layout(const Font &font, d
 
 double TextLayout::Height(const Font &font, double width, const QString &text)
 {
+    // Most growing texts are short notes in wide boxes: when a bound shows
+    // one fits on its line, it is neither measured nor kept.
+    if (const std::optional<double> oneLine = TextFitBound::OneLineHeight(font, width, text))
+        return *oneLine;
     if (text.size() > kCachedTextLength)
         return measure(font, width, text, nullptr)->Height();
     // The kept heights first: they outlive the layouts. A height read from a

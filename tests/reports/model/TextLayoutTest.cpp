@@ -5,6 +5,7 @@
 
 #include "reports/model/RectItem.h"
 #include "reports/model/StyleSet.h"
+#include "reports/model/TextFitBound.h"
 #include "reports/model/TextLayout.h"
 
 #include <QFontDatabase>
@@ -789,16 +790,19 @@ TEST(TextLayoutTest, KeptHeightsOutliveTheLayoutsAndAreEachKeysOwn)
     }
     TextLayout::ClearCache();
     // Asked in order: the first time each is measured and kept (a size that
-    // rounds to the same pixels is the same key).
+    // rounds to the same pixels is the same key). A text shown to fit its
+    // line without measuring is not kept.
     int expectedCount = 0;
     for (size_t i = 0; i < keys.size(); ++i) {
         SCOPED_TRACE(cases[i].name);
         const Key &k = keys[i];
         EXPECT_EQ(TextLayout::Height(k.font, k.width, k.text), k.height);
-        if (std::string(cases[i].name) != "a size of the same pixels")
+        if (std::string(cases[i].name) != "a size of the same pixels" &&
+            !TextFitBound::OneLineHeight(k.font, k.width, k.text))
             ++expectedCount;
         EXPECT_EQ(TextLayout::KeptHeightCount(), expectedCount);
     }
+    EXPECT_GE(expectedCount, int(keys.size()) - 4);
     // Then, after the window's forgetting, in the same order, in reverse and
     // each after another: each key finds its own record, none measured (the
     // layouts stay unmeasured) and none kept again.
@@ -838,7 +842,7 @@ TEST(TextLayoutTest, AKeptHeightAskedWhereAnotherStoodBeforeIsItsOwn)
         QString text;
     } cases[] = {
         {"a text of the same length", Sans(), 30, QStringLiteral("aaaaaaaaaaaaaa")},
-        {"another width", Sans(), 1000, spaced},
+        {"another width", Sans(), 45, spaced},
         {"another size", Sans(20), 30, spaced},
         // Kept as one byte a character, the spaces' low bytes are those of
         // U+0120, which breaks no line.
@@ -894,16 +898,22 @@ TEST(TextLayoutTest, KeptHeightsAreRightAndStayBounded)
                 TextLayout::Height(Sans(9), 90, QStringLiteral("between %1").arg(random.bounded(100)));
         }
     }
-    EXPECT_LE(TextLayout::KeptHeightCount(), 3100);
-    EXPECT_GE(TextLayout::KeptHeightCount(), 3000);
+    // The texts shown to fit without measuring are not kept.
+    int measured = 0;
+    for (const QString &text : texts)
+        measured += TextFitBound::OneLineHeight(Sans(9), 90, text) ? 0 : 1;
+    EXPECT_GE(measured, 1200);
+    EXPECT_LE(TextLayout::KeptHeightCount(), measured + 100);
+    EXPECT_GE(TextLayout::KeptHeightCount(), measured);
     // Texts longer than kept are measured each time.
     const QString longText(TextLayout::kKeptHeightLength + 1, QLatin1Char('a'));
     const int before = TextLayout::KeptHeightCount();
     EXPECT_EQ(TextLayout::Height(Sans(), 50, longText), TextLayout::Layout(Sans(), 50, longText)->Height());
     EXPECT_EQ(TextLayout::KeptHeightCount(), before);
-    // More texts than kept: they start over, and stay right.
+    // More texts than kept: they start over, and stay right. (A tab keeps
+    // each from fitting its line unmeasured.)
     for (int i = 0; i < TextLayout::kKeptHeights + 10; ++i)
-        TextLayout::Height(Sans(), 50, QString::number(i));
+        TextLayout::Height(Sans(), 50, QString::number(i) + QLatin1Char('\t'));
     EXPECT_LE(TextLayout::KeptHeightCount(), TextLayout::kKeptHeights);
     EXPECT_GE(TextLayout::KeptHeightCount(), 10);
     // More characters than kept.
@@ -915,13 +925,14 @@ TEST(TextLayoutTest, KeptHeightsAreRightAndStayBounded)
     EXPECT_LE(TextLayout::KeptHeightCount(), perBytes * 2);
     // More fonts than kept.
     TextLayout::ForgetKeptHeights();
+    const QString sized = QStringLiteral("sized\ttext");
     for (int size = 5; size < 205; ++size)
-        TextLayout::Height(Sans(size), 50, QStringLiteral("sized"));
+        TextLayout::Height(Sans(size), 50, sized);
     EXPECT_LE(TextLayout::KeptHeightCount(), 64);
+    EXPECT_GE(TextLayout::KeptHeightCount(), 1);
     for (int size = 5; size < 205; ++size) {
         TextLayout::ClearCache();
-        EXPECT_EQ(TextLayout::Height(Sans(size), 50, QStringLiteral("sized")),
-                  TextLayout::Layout(Sans(size), 50, QStringLiteral("sized"))->Height())
+        EXPECT_EQ(TextLayout::Height(Sans(size), 50, sized), TextLayout::Layout(Sans(size), 50, sized)->Height())
             << size;
     }
 }
@@ -931,16 +942,17 @@ TEST(TextLayoutTest, KeptHeightsAreRightAndStayBounded)
 TEST(TextLayoutTest, AChangeOfTheFontsForgetsTheKeptHeights)
 {
     TextLayout::ForgetKeptHeights();
+    // Words wider than the width: measured, not shown to fit.
     for (const char *text : {"one", "two", "three"})
-        TextLayout::Height(Sans(), 50, QString::fromLatin1(text));
+        TextLayout::Height(Sans(), 5, QString::fromLatin1(text));
     ASSERT_EQ(TextLayout::KeptHeightCount(), 3);
     const int id = QFontDatabase::addApplicationFont(QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
     ASSERT_GE(id, 0);
-    TextLayout::Height(Sans(), 50, QStringLiteral("one"));
+    TextLayout::Height(Sans(), 5, QStringLiteral("one"));
     EXPECT_EQ(TextLayout::KeptHeightCount(), 1);
     EXPECT_EQ(TextLayout::CachedCount(), 1);
     QFontDatabase::removeApplicationFont(id);
-    TextLayout::Height(Sans(), 50, QStringLiteral("two"));
+    TextLayout::Height(Sans(), 5, QStringLiteral("two"));
     EXPECT_EQ(TextLayout::KeptHeightCount(), 1);
 }
 

@@ -17,6 +17,7 @@
 #include "reports/model/RectItem.h"
 #include "reports/model/RoundRectItem.h"
 #include "reports/model/StyleSet.h"
+#include "reports/model/TextFitBound.h"
 #include "reports/model/TextItem.h"
 #include "reports/model/View.h"
 
@@ -361,7 +362,14 @@ void GraphicsRenderer::PlainText(TextItem &item, const View &view)
     const bool wraps = m_alwaysWrap || item.WrapLines();
     std::shared_ptr<const TextLayout::Result> layout;
     double fullWidth = 0;
-    if (wraps && oneLine) {
+    // A wrapping text shown to fit its line without measuring (as the run
+    // found it) needs its width only to be placed right or centred, or where
+    // the bound reaches past its box; the shaping that draws it gives it.
+    const std::optional<double> bound = wraps && oneLine ? TextFitBound::FittingBound(font, width, text) : std::nullopt;
+    if (bound) {
+        const bool placedByWidth = align == QLatin1String("right") || align == QLatin1String("center");
+        fullWidth = !placedByWidth && *bound * scale <= double(box->w) ? *bound : drawnAdvance(text);
+    } else if (wraps && oneLine) {
         // The run laid a wrapping text out already for its height, with the
         // same font and measures: a text that stayed one whole line has its
         // width there, and is not shaped again for it.

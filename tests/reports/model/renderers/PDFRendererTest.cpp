@@ -330,10 +330,11 @@ std::shared_ptr<QMR_Zadaru::Document> ListDocument()
     return doc;
 }
 
-// A text measured for its box (one that does not wrap) is shaped once for
-// its measure and its drawing, and a text the document repeats is not
-// shaped again; wrapping texts, whose lines the run measured, are drawn as
-// the writer shapes them. Every text lands where QPainter::drawText puts it:
+// A text measured for its box (one that does not wrap, or a wrapping one
+// that fits its line and is placed by its width: the right-aligned total) is
+// shaped once for its measure and its drawing, and a text the document
+// repeats is not shaped again; other wrapping texts, whose lines the run
+// measured or a bound showed to fit, are drawn as the writer shapes them. Every text lands where QPainter::drawText puts it:
 // the page's operators are those of the same page drawn text by text on a
 // plain QPdfWriter.
 TEST(PDFRendererTest, AMeasuredTextIsShapedOnceAndDrawnWhereDrawTextPutsIt)
@@ -344,7 +345,8 @@ TEST(PDFRendererTest, AMeasuredTextIsShapedOnceAndDrawnWhereDrawTextPutsIt)
     for (const ItemRef &item : std::dynamic_pointer_cast<QMR_Zadaru::Page>(page)->Items())
         if (const auto text = std::dynamic_pointer_cast<TextItem>(item); text && !text->WrapLines())
             measured.insert(text->Text());
-    ASSERT_EQ(measured.size(), 30 + 3 + 4);
+    measured.insert(QStringLiteral("Total 45.00"));
+    ASSERT_EQ(measured.size(), 30 + 3 + 4 + 1);
 
     TextMeasureCache::ClearThisThread();
     const quint64 before = TextMeasureCache::ThisThread().Shapings();
