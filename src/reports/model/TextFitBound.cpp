@@ -10,6 +10,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -105,39 +106,64 @@ void build(FontBound &bound, const TextLayout::Font &font)
     bound.usable = true;
 }
 
-struct ThreadBounds {
-    std::vector<std::unique_ptr<FontBound>> fonts;
+// The fonts' bounds, made once for every thread (a run's worker is a new
+// thread each time) and forgotten when the fonts the system knows change.
+// Each thread keeps the one it used last, unlocked.
+struct Store {
+    std::mutex mutex;
+    std::vector<std::shared_ptr<const FontBound>> fonts;
     size_t replaced = 0;
     quint64 fontGeneration = 0;
 };
 
+bool isFor(const FontBound &b, const TextLayout::Font &font, int pixelSize)
+{
+    return b.pixelSize == pixelSize && b.bold == font.Bold && b.italic == font.Italic
+        && b.underline == font.Underline && b.family == font.Family;
+}
+
 const FontBound &boundFor(const TextLayout::Font &font)
 {
-    thread_local ThreadBounds kept;
+    struct Last {
+        std::shared_ptr<const FontBound> bound;
+        quint64 fontGeneration = 0;
+    };
+    thread_local Last last;
     const quint64 fonts = TextMeasureCache::FontGeneration();
-    if (kept.fontGeneration != fonts) {
-        kept.fonts.clear();
-        kept.fontGeneration = fonts;
-    }
     const int pixelSize = TextLayout::PixelSize(font.Size);
-    for (const auto &b : kept.fonts)
-        if (b->pixelSize == pixelSize && b->bold == font.Bold && b->italic == font.Italic
-            && b->underline == font.Underline && b->family == font.Family)
-            return *b;
-    auto made = std::make_unique<FontBound>();
+    if (last.bound && last.fontGeneration == fonts && isFor(*last.bound, font, pixelSize))
+        return *last.bound;
+    static Store store;
+    {
+        const std::lock_guard<std::mutex> lock(store.mutex);
+        if (store.fontGeneration != fonts) {
+            store.fonts.clear();
+            store.fontGeneration = fonts;
+        }
+        for (const auto &b : store.fonts)
+            if (isFor(*b, font, pixelSize)) {
+                last = { b, fonts };
+                return *b;
+            }
+    }
+    // Made unlocked: another thread may make the same meanwhile, and either
+    // serves.
+    auto made = std::make_shared<FontBound>();
     made->family = font.Family;
     made->pixelSize = pixelSize;
     made->bold = font.Bold;
     made->italic = font.Italic;
     made->underline = font.Underline;
     build(*made, font);
-    if (kept.fonts.size() < kFontsKept) {
-        kept.fonts.push_back(std::move(made));
-        return *kept.fonts.back();
+    const std::lock_guard<std::mutex> lock(store.mutex);
+    if (store.fontGeneration == fonts) {
+        if (store.fonts.size() < kFontsKept)
+            store.fonts.push_back(made);
+        else
+            store.fonts[store.replaced++ % kFontsKept] = made;
     }
-    std::unique_ptr<FontBound> &slot = kept.fonts[kept.replaced++ % kFontsKept];
-    slot = std::move(made);
-    return *slot;
+    last = { std::move(made), fonts };
+    return *last.bound;
 }
 
 } // namespace

@@ -16,9 +16,9 @@ namespace QMR_Zadaru {
 //
 // Only Latin-1 characters other than controls, all in the font's own face
 // (no fallback face can take part), and fonts whose tables bound what
-// shaping does; anything else is left to measuring. Per thread, measured on
-// the same kind of 72-dpi picture as TextLayout, for a few fonts at a time;
-// made again when the fonts the system knows change.
+// shaping does; anything else is left to measuring. Measured on the same
+// kind of 72-dpi picture as TextLayout, for a few fonts at a time, shared by
+// every thread; made again when the fonts the system knows change.
 class TextFitBound {
 public:
     // The height TextLayout::Height gives `text` at `width`, when the bound
