@@ -254,6 +254,13 @@ void DesignerCC::LoadReportBands(const JSONItemRef &bands, const DictionaryRef &
     if (m_loadProgress)
         m_loadProgress->SetSteps(bands->Count());
     {
+        // The progress steps let events through, a paint among them, and a
+        // drawing canvas stacks the bands it holds from the top margin down:
+        // bands still to come, at the tops of the file, then sorted in among
+        // those already stacked. The canvas draws once all of them are in.
+        const bool updates = canvas->updatesEnabled();
+        canvas->setUpdatesEnabled(false);
+        const ScopeGuard drawAgain([canvas, updates] { canvas->setUpdatesEnabled(updates); });
         DEZ_PrintKit::DesignCanvas::UIDBatch batch(*canvas);
         for (int i = 0; i < bands->Count(); ++i) {
             const JSONItemRef element = DefinitionReader::ObjectAt(bands, kBands, i);

@@ -66,6 +66,7 @@
 #include <QScreen>
 #include <QStackedWidget>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QTimer>
 #include <QUrl>
 
@@ -112,6 +113,22 @@ bool platformPageSetupDialog(PrinterSetup &setup, QWidget *parent)
         return false;
     setup.TakeFrom(*printer);
     return true;
+}
+
+// Whether a PDF the printer wrote is all there: its cross-reference table
+// stands where the trailer at its end says, so no byte before it was lost
+// and the end was written too.
+bool wholePDF(const QByteArray &bytes)
+{
+    const QByteArray tail = bytes.right(64).trimmed();
+    if (!tail.endsWith("%%EOF"))
+        return false;
+    const qsizetype at = tail.lastIndexOf("startxref");
+    if (at < 0)
+        return false;
+    bool number = false;
+    const qint64 offset = tail.mid(at + 9, tail.size() - 5 - at - 9).trimmed().toLongLong(&number);
+    return number && offset >= 0 && offset < bytes.size() && bytes.mid(offset, 4) == "xref";
 }
 
 std::unique_ptr<QPrinter> platformPrintDialog(PrinterSetup &setup, QWidget *parent)
@@ -996,26 +1013,60 @@ void tbReports::HandlePrint()
     // Copies are laid out here, collated; the printer must not repeat them.
     printer->setCopyCount(1);
 
-    QPainter painter;
-    if (!painter.begin(printer.get()))
-        throw IOException(QStringLiteral("The printer could not be started."));
-    GraphicsSurface surface(&painter, pw, ph);
-    for (int copy = 1; copy <= copies; ++copy) {
-        for (qint64 index = firstIndex; index <= lastIndex; ++index) {
-            const QMR_Zadaru::PageRef page = document->Page(index);
-            QMR_Zadaru::View view;
-            view.Scale = std::min(double(pw) / page->Width(), double(ph) / page->Height());
-            view.ViewLeft = setup->PageLeft();
-            view.ViewTop = setup->PageTop();
-            view.ViewWidth = qint64(std::trunc(page->Width()));
-            view.ViewHeight = qint64(std::trunc(page->Height()));
-            QMR_Zadaru::GraphicsRenderer renderer(&surface);
-            page->Render(&renderer, view);
-            if (!(copy == copies && index == lastIndex))
-                printer->newPage();
+    const auto drawSheets = [&] {
+        QPainter painter;
+        if (!painter.begin(printer.get()))
+            throw IOException(QStringLiteral("The printer could not be started."));
+        GraphicsSurface surface(&painter, pw, ph);
+        for (int copy = 1; copy <= copies; ++copy) {
+            for (qint64 index = firstIndex; index <= lastIndex; ++index) {
+                const QMR_Zadaru::PageRef page = document->Page(index);
+                QMR_Zadaru::View view;
+                view.Scale = std::min(double(pw) / page->Width(), double(ph) / page->Height());
+                view.ViewLeft = setup->PageLeft();
+                view.ViewTop = setup->PageTop();
+                view.ViewWidth = qint64(std::trunc(page->Width()));
+                view.ViewHeight = qint64(std::trunc(page->Height()));
+                QMR_Zadaru::GraphicsRenderer renderer(&surface);
+                page->Render(&renderer, view);
+                if (!(copy == copies && index == lastIndex))
+                    printer->newPage();
+            }
+        }
+        painter.end();
+    };
+
+    const QString file
+        = printer->outputFormat() == QPrinter::PdfFormat ? printer->outputFileName() : QString();
+    if (file.isEmpty()) {
+        drawSheets();
+        return;
+    }
+    // The printer's own PDF output writes straight into its file and never
+    // says when the disk refused a write: a full disk left a cut PDF over
+    // the old one and looked printed. It prints into a file of its own
+    // instead, which is taken only when whole and then saved over the old
+    // one as every written file is, or the old file stays and the user is told.
+    QString failure;
+    QTemporaryFile staging;
+    if (!staging.open()) {
+        failure = staging.errorString();
+    } else {
+        staging.close();
+        printer->setOutputFileName(staging.fileName());
+        drawSheets();
+        QFile printed(staging.fileName());
+        if (!printed.open(QIODevice::ReadOnly)) {
+            failure = printed.errorString();
+        } else {
+            const QByteArray bytes = printed.readAll();
+            if (!wholePDF(bytes))
+                failure = QStringLiteral("only part of it reached the disk");
+            else if (CheckedSaveFile::WriteWhole(file, bytes, &failure))
+                return;
         }
     }
-    painter.end();
+    modGlobals::ErrorBox(mStrings::Error(), mStrings::File_not_written().arg(file, failure), this);
 }
 
 DEZ_PrintKit::DesignCanvasWidget *tbReports::Canvas() const
@@ -1132,8 +1183,16 @@ bool tbReports::WriteHTMLPages(QMR_Zadaru::Document &document, const QString &fo
             view.ViewWidth = qint64(std::trunc(page->Width()));
             view.ViewHeight = qint64(std::trunc(page->Height()));
             names << HTMLPageFileName(index + 1, count);
-            QMR_Zadaru::HTMLRenderer renderer(staging.filePath(names.last()));
-            page->Render(&renderer, view);
+            try {
+                QMR_Zadaru::HTMLRenderer renderer(staging.filePath(names.last()));
+                page->Render(&renderer, view);
+            } catch (const IOException &e) {
+                // Told by the page the user will look for, not by the hidden
+                // folder it is written in first, which is gone by then.
+                throw IOException(
+                    QString(e.Message())
+                        .replace(staging.filePath(names.last()), QDir(folder).filePath(names.last())));
+            }
         }
         const QDir dir(folder);
         for (const QString &name : names) {

@@ -152,6 +152,43 @@ TEST_F(DesignerOpenProgressTest, ALargeReportOpensWithProgressAndACancelKeepsThe
         EXPECT_FALSE(qobject_cast<QProgressDialog *>(widget) && widget->isVisible());
 }
 
+// A large file's bands stand in the order of the file, kinds and tops as
+// saved, though the canvas is drawn while the opening shows its progress.
+TEST_F(DesignerOpenProgressTest, ALargeReportsBandsKeepTheFilesOrderWhenTheCanvasDrawsMeanwhile)
+{
+    QByteArray items;
+    for (int i = 0; i < 6000; ++i)
+        items += QByteArray(i ? "," : "") + R"({"type": "text", "uid": "T)" + QByteArray::number(i)
+            + R"(", "data": "x", "position": [0, 0, 18, 10]})";
+    const QByteArray dbFile = SaveInfo::Of(dbPath).toUtf8().toBase64();
+    const QString large = folder + QStringLiteral("/Ordered.zadaru_report");
+    ASSERT_TRUE(WriteFile(large,
+        R"({"Connection": {"db": "SQLite", "dbFile": ")" + dbFile + R"("},
+        "PageLayout": {"PageWidth": 612, "PageHeight": 792, "PageLeftMargin": 36, "PageRightMargin": 36,
+                       "PageTopMargin": 36, "PageBottomMargin": 36},
+        "Bands": [{"type": "ReportHeader", "index": 0, "top": 0, "height": 30},
+                  {"type": "Header", "index": 1, "top": 30, "height": 24},
+                  {"type": "Break", "index": 2, "top": 54, "height": 20, "groupBy": "entries.activityId"},
+                  {"type": "Body", "index": 3, "top": 74, "height": 22, "Items": [)"
+            + items + R"(]},
+                  {"type": "Footer", "index": 4, "top": 96, "height": 20},
+                  {"type": "ReportFooter", "index": 5, "top": 116, "height": 20}]})"));
+    ASSERT_GE(QFileInfo(large).size(), 256 * 1024) << "small files open without progress";
+    int drawn = 0;
+    ReportLoadProgress::Watcher = [&](QProgressDialog &dialog) {
+        if (dialog.maximum() == 0)
+            return;
+        Canvas().repaint();
+        ++drawn;
+    };
+    DialogRecorder recorder;
+    ASSERT_TRUE(designer->OpenReport(QFileInfo(large)));
+    EXPECT_EQ(recorder.Count(), 0);
+    EXPECT_EQ(drawn, 6);
+    EXPECT_EQ(
+        BandTypes(), QStringList({ "ReportHeader", "Header", "Break", "Body", "Footer", "ReportFooter" }));
+}
+
 // A box that the opening of a large file raises (its text does not read, a
 // field it shows is gone from the database) is the user's to answer: it
 // takes the input, the progress dialog does not come up over it, and its OK

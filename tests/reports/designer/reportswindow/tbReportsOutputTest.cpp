@@ -149,10 +149,12 @@ protected:
         ASSERT_TRUE(TestEnvironment::ProcessEventsUntil([&] { return *finished; }, 60000));
     }
 
-    // Prints through the window into a PDF and gives its path.
-    QString PrintToPDF(const PrintChoice &choice)
+    // Prints through the window into a PDF (`into`, or a new file) and gives its path.
+    QString PrintToPDF(const PrintChoice &choice, const QString &into = QString())
     {
-        const QString pdf = QDir(TestEnvironment::NewFolder(QStringLiteral("print"))).filePath("out.pdf");
+        const QString pdf = into.isEmpty()
+            ? QDir(TestEnvironment::NewFolder(QStringLiteral("print"))).filePath("out.pdf")
+            : into;
         tbReports::PrintDialog = [pdf, choice](PrinterSetup &setup, QWidget *) {
             auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
             printer->setResolution(std::min(printer->resolution(), setup.MaxHorizontalResolution > 0
@@ -247,7 +249,8 @@ TEST_F(ReportsOutputTest, AnHTMLExportThatCannotBeWrittenKeepsTheOldPagesAndSays
     ASSERT_EQ(recorder.Count(), 2);
     EXPECT_EQ(recorder.Records()[1].kind, QStringLiteral("MessageDialog"));
     EXPECT_EQ(recorder.Records()[1].message, QStringLiteral("Error"));
-    EXPECT_TRUE(recorder.Records()[1].explanation.contains(QStringLiteral("could not be written")))
+    EXPECT_TRUE(recorder.Records()[1].explanation.startsWith(
+        QStringLiteral("The file ") + QDir(folder).filePath("page_1.html") + " could not be written: "))
         << recorder.Records()[1].explanation.toStdString();
     EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
               QStringList({"page_1.html", "page_2.html"}));
@@ -323,6 +326,41 @@ TEST_F(ReportsOutputTest, PrintingDrawsTheRunsPagesScaledToTheSheetInTheChosenRa
     ASSERT_TRUE(word.hasMatch()) << boxes.left(800).toStdString();
     EXPECT_NEAR(word.captured(1).toDouble(), 46, 2);
     EXPECT_NEAR(word.captured(2).toDouble(), 40, 4);
+}
+
+TEST_F(ReportsOutputTest, APrintToAFileThatCannotBeWrittenKeepsTheOldFileAndSaysSo)
+{
+    AddEntries(*App().Engine->TimeDB, 100); // four pages
+    RunInWindow(EntriesReport());
+    ASSERT_EQ(document->PageCount(), 4);
+    tbReports::PageSetupDialog = [](PrinterSetup &, QWidget *) { return true; };
+    const QString folder = TestEnvironment::NewFolder(QStringLiteral("print-full"));
+    const QString pdf = QDir(folder).filePath(QStringLiteral("out.pdf"));
+    WriteText(pdf, "the last print");
+
+    // The disk is full after a few kilobytes: the four pages do not fit.
+    DialogRecorder recorder;
+    {
+        const FullDisk disk(4000);
+        PrintToPDF({ 0, 0, 1 }, pdf);
+    }
+    ASSERT_EQ(recorder.Count(), 1);
+    EXPECT_EQ(recorder.Last().kind, QStringLiteral("MessageDialog"));
+    EXPECT_EQ(recorder.Last().message, QStringLiteral("Error"));
+    EXPECT_TRUE(
+        recorder.Last().explanation.startsWith(QStringLiteral("The file ") + pdf + " could not be written"))
+        << recorder.Last().explanation.toStdString();
+    EXPECT_EQ(ReadText(pdf), QStringLiteral("the last print"));
+    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+        QStringList { QStringLiteral("out.pdf") });
+
+    // With room again the same print replaces it with every page.
+    PrintToPDF({ 0, 0, 1 }, pdf);
+    EXPECT_EQ(recorder.Count(), 1);
+    const QStringList pages = PageTexts(pdf);
+    ASSERT_EQ(pages.size(), 4);
+    EXPECT_TRUE(pages.first().contains(QStringLiteral("entry 001")));
+    EXPECT_TRUE(pages.last().contains(QStringLiteral("entry 100")));
 }
 
 TEST_F(ReportsOutputTest, PrintAndExportWithoutARunDoNothing)
