@@ -83,6 +83,24 @@ bool AutostartEntry::Enabled() const
     return true;
 }
 
+QString AutostartEntry::EscapeString(const QString &value)
+{
+    QString escaped;
+    for (const QChar c : value) {
+        if (c == QLatin1Char('\\'))
+            escaped += QStringLiteral("\\\\");
+        else if (c == QLatin1Char('\n'))
+            escaped += QStringLiteral("\\n");
+        else if (c == QLatin1Char('\r'))
+            escaped += QStringLiteral("\\r");
+        else if (c == QLatin1Char('\t'))
+            escaped += QStringLiteral("\\t");
+        else
+            escaped += c;
+    }
+    return escaped;
+}
+
 QString AutostartEntry::QuoteExecArgument(const QString &argument)
 {
     // Inside quotes a backslash, double quote, backquote and dollar sign are
@@ -117,9 +135,12 @@ int AutostartEntry::Install(const QString &displayName, const QString &executabl
         return int(file.error());
     QString name = displayName;
     name.remove(QLatin1Char('\n'));
+    // TryExec: once the program is uninstalled, the session skips the entry
+    // (which stays behind in the user's settings) instead of failing to start
+    // it at every login.
     const QString text = QStringLiteral("[Desktop Entry]\nType=Application\nName=") + name
-        + QStringLiteral("\nExec=") + QuoteExecArgument(executable)
-        + QStringLiteral("\nTerminal=false\nX-GNOME-Autostart-enabled=true\n");
+        + QStringLiteral("\nTryExec=") + EscapeString(executable) + QStringLiteral("\nExec=")
+        + QuoteExecArgument(executable) + QStringLiteral("\nTerminal=false\nX-GNOME-Autostart-enabled=true\n");
     const QByteArray bytes = text.toUtf8();
     if (file.write(bytes) != bytes.size()) {
         const int error = int(file.error()) ? int(file.error()) : int(QFileDevice::WriteError);

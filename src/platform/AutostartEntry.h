@@ -36,6 +36,9 @@ public:
     // the file error's code. Call only when Exists().
     int Remove() const;
 
+    // A value of the string kind of the desktop entry format: backslashes
+    // and line breaks escaped.
+    static QString EscapeString(const QString &value);
     // One argument of an Exec= line: quoted, with the characters that the
     // desktop entry format reserves escaped.
     static QString QuoteExecArgument(const QString &argument);

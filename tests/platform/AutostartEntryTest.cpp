@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
 #include <gtest/gtest.h>
 
 namespace {
@@ -106,4 +108,33 @@ TEST(AutostartEntryTest, AnEntryUnderTheOlderNameIsStillReadAndGivesWayToTheNewO
     EXPECT_FALSE(QFile::exists(entry.FilePath()));
     EXPECT_FALSE(QFile::exists(older));
     EXPECT_FALSE(entry.Exists());
+}
+
+// Where the program is not (uninstalled, moved), the session skips the entry:
+// TryExec names the program as Exec starts it, in the format's own escapes.
+TEST(AutostartEntryTest, TheEntryIsSkippedOnceItsProgramIsGone)
+{
+    const AutostartEntry entry(QStringLiteral("try-exec-test.desktop"));
+    const struct {
+        const char *path;
+        const char *tryExec;
+    } cases[] = {
+        {"/usr/bin/tbDuzuzaririr", "TryExec=/usr/bin/tbDuzuzaririr\n"},
+        {"/opt/my apps/tb", "TryExec=/opt/my apps/tb\n"},
+        {"/opt/odd\\dir/tb", "TryExec=/opt/odd\\\\dir/tb\n"},
+    };
+    for (const auto &c : cases) {
+        ASSERT_EQ(entry.Install(QStringLiteral("Test"), QString::fromUtf8(c.path)), 0) << c.path;
+        const QByteArray text = readAll(entry.FilePath());
+        EXPECT_TRUE(text.contains(QByteArray("\n") + c.tryExec)) << text.toStdString();
+        EXPECT_LT(text.indexOf("TryExec="), text.indexOf("Exec=\""));
+    }
+    if (!QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate")).isEmpty()) {
+        QProcess validate;
+        validate.start(QStringLiteral("desktop-file-validate"), {entry.FilePath()});
+        ASSERT_TRUE(validate.waitForFinished(30000));
+        EXPECT_EQ(validate.exitCode(), 0) << validate.readAllStandardOutput().toStdString();
+        EXPECT_TRUE(validate.readAllStandardOutput().trimmed().isEmpty());
+    }
+    EXPECT_EQ(entry.Remove(), 0);
 }

@@ -272,6 +272,9 @@ TEST_F(PreferencesWindowTest, LaunchAtLoginWritesAndRemovesTheAutostartFile)
     EXPECT_TRUE(text.contains(QStringLiteral("\nExec=\"") + QCoreApplication::applicationFilePath() + QStringLiteral("\"\n")))
         << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("\nName=Tarrowby Zizazoduvud\n")));
+    // Skipped at login once the program is gone.
+    EXPECT_TRUE(text.contains(QStringLiteral("\nTryExec=") + QCoreApplication::applicationFilePath() + QStringLiteral("\n")))
+        << text.toStdString();
     EXPECT_EQ(LogFrom(log), QStringList{QStringLiteral("OK")});
     EXPECT_EQ(HitsFrom(mark), QStringList{QStringLiteral("event Launch At Login App 1 Preferences-Button")});
 
