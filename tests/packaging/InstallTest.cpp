@@ -112,6 +112,25 @@ TEST_F(InstallTest, EverythingLandsUnderTheDestdirAndPrefix)
     EXPECT_EQ(QDir(s_root).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{QStringLiteral("opt")});
 }
 
+TEST_F(InstallTest, TheManualPageRendersWithoutWarnings)
+{
+    const QString page = s_prefix + QStringLiteral("/share/man/man1/tbDuzuzaririr.1.gz");
+    ASSERT_TRUE(QFileInfo(page).isFile()) << page.toStdString();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("MANWIDTH"), QStringLiteral("80"));
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    const ToolRun man = RunTool(
+        QStringLiteral("man"), { QStringLiteral("--warnings"), QStringLiteral("-l"), page }, environment);
+    EXPECT_EQ(man.exitCode, 0) << man.output.toStdString();
+    EXPECT_FALSE(man.output.contains(QStringLiteral("warning"))) << man.output.toStdString();
+    // Filled in from the build: no placeholder is left.
+    EXPECT_FALSE(man.output.contains(QLatin1Char('@'))) << man.output.toStdString();
+    EXPECT_TRUE(man.output.contains(QStringLiteral("tbDuzuzaririr ") + BuildSettings::ShortVersion()))
+        << man.output.toStdString();
+    EXPECT_TRUE(man.output.contains(QStringLiteral("prefix/share/tbDuzuzaririr/Bundles")))
+        << man.output.toStdString();
+}
+
 TEST_F(InstallTest, TheDesktopEntryValidatesAndNamesTheProgramItsTypeAndItsWindows)
 {
     const ToolRun validate = RunTool(QStringLiteral("desktop-file-validate"), {DesktopFile()});

@@ -441,9 +441,9 @@ bool tbEntryBrowserPublish::ConfirmPlainHttp(const QString &name, const Dictiona
     box.Title = QStringLiteral("Publish Without Encryption?");
     box.Message = QStringLiteral("\"") + name + QStringLiteral("\" publishes without encryption.");
     box.Explanation = QStringLiteral("Its address, ") + HTTPClient::RedactURL(address)
-        + QStringLiteral(", starts with http:, so your entries and the destination's access token would travel "
-                         "over the network in clear text. If the service offers an https address, change the "
-                         "destination in Preferences first.");
+        + QStringLiteral(", starts with http:, so your entries, and any password or access token the destination "
+                         "uses, would travel over the network in clear text. If the service offers an https address, "
+                         "change the destination in Preferences first.");
     box.PlainText = true;
     box.ActionButton = {QStringLiteral("Publish Anyway"), true};
     box.CancelButton = {QStringLiteral("Cancel"), true};

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <thread>
 #include <vector>
 
 using namespace QMR_Zadaru;
@@ -172,6 +173,35 @@ TEST(TextFitBoundTest, TextsAndWidthsTheBoundDoesNotCoverAreLeftToMeasuring)
         const TextLayout::Font symbols = FontOf(QStringLiteral("FontAwesome"), 9);
         EXPECT_FALSE(TextFitBound::OneLineHeight(symbols, 1e6, QStringLiteral("abc")).has_value());
     }
+}
+
+TEST(TextFitBoundTest, ThreadsShareTheBoundsAndEachGetsItsFontsOwn)
+{
+    // More fonts than are kept, asked on four threads at once: each answer
+    // is the one its font gives alone.
+    std::vector<TextLayout::Font> fonts;
+    for (int size = 6; size < 30; ++size)
+        fonts.push_back(
+            FontOf(size % 2 ? QStringLiteral("Liberation Sans") : QStringLiteral("DejaVu Serif"), size));
+    const QString text = QStringLiteral("a note of some words");
+    std::vector<double> expected;
+    for (const TextLayout::Font &font : fonts)
+        expected.push_back(TextFitBound::Bound(font, text));
+    std::vector<int> wrong(4, 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 20; ++round)
+                for (size_t i = 0; i < fonts.size(); ++i) {
+                    const size_t f = (i * 7 + size_t(t) * 5 + size_t(round)) % fonts.size();
+                    if (TextFitBound::Bound(fonts[f], text) != expected[f])
+                        ++wrong[size_t(t)];
+                }
+        });
+    for (std::thread &thread : threads)
+        thread.join();
+    for (int t = 0; t < 4; ++t)
+        EXPECT_EQ(wrong[size_t(t)], 0) << t;
 }
 
 } // namespace

@@ -297,6 +297,26 @@ TEST(GraphicsRendererTest, AlignmentJustificationAndTheLimits)
     EXPECT_TRUE(longWord[0].endsWith(" Extraordinarily")) << longWord[0].toStdString();
 }
 
+// A wrapping text that fits its line is drawn as the same text kept to one
+// line is, at every alignment and zoom, whether its width was measured or
+// only bounded (a text the bound does not cover, with a tab or beyond
+// Latin-1, is measured).
+TEST(GraphicsRendererTest, AWrappingTextThatFitsItsLineIsDrawnAsAOneLineText)
+{
+    for (const char *align : {"left", "right", "center", "justify"}) {
+        for (const char *text : {"Hello there", "  spaced out  ", "caf\u00e9 au lait", "tab\there", "\u0161ilo"}) {
+            for (const double scale : {0.5, 1.0, 2.0}) {
+                const QString t = QString::fromUtf8(text);
+                const auto style = Style({{"TextAlign", align}});
+                const QStringList wrapping = Draw({Text(t, 10, 10, 150, 20, style)}, ViewOf(scale));
+                const QStringList oneLine = Draw({Text(t, 10, 10, 150, 20, style, false)}, ViewOf(scale));
+                EXPECT_EQ(wrapping, oneLine) << align << " \"" << text << "\" " << scale;
+                EXPECT_TRUE(wrapping.filter(QRegularExpression("^PushClip")).isEmpty()) << align << " " << text;
+            }
+        }
+    }
+}
+
 TEST(GraphicsRendererTest, FitTextToWidthCutsAfterTheLastBreakThatFits)
 {
     TextLayout::Font font;
