@@ -212,6 +212,11 @@ struct ReportQMR::RunCache {
     // once took 9 GB), and what all pictures of the run take once decoded
     // is bounded.
     QHash<QByteArray, QImage> pictures;
+    // Pictures of the picture library by name, missing ones too: every row's
+    // picture item asks for its picture, and one too large for the library's
+    // cache was read and decoded afresh for each row, every copy kept by its
+    // page (a 4500 x 4500 picture over 4,000 rows took 22 GB).
+    QHash<QString, QImage> libraryPictures;
     // Texts already made this run: numbers by format and value, dates by
     // code and the reading the code shows (the day for a date-only code, the
     // second otherwise). A column repeats its amounts and days row after
@@ -1174,7 +1179,11 @@ void ReportQMR::FillItems(const PrintItemRef &item, const PrintBandRef &band, co
         // fails the same way whatever the item.
         StyleNamed(QString());
         const auto &image = static_cast<const PrintImage &>(*item);
-        const QImage picture = DEZ_PrintKit::ImageLibrary::ResolveImage(image.Name);
+        QHash<QString, QImage> &library = runCache().libraryPictures;
+        auto found = library.constFind(image.Name);
+        if (found == library.constEnd())
+            found = library.insert(image.Name, DEZ_PrintKit::ImageLibrary::ResolveImage(image.Name));
+        const QImage picture = *found;
         if (picture.isNull())
             return;
         auto out = std::make_shared<ImageItem>(picture, image.Left, image.Top(), image.Width, image.Height);

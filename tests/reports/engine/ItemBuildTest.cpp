@@ -1,6 +1,7 @@
 #include "EngineProbe.h"
 
 #include "platform/RuntimeException.h"
+#include "platform/ScopeGuard.h"
 #include "reports/definition/items/ImageLibrary.h"
 #include "reports/definition/items/PrintBarcode.h"
 #include "reports/definition/items/PrintField.h"
@@ -162,6 +163,33 @@ TEST_F(ItemBuildTest, LibraryPicturesComeFromTheImageFolder)
         image->Name = QString::fromLatin1(name);
         EXPECT_TRUE(engine.CreateItems(image, band, row(1)).empty()) << name;
     }
+}
+
+// A library picture too large for the library's cache is still decoded once
+// a run: every row's item shows the same picture, not a copy of its own.
+TEST_F(ItemBuildTest, ALibraryPictureIsDecodedOnceForAllRowsOfARun)
+{
+    ImageLibrary::ClearCache();
+    ImageLibrary::SetCacheLimit(16);
+    const ScopeGuard restore([] { ImageLibrary::SetCacheLimit(64 * 1024 * 1024); });
+    PreferencesModule::SetApplicationDataFolder(TestEnvironment::NewFolder(QStringLiteral("appdata")));
+    QDir().mkpath(PreferencesModule::AppImageDirectory());
+    QImage picture(64, 32, QImage::Format_ARGB32);
+    picture.fill(Qt::blue);
+    ASSERT_TRUE(picture.save(
+        QDir(PreferencesModule::AppImageDirectory()).filePath(QStringLiteral("big.png")), "PNG"));
+    auto image = std::make_shared<PrintImage>(nullptr);
+    image->Name = QStringLiteral("big");
+    image->Width = 40;
+    image->Height = 20;
+    QList<qint64> keys;
+    for (int r = 0; r < 3; ++r) {
+        auto out = only<ImageItem>(engine.CreateItems(image, band, row(r)));
+        ASSERT_TRUE(out);
+        EXPECT_EQ(out->Image().size(), QSize(64, 32));
+        keys << out->Image().cacheKey();
+    }
+    EXPECT_EQ(keys, QList<qint64>({ keys[0], keys[0], keys[0] }));
 }
 
 TEST_F(ItemBuildTest, StyleTableFaultsRaiseForEveryKind)
