@@ -1922,7 +1922,11 @@ qint64 ReportQMR::walkRows(RecordSetInterface &source, const RecordSetRef &recor
         const bool evenRow = counterValue(*dictEvenOddCounter, p) % 2 == 0;
         // 10.
         if (isBandType(*band, "Break")) {
-            // 11. Group header.
+            // 11. Group header. One that a file puts below the body band
+            // comes after the body has read every record: there is no group
+            // left to open.
+            if (source.IsEOF())
+                return -1;
             if (!dictGroupValues)
                 dictGroupValues = std::make_shared<Dictionary>();
             SetupAggregatesDictionary(band, groupAggregates);

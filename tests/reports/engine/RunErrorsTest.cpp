@@ -1,5 +1,7 @@
 #include "RunFixture.h"
 
+#include <QRegularExpression>
+
 #include "reports/engine/DataArrayQMR.h"
 #include "reports/model/mStrings.h"
 
@@ -272,6 +274,35 @@ TEST_F(RunTest, AReportFooterAfterTheLastRecordShowsItsTotal)
     EXPECT_EQ(shown.count(QStringLiteral("ReportHeader:Report Title")), 1) << shown.join(QStringLiteral(" | ")).toStdString();
     EXPECT_EQ(shown.count(QStringLiteral("Body:mail")), 1);
     EXPECT_EQ(shown.count(QStringLiteral("ReportFooter:15.5")), 1) << shown.join(QStringLiteral(" | ")).toStdString();
+}
+
+// A file may put a group band below the body band (the designer keeps them
+// above it). The body reads every record first; the group band below then
+// finds none and opens no group: the run ends with the body's rows instead
+// of failing on a field read past the last record.
+TEST_F(RunTest, AGroupBandBelowTheBodyMakesTheBodysRowsAndNoError)
+{
+    const char *definition = R"J({"Styles": [],
+      "PageLayout": {"PageWidth": 300, "PageHeight": 400, "PageLeftMargin": 10, "PageRightMargin": 10,
+                     "PageTopMargin": 10, "PageBottomMargin": 10},
+      "Bands": [
+        {"type": "Body", "index": 0, "top": 0, "height": 15,
+         "Items": [{"type": "field", "uid": "E", "FieldName": "entries.entry", "Alias": "entries.entry",
+                    "position": [0, 0, 100, 14]}]},
+        {"type": "Break", "index": 1, "top": 20, "height": 15, "groupBy": "entries.activityId",
+         "Items": [{"type": "field", "uid": "A", "FieldName": "entries.activityId", "Alias": "entries.activityId",
+                    "position": [0, 0, 100, 14]}]}]})J";
+    ReportQMR engine(designerWrapper(), Json(QString::fromUtf8(definition)));
+    ReportQMR::PageArrayRef pages;
+    const QStringList seen = run(engine, &pages);
+    EXPECT_EQ(events(seen), (QStringList{QStringLiteral("Start"), QStringLiteral("Finished")}))
+        << seen.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(engine.LastError().isEmpty()) << engine.LastError().toStdString();
+    ASSERT_TRUE(pages);
+    const QStringList shown = texts(*pages);
+    EXPECT_EQ(shown.filter(QRegularExpression(QStringLiteral("^Body:"))).size(), 5)
+        << shown.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(shown.filter(QRegularExpression(QStringLiteral("^Break:"))).size(), 0);
 }
 
 }  // namespace
