@@ -375,6 +375,9 @@ void PreviewCC::ShowProgress()
     const int top = int((height() - m_cvsMessage->height()) / 2.0);
     const int left = int(m_ctlViewer->x() + (m_ctlViewer->width() - m_cvsMessage->width()) / 2.0);
     m_cvsMessage->move(left, top);
+    // The last run's count ("Page 233") is not this run's: until its first
+    // page the panel says only that a report is being made.
+    m_lblMsg->clear();
     m_layout->Remeasure(m_cvsMessage);
     m_cvsMessage->show();
     m_progressWheel1->show();

@@ -500,6 +500,36 @@ TEST_F(PreviewFixture, ARunStartedJustAfterTheLastOnesPagesIsNotTakenForFinished
     pane->KillThread();
 }
 
+// The progress panel of a new run does not show the count the last run
+// left there before the new run has made a page.
+TEST_F(PreviewFixture, ANewRunDoesNotShowTheLastRunsPageCount)
+{
+    Show();
+    pane->source = [](QMR_Thread &thread) {
+        auto d = std::make_shared<Dictionary>();
+        d->SetValue("msg", "Page 233");
+        thread.UpdateUI(d);
+        return RowPages("First", 2);
+    };
+    pane->LoadReportJSON(loaded(), BodyReport(), nullptr);
+    ASSERT_TRUE(WaitFinished());
+    EXPECT_EQ(pane->lblMsg()->text(), "Page 233");
+
+    // Still at its query: no page yet.
+    std::atomic<bool> working { false };
+    pane->source = [&](QMR_Thread &thread) -> PreviewCC::PageArrayRef {
+        working = true;
+        for (;;)
+            thread.Yield();
+    };
+    pane->LoadReportJSON(loaded(), BodyReport(), nullptr);
+    ASSERT_TRUE(TestEnvironment::ProcessEventsUntil([&] { return working.load(); }));
+    DesignerWindows::Settle();
+    EXPECT_TRUE(pane->cvsMessage()->isVisible());
+    EXPECT_EQ(pane->lblMsg()->text(), "");
+    pane->KillThread();
+}
+
 TEST_F(PreviewFixture, KillThreadStopsTheRunWithoutAnEventAndRestoresTheFace)
 {
     Show();
