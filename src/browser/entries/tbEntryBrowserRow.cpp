@@ -21,6 +21,8 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <limits>
+
 namespace {
 const QString kDateFormatMessage = QStringLiteral("Date format incorrect, please check date and time values");
 
@@ -60,6 +62,10 @@ tbEntryBrowserRow::tbEntryBrowserRow(QWidget *parent) : QWidget(parent)
     popActivity = new QComboBox(this);
     popActivity->setObjectName(QStringLiteral("popActivity"));
     txtEntry = Field(QStringLiteral("txtEntry"), this);
+    // A field cuts its text at 32767 characters by default, and every save of
+    // the row writes the field's text: a longer entry would lose its end to an
+    // edit of its duration or activity.
+    txtEntry->setMaxLength(std::numeric_limits<int>::max());
     txtDate = Field(QStringLiteral("txtDate"), this);
     txtStartTime = Field(QStringLiteral("txtStartTime"), this);
     // Two digits, ":", two digits, then two optional letter-or-digit places

@@ -294,6 +294,26 @@ TEST_F(EntryBrowserRowTest, AnEditWhoseSaveFailedIsWrittenBeforeTheRowsGo)
     }
 }
 
+TEST_F(EntryBrowserRowTest, AnEditElsewhereInTheRowKeepsAVeryLongEntryWhole)
+{
+    QString text;
+    for (int i = 0; i < 400; ++i)
+        text += QString(99, QLatin1Char('x')) + QString::number(i % 10);
+    AddEntry(QStringLiteral("2021-10-13 08:00:00"), 101, text, 0);
+    E().WeekStart = 2;
+    tbEntryBrowser &window = OpenWeek(QStringLiteral("2021-10-11 - 2021-10-17"));
+    ASSERT_EQ(window.Rows.size(), 1);
+    tbEntryBrowserRow &row = *window.Rows.first();
+    // Lengths first: a failure need not print 40,000 characters.
+    ASSERT_EQ(row.txtEntry->text().size(), text.size());
+    row.txtDuration->setText(QStringLiteral("2"));
+    LeaveField(row.txtDuration);
+    const QString stored = Stored(QStringLiteral("2021-10-13 08:00:00"));
+    const QString expected = QStringLiteral("101|") + text + QStringLiteral("|2");
+    ASSERT_EQ(stored.size(), expected.size());
+    EXPECT_TRUE(stored == expected);
+}
+
 TEST_F(EntryBrowserRowTest, EscapeLeavesTheFieldAndSaves)
 {
     tbEntryBrowserRow &row = ShowRow();
