@@ -243,12 +243,7 @@ void tbEntryBrowser::closeEvent(QCloseEvent *event)
     // edit is written as any focus loss writes it (only when the row differs
     // from what was loaded); a save that a focus loss queued runs now. After
     // that, closing saves nothing: every row is marked before it goes.
-    FlushPendingSaves();
-    const QList<QPointer<tbEntryBrowserRow>> rows = Rows;
-    for (const auto &row : rows) {
-        if (row && !row->UpdatingEntry && row->isAncestorOf(QApplication::focusWidget()))
-            row->SaveIfChanged();
-    }
+    SaveRowsBeforeTheyGo(QApplication::focusWidget());
     for (const auto &row : Rows) {
         if (row)
             row->UpdatingEntry = true;
@@ -475,8 +470,9 @@ void tbEntryBrowser::popWeek_Change()
         return;
     lblNoSelection->hide();
     ScrollBar1->show();
-    // Edits still queued are written before the week is read again.
-    FlushPendingSaves();
+    // Edits still queued, or not yet written, go in before the week is read
+    // again.
+    SaveRowsBeforeTheyGo(nullptr);
     try {
         QueryWeek();
     } catch (...) {
@@ -853,6 +849,23 @@ void tbEntryBrowser::FlushPendingSaves()
     for (const auto &row : rows) {
         if (row && row->SavePending())
             row->FlushPendingSave();
+    }
+}
+
+void tbEntryBrowser::SaveRowsBeforeTheyGo(const QWidget *focused)
+{
+    // An edit whose save failed (a locked or full database) is tried again
+    // here, on the user's own step away from the rows, and not on every return
+    // to the window: a database still locked would bring its message back
+    // each time. Each row is written at most once.
+    const QList<QPointer<tbEntryBrowserRow>> rows = Rows;
+    for (const auto &row : rows) {
+        if (!row || row->UpdatingEntry)
+            continue;
+        if (row->SavePending())
+            row->FlushPendingSave();
+        else if (row->HoldsUnsavedEdit() || (focused && row->isAncestorOf(focused)))
+            row->SaveIfChanged();
     }
 }
 

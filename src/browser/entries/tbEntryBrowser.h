@@ -122,6 +122,10 @@ public:
 
     // Runs the saves that rows have queued on losing the focus, now.
     void FlushPendingSaves();
+    // Before the rows go (the window closes, another week is chosen): runs
+    // the queued saves, and writes the row holding the focused widget and
+    // every row that still shows an edit whose save failed.
+    void SaveRowsBeforeTheyGo(const QWidget *focused);
     // The row showing the entry of this key (SQL date-time), or null.
     tbEntryBrowserRow *RowForKey(const QString &key) const;
 

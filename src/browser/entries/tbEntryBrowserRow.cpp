@@ -175,6 +175,7 @@ void tbEntryBrowserRow::MarkLoaded()
     m_loadedDurationText = txtDuration->text();
     m_loaded = CurrentFields();
     StoredActivityId = m_loaded.ActivityId;
+    m_saveFailed = false;
 }
 
 void tbEntryBrowserRow::Alert(const QString &text)
@@ -186,6 +187,8 @@ bool tbEntryBrowserRow::DoSaveEntry()
 {
     Engine &engine = *App().Engine;
     const std::shared_ptr<SQLiteDatabase> db = engine.TimeDB;
+    // Cleared by a save that is written; a refusal puts the fields back.
+    m_saveFailed = true;
 
     const int index = popActivity->currentIndex();
     const qint64 activityId = index >= 0 ? popActivity->itemData(index).toLongLong() : StoredActivityId;

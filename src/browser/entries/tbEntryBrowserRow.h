@@ -69,6 +69,9 @@ public:
     // Marks what the row shows now as what the database holds (after filling).
     void MarkLoaded();
     bool Changed() const { return CurrentFields() != m_loaded; }
+    // The row shows an edit whose last save failed (a locked or full
+    // database): still the user's, to be written at the next chance.
+    bool HoldsUnsavedEdit() const { return m_saveFailed && Changed(); }
 
     // Writes the row to the time database; false when nothing was written
     // (a date or time that cannot be read, a move onto another entry's
@@ -120,4 +123,5 @@ private:
     Fields m_loaded;
     QString m_loadedDurationText;
     bool m_savePending = false;
+    bool m_saveFailed = false;
 };

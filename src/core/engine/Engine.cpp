@@ -40,7 +40,8 @@
 #include <QUrl>
 
 Engine::Engine(const QString &dataFolder)
-    : m_dataFolder(dataFolder.isEmpty() ? DefaultDataFolder() : dataFolder)
+    : SystemTrayAvailable([] { return QSystemTrayIcon::isSystemTrayAvailable(); })
+    , m_dataFolder(dataFolder.isEmpty() ? DefaultDataFolder() : dataFolder)
 {
     CoreServices &services = CoreServices::Instance();
     if (services.MakeAnalytics)
@@ -54,6 +55,7 @@ Engine::Engine(const QString &dataFolder)
 Engine::~Engine()
 {
     // The windows and the tray item go before the state they read.
+    TrayLook.reset();
     StatusWindow.reset();
     StatusItem.reset();
     // Whichever way the run ends in order, a capture time that waits for the
@@ -351,17 +353,39 @@ void Engine::CreateStatusItem()
     if (StatusItem)
         StatusItem->Close();
     StatusItem.reset();
-    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+    if (!SystemTrayAvailable()) {
         // A desktop without a tray (or Xvfb): the menu's commands go into a small
         // window of their own instead, made once.
         if (!StatusWindow) {
             Log(QStringLiteral("APP"), QStringLiteral("No system tray available: showing the status window"), false);
             StatusWindow = std::make_unique<tbStatusWindow>(Items);
             StatusWindow->show();
+            TrayLooksLeft = kTrayLooks;
+            if (!TrayLook) {
+                TrayLook = std::make_unique<QTimer>();
+                TrayLook->setInterval(kTrayLookMs);
+                QObject::connect(TrayLook.get(), &QTimer::timeout, [this] { LookForTray(); });
+            }
+            TrayLook->start();
         }
         return;
     }
     StatusItem = std::make_unique<EasyStatusItem>(EasyStatusItem::MakeIcon(), Menu.get(), true);
+}
+
+void Engine::LookForTray()
+{
+    const bool lastLook = --TrayLooksLeft <= 0;
+    if (TrayLook && (!StatusWindow || lastLook))
+        TrayLook->stop();
+    if (!StatusWindow || !SystemTrayAvailable())
+        return;
+    if (TrayLook)
+        TrayLook->stop();
+    Log(QStringLiteral("APP"), QStringLiteral("A system tray is available now: the status window gives way to it"),
+        false);
+    StatusWindow.reset();
+    CreateStatusItem();
 }
 
 void Engine::ShowStatus()

@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -208,6 +209,18 @@ public:
     // The tray item, or, where no system tray exists, the small status window.
     std::unique_ptr<EasyStatusItem> StatusItem;
     std::unique_ptr<tbStatusWindow> StatusWindow;
+    // Whether the desktop has a system tray now (the platform's answer;
+    // tests answer for it).
+    std::function<bool()> SystemTrayAvailable;
+    // While the status window stands in, the tray is looked for again every
+    // kTrayLookMs for kTrayLooks times: started at login, the application
+    // may come before the panel that holds the tray. Once there, the tray
+    // icon takes the status window's place.
+    void LookForTray();
+    std::unique_ptr<QTimer> TrayLook;
+    int TrayLooksLeft = 0;
+    static constexpr int kTrayLookMs = 10000;
+    static constexpr int kTrayLooks = 30;
 
 private:
     void SaveSettings();

@@ -246,6 +246,54 @@ TEST_F(EntryBrowserRowTest, ClosingTheWindowKeepsTheEditInHand)
     }
 }
 
+TEST_F(EntryBrowserRowTest, AnEditWhoseSaveFailedIsWrittenBeforeTheRowsGo)
+{
+    // The edit fails while another program holds the file; the user sees the
+    // message, the program lets go, and the user goes elsewhere first.
+    enum class Then { CloseTheWindow, ChooseTheWeekAgain };
+    for (const Then then : {Then::CloseTheWindow, Then::ChooseTheWeekAgain}) {
+        SCOPED_TRACE(then == Then::CloseTheWindow ? "closing the window" : "choosing the week again");
+        E().TimeDB->SQLExecute(QStringLiteral("DELETE FROM entries"));
+        tbEntryBrowserRow &row = ShowRow();
+        tbEntryBrowser &window = *tbEntryBrowser::Existing();
+        const qsizetype dialogs = Dialogs.Count();
+        {
+            SQLiteDatabase other;
+            other.SetDatabaseFile(E().TimeDB->DatabaseFile());
+            ASSERT_TRUE(other.Connect());
+            ASSERT_TRUE(other.SQLExecute(QStringLiteral("BEGIN IMMEDIATE")));
+            E().TimeDB->SetBusyTimeout(0);
+            const ScopeGuard wait([] { E().TimeDB->SetBusyTimeout(5000); });
+            row.txtEntry->setText(QStringLiteral("Typed while locked"));
+            LeaveField(row.txtEntry);
+            ASSERT_EQ(Dialogs.Count(), dialogs + 1);
+            EXPECT_TRUE(Dialogs.Last().message.contains(QStringLiteral("locked")));
+            EXPECT_EQ(Stored(QStringLiteral("2021-10-15 09:30:27")), QStringLiteral("101|Write|1.5"));
+            ASSERT_TRUE(other.SQLExecute(QStringLiteral("ROLLBACK")));
+        }
+        // Another row takes the focus: nothing gives the failed row a focus
+        // loss again.
+        window.Rows[1]->txtEntry->setFocus();
+        QApplication::processEvents();
+        if (then == Then::CloseTheWindow) {
+            window.close();
+            QApplication::processEvents();
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        } else {
+            window.popWeek_Change();
+        }
+        const QString kept = QStringLiteral("101|Typed while locked|1.5");
+        EXPECT_EQ(Stored(QStringLiteral("2021-10-15 09:30:27")), kept);
+        EXPECT_EQ(Stored(QStringLiteral("2021-10-15 10:00:27")), QStringLiteral("102|Neighbour|0.5"));
+        EXPECT_EQ(Dialogs.Count(), dialogs + 1);
+        if (tbEntryBrowser *open = tbEntryBrowser::Existing()) {
+            open->close();
+            QApplication::processEvents();
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+}
+
 TEST_F(EntryBrowserRowTest, EscapeLeavesTheFieldAndSaves)
 {
     tbEntryBrowserRow &row = ShowRow();

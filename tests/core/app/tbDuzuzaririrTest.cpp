@@ -273,6 +273,49 @@ TEST_F(ApplicationTest, StatusWindowRunsTheMenuCommandsAndOnlyMinimises)
     EXPECT_EQ(engine.StatusWindow.get(), before);
 }
 
+// Started at login, the application may come before the panel that holds
+// the tray: the status window stands in, and gives way to the tray icon
+// once a tray is there, or stays when none comes in the time looked.
+TEST_F(ApplicationTest, TheTrayIconTakesTheStatusWindowsPlaceWhenATrayComesLater)
+{
+    Engine &engine = EngineTestHelper::Start();
+    engine.InitForeground();
+    engine.CreateMenu();
+    bool tray = false;
+    engine.SystemTrayAvailable = [&] { return tray; };
+    engine.CreateStatusItem();
+    ASSERT_TRUE(engine.StatusWindow);
+    EXPECT_FALSE(engine.StatusItem);
+    ASSERT_TRUE(engine.TrayLook);
+    EXPECT_TRUE(engine.TrayLook->isActive());
+    EXPECT_EQ(engine.TrayLook->interval(), Engine::kTrayLookMs);
+    engine.LookForTray();
+    EXPECT_TRUE(engine.StatusWindow);
+    EXPECT_TRUE(engine.TrayLook->isActive());
+
+    tray = true;
+    engine.LookForTray();
+    EXPECT_FALSE(engine.StatusWindow);
+    ASSERT_TRUE(engine.StatusItem);
+    EXPECT_EQ(engine.StatusItem->Tray().contextMenu(), engine.Menu.get());
+    EXPECT_FALSE(engine.TrayLook->isActive());
+    EXPECT_TRUE(Messages(engine).contains(
+        QStringLiteral("A system tray is available now: the status window gives way to it")));
+
+    // The tray gone again (the panel restarted): the status window, looked
+    // for a while, then left as it is.
+    tray = false;
+    engine.CreateStatusItem();
+    ASSERT_TRUE(engine.StatusWindow);
+    EXPECT_FALSE(engine.StatusItem);
+    for (int i = 0; i < Engine::kTrayLooks - 1; ++i)
+        engine.LookForTray();
+    EXPECT_TRUE(engine.TrayLook->isActive());
+    engine.LookForTray();
+    EXPECT_FALSE(engine.TrayLook->isActive());
+    EXPECT_TRUE(engine.StatusWindow);
+}
+
 TEST_F(ApplicationTest, QuitFromTheStatusWindowEndsTheApplicationOnceConfirmed)
 {
     Engine &engine = EngineTestHelper::Start();
