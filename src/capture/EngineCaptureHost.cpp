@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QMessageBox>
+#include <QTimer>
 
 namespace {
 
@@ -80,7 +81,21 @@ Date EngineCaptureHost::GetLastScreenshotAt()
 
 void EngineCaptureHost::SetLastScreenshotAt(const Date &time)
 {
-    Engine().SetLastScreenshotAt(time);
+    // The time can go to the settings file, and a write the disk refuses
+    // waits on a message box until the user closes it. Inside the tick that
+    // box would hold back every capture after it, since a timer does not
+    // fire again while its own tick runs: the time is kept once the tick
+    // is over.
+    if (!QCoreApplication::instance()) {
+        Engine().SetLastScreenshotAt(time);
+        return;
+    }
+    QTimer::singleShot(0, QCoreApplication::instance(), [time] {
+        UnhandledExceptionRouter::Guard([&] {
+            if (App().Engine)
+                App().Engine->SetLastScreenshotAt(time);
+        });
+    });
 }
 
 qint64 EngineCaptureHost::ScreenshotCount()

@@ -6,12 +6,18 @@
 #include "capture/Servicetimer.h"
 #include "core/EngineTestHelper.h"
 #include "platform/Clock.h"
+#include "platform/DialogRecorder.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QEventLoop>
 #include <QFileInfo>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -65,6 +71,8 @@ TEST_F(EngineCapture, ATickIsLoggedCountedAndItsTimeKeptInThePreferences)
                        std::make_unique<FakeScreenSaver>(saverActive));
     timer.SetPeriod(5000);
     timer.Action();
+    // The time is kept just after the tick.
+    QCoreApplication::processEvents();
 
     EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/Zizazoduvud/2024/3/5/14-3-00_disp-1_pos0x0.jpg")));
     const QStringList log = engine.AppLog();
@@ -77,6 +85,52 @@ TEST_F(EngineCapture, ATickIsLoggedCountedAndItsTimeKeptInThePreferences)
     Engine &again = EngineTestHelper::Create(folder);
     again.LoadSettings();
     EXPECT_EQ(again.GetLastScreenshotAt(), Date(2024, 3, 5, 14, 3, 29));
+}
+
+// Until `done` holds, or a bound that only a fault reaches.
+void RunEventsUntil(const std::function<bool()> &done)
+{
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done())
+            loop.quit();
+    });
+    poll.start(20);
+    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+TEST_F(EngineCapture, TicksWhileTheFailedSettingsWriteIsReportedStillCapture)
+{
+    Engine &engine = EngineTestHelper::Start();
+    engine.SetInterval(2);
+    const QString day = engine.DataFolder() + QStringLiteral("/Zizazoduvud/2024/3/5");
+    // A settings file that cannot be written, as on a full disk.
+    ASSERT_TRUE(QFile::remove(engine.PrefsFile));
+    ASSERT_TRUE(QDir().mkpath(engine.PrefsFile));
+    std::vector<FakeDisplays::Fake> displays{{QRect(0, 0, 32, 24), Filled(32, 24)}};
+    bool saverActive = false;
+    Servicetimer timer(std::make_unique<EngineCaptureHost>(), std::make_unique<FakeDisplays>(displays),
+                       std::make_unique<FakeScreenSaver>(saverActive));
+    auto captures = [&] { return QDir(day).entryList(QDir::Files).size(); };
+    DialogRecorder recorder;
+    // The box waits for the user while the timer goes on firing.
+    recorder.WhenAsked([&](const DialogRecord &) {
+        clock.AdvanceSeconds(60);
+        RunEventsUntil([&] { return captures() >= 2; });
+    });
+    // Past the time start-up wrote, so the tick writes the settings.
+    clock.AdvanceSeconds(70);
+    timer.SetMode(EngineTimer::ModeMultiple);
+    timer.SetPeriod(2000);
+    timer.SetEnabled(true);
+    RunEventsUntil([&] { return recorder.Count() >= 1 && captures() >= 2; });
+    timer.SetEnabled(false);
+
+    ASSERT_EQ(recorder.Count(), 1);
+    EXPECT_TRUE(recorder.Last().message.startsWith(QStringLiteral("Can't create the text file")));
+    EXPECT_EQ(captures(), 2) << "no tick captured while the box was up";
 }
 
 TEST_F(EngineCapture, CleanupLinesGoToTheEnginesLog)
