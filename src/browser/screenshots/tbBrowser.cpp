@@ -52,6 +52,7 @@
 
 #include <initializer_list>
 #include <iterator>
+#include <limits>
 #include <utility>
 
 namespace {
@@ -285,6 +286,9 @@ void tbBrowser::CreateControls()
     Label2 = new QLabel(QStringLiteral("Entry"), central);
     txtEntry = new QLineEdit(central);
     txtEntry->setObjectName(QStringLiteral("txtEntry"));
+    // A field cuts its text at 32,767 characters unless told otherwise, and
+    // every save writes the whole entry: a longer one would be saved cut.
+    txtEntry->setMaxLength(std::numeric_limits<int>::max());
     txtEntry->installEventFilter(this);
     Label3 = new QLabel(QStringLiteral("Duration"), central);
     txtDuration = new QLineEdit(central);

@@ -168,6 +168,23 @@ TEST_F(BrowserEntryTest, OnlyAChangedEntryIsWritten)
     EXPECT_EQ(StoredEntry(QStringLiteral("2024-03-05 09:30:00")), QStringLiteral("0|Other|0"));
 }
 
+// A field cuts its text at 32,767 characters by default, and a save writes
+// the whole entry: a longer entry (typed in the week view, or by a bundle)
+// must come back whole when only its duration is changed here.
+TEST_F(BrowserEntryTest, AVeryLongEntryStaysWholeWhenItsDurationIsChanged)
+{
+    WriteDay(2024, 3, 5, 9, 30, 2, 20);
+    QString longEntry;
+    for (int i = 0; longEntry.size() < 40000; ++i)
+        longEntry += QStringLiteral("note %1 ").arg(i);
+    App().Engine->TimeEntries->SetEntry(QStringLiteral("2024-03-05 09:30:00"), 0, longEntry, 0);
+    tbBrowser &b = Open();
+    EXPECT_EQ(b.txtEntry->text().size(), longEntry.size());
+    b.txtDuration->setText(QStringLiteral("01:30"));
+    b.txtDuration_LostFocus();
+    EXPECT_EQ(StoredEntry(QStringLiteral("2024-03-05 09:30:00")), QStringLiteral("0|%1|1.5").arg(longEntry));
+}
+
 // A store of one year holds a single folder: coming back to the window after
 // the week view changed the entry shown must still show that entry, so what
 // the user goes on typing builds on it instead of writing over it.
