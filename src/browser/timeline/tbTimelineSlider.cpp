@@ -238,9 +238,13 @@ std::optional<Date> tbTimelineSlider::CaptureUnder(int x) const
             break;
         }
     }
+    // Compared to the second as the browser does: a capture later in the
+    // minute comes after second 0 of it and is not the one shown.
     std::optional<Date> found;
     for (size_t i = 1; i < Images->size(); ++i) {
-        if ((*Images)[i].Minute() <= minute && (*Images)[i].Time())
+        if (CaptureTime::FractionalMinute((*Images)[i].Seconds) > double(minute))
+            break;
+        if ((*Images)[i].Time())
             found = (*Images)[i].Time();
     }
     return found;

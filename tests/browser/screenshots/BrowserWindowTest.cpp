@@ -416,7 +416,7 @@ TEST_F(BrowserWindowTest, TheToolbarKeepsEveryControlInSightDownToTheSmallestWin
 
 // A long day on a narrow timeline: one pixel of the track spans some six
 // minutes, and neither end capture is taken at second 0 of its minute.
-TEST_F(BrowserWindowTest, AClickAtEitherEndOfTheTimelineShowsTheDaysFirstOrLastCapture)
+TEST_F(BrowserWindowTest, ATimelineClickShowsWhatItsTooltipSaidAndEachEndItsOwnCapture)
 {
     for (int i = 0; i < 1800; ++i) {
         const int t = 7 * 3600 + 17 + 30 * i;  // 07:00:17 to 21:59:47
@@ -471,6 +471,14 @@ TEST_F(BrowserWindowTest, AClickAtEitherEndOfTheTimelineShowsTheDaysFirstOrLastC
     EXPECT_NE(CurrentTime(b), first);
     click(143);
     EXPECT_NE(CurrentTime(b), last);
+    // Anywhere along it a click shows the capture that the tooltip named
+    // (from the far side, so that the knob is not where the click lands).
+    for (int x = 0; x < slider.width(); x += 3) {
+        click(x < slider.width() / 2 ? slider.width() - 1 : 0);
+        const QString said = slider.CaptureTooltip(x);
+        click(x);
+        EXPECT_EQ(CurrentTime(b), said) << x;
+    }
 }
 
 TEST_F(BrowserWindowTest, SliderValueShowsTheLastCaptureAtOrBeforeItsMinute)
