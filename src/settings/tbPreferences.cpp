@@ -35,6 +35,7 @@
 #include <QRegularExpressionValidator>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QTabBar>
 #include <QTabWidget>
@@ -564,12 +565,21 @@ void tbPreferences::Event_Close()
 
 bool tbPreferences::eventFilter(QObject *watched, QEvent *event)
 {
-    // A job row reached by Tab (or a click) is scrolled into view: the
-    // whole row, not only the field's text cursor.
-    if (event->type() == QEvent::FocusIn) {
-        auto *control = qobject_cast<QWidget *>(watched);
-        if (control && control->parentWidget() && scrPublishTranslations->widget()->isAncestorOf(control))
+    auto *control = qobject_cast<QWidget *>(watched);
+    if (control && control->parentWidget() && scrPublishTranslations->widget()->isAncestorOf(control)) {
+        // A job row reached by Tab (or a click) is scrolled into view: the
+        // whole row, not only the field's text cursor.
+        if (event->type() == QEvent::FocusIn)
             scrPublishTranslations->ensureWidgetVisible(control->parentWidget(), 0, 5);
+        // Scrolling through the rows passes over the job pop-ups: the wheel
+        // moves the rows instead of picking (and storing) another job in a
+        // pop-up the user has not chosen.
+        QScrollBar *bar = scrPublishTranslations->verticalScrollBar();
+        if (event->type() == QEvent::Wheel && qobject_cast<QComboBox *>(control) && !control->hasFocus()
+            && bar->maximum() > 0) {
+            QCoreApplication::sendEvent(bar, event);
+            return true;
+        }
     }
     if (event->type() == QEvent::FocusOut && !m_finishingEdit) {
         if (watched == txtInterval)
