@@ -571,12 +571,13 @@ bool tbPreferences::eventFilter(QObject *watched, QEvent *event)
         // whole row, not only the field's text cursor.
         if (event->type() == QEvent::FocusIn)
             scrPublishTranslations->ensureWidgetVisible(control->parentWidget(), 0, 5);
-        // Scrolling through the rows passes over the job pop-ups: the wheel
-        // moves the rows instead of picking (and storing) another job in a
-        // pop-up the user has not chosen.
+        // Scrolling through the rows passes over the job pop-ups: while the
+        // rows scroll, the wheel moves them instead of stepping (and storing)
+        // the job of whichever pop-up lies under the pointer. A spontaneous
+        // wheel has given that pop-up the focus already, so the focus cannot
+        // tell a chosen pop-up; a job is picked from the pop-up's list.
         QScrollBar *bar = scrPublishTranslations->verticalScrollBar();
-        if (event->type() == QEvent::Wheel && qobject_cast<QComboBox *>(control) && !control->hasFocus()
-            && bar->maximum() > 0) {
+        if (event->type() == QEvent::Wheel && qobject_cast<QComboBox *>(control) && bar->maximum() > 0) {
             QCoreApplication::sendEvent(bar, event);
             return true;
         }

@@ -199,6 +199,9 @@ TEST_F(PublishTranslationTest, TheWheelOverAJobPopUpScrollsTheRowsAndPicksNoJob)
     // Down, then up: each turn would otherwise step the pop-up to its
     // neighbouring job and store it.
     for (const int turn : {-120, 120}) {
+        // A wheel from the window system gives the pop-up the focus first.
+        QApplication::setActiveWindow(&window);
+        row->popMenu->setFocus(Qt::MouseFocusReason);
         const int at = bar->value();
         const QPointF over(row->popMenu->width() / 2.0, row->popMenu->height() / 2.0);
         QWheelEvent wheel(over, row->popMenu->mapToGlobal(over), QPoint(), QPoint(0, turn), Qt::NoButton,
