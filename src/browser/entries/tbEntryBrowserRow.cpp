@@ -40,14 +40,6 @@ QLineEdit *Field(const QString &name, QWidget *parent)
     field->setFrame(true);
     return field;
 }
-
-void LogDatabaseError(const std::shared_ptr<SQLiteDatabase> &db)
-{
-    App().Engine->Log(QStringLiteral("APP"),
-                      QStringLiteral("Error: ") + QString::number(db->ErrorCode()) + QStringLiteral(" - ")
-                          + db->ErrorMessage(),
-                      true);
-}
 }  // namespace
 
 tbEntryBrowserRow::tbEntryBrowserRow(QWidget *parent) : QWidget(parent)
@@ -253,7 +245,7 @@ bool tbEntryBrowserRow::DoSaveEntry()
     const RecordSetRef taken =
         db->SQLSelect(QStringLiteral("SELECT COUNT(*) FROM entries WHERE dateTime = ?"), {newKey});
     if (!taken) {
-        LogDatabaseError(db);
+        modDuzuzaririr::TimeEntries::ReportDatabaseError(db);
         return false;
     }
     if (taken->RecordCount() > 0 && taken->ColumnAt(0).Int64Value() > 0) {
@@ -266,7 +258,7 @@ bool tbEntryBrowserRow::DoSaveEntry()
 
     // The new key and the removal of the old one stand or fall together.
     if (!db->SQLExecute(QStringLiteral("BEGIN"))) {
-        LogDatabaseError(db);
+        modDuzuzaririr::TimeEntries::ReportDatabaseError(db);
         return false;
     }
     bool committed = false;
@@ -281,7 +273,7 @@ bool tbEntryBrowserRow::DoSaveEntry()
     if (db->Error())
         return false;
     if (!db->SQLExecute(QStringLiteral("COMMIT"))) {
-        LogDatabaseError(db);
+        modDuzuzaririr::TimeEntries::ReportDatabaseError(db);
         return false;
     }
     committed = true;
