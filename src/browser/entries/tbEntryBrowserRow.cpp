@@ -187,6 +187,10 @@ bool tbEntryBrowserRow::DoSaveEntry()
     const std::shared_ptr<SQLiteDatabase> db = engine.TimeDB;
     // Cleared by a save that is written; a refusal puts the fields back.
     m_saveFailed = true;
+    // A box of this save takes the focus from the row's fields: that loss of
+    // focus is no new edit and must not try the same write a second time
+    // behind the box (a locked database would hold the window once more).
+    const FlagGuard saving(m_saving);
 
     const int index = popActivity->currentIndex();
     const qint64 activityId = index >= 0 ? popActivity->itemData(index).toLongLong() : StoredActivityId;
@@ -300,6 +304,8 @@ void tbEntryBrowserRow::ShowSaved(double hours)
 
 void tbEntryBrowserRow::SaveIfChanged()
 {
+    if (m_saving)
+        return;
     if (Changed()) {
         DoSaveEntry();
         return;
@@ -312,7 +318,7 @@ void tbEntryBrowserRow::SaveIfChanged()
 
 void tbEntryBrowserRow::QueueSave()
 {
-    if (m_savePending)
+    if (m_savePending || m_saving)
         return;
     m_savePending = true;
     // Bound to this row: a row closed before the queue runs drops the call.
