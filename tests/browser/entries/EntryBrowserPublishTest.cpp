@@ -1,4 +1,5 @@
 #include "EntryBrowserFixture.h"
+#include "core/DatabaseLockedElsewhere.h"
 #include "core/services/CoreServices.h"
 #include "platform/ScopeGuard.h"
 
@@ -575,12 +576,7 @@ TEST_F(EntryBrowserPublishTest, DurationsStopAtTheFirstSaveALockedDatabaseRefuse
     tbEntryBrowser &window = OpenWeek(QStringLiteral("2024-03-04 - 2024-03-10"));
     ASSERT_EQ(window.Rows.size(), 4);
     Choose(*window.Publish, QStringLiteral("Manage Integrations..."));
-    SQLiteDatabase other;
-    other.SetDatabaseFile(E().TimeDB->DatabaseFile());
-    ASSERT_TRUE(other.Connect());
-    ASSERT_TRUE(other.SQLExecute(QStringLiteral("BEGIN IMMEDIATE")));
-    E().TimeDB->SetBusyTimeout(0);
-    const ScopeGuard wait([] { E().TimeDB->SetBusyTimeout(5000); });
+    DatabaseLockedElsewhere lock(E().TimeDB);
     const int before = Dialogs.Count();
     window.Publish->btnCalculate_Action();
     ASSERT_EQ(Dialogs.Count(), before + 1);
@@ -588,7 +584,7 @@ TEST_F(EntryBrowserPublishTest, DurationsStopAtTheFirstSaveALockedDatabaseRefuse
     EXPECT_EQ(window.Rows[0]->txtDuration->text(), QStringLiteral("0.5"));
     EXPECT_EQ(window.Rows[1]->txtDuration->text(), QString());
     EXPECT_EQ(window.Rows[2]->txtDuration->text(), QString());
-    ASSERT_TRUE(other.SQLExecute(QStringLiteral("ROLLBACK")));
+    lock.Release();
     window.Publish->btnCalculate_Action();
     EXPECT_EQ(Dialogs.Count(), before + 1);
     EXPECT_EQ(Stored(QStringLiteral("2024-03-05 09:30:00")), QStringLiteral("101|b|0.5"));

@@ -1,4 +1,5 @@
 #include "EntryBrowserFixture.h"
+#include "core/DatabaseLockedElsewhere.h"
 #include "core/services/CoreServices.h"
 #include "platform/ScopeGuard.h"
 
@@ -328,12 +329,7 @@ TEST_F(EntryBrowserRowTest, AnEditALockedDatabaseRefusesIsTriedOnceAndKept)
     row.txtDate->setFocus(Qt::TabFocusReason);
     QApplication::processEvents();
     ASSERT_EQ(QApplication::focusWidget(), row.txtDate);
-    SQLiteDatabase other;
-    other.SetDatabaseFile(E().TimeDB->DatabaseFile());
-    ASSERT_TRUE(other.Connect());
-    ASSERT_TRUE(other.SQLExecute(QStringLiteral("BEGIN IMMEDIATE")));
-    E().TimeDB->SetBusyTimeout(0);
-    const ScopeGuard wait([] { E().TimeDB->SetBusyTimeout(5000); });
+    DatabaseLockedElsewhere lock(E().TimeDB);
     bool boxTookFocus = false;
     Dialogs.WhenAsked([&](const DialogRecord &) {
         if (std::exchange(boxTookFocus, true))
@@ -355,7 +351,7 @@ TEST_F(EntryBrowserRowTest, AnEditALockedDatabaseRefusesIsTriedOnceAndKept)
     EXPECT_EQ(Dialogs.Count(), before + 1);
     EXPECT_EQ(row.txtEntry->text(), QStringLiteral("Typed while locked"));
     EXPECT_EQ(Stored(QStringLiteral("2021-10-15 09:30:27")), QStringLiteral("101|Write|1.5"));
-    ASSERT_TRUE(other.SQLExecute(QStringLiteral("ROLLBACK")));
+    lock.Release();
     LeaveField(row.txtDate);
     EXPECT_EQ(Stored(QStringLiteral("2021-10-15 09:30:27")), QStringLiteral("101|Typed while locked|1.5"));
     EXPECT_EQ(Dialogs.Count(), before + 1);

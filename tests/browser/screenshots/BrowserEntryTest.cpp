@@ -1,4 +1,5 @@
 #include "BrowserFixture.h"
+#include "core/DatabaseLockedElsewhere.h"
 #include "core/services/CoreServices.h"
 #include "browser/QtPrinters.h"
 
@@ -197,12 +198,7 @@ TEST_F(BrowserEntryTest, AnEntryALockedDatabaseRefusesIsTriedOnceAndKept)
     WriteDay(2024, 3, 5, 9, 30, 2, 20);
     tbBrowser &b = Open();
     DialogRecorder dialogs;
-    SQLiteDatabase other;
-    other.SetDatabaseFile(App().Engine->TimeDB->DatabaseFile());
-    ASSERT_TRUE(other.Connect());
-    ASSERT_TRUE(other.SQLExecute(QStringLiteral("BEGIN IMMEDIATE")));
-    App().Engine->TimeDB->SetBusyTimeout(0);
-    const ScopeGuard wait([] { App().Engine->TimeDB->SetBusyTimeout(5000); });
+    DatabaseLockedElsewhere lock(App().Engine->TimeDB);
     bool boxTookFocus = false;
     dialogs.WhenAsked([&](const DialogRecord &) {
         if (std::exchange(boxTookFocus, true))
@@ -218,7 +214,7 @@ TEST_F(BrowserEntryTest, AnEntryALockedDatabaseRefusesIsTriedOnceAndKept)
     EXPECT_EQ(dialogs.Count(), 1);
     EXPECT_EQ(b.txtEntry->text(), QStringLiteral("Planning"));
     EXPECT_EQ(StoredEntry(QStringLiteral("2024-03-05 09:30:00")), QString());
-    ASSERT_TRUE(other.SQLExecute(QStringLiteral("ROLLBACK")));
+    lock.Release();
     b.GoNext();
     EXPECT_EQ(StoredEntry(QStringLiteral("2024-03-05 09:30:00")), QStringLiteral("0|Planning|0"));
     EXPECT_EQ(dialogs.Count(), 1);

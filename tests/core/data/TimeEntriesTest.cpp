@@ -1,4 +1,5 @@
 #include "core/CoreDialogAnswers.h"
+#include "core/DatabaseLockedElsewhere.h"
 #include "core/EngineTestHelper.h"
 #include "core/QStringPrinter.h"
 #include "core/SqliteFileReader.h"
@@ -12,6 +13,7 @@
 #include <QApplication>
 
 #include <functional>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -241,15 +243,11 @@ TEST_F(TimeEntriesTest, AWriteRefusedByAnotherProgramsLockSaysSoWithoutTheLogWin
             QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
         ASSERT_EQ(tbLog::Existing(), nullptr);
-        SQLiteDatabase other;
-        other.SetDatabaseFile(file);
-        ASSERT_TRUE(other.Connect());
-        if (c.locked) {
-            ASSERT_TRUE(other.SQLExecute(QStringLiteral("BEGIN IMMEDIATE")));
-            e.TimeDB->SetBusyTimeout(0);
-        } else {
+        std::optional<DatabaseLockedElsewhere> lock;
+        if (c.locked)
+            lock.emplace(e.TimeDB);
+        else
             e.TimeDB->Close();
-        }
         const qsizetype shownBefore = dialogs.Shown().size();
         c.write(store());
         EXPECT_TRUE(Messages(e).contains(QString::fromUtf8(c.line))) << Messages(e).join(QLatin1Char('\n')).toStdString();
@@ -260,7 +258,7 @@ TEST_F(TimeEntriesTest, AWriteRefusedByAnotherProgramsLockSaysSoWithoutTheLogWin
             EXPECT_TRUE(shown.contains(QString::fromUtf8(c.line))) << shown.toStdString();
             EXPECT_TRUE(shown.contains(QStringLiteral("Your edit is kept"))) << shown.toStdString();
             EXPECT_TRUE(tbLog::Existing() == nullptr || !tbLog::Existing()->isVisible());
-            ASSERT_TRUE(other.SQLExecute(QStringLiteral("ROLLBACK")));
+            lock->Release();
             EXPECT_EQ(SqliteFileReader::Rows(file, QStringLiteral("SELECT dateTime, entry FROM entries")),
                       QStringList{QStringLiteral("2024-03-07 14:05:09|kept")});
         } else {
