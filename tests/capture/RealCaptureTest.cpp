@@ -4,6 +4,7 @@
 #include "platform/Clock.h"
 #include "platform/JpegEncoder.h"
 #include "support/TestEnvironment.h"
+#include "support/XvfbServer.h"
 
 #include <QColor>
 #include <QDir>
@@ -148,5 +149,78 @@ TEST(RealCapture, ATickWritesAJpegOfTheDisplayShowingTheScreen)
     EXPECT_EQ(state.screenshotCount, 2);
     xcb_disconnect(conn);
 }
+
+// Which X screen DISPLAY names, and whether shared memory is used.
+struct ScreensCase {
+    const char *name;
+    const char *displayScreen;
+    bool shared;
+};
+
+class RealCaptureScreens : public ::testing::TestWithParam<ScreensCase> {};
+
+// On a server of several X screens a tick writes a JPEG of each screen, in
+// its own pixel layout, screen 0's first and each screen beside the one
+// before; a screen whose pixels cannot be read gets no file and one line in
+// the log, not one a tick.
+TEST_P(RealCaptureScreens, ATickWritesAJpegOfEachScreenShowingItsContent)
+{
+    const ScreensCase &c = GetParam();
+    XvfbServer server({QStringLiteral("1280x1024x24"), QStringLiteral("1024x768x16"), QStringLiteral("800x600x8")});
+    if (!server.Started())
+        GTEST_SKIP() << "needs Xvfb";
+    const QRgb colours[] = {qRgb(0xc0, 0x30, 0x20), qRgb(0x20, 0x40, 0xd0)};
+    for (int i = 0; i < 2; ++i)
+        ASSERT_TRUE(server.PaintScreen(i, colours[i]));
+    server.UseAsDisplay(c.displayScreen);
+
+    FakeClock clock(QDateTime(QDate(2024, 3, 5), QTime(9, 41, 17)));
+    clock.Install();
+    RecordingHost::State state;
+    state.dataFolder = TestEnvironment::NewFolder(QStringLiteral("data")) + QStringLiteral("/tbDuzuzaririr");
+    bool saverActive = false;
+    auto displays = std::make_unique<DisplayCapture>();
+    displays->SetSharedMemoryAllowed(c.shared);
+    Servicetimer timer(std::make_unique<RecordingHost>(state), std::move(displays),
+                       std::make_unique<FakeScreenSaver>(saverActive));
+    timer.SetPeriod(5000);
+    const QString day = state.dataFolder + QStringLiteral("/Zizazoduvud/2024/3/5");
+    const QStringList names[] = {
+        {QStringLiteral("9-41-00_disp-1_pos0x0.jpg"), QStringLiteral("9-41-00_disp-2_pos1280x0.jpg")},
+        {QStringLiteral("9-42-00_disp-1_pos0x0.jpg"), QStringLiteral("9-42-00_disp-2_pos1280x0.jpg")}};
+    const QSize sizes[] = {QSize(1280, 1024), QSize(1024, 768)};
+    for (int tick = 0; tick < 2; ++tick) {
+        timer.Action();
+        for (int i = 0; i < 2; ++i) {
+            const QString path = day + QLatin1Char('/') + names[tick][i];
+            QImageReader reader(path);
+            EXPECT_EQ(reader.format(), QByteArray("jpeg")) << path.toStdString();
+            const QImage picture = reader.read();
+            ASSERT_EQ(picture.size(), sizes[i]) << path.toStdString() << "\n" << state.log.join('\n').toStdString();
+            // JPEG is lossy and 16 bits a pixel keep 5 or 6 bits a channel:
+            // the colour comes back close, not exact.
+            for (const QPoint &p : {QPoint(5, 5), QPoint(picture.width() / 2, picture.height() / 2),
+                                    QPoint(picture.width() - 5, picture.height() - 5)}) {
+                const QColor got(picture.pixel(p));
+                EXPECT_NEAR(got.red(), qRed(colours[i]), 14) << path.toStdString();
+                EXPECT_NEAR(got.green(), qGreen(colours[i]), 14) << path.toStdString();
+                EXPECT_NEAR(got.blue(), qBlue(colours[i]), 14) << path.toStdString();
+            }
+        }
+        clock.AdvanceSeconds(60);
+    }
+    EXPECT_EQ(QDir(day).entryList(QDir::Files | QDir::Hidden).size(), 4);
+    const QStringList skipped = state.log.filter(QStringLiteral("X screen 2"));
+    ASSERT_EQ(skipped.size(), 1) << state.log.join('\n').toStdString();
+    EXPECT_TRUE(skipped[0].startsWith(QLatin1String("Display capture: "))) << skipped[0].toStdString();
+    EXPECT_EQ(state.screenshotCount, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, RealCaptureScreens,
+                         ::testing::Values(ScreensCase{"shared", "", true}, ScreensCase{"plain", "", false},
+                                           ScreensCase{"named_second_screen", ".1", true}),
+                         [](const ::testing::TestParamInfo<ScreensCase> &info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace
