@@ -17,6 +17,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <ostream>
+#include <string>
 
 namespace {
 
@@ -156,6 +158,11 @@ struct ScreensCase {
     const char *displayScreen;
     bool shared;
 };
+
+void PrintTo(const ScreensCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class RealCaptureScreens : public ::testing::TestWithParam<ScreensCase> {};
 

@@ -651,6 +651,7 @@ INSTANTIATE_TEST_SUITE_P(
         ScreensCase{"depths_24_and_16_shared", {"1280x1024x24", "1024x768x16"}, "", true},
         ScreensCase{"depths_24_and_16_plain", {"1280x1024x24", "1024x768x16"}, "", false},
         ScreensCase{"same_size_named_second", {"1024x768x24", "1024x768x24"}, ".1", true},
+        ScreensCase{"same_size_other_depths", {"1024x768x24", "1024x768x16"}, "", true},
         ScreensCase{"an_8_bit_screen_left_out_shared", {"1280x1024x24", "1024x768x16", "800x600x8"}, "", true},
         ScreensCase{"an_8_bit_screen_left_out_plain", {"1280x1024x24", "1024x768x16", "800x600x8"}, "", false}),
     [](const ::testing::TestParamInfo<ScreensCase> &info) { return std::string(info.param.name); });
