@@ -47,6 +47,26 @@ qint64 SharedBytesMapped()
     return bytes;
 }
 
+// A capture timer on a clock standing at 09:41:17 on 5 March 2024, writing
+// into a data folder of its own.
+struct TimerOnAFixedClock {
+    explicit TimerOnAFixedClock(std::unique_ptr<DisplayCapture> displays)
+        : clock(QDateTime(QDate(2024, 3, 5), QTime(9, 41, 17))),
+          timer(std::make_unique<RecordingHost>(state), std::move(displays),
+                std::make_unique<FakeScreenSaver>(saverActive))
+    {
+        clock.Install();
+        state.dataFolder = TestEnvironment::NewFolder(QStringLiteral("data")) + QStringLiteral("/tbDuzuzaririr");
+        timer.SetPeriod(5000);
+    }
+    QString Day() const { return state.dataFolder + QStringLiteral("/Zizazoduvud/2024/3/5"); }
+
+    FakeClock clock;
+    RecordingHost::State state;
+    bool saverActive = false;
+    Servicetimer timer;
+};
+
 // A tick against the real X server (Xvfb under the test runner): the file on
 // disk is a JPEG of the display's size showing what was on the screen.
 TEST(RealCapture, ATickWritesAJpegOfTheDisplayShowingTheScreen)
@@ -64,17 +84,12 @@ TEST(RealCapture, ATickWritesAJpegOfTheDisplayShowingTheScreen)
     xcb_map_window(conn, window);
     free(xcb_get_input_focus_reply(conn, xcb_get_input_focus(conn), nullptr));
 
-    FakeClock clock(QDateTime(QDate(2024, 3, 5), QTime(9, 41, 17)));
-    clock.Install();
-    RecordingHost::State state;
-    state.dataFolder = TestEnvironment::NewFolder(QStringLiteral("data")) + QStringLiteral("/tbDuzuzaririr");
-    bool saverActive = false;
     auto displays = std::make_unique<DisplayCapture>();
     const auto monitors = displays->ActiveDisplays();
     ASSERT_FALSE(monitors.empty());
-    Servicetimer timer(std::make_unique<RecordingHost>(state), std::move(displays),
-                       std::make_unique<FakeScreenSaver>(saverActive));
-    timer.SetPeriod(5000);
+    TimerOnAFixedClock tick(std::move(displays));
+    Servicetimer &timer = tick.timer;
+    const RecordingHost::State &state = tick.state;
     const int segments = SharedSegmentsMapped();
     const qint64 sharedBytes = SharedBytesMapped();
     // Plain requests: this grab keeps no segment of its own.
@@ -93,7 +108,7 @@ TEST(RealCapture, ATickWritesAJpegOfTheDisplayShowingTheScreen)
         widest = std::max<qint64>(widest, monitor.Bounds.width());
     EXPECT_LE(SharedBytesMapped() - sharedBytes, 2 * widest * 4 * DisplayCapture::kBandRows + 4096);
 
-    const QString day = state.dataFolder + QStringLiteral("/Zizazoduvud/2024/3/5");
+    const QString day = tick.Day();
     const QStringList files = QDir(day).entryList(QDir::Files | QDir::Hidden);
     ASSERT_EQ(files.size(), qsizetype(monitors.size())) << state.log.join('\n').toStdString();
     EXPECT_EQ(files[0], QStringLiteral("9-41-00_disp-1_pos%1x%2.jpg")
@@ -133,7 +148,7 @@ TEST(RealCapture, ATickWritesAJpegOfTheDisplayShowingTheScreen)
     xcb_change_window_attributes(conn, window, XCB_CW_BACK_PIXEL, blue);
     xcb_clear_area(conn, 0, window, 0, 0, 0, 0);
     free(xcb_get_input_focus_reply(conn, xcb_get_input_focus(conn), nullptr));
-    clock.AdvanceSeconds(60);
+    tick.clock.AdvanceSeconds(60);
     timer.Action();
     const QString second = day + QStringLiteral("/9-42-00_disp-1_pos%1x%2.jpg")
                                      .arg(monitors[0].Bounds.x())
@@ -177,29 +192,22 @@ TEST_P(RealCaptureScreens, ATickWritesAJpegOfEachScreenShowingItsContent)
     if (!server.Started())
         GTEST_SKIP() << "needs Xvfb";
     const QRgb colours[] = {qRgb(0xc0, 0x30, 0x20), qRgb(0x20, 0x40, 0xd0)};
-    for (int i = 0; i < 2; ++i)
-        ASSERT_TRUE(server.PaintScreen(i, colours[i]));
+    ASSERT_TRUE(server.PaintScreens(colours));
     server.UseAsDisplay(c.displayScreen);
 
-    FakeClock clock(QDateTime(QDate(2024, 3, 5), QTime(9, 41, 17)));
-    clock.Install();
-    RecordingHost::State state;
-    state.dataFolder = TestEnvironment::NewFolder(QStringLiteral("data")) + QStringLiteral("/tbDuzuzaririr");
-    bool saverActive = false;
     auto displays = std::make_unique<DisplayCapture>();
     displays->SetSharedMemoryAllowed(c.shared);
-    Servicetimer timer(std::make_unique<RecordingHost>(state), std::move(displays),
-                       std::make_unique<FakeScreenSaver>(saverActive));
-    timer.SetPeriod(5000);
-    const QString day = state.dataFolder + QStringLiteral("/Zizazoduvud/2024/3/5");
+    TimerOnAFixedClock tick(std::move(displays));
+    const RecordingHost::State &state = tick.state;
+    const QString day = tick.Day();
     const QStringList names[] = {
         {QStringLiteral("9-41-00_disp-1_pos0x0.jpg"), QStringLiteral("9-41-00_disp-2_pos1280x0.jpg")},
         {QStringLiteral("9-42-00_disp-1_pos0x0.jpg"), QStringLiteral("9-42-00_disp-2_pos1280x0.jpg")}};
     const QSize sizes[] = {QSize(1280, 1024), QSize(1024, 768)};
-    for (int tick = 0; tick < 2; ++tick) {
-        timer.Action();
+    for (int n = 0; n < 2; ++n) {
+        tick.timer.Action();
         for (int i = 0; i < 2; ++i) {
-            const QString path = day + QLatin1Char('/') + names[tick][i];
+            const QString path = day + QLatin1Char('/') + names[n][i];
             QImageReader reader(path);
             EXPECT_EQ(reader.format(), QByteArray("jpeg")) << path.toStdString();
             const QImage picture = reader.read();
@@ -214,7 +222,7 @@ TEST_P(RealCaptureScreens, ATickWritesAJpegOfEachScreenShowingItsContent)
                 EXPECT_NEAR(got.blue(), qBlue(colours[i]), 14) << path.toStdString();
             }
         }
-        clock.AdvanceSeconds(60);
+        tick.clock.AdvanceSeconds(60);
     }
     EXPECT_EQ(QDir(day).entryList(QDir::Files | QDir::Hidden).size(), 4);
     const QStringList skipped = state.log.filter(QStringLiteral("X screen 2"));

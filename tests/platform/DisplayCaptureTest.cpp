@@ -585,8 +585,7 @@ TEST_P(DisplayCaptureScreens, EachScreenIsListedBesideTheOneBeforeAndShowsItsOwn
     if (!server.Started())
         GTEST_SKIP() << "needs Xvfb";
     const QRgb colours[] = {qRgb(0xc0, 0x30, 0x20), qRgb(0x20, 0x40, 0xd0)};
-    for (int i = 0; i < 2; ++i)
-        ASSERT_TRUE(server.PaintScreen(i, colours[i]));
+    ASSERT_TRUE(server.PaintScreens(colours));
     server.UseAsDisplay(c.displayScreen);
 
     DisplayCapture capture;

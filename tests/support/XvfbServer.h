@@ -66,6 +66,18 @@ public:
         ::setenv("DISPLAY", (m_display + screen).constData(), 1);
     }
 
+    // Paints the root window of X screen 0 in the first colour, that of
+    // screen 1 in the second and so on.
+    template <size_t N>
+    bool PaintScreens(const QRgb (&colours)[N]) const
+    {
+        for (size_t i = 0; i < N; ++i) {
+            if (!PaintScreen(int(i), colours[i]))
+                return false;
+        }
+        return true;
+    }
+
     // Paints the root window of X screen `screen` in one colour, in
     // whatever pixel layout that screen has; the server has done it when
     // this returns true.
