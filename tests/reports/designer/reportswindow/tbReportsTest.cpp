@@ -10,6 +10,8 @@
 #include "reports/designer/canvas/DesignCanvasWidget.h"
 #include "reports/designer/controller/DesignerCC.h"
 #include "reports/designer/controller/PrinterSetup.h"
+#include "reports/designer/inspector/DEZ_PropertyListCC.h"
+#include "reports/designer/inspector/InspectorCanvas.h"
 #include "reports/designer/preview/PreviewCC.h"
 #include "reports/designer/reportswindow/ReportsToolbar.h"
 #include "reports/designer/reportswindow/SegmentedControl.h"
@@ -388,6 +390,41 @@ TEST_F(ReportsWindowTest, ClosingAChangedWindowAsksAndCancelKeepsItOpen)
     EXPECT_EQ(recorder.Count(), 2);
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(guard.isNull());
+}
+
+// The close button and Ctrl+W leave the focus in the inspector's text field:
+// a value typed there is an edit that the close question asks about.
+TEST_F(ReportsWindowTest, ClosingWhileAValueIsTypedInTheInspectorAsksToSaveIt)
+{
+    auto *window = new tbReports();
+    QPointer<tbReports> guard(window);
+    window->show();
+    DesignerCC *designer = window->ctlDesigner();
+    auto *canvas = designer->GetDesigner();
+    DEZ_PrintKit::PrintItemRef title;
+    for (const auto &band : designer->Bands())
+        if (!title && band && !band->Items().empty())
+            title = band->Items().front();
+    ASSERT_TRUE(title);
+    canvas->SelectItem(title);
+    canvas->RefreshPList();
+    QApplication::processEvents();
+    DEZ_PropertyListCC *inspector = designer->PList();
+    // The value half of the UID row, the first under the ID heading.
+    inspector->PropList_MouseDown(inspector->PropList()->width() - 30, 17 * 2 + 8);
+    ASSERT_TRUE(inspector->TextEntry()->isVisible());
+    inspector->TextEntry()->setText(QStringLiteral("Heading"));
+    ASSERT_FALSE(window->ContentsChanged());
+
+    DialogRecorder recorder;
+    recorder.PushAnswer(2);  // Cancel
+    window->close();
+    ASSERT_FALSE(guard.isNull());
+    EXPECT_TRUE(window->isVisible());
+    ASSERT_EQ(recorder.Count(), 1);
+    EXPECT_EQ(recorder.Last().message, QStringLiteral("Do you want to save changes to Untitled before closing?"));
+    EXPECT_EQ(title->UID(), QStringLiteral("Heading"));
+    EXPECT_TRUE(window->ContentsChanged());
 }
 
 TEST_F(ReportsWindowTest, OpenGoesIntoAnUnchangedWindowAndIntoANewOneOtherwise)
