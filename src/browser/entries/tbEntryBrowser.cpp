@@ -751,7 +751,10 @@ void tbEntryBrowser::RereadWeek()
     const QList<QPointer<tbEntryBrowserRow>> rows = Rows;
     for (const auto &row : rows) {
         if (row && focused && row->isAncestorOf(focused)) {
-            if (!row->UpdatingEntry)
+            // Not a row whose save has just failed: the box that said so is
+            // what made the window inactive, and the file is most likely
+            // still locked. Its edit stays in the row.
+            if (!row->UpdatingEntry && !row->HoldsUnsavedEdit())
                 row->SaveIfChanged();
             if (!row)
                 return;

@@ -329,9 +329,14 @@ void tbEntryBrowserPublish::btnCalculate_Action()
 
         row->txtDuration->setText(
             EntryDurationCalculation::FieldText(EntryDurationCalculation::Duration(start, *end, roundTo)));
-        row->DoSaveEntry();
+        const bool written = row->DoSaveEntry();
         if (!self)
             return;
+        // A database that refused this row (another program holds it locked)
+        // would refuse the next ones too, each after its own wait and with its
+        // own box. The rows left keep their empty duration for another try.
+        if (!written && row && row->HoldsUnsavedEdit())
+            break;
     }
     ApplyDurationRule();
 }

@@ -40,14 +40,6 @@ QLineEdit *Field(const QString &name, QWidget *parent)
     field->setFrame(true);
     return field;
 }
-
-void LogDatabaseError(const std::shared_ptr<SQLiteDatabase> &db)
-{
-    App().Engine->Log(QStringLiteral("APP"),
-                      QStringLiteral("Error: ") + QString::number(db->ErrorCode()) + QStringLiteral(" - ")
-                          + db->ErrorMessage(),
-                      true);
-}
 }  // namespace
 
 tbEntryBrowserRow::tbEntryBrowserRow(QWidget *parent) : QWidget(parent)
@@ -195,6 +187,10 @@ bool tbEntryBrowserRow::DoSaveEntry()
     const std::shared_ptr<SQLiteDatabase> db = engine.TimeDB;
     // Cleared by a save that is written; a refusal puts the fields back.
     m_saveFailed = true;
+    // A box of this save takes the focus from the row's fields: that loss of
+    // focus is no new edit and must not try the same write a second time
+    // behind the box (a locked database would hold the window once more).
+    const FlagGuard saving(m_saving);
 
     const int index = popActivity->currentIndex();
     const qint64 activityId = index >= 0 ? popActivity->itemData(index).toLongLong() : StoredActivityId;
@@ -253,7 +249,7 @@ bool tbEntryBrowserRow::DoSaveEntry()
     const RecordSetRef taken =
         db->SQLSelect(QStringLiteral("SELECT COUNT(*) FROM entries WHERE dateTime = ?"), {newKey});
     if (!taken) {
-        LogDatabaseError(db);
+        modDuzuzaririr::TimeEntries::ReportDatabaseError(db);
         return false;
     }
     if (taken->RecordCount() > 0 && taken->ColumnAt(0).Int64Value() > 0) {
@@ -266,7 +262,7 @@ bool tbEntryBrowserRow::DoSaveEntry()
 
     // The new key and the removal of the old one stand or fall together.
     if (!db->SQLExecute(QStringLiteral("BEGIN"))) {
-        LogDatabaseError(db);
+        modDuzuzaririr::TimeEntries::ReportDatabaseError(db);
         return false;
     }
     bool committed = false;
@@ -281,7 +277,7 @@ bool tbEntryBrowserRow::DoSaveEntry()
     if (db->Error())
         return false;
     if (!db->SQLExecute(QStringLiteral("COMMIT"))) {
-        LogDatabaseError(db);
+        modDuzuzaririr::TimeEntries::ReportDatabaseError(db);
         return false;
     }
     committed = true;
@@ -308,6 +304,8 @@ void tbEntryBrowserRow::ShowSaved(double hours)
 
 void tbEntryBrowserRow::SaveIfChanged()
 {
+    if (m_saving)
+        return;
     if (Changed()) {
         DoSaveEntry();
         return;
@@ -320,7 +318,7 @@ void tbEntryBrowserRow::SaveIfChanged()
 
 void tbEntryBrowserRow::QueueSave()
 {
-    if (m_savePending)
+    if (m_savePending || m_saving)
         return;
     m_savePending = true;
     // Bound to this row: a row closed before the queue runs drops the call.

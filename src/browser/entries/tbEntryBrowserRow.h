@@ -124,4 +124,5 @@ private:
     QString m_loadedDurationText;
     bool m_savePending = false;
     bool m_saveFailed = false;
+    bool m_saving = false;
 };

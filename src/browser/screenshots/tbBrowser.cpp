@@ -461,7 +461,10 @@ void tbBrowser::Activate()
         BrowserLog::Write(QStringLiteral("Browser.Activate:: folder doesn't exist or doesn't contain enough images"));
         return;
     }
-    RefreshImage(true);
+    // An edit whose save the database refused stays in the fields as typed,
+    // neither written again nor read over: the box that said so is what took
+    // the window's activation, and the file is most likely still locked.
+    RefreshImage(!(m_saveFailed && EntryChanged()));
     // A click into the entry or the duration that brought the window back
     // came before its activation: what the user types next belongs there.
     if (!std::exchange(m_fieldClickedSinceInactive, false))
@@ -929,6 +932,7 @@ void tbBrowser::GetImage()
     // replaces it: the slider and playback take no focus from the fields.
     SaveIfChanged();
     m_loadedEntry = CurrentFields();
+    m_saveFailed = false;
     OriginalImages.clear();
     const qint64 last = qint64(Images->size()) - 1;
     if (last < 1) {
@@ -1083,7 +1087,9 @@ void tbBrowser::RefreshImage(bool loadEntry)
     const int h = ImageView->height() - 20;
     if (w > 0 && h > 0)
         ShowCapture(w, h);
-    if (!loadEntry || !ImageDateTime)
+    // While a save waits behind its box, the fields are what it writes: an
+    // activation meanwhile does not read them over.
+    if (!loadEntry || !ImageDateTime || m_saving)
         return;
     // An edit made since the last load is kept before the fields are filled.
     SaveIfChanged();
@@ -1123,6 +1129,7 @@ void tbBrowser::RefreshImage(bool loadEntry)
             modDuzuzaririr::ShowActivity(popActivity, rows->Field(QStringLiteral("activityId")).Int64Value());
         }
         m_loadedEntry = CurrentFields();
+        m_saveFailed = false;
     }
     PrefetchNeighbours();
 }
@@ -1200,7 +1207,9 @@ void tbBrowser::ShowDuration(double hours)
 
 void tbBrowser::SaveIfChanged()
 {
-    if (!ImageDateTime || !EntryChanged())
+    // A box of the save under way takes the focus from the fields: that is
+    // no new edit, and the same write is not tried again behind the box.
+    if (m_saving || !ImageDateTime || !EntryChanged())
         return;
     DoSaveEntry();
 }
@@ -1213,12 +1222,19 @@ void tbBrowser::DoSaveEntry()
     Engine *engine = TheEngine();
     if (!engine || !engine->TimeEntries)
         return;
+    const FlagGuard saving(m_saving);
     const EntryFields fields = CurrentFields();
     engine->TimeEntries->SetEntry(ImageDateTime->SQLDateTime(), fields.ActivityId, fields.Entry,
                                   DurationText::Currency(fields.Duration));
+    const bool written = engine->TimeDB && engine->TimeDatabaseUsable() && !engine->TimeDB->Error();
     if (engine->TimeDB)
         engine->TimeDB->SQLExecute(QStringLiteral("COMMIT"));
-    m_loadedEntry = fields;
+    // A write the database refused (another program holds it locked) leaves
+    // the edit as the fields show it, still to be saved: the next step away
+    // from the entry tries it again.
+    m_saveFailed = !written;
+    if (written)
+        m_loadedEntry = fields;
 }
 
 void tbBrowser::txtEntry_LostFocus()
@@ -1243,9 +1259,9 @@ void tbBrowser::txtDuration_LostFocus()
         return;
     }
     SaveIfChanged();
-    // What was typed ("130", "1:5") shows as it is kept.
+    // What was typed ("130", "1:5") shows as it is kept, saved or still to be.
     if (ImageDateTime)
-        ShowDuration(m_loadedEntry.Duration);
+        ShowDuration(CurrentFields().Duration);
 }
 
 void tbBrowser::popActivity_Change()

@@ -208,6 +208,9 @@ private:
     QString m_shownDurationText;
     double m_shownDurationHours = 0;
     EntryFields m_loadedEntry;
+    bool m_saving = false;
+    // The last save of the fields was refused by the database.
+    bool m_saveFailed = false;
     bool m_prefetchQueued = false;
     // The entry or the duration was clicked while another window was active.
     bool m_fieldClickedSinceInactive = false;

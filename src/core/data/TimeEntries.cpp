@@ -3,6 +3,7 @@
 #include "core/engine/Engine.h"
 #include "core/data/modDuzuzaririr.h"
 #include "core/app/tbDuzuzaririr.h"
+#include "core/windows/CoreDialogs.h"
 #include "platform/Date.h"
 #include "platform/RecordSet.h"
 #include "platform/SQLiteDatabase.h"
@@ -10,15 +11,29 @@
 
 namespace modDuzuzaririr {
 
-namespace {
-void LogDatabaseError(const std::shared_ptr<SQLiteDatabase> &db)
+void TimeEntries::ReportDatabaseError(const std::shared_ptr<SQLiteDatabase> &db)
 {
-    if (Engine *engine = App().Engine.get())
-        engine->Log(QStringLiteral("APP"),
-                    QStringLiteral("Error: ") + QString::number(db->ErrorCode()) + QStringLiteral(" - ") + db->ErrorMessage(),
-                    true);
+    Engine *engine = App().Engine.get();
+    if (!engine)
+        return;
+    const int code = db->ErrorCode();
+    const QString line
+        = QStringLiteral("Error: ") + QString::number(code) + QStringLiteral(" - ") + db->ErrorMessage();
+    // SQLITE_BUSY and SQLITE_LOCKED: another program (a backup, a copy, a
+    // second connection) holds the file for now. Nothing has gone wrong in
+    // here, so the log window with its call for a bug report stays shut; the
+    // user is told what happened to the edit instead.
+    if (code != 5 && code != 6) {
+        engine->Log(QStringLiteral("APP"), line, true);
+        return;
+    }
+    engine->Log(QStringLiteral("APP"), line, false);
+    const QString busy
+        = QStringLiteral("The entry could not be saved: the time database is busy, locked by "
+                         "another program (%1).\n\nYour edit is kept and is written again when you "
+                         "next leave the entry or close the window.");
+    CoreDialogs::Alert(busy.arg(line));
 }
-}  // namespace
 
 TimeEntries::TimeEntries(std::shared_ptr<SQLiteDatabase> db) : m_db(std::move(db)) {}
 
@@ -38,7 +53,7 @@ void TimeEntries::SetEntry(const QString &dateTime, qint64 activityId, const QSt
     if (statement)
         statement->SQLExecute();
     if (m_db->Error())
-        LogDatabaseError(m_db);
+        ReportDatabaseError(m_db);
 }
 
 void TimeEntries::DeleteEntry(const QString &dateTime)
@@ -52,7 +67,7 @@ void TimeEntries::DeleteEntry(const QString &dateTime)
     if (statement)
         statement->SQLExecute();
     if (m_db->Error())
-        LogDatabaseError(m_db);
+        ReportDatabaseError(m_db);
 }
 
 std::shared_ptr<RecordSet> TimeEntries::GetEntries(qint64 start)

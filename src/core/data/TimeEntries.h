@@ -31,6 +31,11 @@ public:
     // GetEntries: a bundle relies on every row having its activity's fields.
     std::shared_ptr<RecordSet> GetAllEntries(qint64 start);
 
+    // Logs the failed write's "Error: " line and tells the user: a file held
+    // by another program gets a box that says so, anything else the log
+    // window as well.
+    static void ReportDatabaseError(const std::shared_ptr<SQLiteDatabase> &db);
+
 private:
     std::shared_ptr<RecordSet> QueryWeek(const QString &sql, qint64 start);
 

@@ -1,4 +1,5 @@
 #include "EntryBrowserFixture.h"
+#include "core/DatabaseLockedElsewhere.h"
 #include "core/services/CoreServices.h"
 #include "platform/ScopeGuard.h"
 
@@ -559,6 +560,38 @@ TEST_F(EntryBrowserPublishTest, DurationsAreWorkedOutFromTheWeekAsStoredNow)
     // A row left empty keeps "Publish Now" off.
     EXPECT_TRUE(window.Publish->btnCalculate->isEnabled());
     EXPECT_FALSE(window.Publish->btnPublish->isEnabled());
+}
+
+// Another program holds the file: the first duration's save is refused, and
+// the rows after it are not tried one by one, each after SQLite's wait and with
+// a box of its own. The refused row keeps its duration for a later save; the
+// rows left keep theirs empty, to be worked out again.
+TEST_F(EntryBrowserPublishTest, DurationsStopAtTheFirstSaveALockedDatabaseRefuses)
+{
+    E().SetEntryRoundTo(15);
+    AddEntry(QStringLiteral("2024-03-05 09:00:00"), 101, QStringLiteral("a"), 0);
+    AddEntry(QStringLiteral("2024-03-05 09:30:00"), 101, QStringLiteral("b"), 0);
+    AddEntry(QStringLiteral("2024-03-05 10:00:00"), 101, QStringLiteral("c"), 0);
+    AddEntry(QStringLiteral("2024-03-05 11:00:00"), 101, QStringLiteral("given"), 1);
+    tbEntryBrowser &window = OpenWeek(QStringLiteral("2024-03-04 - 2024-03-10"));
+    ASSERT_EQ(window.Rows.size(), 4);
+    Choose(*window.Publish, QStringLiteral("Manage Integrations..."));
+    DatabaseLockedElsewhere lock(E().TimeDB);
+    const int before = Dialogs.Count();
+    window.Publish->btnCalculate_Action();
+    ASSERT_EQ(Dialogs.Count(), before + 1);
+    EXPECT_TRUE(Dialogs.Last().message.contains(QStringLiteral("locked by another program")));
+    EXPECT_EQ(window.Rows[0]->txtDuration->text(), QStringLiteral("0.5"));
+    EXPECT_EQ(window.Rows[1]->txtDuration->text(), QString());
+    EXPECT_EQ(window.Rows[2]->txtDuration->text(), QString());
+    lock.Release();
+    window.Publish->btnCalculate_Action();
+    EXPECT_EQ(Dialogs.Count(), before + 1);
+    EXPECT_EQ(Stored(QStringLiteral("2024-03-05 09:30:00")), QStringLiteral("101|b|0.5"));
+    EXPECT_EQ(Stored(QStringLiteral("2024-03-05 10:00:00")), QStringLiteral("101|c|1"));
+    window.close();
+    QApplication::processEvents();
+    EXPECT_EQ(Stored(QStringLiteral("2024-03-05 09:00:00")), QStringLiteral("101|a|0.5"));
 }
 
 TEST_F(EntryBrowserPublishTest, TheLastEntryOfADayEndsWithItsLatestCaptureByName)

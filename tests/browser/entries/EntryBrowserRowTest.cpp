@@ -1,10 +1,13 @@
 #include "EntryBrowserFixture.h"
+#include "core/DatabaseLockedElsewhere.h"
 #include "core/services/CoreServices.h"
 #include "platform/ScopeGuard.h"
 
 #include <QDir>
 #include <QFocusEvent>
 #include <QKeyEvent>
+
+#include <utility>
 
 namespace {
 
@@ -312,6 +315,46 @@ TEST_F(EntryBrowserRowTest, AnEditElsewhereInTheRowKeepsAVeryLongEntryWhole)
     const QString expected = QStringLiteral("101|") + text + QStringLiteral("|2");
     ASSERT_EQ(stored.size(), expected.size());
     EXPECT_TRUE(stored == expected);
+}
+
+// A save refused by another program's lock is one attempt and one box: the
+// box takes the focus from the field the user went on to, and the window
+// comes back when it closes; neither tries the same write again (with SQLite's
+// wait each try would hold the window once more), and the edit stays.
+TEST_F(EntryBrowserRowTest, AnEditALockedDatabaseRefusesIsTriedOnceAndKept)
+{
+    tbEntryBrowserRow &row = ShowRow();
+    tbEntryBrowser &window = *tbEntryBrowser::Existing();
+    window.activateWindow();
+    row.txtDate->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), row.txtDate);
+    DatabaseLockedElsewhere lock(E().TimeDB);
+    bool boxTookFocus = false;
+    Dialogs.WhenAsked([&](const DialogRecord &) {
+        if (std::exchange(boxTookFocus, true))
+            return;
+        // The box is up: the field loses the focus to it, and the box's own
+        // event loop runs what that queued.
+        QFocusEvent out(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+        QApplication::sendEvent(row.txtDate, &out);
+        QApplication::processEvents();
+    });
+    const int before = Dialogs.Count();
+    row.txtEntry->setText(QStringLiteral("Typed while locked"));
+    LeaveField(row.txtEntry);
+    ASSERT_EQ(Dialogs.Count(), before + 1);
+    EXPECT_TRUE(Dialogs.Last().message.contains(QStringLiteral("locked by another program")));
+    EXPECT_TRUE(Dialogs.Last().message.contains(QStringLiteral("Your edit is kept")));
+    // The box is closed and the window is active again.
+    window.RereadWeek();
+    EXPECT_EQ(Dialogs.Count(), before + 1);
+    EXPECT_EQ(row.txtEntry->text(), QStringLiteral("Typed while locked"));
+    EXPECT_EQ(Stored(QStringLiteral("2021-10-15 09:30:27")), QStringLiteral("101|Write|1.5"));
+    lock.Release();
+    LeaveField(row.txtDate);
+    EXPECT_EQ(Stored(QStringLiteral("2021-10-15 09:30:27")), QStringLiteral("101|Typed while locked|1.5"));
+    EXPECT_EQ(Dialogs.Count(), before + 1);
 }
 
 TEST_F(EntryBrowserRowTest, EscapeLeavesTheFieldAndSaves)

@@ -1,4 +1,5 @@
 #include "BrowserFixture.h"
+#include "core/DatabaseLockedElsewhere.h"
 #include "core/services/CoreServices.h"
 #include "browser/QtPrinters.h"
 
@@ -12,6 +13,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+
+#include <utility>
 
 // Qt gives the focus on a click only to a press that came from the window
 // system; this marks a test's event so (as the entry browser's tests do).
@@ -183,6 +186,38 @@ TEST_F(BrowserEntryTest, AVeryLongEntryStaysWholeWhenItsDurationIsChanged)
     b.txtDuration->setText(QStringLiteral("01:30"));
     b.txtDuration_LostFocus();
     EXPECT_EQ(StoredEntry(QStringLiteral("2024-03-05 09:30:00")), QStringLiteral("0|%1|1.5").arg(longEntry));
+}
+
+// A save refused by another program's lock is one attempt and one box: the
+// box takes the focus from the field the user went on to, and the window
+// comes back when it closes; neither tries the same write again, and the
+// entry stays as typed (not read over from the file) until a later step
+// away writes it.
+TEST_F(BrowserEntryTest, AnEntryALockedDatabaseRefusesIsTriedOnceAndKept)
+{
+    WriteDay(2024, 3, 5, 9, 30, 2, 20);
+    tbBrowser &b = Open();
+    DialogRecorder dialogs;
+    DatabaseLockedElsewhere lock(App().Engine->TimeDB);
+    bool boxTookFocus = false;
+    dialogs.WhenAsked([&](const DialogRecord &) {
+        if (std::exchange(boxTookFocus, true))
+            return;
+        b.txtDuration_LostFocus();
+        QApplication::processEvents();
+    });
+    b.txtEntry->setText(QStringLiteral("Planning"));
+    b.txtEntry_LostFocus();
+    ASSERT_EQ(dialogs.Count(), 1);
+    EXPECT_TRUE(dialogs.Last().message.contains(QStringLiteral("locked by another program")));
+    b.Activate();
+    EXPECT_EQ(dialogs.Count(), 1);
+    EXPECT_EQ(b.txtEntry->text(), QStringLiteral("Planning"));
+    EXPECT_EQ(StoredEntry(QStringLiteral("2024-03-05 09:30:00")), QString());
+    lock.Release();
+    b.GoNext();
+    EXPECT_EQ(StoredEntry(QStringLiteral("2024-03-05 09:30:00")), QStringLiteral("0|Planning|0"));
+    EXPECT_EQ(dialogs.Count(), 1);
 }
 
 // A store of one year holds a single folder: coming back to the window after

@@ -1,14 +1,19 @@
 #include "core/CoreDialogAnswers.h"
+#include "core/DatabaseLockedElsewhere.h"
 #include "core/EngineTestHelper.h"
 #include "core/QStringPrinter.h"
 #include "core/SqliteFileReader.h"
 
 #include "core/data/TimeEntries.h"
+#include "core/windows/tbLog.h"
 #include "platform/Clock.h"
 #include "platform/RecordSet.h"
 #include "platform/SQLiteDatabase.h"
 
+#include <QApplication>
+
 #include <functional>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -201,6 +206,66 @@ TEST_F(TimeEntriesTest, StatementsThatCannotBePreparedAreReportedNotRaised)
         EXPECT_FALSE(result);
         EXPECT_TRUE(Messages(e).contains(QString::fromUtf8(c.line))) << Messages(e).join(QLatin1Char('\n')).toStdString();
         EXPECT_EQ(dialogs.Shown().size() > shownBefore, c.shown);
+    }
+}
+
+// Another program (a backup, a copy, the sqlite3 shell) holding the file is
+// no fault of the program: the user is told so in one box, what was typed is
+// said to be kept, and the log window with its call for a bug report stays
+// shut. Any other failure still opens it.
+TEST_F(TimeEntriesTest, AWriteRefusedByAnotherProgramsLockSaysSoWithoutTheLogWindow)
+{
+    struct Case {
+        const char *name;
+        bool locked;  // false: the connection is closed instead
+        std::function<void(modDuzuzaririr::TimeEntries &)> write;
+        const char *line;
+    };
+    const Case cases[] = {
+        {"save while locked", true,
+         [](modDuzuzaririr::TimeEntries &s) { s.SetEntry(QStringLiteral("2026-03-09 10:00:00"), 1, QStringLiteral("x"), 1); },
+         "Error: 5 - database is locked"},
+        {"delete while locked", true,
+         [](modDuzuzaririr::TimeEntries &s) { s.DeleteEntry(QStringLiteral("2024-03-07 14:05:09")); },
+         "Error: 5 - database is locked"},
+        {"save on a closed database", false,
+         [](modDuzuzaririr::TimeEntries &s) { s.SetEntry(QStringLiteral("2026-03-09 10:00:00"), 1, QStringLiteral("x"), 1); },
+         "Error: 21 - The database is not connected"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Engine &e = EngineTestHelper::Start();
+        const QString file = e.DataFolder() + QStringLiteral("/time.db");
+        store().SetEntry(QStringLiteral("2024-03-07 14:05:09"), 1, QStringLiteral("kept"), 1);
+        Commit();
+        if (tbLog *log = tbLog::Existing()) {
+            log->close();
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        ASSERT_EQ(tbLog::Existing(), nullptr);
+        std::optional<DatabaseLockedElsewhere> lock;
+        if (c.locked)
+            lock.emplace(e.TimeDB);
+        else
+            e.TimeDB->Close();
+        const qsizetype shownBefore = dialogs.Shown().size();
+        c.write(store());
+        EXPECT_TRUE(Messages(e).contains(QString::fromUtf8(c.line))) << Messages(e).join(QLatin1Char('\n')).toStdString();
+        ASSERT_EQ(dialogs.Shown().size(), shownBefore + 1);
+        const QString shown = dialogs.Shown().last();
+        if (c.locked) {
+            EXPECT_TRUE(shown.contains(QStringLiteral("locked by another program"))) << shown.toStdString();
+            EXPECT_TRUE(shown.contains(QString::fromUtf8(c.line))) << shown.toStdString();
+            EXPECT_TRUE(shown.contains(QStringLiteral("Your edit is kept"))) << shown.toStdString();
+            EXPECT_TRUE(tbLog::Existing() == nullptr || !tbLog::Existing()->isVisible());
+            lock->Release();
+            EXPECT_EQ(SqliteFileReader::Rows(file, QStringLiteral("SELECT dateTime, entry FROM entries")),
+                      QStringList{QStringLiteral("2024-03-07 14:05:09|kept")});
+        } else {
+            EXPECT_EQ(shown, QString::fromUtf8(c.line));
+            ASSERT_NE(tbLog::Existing(), nullptr);
+            EXPECT_TRUE(tbLog::Existing()->isVisible());
+        }
     }
 }
 
