@@ -631,20 +631,21 @@ TEST_F(DesignerFileTest, AValueStillBeingTypedInTheInspectorIsSaved)
         return uids;
     };
 
-    const QString path = folder + QStringLiteral("/Typed.zadaru_report");
-    AnswerSaveWith(path);
-    typeUID(QStringLiteral("Heading"));
-    designer->SaveReport();
-    EXPECT_TRUE(savedUIDs(path).contains(QStringLiteral("Heading")))
-        << savedUIDs(path).join(QLatin1Char(' ')).toStdString();
-    EXPECT_FALSE(inspector.TextEntry()->isVisible());
-    EXPECT_EQ(designer->UndoCount(), -1) << "the edit went into the file, not after it";
-
-    const QString copy = folder + QStringLiteral("/TypedCopy.zadaru_report");
-    AnswerSaveWith(copy);
-    typeUID(QStringLiteral("Subheading"));
-    designer->SaveReportAs();
-    EXPECT_TRUE(savedUIDs(copy).contains(QStringLiteral("Subheading")))
-        << savedUIDs(copy).join(QLatin1Char(' ')).toStdString();
-    EXPECT_EQ(designer->UndoCount(), -1);
+    struct Case {
+        const char *command;
+        std::function<void()> save;
+        QString uid;
+    };
+    const std::vector<Case> cases = {{"Save", [&] { designer->SaveReport(); }, QStringLiteral("Heading")},
+                                     {"Save As", [&] { designer->SaveReportAs(); }, QStringLiteral("Subheading")}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.command);
+        const QString path = folder + QStringLiteral("/%1.zadaru_report").arg(c.uid);
+        AnswerSaveWith(path);
+        typeUID(c.uid);
+        c.save();
+        EXPECT_TRUE(savedUIDs(path).contains(c.uid)) << savedUIDs(path).join(QLatin1Char(' ')).toStdString();
+        EXPECT_FALSE(inspector.TextEntry()->isVisible());
+        EXPECT_EQ(designer->UndoCount(), -1) << "the edit went into the file, not after it";
+    }
 }

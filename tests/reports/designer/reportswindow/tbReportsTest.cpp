@@ -80,6 +80,19 @@ protected:
         EngineTestHelper::Stop();
     }
     bool Shown(const QString &name) const { return App().Engine->WindowIsOpen(name); }
+    // Closes the window, answering Cancel to the one question that must come.
+    static void CloseAndCancelTheSaveQuestion(tbReports *window, DialogRecorder &recorder)
+    {
+        QPointer<tbReports> guard(window);
+        recorder.PushAnswer(2);  // Cancel
+        window->close();
+        ASSERT_FALSE(guard.isNull());
+        EXPECT_TRUE(window->isVisible());
+        ASSERT_EQ(recorder.Count(), 1);
+        // A report never saved goes by "Untitled".
+        EXPECT_EQ(recorder.Last().message, QStringLiteral("Do you want to save changes to Untitled before closing?"));
+        EXPECT_TRUE(window->ContentsChanged());
+    }
 
     std::shared_ptr<RecordingAnalytics> analytics;
 };
@@ -373,17 +386,11 @@ TEST_F(ReportsWindowTest, ClosingAChangedWindowAsksAndCancelKeepsItOpen)
     window->show();
     window->SetContentsChanged(true);
     DialogRecorder recorder;
-    recorder.PushAnswer(2);  // Cancel
-    window->close();
-    ASSERT_FALSE(guard.isNull());
-    EXPECT_TRUE(window->isVisible());
+    CloseAndCancelTheSaveQuestion(window, recorder);
     ASSERT_EQ(recorder.Count(), 1);
-    // A report never saved goes by "Untitled".
-    EXPECT_EQ(recorder.Last().message, QStringLiteral("Do you want to save changes to Untitled before closing?"));
     EXPECT_EQ(recorder.Last().explanation,
               QStringLiteral("Do you want to save changes to this report before closing? Any pending changes will be lost."));
     EXPECT_EQ(recorder.Last().buttons, (QStringList{"Save", "Don't Save", "Cancel"}));
-    EXPECT_TRUE(window->ContentsChanged());
 
     recorder.PushAnswer(1);  // Don't Save
     window->close();
@@ -397,7 +404,6 @@ TEST_F(ReportsWindowTest, ClosingAChangedWindowAsksAndCancelKeepsItOpen)
 TEST_F(ReportsWindowTest, ClosingWhileAValueIsTypedInTheInspectorAsksToSaveIt)
 {
     auto *window = new tbReports();
-    QPointer<tbReports> guard(window);
     window->show();
     DesignerCC *designer = window->ctlDesigner();
     auto *canvas = designer->GetDesigner();
@@ -417,14 +423,8 @@ TEST_F(ReportsWindowTest, ClosingWhileAValueIsTypedInTheInspectorAsksToSaveIt)
     ASSERT_FALSE(window->ContentsChanged());
 
     DialogRecorder recorder;
-    recorder.PushAnswer(2);  // Cancel
-    window->close();
-    ASSERT_FALSE(guard.isNull());
-    EXPECT_TRUE(window->isVisible());
-    ASSERT_EQ(recorder.Count(), 1);
-    EXPECT_EQ(recorder.Last().message, QStringLiteral("Do you want to save changes to Untitled before closing?"));
+    CloseAndCancelTheSaveQuestion(window, recorder);
     EXPECT_EQ(title->UID(), QStringLiteral("Heading"));
-    EXPECT_TRUE(window->ContentsChanged());
 }
 
 TEST_F(ReportsWindowTest, OpenGoesIntoAnUnchangedWindowAndIntoANewOneOtherwise)
