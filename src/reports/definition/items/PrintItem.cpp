@@ -103,6 +103,17 @@ int PrintItem::WholeNumber(double value, const char *what)
     return *v;
 }
 
+int PrintItem::PenSize(double lineWidth)
+{
+    // Wider than the largest paper (A0 is 3370 points long) from any point
+    // of it; the raster surface strokes nothing of a pen past its coordinate
+    // range (some 32,000 pixels) at all.
+    constexpr double widestPen = 16384;
+    if (!(lineWidth >= 2))
+        return 1;
+    return int(std::min(lineWidth, widestPen));
+}
+
 void PrintItem::Draw(GraphicsSurface &g, double scale)
 {
     if (Selected) {

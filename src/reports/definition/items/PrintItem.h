@@ -115,6 +115,10 @@ protected:
     bool CanvasShowsBoundaries() const;
     // Whole part of a Double for drawing sizes; refuses what does not fit.
     static int WholeNumber(double value, const char *what);
+    // The pen of a line or outline `lineWidth` wide: at least 1, and no
+    // wider than covers any paper (the inspector takes any number, and a
+    // drawing that refused it would fail on every paint of the canvas).
+    static int PenSize(double lineWidth);
 
 private:
     std::weak_ptr<PrintBand> m_band;

@@ -94,7 +94,7 @@ JSONItemRef PrintLine::SerializeJSON() const
 void PrintLine::Draw(GraphicsSurface &g, double scale)
 {
     g.SetForeColor(LineColor.ToQColor());
-    g.SetPenSize(std::max(1, WholeNumber(LineWidth, "The line width")));
+    g.SetPenSize(PenSize(LineWidth));
     g.DrawLine(Left * scale, Top() * scale, X2 * scale, Y2 * scale);
     g.SetPenSize(1);
     PrintItem::Draw(g, scale);

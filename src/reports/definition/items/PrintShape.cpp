@@ -76,7 +76,7 @@ void PrintShape::drawShape(GraphicsSurface &g, double scale, bool oval, double c
     else
         g.FillRoundRect(x, y, w, h, cornerWidth, cornerHeight);
     if (LineWidth > 0) {
-        g.SetPenSize(std::max(1, WholeNumber(LineWidth, "The line width")));
+        g.SetPenSize(PenSize(LineWidth));
         g.SetForeColor(LineColor.ToQColor());
         if (oval)
             g.DrawOval(x, y, w, h);

@@ -93,6 +93,46 @@ TEST_F(DesignCanvasPaintTest, BandsStackWithTheirTitleStripsAndHiddenOnesFollowT
     EXPECT_NE(image.pixel(pixel(300, 158 + 20 + 5)), tan);
 }
 
+// The inspector takes any number for a line width; the canvas draws it, and
+// a pen wider than the largest page is as wide as that page.
+TEST_F(DesignCanvasPaintTest, ALineOrOutlineOfAnyWidthTypedInIsDrawn)
+{
+    canvas->resize(801, 900);
+    struct Case {
+        const char *kind;
+        const char *width;
+        bool coversFarPoint;
+    };
+    const Case cases[] = {{"line", "3", false}, {"line", "99999999999", true},
+                          {"rect", "3", false}, {"rect", "99999999999", true}};
+    const QRgb red = rgb(200, 0, 0);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.kind) + " " + c.width);
+        canvas->aroBands.clear();
+        const PrintBandRef body = band(QStringLiteral("Body"), 300);
+        PrintItemRef drawn;
+        if (QLatin1String(c.kind) == QLatin1String("line")) {
+            auto line = item<PrintLine>(body, 20, 100, 0, 0);
+            line->X2 = 300;
+            line->Y2 = 100;
+            line->LineColor = Color(200, 0, 0);
+            drawn = line;
+        } else {
+            auto rect = item<PrintRect>(body, 20, 20, 100, 60);
+            rect->LineColor = Color(200, 0, 0);
+            drawn = rect;
+        }
+        ASSERT_TRUE(drawn->SetProperty(QStringLiteral("LineWidth"), Variant(QString::fromLatin1(c.width))));
+        QImage image;
+        ASSERT_NO_THROW(image = paint());
+        // A point of the line, and of the rectangle's left edge.
+        const bool isLine = QLatin1String(c.kind) == QLatin1String("line");
+        EXPECT_EQ(image.pixel(isLine ? inBand(body, 150, 100) : inBand(body, 20, 50)), red);
+        // 100 points from the line and from the rectangle's edges.
+        EXPECT_EQ(image.pixel(inBand(body, 200, 200)) == red, c.coversFarPoint);
+    }
+}
+
 TEST_F(DesignCanvasPaintTest, ScrollingMovesThePageUnderTheView)
 {
     canvas->resize(300, 200);
