@@ -86,27 +86,23 @@ public:
     // this returns true.
     bool PaintScreen(int screen, QRgb rgb) const
     {
-        xcb_connection_t *conn = xcb_connect(m_display.constData(), nullptr);
-        const std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> closer(conn, &xcb_disconnect);
-        if (xcb_connection_has_error(conn))
+        xcb_screen_t *found = nullptr;
+        const Connection connection = Connect(screen, &found);
+        if (!found)
             return false;
-        xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(conn));
-        for (int i = 0; i < screen && it.rem; ++i)
-            xcb_screen_next(&it);
-        if (!it.rem)
-            return false;
+        xcb_connection_t *conn = connection.get();
         const auto channel = [](int value) { return uint16_t(value * 0x101); };
         std::unique_ptr<xcb_alloc_color_reply_t, decltype(&std::free)> colour(
             xcb_alloc_color_reply(conn,
-                                  xcb_alloc_color(conn, it.data->default_colormap, channel(qRed(rgb)),
+                                  xcb_alloc_color(conn, found->default_colormap, channel(qRed(rgb)),
                                                   channel(qGreen(rgb)), channel(qBlue(rgb))),
                                   nullptr),
             &std::free);
         if (!colour)
             return false;
         const uint32_t pixel[] = {colour->pixel};
-        xcb_change_window_attributes(conn, it.data->root, XCB_CW_BACK_PIXEL, pixel);
-        xcb_clear_area(conn, 0, it.data->root, 0, 0, 0, 0);
+        xcb_change_window_attributes(conn, found->root, XCB_CW_BACK_PIXEL, pixel);
+        xcb_clear_area(conn, 0, found->root, 0, 0, 0, 0);
         std::free(xcb_get_input_focus_reply(conn, xcb_get_input_focus(conn), nullptr));
         return true;
     }
@@ -117,16 +113,12 @@ public:
     // returns true.
     bool SetScreenSize(int screen, const QSize &size) const
     {
-        xcb_connection_t *conn = xcb_connect(m_display.constData(), nullptr);
-        const std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> closer(conn, &xcb_disconnect);
-        if (xcb_connection_has_error(conn))
+        xcb_screen_t *found = nullptr;
+        const Connection connection = Connect(screen, &found);
+        if (!found)
             return false;
-        xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(conn));
-        for (int i = 0; i < screen && it.rem; ++i)
-            xcb_screen_next(&it);
-        if (!it.rem)
-            return false;
-        const xcb_window_t root = it.data->root;
+        xcb_connection_t *conn = connection.get();
+        const xcb_window_t root = found->root;
         std::free(xcb_randr_query_version_reply(conn, xcb_randr_query_version(conn, 1, 5), nullptr));
         using Resources = std::unique_ptr<xcb_randr_get_screen_resources_current_reply_t, decltype(&std::free)>;
         const Resources resources(
@@ -187,6 +179,23 @@ public:
     }
 
 private:
+    using Connection = std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)>;
+
+    // A connection of its own to X screen `screen` of this server, which it
+    // sets `found` to; null when the server or that screen is not there.
+    Connection Connect(int screen, xcb_screen_t **found) const
+    {
+        Connection conn(xcb_connect(m_display.constData(), nullptr), &xcb_disconnect);
+        if (xcb_connection_has_error(conn.get()))
+            return conn;
+        xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(conn.get()));
+        for (int i = 0; i < screen && it.rem; ++i)
+            xcb_screen_next(&it);
+        if (it.rem)
+            *found = it.data;
+        return conn;
+    }
+
     QProcess m_process;
     QByteArray m_display;
     QByteArray m_shared;
