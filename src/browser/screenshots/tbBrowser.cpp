@@ -145,7 +145,7 @@ tbBrowser::tbBrowser() : QMainWindow(nullptr)
     CreateControls();
     // Quitting does not close the window: what was typed and not yet saved
     // is written before the application ends.
-    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { SaveBeforeTheFieldsGo(); });
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { SaveBeforeTheFieldsGo(true); });
 }
 
 tbBrowser::~tbBrowser()
@@ -511,7 +511,7 @@ void tbBrowser::resizeEvent(QResizeEvent *event)
 
 void tbBrowser::closeEvent(QCloseEvent *event)
 {
-    SaveBeforeTheFieldsGo();
+    SaveBeforeTheFieldsGo(true);
     tPlay->stop();
     modDuzuzaririr::JobListClosed(popActivity);
     if (Engine *engine = TheEngine())
@@ -930,7 +930,7 @@ void tbBrowser::GetImage()
 {
     // What was typed for the capture on screen is kept before another one
     // replaces it: the slider and playback take no focus from the fields.
-    SaveBeforeTheFieldsGo();
+    SaveBeforeTheFieldsGo(false);
     m_loadedEntry = CurrentFields();
     m_saveFailed = false;
     OriginalImages.clear();
@@ -1239,8 +1239,15 @@ void tbBrowser::DoSaveEntry()
     // the edit as the fields show it, still to be saved: the next step away
     // from the entry tries it again.
     m_saveFailed = !written;
-    if (written)
+    if (written) {
         m_loadedEntry = fields;
+        return;
+    }
+    // Until the event that led here is over: a button that steps on a press
+    // first takes the focus from the field, and that save has just been
+    // refused.
+    m_refusedJustNow = true;
+    QTimer::singleShot(0, this, [this] { m_refusedJustNow = false; });
 }
 
 bool tbBrowser::WriteEntry(Engine &engine, const QString &key, const EntryFields &fields)
@@ -1253,7 +1260,7 @@ bool tbBrowser::WriteEntry(Engine &engine, const QString &key, const EntryFields
     return written;
 }
 
-void tbBrowser::SaveBeforeTheFieldsGo()
+void tbBrowser::SaveBeforeTheFieldsGo(bool lastChance)
 {
     if (m_saving)
         return;
@@ -1262,14 +1269,18 @@ void tbBrowser::SaveBeforeTheFieldsGo()
     const bool changed = ImageDateTime && EntryChanged();
     const EntryFields fields = CurrentFields();
     Engine *engine = TheEngine();
+    bool tried = false;
     if (engine && engine->TimeEntries && !m_unsaved.isEmpty()) {
         const FlagGuard saving(m_saving);
+        tried = true;
         while (!m_unsaved.isEmpty() && WriteEntry(*engine, m_unsaved.firstKey(), m_unsaved.first()))
             m_unsaved.erase(m_unsaved.begin());
     }
-    // Still refused: the edit on screen joins them unwritten, so a step
-    // brings up one box, not one for each edit.
-    if (m_unsaved.isEmpty())
+    // One try, and one box, a step: an edit still refused keeps the one on
+    // screen from being tried, and so does the refusal that has just come
+    // of leaving the field for the button of this very step. The window
+    // going is the last chance and tries it all the same.
+    if (m_unsaved.isEmpty() && (lastChance || tried || !m_refusedJustNow))
         SaveIfChanged();
     if (changed && (m_saveFailed || !m_unsaved.isEmpty()))
         m_unsaved.insert(key, fields);

@@ -161,7 +161,8 @@ public:
     // Before the fields show another capture or the window goes: the edits
     // the database refused for other captures are written first, then the
     // one on screen; what is still refused is kept for the next time.
-    void SaveBeforeTheFieldsGo();
+    // lastChance: the window goes, nothing is kept after this.
+    void SaveBeforeTheFieldsGo(bool lastChance);
     // Shows "hh:mm" in the duration field, or leaves it blank with its cue.
     void SetDurationText(const QString &text);
     // Shows the stored hours; while the field keeps that text, the entry
@@ -217,8 +218,10 @@ private:
     double m_shownDurationHours = 0;
     EntryFields m_loadedEntry;
     bool m_saving = false;
-    // The last save of the fields was refused by the database.
+    // The last save of the fields was refused by the database; in the event
+    // being handled now.
     bool m_saveFailed = false;
+    bool m_refusedJustNow = false;
     // Edits the database refused for captures no longer shown, by key:
     // written before the fields next go, shown again on their capture.
     QMap<QString, EntryFields> m_unsaved;
