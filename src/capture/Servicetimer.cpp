@@ -160,6 +160,10 @@ void Servicetimer::Capture()
         return;
     }
     m_lastDisplayError.clear();
+    const QString skipped = m_displays->SkippedScreens();
+    if (!skipped.isEmpty() && skipped != m_lastSkippedScreens)
+        m_host->Log(QStringLiteral("Display capture: ") + skipped);
+    m_lastSkippedScreens = skipped;
 
     std::vector<QRect> bounds;
     bounds.reserve(displays.size());

@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QHash>
+#include <QStringList>
 
 #include <xcb/randr.h>
 #include <xcb/shm.h>
@@ -33,6 +34,57 @@ QString EnvText(const char *name)
 
 }  // namespace
 
+// One X screen that is captured: its root window, where it sits on the
+// desktop and how the server lays out its pixels.
+struct DisplayCapture::Screen {
+    int number = 0;
+    xcb_window_t root = 0;
+    QRect desktop;  // the root window in its own pixels
+    QPoint origin;  // the root window's top-left corner on the desktop
+    QImage::Format format = QImage::Format_Invalid;
+    int bitsPerPixel = 0;
+    int scanlinePad = 32;
+
+    // The length of one row of a Z-pixmap picture as the server pads it.
+    qsizetype Stride(int width) const
+    {
+        const qsizetype bits = qsizetype(width) * bitsPerPixel;
+        return (bits + scanlinePad - 1) / scanlinePad * scanlinePad / 8;
+    }
+
+    // Reads how the server lays out the pixels of `screen`; false, with the
+    // layout named, when pictures of it cannot be read.
+    bool ReadLayout(const xcb_setup_t *setup, xcb_screen_t *screen, QString *layout)
+    {
+        for (auto f = xcb_setup_pixmap_formats_iterator(setup); f.rem; xcb_format_next(&f)) {
+            if (f.data->depth == screen->root_depth) {
+                bitsPerPixel = f.data->bits_per_pixel;
+                scanlinePad = f.data->scanline_pad;
+            }
+        }
+        const xcb_visualtype_t *visual = nullptr;
+        for (auto d = xcb_screen_allowed_depths_iterator(screen); d.rem && !visual; xcb_depth_next(&d)) {
+            for (auto v = xcb_depth_visuals_iterator(d.data); v.rem; xcb_visualtype_next(&v)) {
+                if (v.data->visual_id == screen->root_visual) {
+                    visual = v.data;
+                    break;
+                }
+            }
+        }
+        const bool lsbFirst = setup->image_byte_order == XCB_IMAGE_ORDER_LSB_FIRST;
+        if (visual && lsbFirst && bitsPerPixel == 32 && visual->red_mask == 0xff0000u
+            && visual->green_mask == 0xff00u && visual->blue_mask == 0xffu)
+            format = QImage::Format_RGB32;
+        else if (visual && lsbFirst && bitsPerPixel == 16 && visual->red_mask == 0xf800u
+                 && visual->green_mask == 0x7e0u && visual->blue_mask == 0x1fu)
+            format = QImage::Format_RGB16;
+        *layout = QStringLiteral("depth %1, %2 bits").arg(screen->root_depth).arg(bitsPerPixel);
+        root = screen->root;
+        desktop = QRect(0, 0, screen->width_in_pixels, screen->height_in_pixels);
+        return format != QImage::Format_Invalid;
+    }
+};
+
 struct DisplayCapture::Connection {
     // One shared-memory segment the server writes pictures of one size into.
     struct Segment {
@@ -43,10 +95,8 @@ struct DisplayCapture::Connection {
     };
 
     xcb_connection_t *conn = nullptr;
-    xcb_screen_t *screen = nullptr;
-    QImage::Format format = QImage::Format_Invalid;
-    int bitsPerPixel = 0;
-    int scanlinePad = 32;
+    // Made once at the start: an Area points into it.
+    std::vector<Screen> screens;
     bool randr = false;
     bool shm = false;
     std::vector<Segment> segments;
@@ -57,31 +107,32 @@ struct DisplayCapture::Connection {
     Segment bands;
     // The area GrabBands read first after the last list of displays, and the
     // first band of it asked for together with the next list.
-    QRect firstArea;
+    Area firstArea;
     bool firstAfterList = false;
     struct BandAhead {
-        QRect area;
+        Area area;
         xcb_shm_get_image_cookie_t cookie;
     };
     std::optional<BandAhead> ahead;
-    // The list of displays asked for by AskForDisplays and not taken yet.
-    std::optional<xcb_randr_get_monitors_cookie_t> listAhead;
+    // The list of displays asked for by AskForDisplays and not taken yet:
+    // the monitors of each screen, in the order of `screens`.
+    std::optional<std::vector<xcb_randr_get_monitors_cookie_t>> listAhead;
 
     // Asks for the band of `area` beginning at row `top` into its half of
     // the band segment.
-    xcb_shm_get_image_cookie_t AskBand(const QRect &area, int top) const
+    xcb_shm_get_image_cookie_t AskBand(const Area &area, int top) const
     {
-        const int rows = std::min(kBandRows, area.height() - top);
-        const size_t half = size_t(Stride(area.width())) * kBandRows;
+        const QRect &r = area.rect;
+        const int rows = std::min(kBandRows, r.height() - top);
+        const size_t half = size_t(area.screen->Stride(r.width())) * kBandRows;
         const uint32_t offset = uint32_t(size_t((top / kBandRows) % 2) * half);
-        return xcb_shm_get_image(conn, screen->root, int16_t(area.x()), int16_t(area.y() + top),
-                                 uint16_t(area.width()), uint16_t(rows), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, bands.id,
-                                 offset);
+        return xcb_shm_get_image(conn, area.screen->root, int16_t(r.x()), int16_t(r.y() + top), uint16_t(r.width()),
+                                 uint16_t(rows), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, bands.id, offset);
     }
 
     // The band asked for ahead, when it is of `area`; otherwise it is
     // dropped. Either way it is no longer ahead.
-    std::optional<xcb_shm_get_image_cookie_t> TakeAhead(const QRect &area)
+    std::optional<xcb_shm_get_image_cookie_t> TakeAhead(const Area &area)
     {
         std::optional<xcb_shm_get_image_cookie_t> taken;
         if (ahead && ahead->area == area)
@@ -91,14 +142,16 @@ struct DisplayCapture::Connection {
         ahead.reset();
         return taken;
     }
-    void DropAhead() { TakeAhead(QRect()); }
+    void DropAhead() { TakeAhead(Area()); }
 
     // A list asked for ahead and not taken would show the displays of some
     // earlier moment to whoever asks next.
     void DropListAhead()
     {
-        if (listAhead)
-            xcb_discard_reply(conn, listAhead->sequence);
+        if (listAhead) {
+            for (const xcb_randr_get_monitors_cookie_t &cookie : *listAhead)
+                xcb_discard_reply(conn, cookie.sequence);
+        }
         listAhead.reset();
     }
 
@@ -106,25 +159,24 @@ struct DisplayCapture::Connection {
     // grabbed first after the last list: most likely the display grabbed
     // first again, so the server fills it while the caller names the file
     // and the grab begins without waiting for it.
-    xcb_randr_get_monitors_cookie_t AskList(bool bandAllowed)
+    // The lists of all screens go out together and come back in one round
+    // trip.
+    std::vector<xcb_randr_get_monitors_cookie_t> AskList(bool bandAllowed)
     {
         DropAhead();
-        const xcb_randr_get_monitors_cookie_t monitors = xcb_randr_get_monitors(conn, screen->root, 1);
+        std::vector<xcb_randr_get_monitors_cookie_t> monitors;
+        monitors.reserve(screens.size());
+        for (const Screen &screen : screens)
+            monitors.push_back(xcb_randr_get_monitors(conn, screen.root, 1));
         if (bandAllowed)
             AskFirstBand();
         return monitors;
     }
     void AskFirstBand()
     {
-        if (shm && !firstArea.isEmpty() && bands.bytes >= 2 * size_t(Stride(firstArea.width())) * kBandRows)
+        if (shm && !firstArea.isEmpty()
+            && bands.bytes >= 2 * size_t(firstArea.screen->Stride(firstArea.rect.width())) * kBandRows)
             ahead = BandAhead{firstArea, AskBand(firstArea, 0)};
-    }
-
-    // The length of one row of a Z-pixmap picture as the server pads it.
-    qsizetype Stride(int width) const
-    {
-        const qsizetype bits = qsizetype(width) * bitsPerPixel;
-        return (bits + scanlinePad - 1) / scanlinePad * scanlinePad / 8;
     }
 
     // A segment of `bytes` that the server holds too; false, with the
@@ -213,43 +265,40 @@ bool DisplayCapture::Connect()
     }
     const xcb_setup_t *setup = xcb_get_setup(x->conn);
     xcb_screen_iterator_t it = xcb_setup_roots_iterator(setup);
-    for (int i = 0; i < screenNumber && it.rem; ++i)
-        xcb_screen_next(&it);
-    if (!it.rem) {
+    if (screenNumber >= it.rem) {
         m_lastError = QStringLiteral("the X server has no screen %1").arg(screenNumber);
         return false;
     }
-    x->screen = it.data;
 
-    // The pixel layout of the root window decides how pictures are read.
-    for (auto f = xcb_setup_pixmap_formats_iterator(setup); f.rem; xcb_format_next(&f)) {
-        if (f.data->depth == x->screen->root_depth) {
-            x->bitsPerPixel = f.data->bits_per_pixel;
-            x->scanlinePad = f.data->scanline_pad;
+    // The pixel layout of each root window decides how its pictures are
+    // read; a screen whose pictures cannot be read is left out, not the
+    // others with it.
+    const bool severalScreens = it.rem > 1;
+    QStringList skipped;
+    int left = 0;
+    x->screens.reserve(size_t(it.rem));
+    for (int number = 0; it.rem; xcb_screen_next(&it), ++number) {
+        Screen screen;
+        QString layout;
+        if (!screen.ReadLayout(setup, it.data, &layout)) {
+            skipped.append(severalScreens
+                               ? QStringLiteral("X screen %1 is not captured: its pixel layout (%2) is not supported")
+                                     .arg(number)
+                                     .arg(layout)
+                               : QStringLiteral("the X server's pixel layout (%1) is not supported").arg(layout));
+            continue;
         }
+        screen.number = number;
+        screen.origin = QPoint(left, 0);
+        left += screen.desktop.width();
+        x->screens.push_back(screen);
     }
-    const xcb_visualtype_t *visual = nullptr;
-    for (auto d = xcb_screen_allowed_depths_iterator(x->screen); d.rem && !visual; xcb_depth_next(&d)) {
-        for (auto v = xcb_depth_visuals_iterator(d.data); v.rem; xcb_visualtype_next(&v)) {
-            if (v.data->visual_id == x->screen->root_visual) {
-                visual = v.data;
-                break;
-            }
-        }
-    }
-    const bool lsbFirst = setup->image_byte_order == XCB_IMAGE_ORDER_LSB_FIRST;
-    if (visual && lsbFirst && x->bitsPerPixel == 32 && visual->red_mask == 0xff0000u
-        && visual->green_mask == 0xff00u && visual->blue_mask == 0xffu)
-        x->format = QImage::Format_RGB32;
-    else if (visual && lsbFirst && x->bitsPerPixel == 16 && visual->red_mask == 0xf800u
-             && visual->green_mask == 0x7e0u && visual->blue_mask == 0x1fu)
-        x->format = QImage::Format_RGB16;
-    if (x->format == QImage::Format_Invalid) {
-        m_lastError = QStringLiteral("the X server's pixel layout (depth %1, %2 bits) is not supported")
-                          .arg(x->screen->root_depth)
-                          .arg(x->bitsPerPixel);
+    if (x->screens.empty()) {
+        m_lastError = skipped.join(QLatin1String("; "));
+        m_skippedScreens.clear();
         return false;
     }
+    m_skippedScreens = skipped.join(QLatin1String("; "));
 
     const xcb_query_extension_reply_t *randr = xcb_get_extension_data(x->conn, &xcb_randr_id);
     if (randr && randr->present) {
@@ -273,12 +322,11 @@ std::vector<DisplayCapture::Monitor> DisplayCapture::ActiveDisplays()
     std::vector<Monitor> result;
     if (!Connect())
         return result;
-    const QRect desktop(0, 0, m_x->screen->width_in_pixels, m_x->screen->height_in_pixels);
 
-    xcb_randr_get_monitors_cookie_t monitors{};
+    std::vector<xcb_randr_get_monitors_cookie_t> monitors;
     if (m_x->listAhead) {
         // Asked for by AskForDisplays, with its first band.
-        monitors = *m_x->listAhead;
+        monitors = std::move(*m_x->listAhead);
         m_x->listAhead.reset();
     } else if (m_x->randr) {
         monitors = m_x->AskList(m_shmAllowed);
@@ -288,40 +336,44 @@ std::vector<DisplayCapture::Monitor> DisplayCapture::ActiveDisplays()
             m_x->AskFirstBand();
     }
 
-    if (m_x->randr) {
-        XReply<xcb_randr_get_monitors_reply_t> reply(xcb_randr_get_monitors_reply(m_x->conn, monitors, nullptr));
+    // The names not known yet, asked for together.
+    struct Asked {
+        size_t display;
+        xcb_atom_t atom;
+        xcb_get_atom_name_cookie_t cookie;
+    };
+    std::vector<Asked> asked;
+    for (size_t i = 0; i < m_x->screens.size(); ++i) {
+        const Screen &screen = m_x->screens[i];
+        const size_t before = result.size();
+        XReply<xcb_randr_get_monitors_reply_t> reply(
+            m_x->randr ? xcb_randr_get_monitors_reply(m_x->conn, monitors[i], nullptr) : nullptr);
         if (reply) {
-            // The names not known yet, asked for together.
-            struct Asked {
-                size_t display;
-                xcb_atom_t atom;
-                xcb_get_atom_name_cookie_t cookie;
-            };
-            std::vector<Asked> asked;
             for (auto it = xcb_randr_get_monitors_monitors_iterator(reply.get()); it.rem;
                  xcb_randr_monitor_info_next(&it)) {
                 const QRect bounds = QRect(it.data->x, it.data->y, it.data->width, it.data->height)
-                                         .intersected(desktop);
+                                         .intersected(screen.desktop);
                 if (bounds.isEmpty())
                     continue;
                 const auto known = m_x->atomNames.constFind(it.data->name);
-                result.push_back({bounds, known == m_x->atomNames.cend() ? QString() : *known});
+                result.push_back({bounds.translated(screen.origin),
+                                  known == m_x->atomNames.cend() ? QString() : *known, screen.number});
                 if (known == m_x->atomNames.cend())
                     asked.push_back({result.size() - 1, it.data->name, xcb_get_atom_name(m_x->conn, it.data->name)});
             }
-            for (const Asked &a : asked) {
-                XReply<xcb_get_atom_name_reply_t> name(xcb_get_atom_name_reply(m_x->conn, a.cookie, nullptr));
-                if (!name)
-                    continue;
-                const QString text = QString::fromUtf8(xcb_get_atom_name_name(name.get()),
-                                                       xcb_get_atom_name_name_length(name.get()));
-                result[a.display].Name = text;
-                m_x->atomNames.insert(a.atom, text);
-            }
         }
+        if (result.size() == before && !xcb_connection_has_error(m_x->conn) && !screen.desktop.isEmpty())
+            result.push_back({screen.desktop.translated(screen.origin), QStringLiteral("screen"), screen.number});
     }
-    if (result.empty() && !xcb_connection_has_error(m_x->conn) && !desktop.isEmpty())
-        result.push_back({desktop, QStringLiteral("screen")});
+    for (const Asked &a : asked) {
+        XReply<xcb_get_atom_name_reply_t> name(xcb_get_atom_name_reply(m_x->conn, a.cookie, nullptr));
+        if (!name)
+            continue;
+        const QString text =
+            QString::fromUtf8(xcb_get_atom_name_name(name.get()), xcb_get_atom_name_name_length(name.get()));
+        result[a.display].Name = text;
+        m_x->atomNames.insert(a.atom, text);
+    }
     DropUnusedSegments(result);
     if (xcb_connection_has_error(m_x->conn)) {
         m_lastError = QStringLiteral("the connection to the X server broke");
@@ -354,10 +406,15 @@ void DisplayCapture::DropAskedDisplays()
     }
 }
 
-QRect DisplayCapture::DesktopArea(const Monitor &display)
+DisplayCapture::Area DisplayCapture::DesktopArea(const Monitor &display)
 {
-    const QRect area = display.Bounds.intersected(
-        QRect(0, 0, m_x->screen->width_in_pixels, m_x->screen->height_in_pixels));
+    Area area;
+    for (const Screen &screen : m_x->screens) {
+        if (screen.number == display.Screen) {
+            area = {&screen, display.Bounds.translated(-screen.origin).intersected(screen.desktop)};
+            break;
+        }
+    }
     if (area.isEmpty())
         m_lastError = QStringLiteral("display %1x%2+%3+%4 lies outside the desktop")
                           .arg(display.Bounds.width())
@@ -373,7 +430,7 @@ QImage DisplayCapture::Grab(const Monitor &display)
         return QImage();
     m_x->DropListAhead();
     m_x->DropAhead();
-    const QRect area = DesktopArea(display);
+    const Area area = DesktopArea(display);
     if (area.isEmpty())
         return QImage();
     QImage image;
@@ -430,13 +487,16 @@ void DisplayCapture::DropUnusedSegments(const std::vector<Monitor> &displays)
     }
 }
 
-QImage DisplayCapture::GrabShared(const QRect &area)
+QImage DisplayCapture::GrabShared(const Area &where)
 {
-    const qsizetype stride = m_x->Stride(area.width());
+    const QRect &area = where.rect;
+    const qsizetype stride = where.screen->Stride(area.width());
     const size_t size = size_t(stride) * size_t(area.height());
     auto &segments = m_x->segments;
-    auto segment = std::find_if(segments.begin(), segments.end(),
-                                [&](const Connection::Segment &s) { return s.size == area.size(); });
+    // A screen of another depth needs other bytes for the same size.
+    auto segment = std::find_if(segments.begin(), segments.end(), [&](const Connection::Segment &s) {
+        return s.size == area.size() && s.bytes == size;
+    });
     if (segment == segments.end()) {
         Connection::Segment made;
         if (!m_x->Make(size, &made, &m_lastError))
@@ -449,8 +509,9 @@ QImage DisplayCapture::GrabShared(const QRect &area)
     xcb_generic_error_t *rawError = nullptr;
     XReply<xcb_shm_get_image_reply_t> reply(xcb_shm_get_image_reply(
         m_x->conn,
-        xcb_shm_get_image(m_x->conn, m_x->screen->root, int16_t(area.x()), int16_t(area.y()), uint16_t(area.width()),
-                          uint16_t(area.height()), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, segment->id, 0),
+        xcb_shm_get_image(m_x->conn, where.screen->root, int16_t(area.x()), int16_t(area.y()),
+                          uint16_t(area.width()), uint16_t(area.height()), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, segment->id,
+                          0),
         &rawError));
     XReply<xcb_generic_error_t> error(rawError);
     if (!reply || error || reply->size < size) {
@@ -460,7 +521,7 @@ QImage DisplayCapture::GrabShared(const QRect &area)
         return QImage();
     }
     const QImage shared(static_cast<const uchar *>(segment->memory), area.width(), area.height(), stride,
-                        m_x->format);
+                        where.screen->format);
     if (m_reuseBuffers)
         return shared;
     QImage copy = shared.copy();
@@ -469,12 +530,13 @@ QImage DisplayCapture::GrabShared(const QRect &area)
     return copy;
 }
 
-QImage DisplayCapture::GrabPlain(const QRect &area)
+QImage DisplayCapture::GrabPlain(const Area &where)
 {
+    const QRect &area = where.rect;
     xcb_generic_error_t *rawError = nullptr;
     xcb_get_image_reply_t *reply = xcb_get_image_reply(
         m_x->conn,
-        xcb_get_image(m_x->conn, XCB_IMAGE_FORMAT_Z_PIXMAP, m_x->screen->root, int16_t(area.x()),
+        xcb_get_image(m_x->conn, XCB_IMAGE_FORMAT_Z_PIXMAP, where.screen->root, int16_t(area.x()),
                       int16_t(area.y()), uint16_t(area.width()), uint16_t(area.height()), ~0u),
         &rawError);
     XReply<xcb_generic_error_t> error(rawError);
@@ -485,13 +547,13 @@ QImage DisplayCapture::GrabPlain(const QRect &area)
     }
     const int length = xcb_get_image_data_length(reply);
     const qsizetype stride = length / area.height();
-    if (stride < qsizetype(area.width()) * (m_x->bitsPerPixel / 8)) {
+    if (stride < qsizetype(area.width()) * (where.screen->bitsPerPixel / 8)) {
         std::free(reply);
         m_lastError = QStringLiteral("the X server sent a short picture");
         return QImage();
     }
     // The picture keeps the reply's memory and frees it when it goes.
-    return QImage(xcb_get_image_data(reply), area.width(), area.height(), stride, m_x->format,
+    return QImage(xcb_get_image_data(reply), area.width(), area.height(), stride, where.screen->format,
                   [](void *p) { std::free(p); }, reply);
 }
 
@@ -519,7 +581,7 @@ bool DisplayCapture::GrabBands(const Monitor &display, const BandSink &sink)
     if (!Connect())
         return false;
     m_x->DropListAhead();
-    const QRect area = DesktopArea(display);
+    const Area area = DesktopArea(display);
     if (m_x->firstAfterList) {
         m_x->firstArea = area;
         m_x->firstAfterList = false;
@@ -550,10 +612,11 @@ bool DisplayCapture::GrabBands(const Monitor &display, const BandSink &sink)
     return done;
 }
 
-int DisplayCapture::GrabBandsShared(const QRect &area, const BandSink &sink)
+int DisplayCapture::GrabBandsShared(const Area &where, const BandSink &sink)
 {
-    std::optional<xcb_shm_get_image_cookie_t> ahead = m_x->TakeAhead(area);
-    const qsizetype stride = m_x->Stride(area.width());
+    const QRect &area = where.rect;
+    std::optional<xcb_shm_get_image_cookie_t> ahead = m_x->TakeAhead(where);
+    const qsizetype stride = where.screen->Stride(area.width());
     const size_t half = size_t(stride) * kBandRows;
     Connection::Segment &segment = m_x->bands;
     if (segment.bytes < 2 * half) {
@@ -569,7 +632,7 @@ int DisplayCapture::GrabBandsShared(const QRect &area, const BandSink &sink)
             return -1;
         }
     }
-    xcb_shm_get_image_cookie_t next = ahead ? *ahead : m_x->AskBand(area, 0);
+    xcb_shm_get_image_cookie_t next = ahead ? *ahead : m_x->AskBand(where, 0);
     for (int top = 0; top < area.height(); top += kBandRows) {
         const int rows = std::min(kBandRows, area.height() - top);
         xcb_generic_error_t *rawError = nullptr;
@@ -585,11 +648,11 @@ int DisplayCapture::GrabBandsShared(const QRect &area, const BandSink &sink)
         // The server fills the other half while the sink reads this one.
         const bool more = top + kBandRows < area.height();
         if (more) {
-            next = m_x->AskBand(area, top + kBandRows);
+            next = m_x->AskBand(where, top + kBandRows);
             xcb_flush(m_x->conn);
         }
         const uchar *memory = static_cast<const uchar *>(segment.memory) + (top / kBandRows) % 2 * half;
-        if (!sink(QImage(memory, area.width(), rows, stride, m_x->format), top, area.size())) {
+        if (!sink(QImage(memory, area.width(), rows, stride, where.screen->format), top, area.size())) {
             if (more)
                 xcb_discard_reply(m_x->conn, next.sequence);
             m_lastError = QStringLiteral("the picture was not taken in");
@@ -599,11 +662,12 @@ int DisplayCapture::GrabBandsShared(const QRect &area, const BandSink &sink)
     return 1;
 }
 
-bool DisplayCapture::GrabBandsPlain(const QRect &area, const BandSink &sink)
+bool DisplayCapture::GrabBandsPlain(const Area &where, const BandSink &sink)
 {
+    const QRect &area = where.rect;
     auto request = [&](int top) {
         const int rows = std::min(kBandRows, area.height() - top);
-        return xcb_get_image(m_x->conn, XCB_IMAGE_FORMAT_Z_PIXMAP, m_x->screen->root, int16_t(area.x()),
+        return xcb_get_image(m_x->conn, XCB_IMAGE_FORMAT_Z_PIXMAP, where.screen->root, int16_t(area.x()),
                              int16_t(area.y() + top), uint16_t(area.width()), uint16_t(rows), ~0u);
     };
     xcb_get_image_cookie_t next = request(0);
@@ -625,10 +689,10 @@ bool DisplayCapture::GrabBandsPlain(const QRect &area, const BandSink &sink)
         }
         const qsizetype stride = xcb_get_image_data_length(reply.get()) / rows;
         bool taken = false;
-        if (stride < qsizetype(area.width()) * (m_x->bitsPerPixel / 8))
+        if (stride < qsizetype(area.width()) * (where.screen->bitsPerPixel / 8))
             m_lastError = QStringLiteral("the X server sent a short picture");
-        else if (!sink(QImage(xcb_get_image_data(reply.get()), area.width(), rows, stride, m_x->format), top,
-                       area.size()))
+        else if (!sink(QImage(xcb_get_image_data(reply.get()), area.width(), rows, stride, where.screen->format),
+                       top, area.size()))
             m_lastError = QStringLiteral("the picture was not taken in");
         else
             taken = true;

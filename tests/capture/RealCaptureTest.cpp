@@ -4,6 +4,7 @@
 #include "platform/Clock.h"
 #include "platform/JpegEncoder.h"
 #include "support/TestEnvironment.h"
+#include "support/XvfbServer.h"
 
 #include <QColor>
 #include <QDir>
@@ -16,6 +17,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <ostream>
+#include <string>
 
 namespace {
 
@@ -44,6 +47,26 @@ qint64 SharedBytesMapped()
     return bytes;
 }
 
+// A capture timer on a clock standing at 09:41:17 on 5 March 2024, writing
+// into a data folder of its own.
+struct TimerOnAFixedClock {
+    explicit TimerOnAFixedClock(std::unique_ptr<DisplayCapture> displays)
+        : clock(QDateTime(QDate(2024, 3, 5), QTime(9, 41, 17))),
+          timer(std::make_unique<RecordingHost>(state), std::move(displays),
+                std::make_unique<FakeScreenSaver>(saverActive))
+    {
+        clock.Install();
+        state.dataFolder = TestEnvironment::NewFolder(QStringLiteral("data")) + QStringLiteral("/tbDuzuzaririr");
+        timer.SetPeriod(5000);
+    }
+    QString Day() const { return state.dataFolder + QStringLiteral("/Zizazoduvud/2024/3/5"); }
+
+    FakeClock clock;
+    RecordingHost::State state;
+    bool saverActive = false;
+    Servicetimer timer;
+};
+
 // A tick against the real X server (Xvfb under the test runner): the file on
 // disk is a JPEG of the display's size showing what was on the screen.
 TEST(RealCapture, ATickWritesAJpegOfTheDisplayShowingTheScreen)
@@ -61,17 +84,12 @@ TEST(RealCapture, ATickWritesAJpegOfTheDisplayShowingTheScreen)
     xcb_map_window(conn, window);
     free(xcb_get_input_focus_reply(conn, xcb_get_input_focus(conn), nullptr));
 
-    FakeClock clock(QDateTime(QDate(2024, 3, 5), QTime(9, 41, 17)));
-    clock.Install();
-    RecordingHost::State state;
-    state.dataFolder = TestEnvironment::NewFolder(QStringLiteral("data")) + QStringLiteral("/tbDuzuzaririr");
-    bool saverActive = false;
     auto displays = std::make_unique<DisplayCapture>();
     const auto monitors = displays->ActiveDisplays();
     ASSERT_FALSE(monitors.empty());
-    Servicetimer timer(std::make_unique<RecordingHost>(state), std::move(displays),
-                       std::make_unique<FakeScreenSaver>(saverActive));
-    timer.SetPeriod(5000);
+    TimerOnAFixedClock tick(std::move(displays));
+    Servicetimer &timer = tick.timer;
+    const RecordingHost::State &state = tick.state;
     const int segments = SharedSegmentsMapped();
     const qint64 sharedBytes = SharedBytesMapped();
     // Plain requests: this grab keeps no segment of its own.
@@ -90,7 +108,7 @@ TEST(RealCapture, ATickWritesAJpegOfTheDisplayShowingTheScreen)
         widest = std::max<qint64>(widest, monitor.Bounds.width());
     EXPECT_LE(SharedBytesMapped() - sharedBytes, 2 * widest * 4 * DisplayCapture::kBandRows + 4096);
 
-    const QString day = state.dataFolder + QStringLiteral("/Zizazoduvud/2024/3/5");
+    const QString day = tick.Day();
     const QStringList files = QDir(day).entryList(QDir::Files | QDir::Hidden);
     ASSERT_EQ(files.size(), qsizetype(monitors.size())) << state.log.join('\n').toStdString();
     EXPECT_EQ(files[0], QStringLiteral("9-41-00_disp-1_pos%1x%2.jpg")
@@ -130,7 +148,7 @@ TEST(RealCapture, ATickWritesAJpegOfTheDisplayShowingTheScreen)
     xcb_change_window_attributes(conn, window, XCB_CW_BACK_PIXEL, blue);
     xcb_clear_area(conn, 0, window, 0, 0, 0, 0);
     free(xcb_get_input_focus_reply(conn, xcb_get_input_focus(conn), nullptr));
-    clock.AdvanceSeconds(60);
+    tick.clock.AdvanceSeconds(60);
     timer.Action();
     const QString second = day + QStringLiteral("/9-42-00_disp-1_pos%1x%2.jpg")
                                      .arg(monitors[0].Bounds.x())
@@ -148,5 +166,76 @@ TEST(RealCapture, ATickWritesAJpegOfTheDisplayShowingTheScreen)
     EXPECT_EQ(state.screenshotCount, 2);
     xcb_disconnect(conn);
 }
+
+// Which X screen DISPLAY names, and whether shared memory is used.
+struct ScreensCase {
+    const char *name;
+    const char *displayScreen;
+    bool shared;
+};
+
+void PrintTo(const ScreensCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class RealCaptureScreens : public ::testing::TestWithParam<ScreensCase> {};
+
+// On a server of several X screens a tick writes a JPEG of each screen, in
+// its own pixel layout, screen 0's first and each screen beside the one
+// before; a screen whose pixels cannot be read gets no file and one line in
+// the log, not one a tick.
+TEST_P(RealCaptureScreens, ATickWritesAJpegOfEachScreenShowingItsContent)
+{
+    const ScreensCase &c = GetParam();
+    XvfbServer server({QStringLiteral("1280x1024x24"), QStringLiteral("1024x768x16"), QStringLiteral("800x600x8")});
+    if (!server.Started())
+        GTEST_SKIP() << "needs Xvfb";
+    const QRgb colours[] = {qRgb(0xc0, 0x30, 0x20), qRgb(0x20, 0x40, 0xd0)};
+    ASSERT_TRUE(server.PaintScreens(colours));
+    server.UseAsDisplay(c.displayScreen);
+
+    auto displays = std::make_unique<DisplayCapture>();
+    displays->SetSharedMemoryAllowed(c.shared);
+    TimerOnAFixedClock tick(std::move(displays));
+    const RecordingHost::State &state = tick.state;
+    const QString day = tick.Day();
+    const QStringList names[] = {
+        {QStringLiteral("9-41-00_disp-1_pos0x0.jpg"), QStringLiteral("9-41-00_disp-2_pos1280x0.jpg")},
+        {QStringLiteral("9-42-00_disp-1_pos0x0.jpg"), QStringLiteral("9-42-00_disp-2_pos1280x0.jpg")}};
+    const QSize sizes[] = {QSize(1280, 1024), QSize(1024, 768)};
+    for (int n = 0; n < 2; ++n) {
+        tick.timer.Action();
+        for (int i = 0; i < 2; ++i) {
+            const QString path = day + QLatin1Char('/') + names[n][i];
+            QImageReader reader(path);
+            EXPECT_EQ(reader.format(), QByteArray("jpeg")) << path.toStdString();
+            const QImage picture = reader.read();
+            ASSERT_EQ(picture.size(), sizes[i]) << path.toStdString() << "\n" << state.log.join('\n').toStdString();
+            // JPEG is lossy and 16 bits a pixel keep 5 or 6 bits a channel:
+            // the colour comes back close, not exact.
+            for (const QPoint &p : {QPoint(5, 5), QPoint(picture.width() / 2, picture.height() / 2),
+                                    QPoint(picture.width() - 5, picture.height() - 5)}) {
+                const QColor got(picture.pixel(p));
+                EXPECT_NEAR(got.red(), qRed(colours[i]), 14) << path.toStdString();
+                EXPECT_NEAR(got.green(), qGreen(colours[i]), 14) << path.toStdString();
+                EXPECT_NEAR(got.blue(), qBlue(colours[i]), 14) << path.toStdString();
+            }
+        }
+        tick.clock.AdvanceSeconds(60);
+    }
+    EXPECT_EQ(QDir(day).entryList(QDir::Files | QDir::Hidden).size(), 4);
+    const QStringList skipped = state.log.filter(QStringLiteral("X screen 2"));
+    ASSERT_EQ(skipped.size(), 1) << state.log.join('\n').toStdString();
+    EXPECT_TRUE(skipped[0].startsWith(QLatin1String("Display capture: "))) << skipped[0].toStdString();
+    EXPECT_EQ(state.screenshotCount, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, RealCaptureScreens,
+                         ::testing::Values(ScreensCase{"shared", "", true}, ScreensCase{"plain", "", false},
+                                           ScreensCase{"named_second_screen", ".1", true}),
+                         [](const ::testing::TestParamInfo<ScreensCase> &info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace

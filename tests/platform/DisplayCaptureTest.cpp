@@ -1,10 +1,10 @@
 #include "platform/DisplayCapture.h"
 #include "platform/ScopeGuard.h"
+#include "support/XvfbServer.h"
 
 #include <QColor>
 
 #include <QFile>
-#include <QProcess>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -558,6 +558,103 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
+// How a server of several X screens is captured: its screens, which of them
+// DISPLAY names, and whether shared memory is used.
+struct ScreensCase {
+    const char *name;
+    QStringList screens;
+    const char *displayScreen;
+    bool shared;
+};
+
+void PrintTo(const ScreensCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class DisplayCaptureScreens : public ::testing::TestWithParam<ScreensCase> {};
+
+// Every X screen's displays are listed, screen 0's first, each screen beside
+// the one before it on one desktop, and each display is grabbed (whole and
+// in bands) from its own screen in that screen's pixel layout. A screen
+// whose pixels cannot be read is left out, and said so; the others are not.
+TEST_P(DisplayCaptureScreens, EachScreenIsListedBesideTheOneBeforeAndShowsItsOwnContent)
+{
+    const ScreensCase &c = GetParam();
+    XvfbServer server(c.screens);
+    if (!server.Started())
+        GTEST_SKIP() << "needs Xvfb";
+    const QRgb colours[] = {qRgb(0xc0, 0x30, 0x20), qRgb(0x20, 0x40, 0xd0)};
+    ASSERT_TRUE(server.PaintScreens(colours));
+    server.UseAsDisplay(c.displayScreen);
+
+    DisplayCapture capture;
+    capture.SetSharedMemoryAllowed(c.shared);
+    const auto displays = capture.ActiveDisplays();
+    ASSERT_EQ(displays.size(), 2u) << capture.LastError().toStdString();
+    if (c.shared && !capture.UsesSharedMemory())
+        GTEST_SKIP() << "the X server offers no shared memory";
+    const QSize first = QSize(c.screens[0].section(QLatin1Char('x'), 0, 0).toInt(),
+                              c.screens[0].section(QLatin1Char('x'), 1, 1).toInt());
+    const QSize second = QSize(c.screens[1].section(QLatin1Char('x'), 0, 0).toInt(),
+                               c.screens[1].section(QLatin1Char('x'), 1, 1).toInt());
+    EXPECT_EQ(displays[0].Bounds, QRect(QPoint(0, 0), first));
+    EXPECT_EQ(displays[0].Screen, 0);
+    EXPECT_EQ(displays[1].Bounds, QRect(QPoint(first.width(), 0), second));
+    EXPECT_EQ(displays[1].Screen, 1);
+    if (c.screens.size() > 2)
+        EXPECT_TRUE(capture.SkippedScreens().contains(QLatin1String("X screen 2")))
+            << capture.SkippedScreens().toStdString();
+    else
+        EXPECT_EQ(capture.SkippedScreens(), QString());
+
+    // Twice, the second time with the list asked for ahead (and the first
+    // band of the display grabbed first last time with it), grabbing the
+    // displays in the other order: every picture is of its own screen.
+    for (int round = 0; round < 2; ++round) {
+        if (round == 1) {
+            capture.AskForDisplays();
+            ASSERT_EQ(capture.ActiveDisplays().size(), 2u) << capture.LastError().toStdString();
+        }
+        for (int k = 0; k < 2; ++k) {
+            const int i = round == 0 ? 1 - k : k;
+            const DisplayCapture::Monitor &display = displays[size_t(i)];
+            std::vector<Band> bands;
+            bool ok = false;
+            const QImage banded = Assemble(capture, display, &bands, &ok);
+            ASSERT_TRUE(ok) << capture.LastError().toStdString();
+            const QImage whole = capture.Grab(display);
+            ASSERT_EQ(whole.size(), display.Bounds.size()) << capture.LastError().toStdString();
+            EXPECT_EQ(banded, whole) << "display " << i << ", round " << round;
+            // 16 bits a pixel keep 5 or 6 bits of each channel.
+            for (const QPoint &p : {QPoint(0, 0), QPoint(whole.width() - 1, whole.height() - 1)}) {
+                const QColor got(whole.pixel(p));
+                EXPECT_NEAR(got.red(), qRed(colours[i]), 8) << "display " << i;
+                EXPECT_NEAR(got.green(), qGreen(colours[i]), 8) << "display " << i;
+                EXPECT_NEAR(got.blue(), qBlue(colours[i]), 8) << "display " << i;
+            }
+        }
+    }
+    // A part of the second screen is taken from its own place there, and
+    // clipped at that screen's edge, not at the first screen's.
+    const QRect part(first.width() + second.width() - 100, 10, 300, 20);
+    const QImage clipped = capture.Grab({part, QString(), 1});
+    ASSERT_EQ(clipped.size(), QSize(100, 20)) << capture.LastError().toStdString();
+    EXPECT_NEAR(QColor(clipped.pixel(50, 10)).blue(), qBlue(colours[1]), 8);
+    EXPECT_EQ(capture.UsesSharedMemory(), c.shared) << capture.LastError().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Servers, DisplayCaptureScreens,
+    ::testing::Values(
+        ScreensCase{"depths_24_and_16_shared", {"1280x1024x24", "1024x768x16"}, "", true},
+        ScreensCase{"depths_24_and_16_plain", {"1280x1024x24", "1024x768x16"}, "", false},
+        ScreensCase{"same_size_named_second", {"1024x768x24", "1024x768x24"}, ".1", true},
+        ScreensCase{"same_size_other_depths", {"1024x768x24", "1024x768x16"}, "", true},
+        ScreensCase{"an_8_bit_screen_left_out_shared", {"1280x1024x24", "1024x768x16", "800x600x8"}, "", true},
+        ScreensCase{"an_8_bit_screen_left_out_plain", {"1280x1024x24", "1024x768x16", "800x600x8"}, "", false}),
+    [](const ::testing::TestParamInfo<ScreensCase> &info) { return std::string(info.param.name); });
+
 TEST(DisplayCaptureX11, BandsOfADisplayOutsideTheDesktopAreNone)
 {
     XServer x;
@@ -571,29 +668,15 @@ TEST(DisplayCaptureX11, BandsOfADisplayOutsideTheDesktopAreNone)
     EXPECT_TRUE(capture.LastError().contains(QLatin1String("outside"))) << capture.LastError().toStdString();
 }
 
-// An X server of the case's own (Xvfb on a local socket), whose monitors the
-// case may change without disturbing the cases that run at the same time on
-// the shared one.
+// An X server of the case's own, whose monitors the case may change.
 class ServerOfItsOwn {
 public:
     ServerOfItsOwn()
+        : m_server({QStringLiteral("1280x800x24")})
     {
-        // With -displayfd the server picks a free display and writes its
-        // number once it takes clients.
-        m_process.start(QStringLiteral("Xvfb"), {QStringLiteral("-screen"), QStringLiteral("0"),
-                                                 QStringLiteral("1280x800x24"), QStringLiteral("-nolisten"),
-                                                 QStringLiteral("tcp"), QStringLiteral("-displayfd"),
-                                                 QStringLiteral("1")});
-        if (!m_process.waitForStarted())
+        if (!m_server.Started())
             return;
-        QByteArray number;
-        while (!number.endsWith('\n') && m_process.waitForReadyRead(60000))
-            number += m_process.readAllStandardOutput();
-        number = number.trimmed();
-        if (number.isEmpty())
-            return;
-        m_display = ':' + number;
-        m_conn = xcb_connect(m_display.constData(), nullptr);
+        m_conn = xcb_connect(m_server.Display().constData(), nullptr);
         if (xcb_connection_has_error(m_conn)) {
             xcb_disconnect(m_conn);
             m_conn = nullptr;
@@ -610,14 +693,9 @@ public:
     {
         if (m_conn)
             xcb_disconnect(m_conn);
-        // Asked to end, the server takes its lock file and socket away.
-        m_process.terminate();
-        if (!m_process.waitForFinished())
-            m_process.kill();
-        m_process.waitForFinished();
     }
     bool Available() const { return m_conn && m_sideName; }
-    QByteArray Display() const { return m_display; }
+    void UseAsDisplay() { m_server.UseAsDisplay(); }
     static QRect SideMonitor() { return QRect(100, 100, 800, 600); }
 
     // Adds or takes away a monitor of its own; the server has done it when
@@ -650,8 +728,7 @@ public:
     }
 
 private:
-    QProcess m_process;
-    QByteArray m_display;
+    XvfbServer m_server;
     xcb_connection_t *m_conn = nullptr;
     xcb_window_t m_root = 0;
     xcb_atom_t m_sideName = 0;
@@ -681,14 +758,7 @@ TEST_P(DisplayCaptureAskedList, IsGivenOnlyByTheNextListWithNothingBetween)
     ServerOfItsOwn server;
     if (!server.Available())
         GTEST_SKIP() << "needs Xvfb with RandR monitors";
-    const QByteArray shared = qgetenv("DISPLAY");
-    ScopeGuard restore([&] {
-        if (shared.isNull())
-            ::unsetenv("DISPLAY");
-        else
-            ::setenv("DISPLAY", shared.constData(), 1);
-    });
-    ::setenv("DISPLAY", server.Display().constData(), 1);
+    server.UseAsDisplay();
 
     DisplayCapture capture;
     const auto before = capture.ActiveDisplays();

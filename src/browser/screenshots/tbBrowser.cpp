@@ -1546,6 +1546,15 @@ void tbBrowser::TimelineSlider_ValueChange()
         else
             break;
     }
+    // A click or drag at an end of the track means that end of the day: the
+    // first capture lies after second 0 of the slider's first minute, and
+    // the last one after the capture the last minute alone would give.
+    if (Images->size() > 1) {
+        if (TimelineSlider->ChosenEnd() == tbTimelineSlider::Ends::First)
+            found = 1;
+        else if (TimelineSlider->ChosenEnd() == tbTimelineSlider::Ends::Last)
+            found = qint64(Images->size()) - 1;
+    }
     if (found >= 1) {
         ImageIndex = found;
         GetImage();
