@@ -34,6 +34,8 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QTabBar>
 #include <QTabWidget>
@@ -431,6 +433,20 @@ void tbPreferences::CreateActivitiesTab()
     lblPublishTranslations = MakeLabel(tab, QStringLiteral("Publish Translations:"), false);
     lblPublishTranslations->setObjectName(QStringLiteral("lblPublishTranslations"));
     Place(lblPublishTranslations, 212, 102, 270, 20);
+    // Placed when an activity is shown, after the window has grown to its
+    // texts. The rows take the focus, the area itself never does.
+    scrPublishTranslations = new QScrollArea(tab);
+    scrPublishTranslations->setObjectName(QStringLiteral("scrPublishTranslations"));
+    scrPublishTranslations->setFrameShape(QFrame::NoFrame);
+    scrPublishTranslations->setFocusPolicy(Qt::NoFocus);
+    scrPublishTranslations->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scrPublishTranslations->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scrPublishTranslations->setWidget(new QWidget());
+    scrPublishTranslations->widget()->setObjectName(QStringLiteral("PublishTranslationRows"));
+    // The tab's own background shows through, as it did behind the rows.
+    scrPublishTranslations->widget()->setAutoFillBackground(false);
+    scrPublishTranslations->viewport()->setAutoFillBackground(false);
+    scrPublishTranslations->hide();
     MakeStrip(*this, tab, btnAddActivity, btnRemoveActivity, QStringLiteral("btnAddActivity"),
               QStringLiteral("btnRemoveActivity"));
 
@@ -549,6 +565,23 @@ void tbPreferences::Event_Close()
 
 bool tbPreferences::eventFilter(QObject *watched, QEvent *event)
 {
+    auto *control = qobject_cast<QWidget *>(watched);
+    if (control && control->parentWidget() && scrPublishTranslations->widget()->isAncestorOf(control)) {
+        // A job row reached by Tab (or a click) is scrolled into view: the
+        // whole row, not only the field's text cursor.
+        if (event->type() == QEvent::FocusIn)
+            scrPublishTranslations->ensureWidgetVisible(control->parentWidget(), 0, 5);
+        // Scrolling through the rows passes over the job pop-ups: while the
+        // rows scroll, the wheel moves them instead of stepping (and storing)
+        // the job of whichever pop-up lies under the pointer. A spontaneous
+        // wheel has given that pop-up the focus already, so the focus cannot
+        // tell a chosen pop-up; a job is picked from the pop-up's list.
+        QScrollBar *bar = scrPublishTranslations->verticalScrollBar();
+        if (event->type() == QEvent::Wheel && qobject_cast<QComboBox *>(control) && bar->maximum() > 0) {
+            QCoreApplication::sendEvent(bar, event);
+            return true;
+        }
+    }
     if (event->type() == QEvent::FocusOut && !m_finishingEdit) {
         if (watched == txtInterval)
             txtInterval_LostFocus();

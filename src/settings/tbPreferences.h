@@ -19,6 +19,7 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
+class QScrollArea;
 class QTabWidget;
 class QToolButton;
 class QTreeWidget;
@@ -79,6 +80,9 @@ public:
     QListWidget *lstActivities = nullptr;
     QCheckBox *chkActPublish = nullptr;
     QLabel *lblPublishTranslations = nullptr;
+    // Holds the job rows under lblPublishTranslations: more destinations
+    // than the tab has room for scroll instead of running off the window.
+    QScrollArea *scrPublishTranslations = nullptr;
     QToolButton *btnAddActivity = nullptr;
     QToolButton *btnRemoveActivity = nullptr;
     QLineEdit *txtFocus = nullptr;

@@ -21,6 +21,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -390,6 +392,7 @@ void tbPreferences::DisplayActivity(const ActivityRef &activity)
     if (!activity) {
         chkActPublish->hide();
         lblPublishTranslations->hide();
+        scrPublishTranslations->hide();
         return;
     }
     chkActPublish->setChecked(activity->Publish);
@@ -398,12 +401,20 @@ void tbPreferences::DisplayActivity(const ActivityRef &activity)
 
     const int firstTop = lblPublishTranslations->geometry().bottom() + 1 + TabLayers[Activities]->y();
     const int left = lblPublishTranslations->x();
+    const int rowWidth = width() - left - 50;
+    QWidget *rows = scrPublishTranslations->widget();
+    // The rows start at the area's top left, where they stood in the window.
+    Place(scrPublishTranslations, left, firstTop, rowWidth,
+          std::max(0, TabPanel1->geometry().bottom() - 5 - firstTop));
+    scrPublishTranslations->verticalScrollBar()->setValue(0);
+    scrPublishTranslations->show();
+    QRect rowsArea;
     tbBundleManager *manager = Bundles();
     for (int i = 0; i < lstPublishTargets->count(); ++i) {
         const PublishTargetRef target = TargetAt(i);
         if (!target)
             continue;
-        auto *row = new tbPublishTranslation(this, TabLayers[Activities]);
+        auto *row = new tbPublishTranslation(this, rows);
         row->Loading = true;
         row->Activity = activity;
         row->PublishTargetName = target->Name;
@@ -412,9 +423,10 @@ void tbPreferences::DisplayActivity(const ActivityRef &activity)
         // Rows stand 30 apart and 25 high, more where the font needs it.
         const QSize rowNeed = row->Needed();
         const int pitch = std::max(30, rowNeed.height() + 5);
-        Place(row, left, firstTop + pitch * i, std::max(width() - left - 50, rowNeed.width()),
-              std::max(25, rowNeed.height()));
-        GrowToHold(row);
+        row->setGeometry(0, pitch * i, std::max(rowWidth, rowNeed.width()), std::max(25, rowNeed.height()));
+        rowsArea |= row->geometry();
+        row->txtValue->installEventFilter(this);
+        row->popMenu->installEventFilter(this);
         const QString key = target->Name + QLatin1Char(':') + target->BundleName;
         row->Value = activity->Mappings->HasKey(key) ? ValueText(activity->Mappings->Value(key)) : QString();
         const tbBundleRef bundle = manager ? manager->Bundle(target->BundleName) : nullptr;
@@ -431,6 +443,13 @@ void tbPreferences::DisplayActivity(const ActivityRef &activity)
         }
         row->Loading = false;
     }
+    rows->resize(rowsArea.right() + 1, rowsArea.bottom() + 1);
+    // The scroll bar, when the rows need one, stands beside them, not over them.
+    const int bar = rows->height() > scrPublishTranslations->height()
+        ? scrPublishTranslations->verticalScrollBar()->sizeHint().width()
+        : 0;
+    scrPublishTranslations->resize(rows->width() + bar, scrPublishTranslations->height());
+    GrowToHold(scrPublishTranslations);
 }
 
 void tbPreferences::btnAddActivity_Action()

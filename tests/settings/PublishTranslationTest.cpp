@@ -9,6 +9,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QKeyEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <QToolButton>
 
 #include <thread>
@@ -127,6 +131,87 @@ TEST_F(PublishTranslationTest, RowsStandOneUnderAnotherWithTheStoredJob)
     // Showing and filling stored nothing.
     EXPECT_EQ(PrefsBytes(), before);
     EXPECT_FALSE(TheEngine().GetActivities().contains(QStringLiteral("Home:Timesheets")));
+}
+
+TEST_F(PublishTranslationTest, EveryRowIsReachedByTabAndShownWholeInTheWindow)
+{
+    InstallBundle(QStringLiteral("Timesheets"), {{QStringLiteral("entry:publish"), QStringLiteral("Print \"x\"")}});
+    TheEngine().SetActivities(QStringLiteral("[{\"id\":1,\"name\":\"Design\",\"publish\":true,\"mappings\":{}}]"));
+    for (const int count : {1, 12, 40}) {
+        QJsonArray targets;
+        for (int i = 1; i <= count; ++i)
+            targets.append(QJsonObject{{QStringLiteral("name"), QStringLiteral("Dest%1").arg(i, 2, 10, QLatin1Char('0'))},
+                                       {QStringLiteral("tag"), QStringLiteral("Timesheets")},
+                                       {QStringLiteral("settings"), QJsonObject()}});
+        TheEngine().SetPublishTargets(QString::fromUtf8(QJsonDocument(targets).toJson(QJsonDocument::Compact)));
+        tbPreferences &window = Open();
+        window.ShowTab(tbPreferences::Activities);
+        const QSize opened = window.size();
+        window.lstActivities->setCurrentRow(0);
+        ASSERT_EQ(int(window.PublishTranslations.size()), count);
+        Row(window, 0)->txtValue->setFocus(Qt::TabFocusReason);
+        const QRect panel = window.TabPanel1->geometry();
+        for (int i = 0; i < count; ++i) {
+            // Other test windows on the display may take the activation
+            // away; the focus reaches the field again when it comes back.
+            QApplication::setActiveWindow(&window);
+            tbPublishTranslation *row = Row(window, i);
+            ASSERT_TRUE(row);
+            ASSERT_EQ(window.focusWidget(), row->txtValue) << count << " rows, row " << i;
+            // In sight: inside the tab and not cut off by anything around it.
+            const QRect at(row->mapTo(&window, QPoint(0, 0)), row->size());
+            EXPECT_TRUE(panel.contains(at)) << count << " rows, row " << i;
+            EXPECT_EQ(row->visibleRegion().boundingRect(), row->rect()) << count << " rows, row " << i;
+            QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier, QStringLiteral("\t"));
+            QApplication::sendEvent(window.focusWidget(), &tab);
+        }
+        EXPECT_EQ(window.size(), opened) << count;
+        CloseWindow();
+    }
+}
+
+TEST_F(PublishTranslationTest, TheWheelOverAJobPopUpScrollsTheRowsAndPicksNoJob)
+{
+    InstallBundle(QStringLiteral("Lister"), {{QStringLiteral("entry:publish"), QStringLiteral("Print \"x\"")},
+                                             {QStringLiteral("entry:listJobs"), QStringLiteral("Print \"J-1\"\nPrint \"J-2\"")}});
+    QJsonArray targets;
+    for (int i = 1; i <= 20; ++i)
+        targets.append(QJsonObject{{QStringLiteral("name"), QStringLiteral("Dest%1").arg(i, 2, 10, QLatin1Char('0'))},
+                                   {QStringLiteral("tag"), QStringLiteral("Lister")},
+                                   {QStringLiteral("settings"), QJsonObject()}});
+    TheEngine().SetPublishTargets(QString::fromUtf8(QJsonDocument(targets).toJson(QJsonDocument::Compact)));
+    TheEngine().SetActivities(QStringLiteral(
+        "[{\"id\":1,\"name\":\"Design\",\"publish\":true,\"mappings\":{\"Dest05:Lister\":\"J-2\"}}]"));
+    tbPreferences &window = ShowActivity(QStringLiteral("Design"));
+    ASSERT_EQ(window.PublishTranslations.size(), 20u);
+    ASSERT_TRUE(RunUntil([&] {
+        for (const auto &row : window.PublishTranslations)
+            if (!row || row->popMenu->count() == 0)
+                return false;
+        return true;
+    }));
+    tbPublishTranslation *row = Row(window, 4);
+    ASSERT_EQ(row->popMenu->currentText(), QStringLiteral("J-2"));
+    QScrollBar *bar = window.scrPublishTranslations->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    bar->setValue(bar->maximum() / 2);
+    const QByteArray before = PrefsBytes();
+    // Down, then up: each turn would otherwise step the pop-up to its
+    // neighbouring job and store it.
+    for (const int turn : {-120, 120}) {
+        // A wheel from the window system gives the pop-up the focus first.
+        QApplication::setActiveWindow(&window);
+        row->popMenu->setFocus(Qt::MouseFocusReason);
+        const int at = bar->value();
+        const QPointF over(row->popMenu->width() / 2.0, row->popMenu->height() / 2.0);
+        QWheelEvent wheel(over, row->popMenu->mapToGlobal(over), QPoint(), QPoint(0, turn), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(row->popMenu, &wheel);
+        EXPECT_EQ(row->popMenu->currentText(), QStringLiteral("J-2")) << turn;
+        EXPECT_EQ(bar->value() > at, turn < 0) << turn;
+        EXPECT_NE(bar->value(), at) << turn;
+    }
+    EXPECT_EQ(PrefsBytes(), before);
 }
 
 TEST_F(PublishTranslationTest, ATypedJobIsStoredWhenTheFieldIsLeft)

@@ -3,6 +3,7 @@
 #include "browser/screenshots/BrowserLog.h"
 #include "browser/screenshots/CaptureTime.h"
 #include "platform/RuntimeException.h"
+#include "platform/ScopeGuard.h"
 #include "platform/GraphicsSurface.h"
 #include "platform/Text.h"
 
@@ -166,25 +167,48 @@ double tbTimelineSlider::BufferPointOfPointer(double x) const
     return (x - 5.0) * w / (w - 10.0);
 }
 
+tbTimelineSlider::Ends tbTimelineSlider::EndAt(double bufferX) const
+{
+    // The first mark lies on pixel 0 and "right of the pointer" would skip
+    // it; the last lies on the track's width, past its last pixel. On a long
+    // day a pixel spans minutes, so either end would land minutes inside.
+    const double pointWidth = BufferPixelOfPointer(1) - BufferPixelOfPointer(0);
+    if (bufferX < 1)
+        return Ends::First;
+    if (bufferX + pointWidth > GraphicsWidth - 1)
+        return Ends::Last;
+    return Ends::None;
+}
+
 void tbTimelineSlider::FindValue(double bufferX)
 {
     if (GraphicsWidth == 0 || !Images || Images->size() < 2)
         return;
     const double span = double(mMaximum - mMinimum);
+    const Ends end = EndAt(bufferX);
     qint64 result = Images->back().Minute();
-    // The first capture, in list order, whose mark lies right of the pointer;
-    // past the last mark the pointer means the day's last capture.
-    for (size_t i = 1; i < Images->size(); ++i) {
-        const qint64 m = (*Images)[i].Minute();
-        const double mark = std::trunc(GraphicsWidth / span * double(m - mMinimum));
-        if (bufferX < mark) {
-            result = m;
-            break;
+    if (end == Ends::First) {
+        result = (*Images)[1].Minute();
+    } else if (end == Ends::None) {
+        // The first capture, in list order, whose mark lies right of the
+        // pointer; past the last mark the pointer means the day's last capture.
+        for (size_t i = 1; i < Images->size(); ++i) {
+            const qint64 m = (*Images)[i].Minute();
+            const double mark = std::trunc(GraphicsWidth / span * double(m - mMinimum));
+            if (bufferX < mark) {
+                result = m;
+                break;
+            }
         }
     }
-    if (result == mValue)
+    // At an end the capture shown may be another one of the same minute.
+    if (result == mValue && end == Ends::None)
         return;
-    SetValue(result);
+    {
+        m_chosenEnd = end;
+        const ScopeGuard chosen([this] { m_chosenEnd = Ends::None; });
+        SetValue(result);
+    }
     if (mValue != result && Log)
         Log(QStringLiteral("Timeline scrubbing: value drifted from %1 to %2 = %3 difference")
                 .arg(result)
@@ -196,7 +220,12 @@ std::optional<Date> tbTimelineSlider::CaptureUnder(int x) const
 {
     if (GraphicsWidth == 0 || !Images || Images->size() < 2 || !ControlHorizontal())
         return std::nullopt;
-    const double bufferX = BufferPointOfPointer(double(x));
+    const double bufferX = BufferPixelOfPointer(double(x));
+    switch (EndAt(bufferX)) {
+    case Ends::First: return (*Images)[1].Time();
+    case Ends::Last: return Images->back().Time();
+    case Ends::None: break;
+    }
     const double span = double(mMaximum - mMinimum);
     // The minute a click would choose (as FindValue), then the last capture
     // at or before it, as the browser shows for that minute.
@@ -209,9 +238,13 @@ std::optional<Date> tbTimelineSlider::CaptureUnder(int x) const
             break;
         }
     }
+    // Compared to the second as the browser does: a capture later in the
+    // minute comes after second 0 of it and is not the one shown.
     std::optional<Date> found;
     for (size_t i = 1; i < Images->size(); ++i) {
-        if ((*Images)[i].Minute() <= minute && (*Images)[i].Time())
+        if (CaptureTime::FractionalMinute((*Images)[i].Seconds) > double(minute))
+            break;
+        if ((*Images)[i].Time())
             found = (*Images)[i].Time();
     }
     return found;

@@ -91,8 +91,17 @@ public:
     static QString StyleName(int index);
 
     // Moves Value to the first capture whose mark lies to the right of the
-    // buffer pixel x, or to the last capture when none does.
+    // buffer pixel x, or to the last capture when none does. On the track's
+    // first or last pixel it chooses the day's first or last capture (see
+    // ChosenEnd) and tells the owner even when the minute stays the same.
     virtual void FindValue(double bufferX);
+
+    // The end of the day that the pointer action now raising ValueChange
+    // chose: its first or last capture itself, which need not have been
+    // taken at second 0 of the minute Value names. None for every other
+    // change, and for all values that code sets.
+    enum class Ends { None, First, Last };
+    Ends ChosenEnd() const { return m_chosenEnd; }
 
     // The buffer pixel of a pointer x in points: the buffer is drawn 5 points
     // in and squeezed by 10 points, at ScaleFactor pixels per point.
@@ -180,6 +189,9 @@ protected:
     void leaveEvent(QEvent *event) override;
 
 private:
+    // The end a pointer at buffer pixel x stands on: the track's first or
+    // last pixel (the whole point of the pointer counts), else None.
+    Ends EndAt(double bufferX) const;
     std::shared_ptr<MaskedPicture> PointKnob(const QColor &b1, const QColor &b2);
     std::shared_ptr<MaskedPicture> PointTrack(const QColor &defaultValue);
     std::shared_ptr<MaskedPicture> RoundKnob(const QColor &k1, const QColor &k2, const QColor &k3,
@@ -201,6 +213,7 @@ private:
     QColor mSliderBGColor = Qt::black, mSliderBorderColor = Qt::black, mTrackBGColor = Qt::black,
            mTrackBorderColor = Qt::black, mValueColor = Qt::black;
     bool m_VisualTracking = false;
+    Ends m_chosenEnd = Ends::None;
 
     std::shared_ptr<MaskedPicture> picBuffer;
     double m_scaleOverride = 0;

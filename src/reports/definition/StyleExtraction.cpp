@@ -14,6 +14,8 @@
 #include <QHash>
 #include <QRegularExpression>
 
+#include <optional>
+
 namespace DEZ_PrintKit {
 
 namespace {
@@ -171,6 +173,23 @@ private:
     QHash<QString, int> m_firstOfLook;
 };
 
+// The style of the text item's look, named as ExtractReportStyles names it:
+// the first table style of that look, else a derived name clear of what
+// `holder` holds, registered in the table (and in `table`).
+PrintStyleRef styleOfLook(
+    const PrintText &item, TableLooks &table, const std::function<PrintStyleRef(const QString &)> &holder)
+{
+    PrintStyleRef style = textLook(item);
+    if (const PrintStyleRef equal = table.FirstEqual(*style)) {
+        style->Name = equal->Name;
+        return style;
+    }
+    style->Name = unclashedName(textName(*style, false), *style, holder);
+    if (DictStyles::StoreIfMissing(style->Name, style))
+        table.Add(style);
+    return style;
+}
+
 }  // namespace
 
 QString MissingScriptStyleMessage(const QString &name)
@@ -279,17 +298,10 @@ DictionaryRef ExtractReportStyles(const std::vector<PrintBandRef> *bands, const 
         for (const PrintItemRef &item : band->Items()) {
             PrintStyleRef style;
             if (auto text = std::dynamic_pointer_cast<PrintText>(item)) {
-                style = textLook(*text);
-                if (const PrintStyleRef equal = table.FirstEqual(*style)) {
-                    style->Name = equal->Name;
-                } else {
-                    style->Name = unclashedName(textName(*style, false), *style, [&](const QString &n) {
-                        const PrintStyleRef held = DictStyles::Shared(n);
-                        return held ? held : collected(n);
-                    });
-                    if (DictStyles::StoreIfMissing(style->Name, style))
-                        table.Add(style);
-                }
+                style = styleOfLook(*text, table, [&](const QString &n) {
+                    const PrintStyleRef held = DictStyles::Shared(n);
+                    return held ? held : collected(n);
+                });
                 text->ZadaruStyle = style->Name;
             } else if (auto line = std::dynamic_pointer_cast<PrintLine>(item)) {
                 // A line derives no style of its own, but the table's style it
@@ -326,6 +338,24 @@ DictionaryRef ExtractReportStyles(const std::vector<PrintBandRef> *bands, const 
         }
     }
     return collection;
+}
+
+QStringList CopyStyleNames(const std::vector<std::shared_ptr<PrintItem>> &items)
+{
+    std::optional<TableLooks> table;
+    QStringList names;
+    for (const PrintItemRef &item : items) {
+        const auto *text = dynamic_cast<const PrintText *>(item.get());
+        const PrintStyleRef named = text ? DictStyles::Shared(text->ZadaruStyle) : nullptr;
+        if (!text || (named && text->LooksAs(*named))) {
+            names << QString();
+            continue;
+        }
+        if (!table)
+            table.emplace();
+        names << styleOfLook(*text, *table, [](const QString &n) { return DictStyles::Shared(n); })->Name;
+    }
+    return names;
 }
 
 }  // namespace DEZ_PrintKit

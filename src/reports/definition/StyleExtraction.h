@@ -4,6 +4,7 @@
 #include "reports/definition/PrintStyle.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -12,6 +13,7 @@
 namespace DEZ_PrintKit {
 
 class PrintBand;
+class PrintItem;
 class PrintOval;
 class PrintRect;
 class PrintText;
@@ -66,5 +68,13 @@ PrintStyleRef BuildStyleOval(PrintOval &item);
 // the collection. Returns name to style, in the order added. Main thread.
 DictionaryRef ExtractReportStyles(const std::vector<std::shared_ptr<PrintBand>> *bands,
                                   const MissingStyleSink &missing = {});
+
+// For a copy of `items` (as their JSON, which names a text item's style and
+// nothing more of its look): for each text item (text, field, constant) whose
+// look its style, applied, would not give back (the inspector changed it), the
+// name of a style of that look, found or registered in the table as
+// ExtractReportStyles does; an empty name for every other item. The items keep
+// their names. Main thread.
+QStringList CopyStyleNames(const std::vector<std::shared_ptr<PrintItem>> &items);
 
 }  // namespace DEZ_PrintKit

@@ -414,6 +414,73 @@ TEST_F(BrowserWindowTest, TheToolbarKeepsEveryControlInSightDownToTheSmallestWin
     }
 }
 
+// A long day on a narrow timeline: one pixel of the track spans some six
+// minutes, and neither end capture is taken at second 0 of its minute.
+TEST_F(BrowserWindowTest, ATimelineClickShowsWhatItsTooltipSaidAndEachEndItsOwnCapture)
+{
+    for (int i = 0; i < 1800; ++i) {
+        const int t = 7 * 3600 + 17 + 30 * i;  // 07:00:17 to 21:59:47
+        WriteCapture(2024, 3, 5, t / 3600, (t / 60) % 60, t % 60);
+    }
+    tbBrowser &b = Open();
+    b.show();
+    QApplication::processEvents();
+    tbTimelineSlider &slider = *b.TimelineSlider;
+    slider.setFixedWidth(150);
+    slider.repaint();
+    QApplication::processEvents();
+    ASSERT_GT(slider.GraphicsWidth, 0);
+    const auto click = [&](int x) {
+        const QPoint at(x, slider.height() / 2);
+        QMouseEvent down(QEvent::MouseButtonPress, at, slider.mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(&slider, &down);
+        QMouseEvent up(QEvent::MouseButtonRelease, at, slider.mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                       Qt::NoModifier);
+        QApplication::sendEvent(&slider, &up);
+        QApplication::processEvents();
+    };
+    const QString first = QStringLiteral("2024-03-05 07:00:17");
+    const QString last = QStringLiteral("2024-03-05 21:59:47");
+    // The track is drawn from point 5 to point 144; outside it lie the
+    // slider's margins.
+    struct Case {
+        int x;
+        const QString &shown;
+        // Steps to another capture of the end's minute; null where the knob
+        // then covers x (a press on the knob is a drag, not a click).
+        bool (tbBrowser::*inward)();
+    } cases[] = {{0, first, &tbBrowser::GoNext}, {5, first, nullptr}, {144, last, nullptr},
+                 {149, last, &tbBrowser::GoPrev}};
+    for (const Case &c : cases) {
+        click(75);
+        ASSERT_NE(CurrentTime(b), c.shown);
+        click(c.x);
+        EXPECT_EQ(CurrentTime(b), c.shown) << c.x;
+        EXPECT_EQ(slider.CaptureTooltip(c.x), c.shown) << c.x;
+        if (!c.inward)
+            continue;
+        // From the end's own minute the click still goes to the end capture.
+        ASSERT_TRUE((b.*c.inward)());
+        ASSERT_NE(CurrentTime(b), c.shown);
+        click(c.x);
+        EXPECT_EQ(CurrentTime(b), c.shown) << c.x;
+    }
+    // A point in from either end is ordinary track again.
+    click(6);
+    EXPECT_NE(CurrentTime(b), first);
+    click(143);
+    EXPECT_NE(CurrentTime(b), last);
+    // Anywhere along it a click shows the capture that the tooltip named
+    // (from the far side, so that the knob is not where the click lands).
+    for (int x = 0; x < slider.width(); x += 3) {
+        click(x < slider.width() / 2 ? slider.width() - 1 : 0);
+        const QString said = slider.CaptureTooltip(x);
+        click(x);
+        EXPECT_EQ(CurrentTime(b), said) << x;
+    }
+}
+
 TEST_F(BrowserWindowTest, SliderValueShowsTheLastCaptureAtOrBeforeItsMinute)
 {
     WriteCapture(2024, 3, 5, 10, 0, 0);

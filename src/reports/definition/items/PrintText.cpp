@@ -66,6 +66,13 @@ void PrintText::ApplyStyle(const PrintStyle &style)
     ZadaruStyle = style.Name;
 }
 
+bool PrintText::LooksAs(const PrintStyle &style) const
+{
+    return TextFont == style.TextFont && TextSize == style.TextSize && Bold == style.Bold
+        && Italic == style.Italic && Underline == style.Underline && Alignment == alignmentOf(style.TextAlign)
+        && ForeColor == style.TextColor && FillColor == style.FillColor;
+}
+
 void PrintText::readJSON(const JSONItem &json)
 {
     Border = ItemJSON::ReadBoolean(json, QStringLiteral("Border"), false);

@@ -27,6 +27,8 @@ public:
     QString ClassName() const override { return QStringLiteral("DEZ_PrintKit.PrintText"); }
 
     virtual void ApplyStyle(const PrintStyle &style);
+    // Whether ApplyStyle(style) would leave the item looking as it does.
+    bool LooksAs(const PrintStyle &style) const;
     void Clone(const PrintItem &other) override;
     PrintItemRef NewOfSameKind(DesignCanvas *canvas) const override;
     JSONItemRef SerializeJSON() const override;

@@ -12,6 +12,7 @@
 #include "platform/Text.h"
 #include "reports/definition/DictStyles.h"
 #include "reports/definition/PrintKitStyles.h"
+#include "reports/definition/StyleExtraction.h"
 #include "reports/definition/items/PrintConstant.h"
 #include "reports/definition/items/PrintField.h"
 #include "reports/definition/items/PrintKitFunctions.h"
@@ -798,12 +799,23 @@ void DesignCanvasWidget::HandleEditCopy()
     const PrintItemList selected = SelectedItems();
     if (selected.empty())
         return;
-    const JSONItemRef items = JSONItem::NewArray();
+    PrintItemList copyable;
     for (const PrintItemRef &item : selected)
         if (IsItemCopyable(item.get()))
-            items->Append(Variant(item->SerializeJSON()));
-    if (items->Count() == 0)
+            copyable.push_back(item);
+    if (copyable.empty())
         return;
+    // A text item's JSON names its style and nothing more of its look, which
+    // the inspector may have changed since: such a copy names a style of the
+    // look it has now.
+    const QStringList styles = CopyStyleNames(copyable);
+    const JSONItemRef items = JSONItem::NewArray();
+    for (size_t i = 0; i < copyable.size(); ++i) {
+        const JSONItemRef json = copyable[i]->SerializeJSON();
+        if (!styles.at(qsizetype(i)).isEmpty())
+            json->SetValue(QStringLiteral("style"), styles.at(qsizetype(i)));
+        items->Append(Variant(json));
+    }
     ReportClipboard::Put(items->ToString(false));
 }
 

@@ -132,6 +132,11 @@ void DesignerCC::PList_PropertyChanged(const QString &)
     GetDesigner()->PListChanged();
 }
 
+void DesignerCC::CommitInspectorEdit()
+{
+    m_PList->TextEntry_LostFocus();
+}
+
 void DesignerCC::Scroller_UndoChanged()
 {
     emit UndoChanged();

@@ -111,6 +111,10 @@ public:
     void SaveReport();
     // Asks the host for a file and saves there.
     void SaveReportAs();
+    // Takes a value still being typed in the inspector's text field into the
+    // report, as leaving the field would: a menu shortcut or the window's
+    // close leaves the focus where it is.
+    void CommitInspectorEdit();
     // The definition as compact text, the report counted as saved; no file.
     QString SaveReportToText();
 

@@ -555,6 +555,7 @@ bool DesignerCC::WriteDefinition(const QString &path, const JSONItemRef &definit
 
 void DesignerCC::SaveReport()
 {
+    CommitInspectorEdit();
     auto *canvas = GetDesigner();
     QString path;
     if (canvas->ReportPath.isEmpty()) {
@@ -583,6 +584,7 @@ void DesignerCC::SaveReport()
 
 void DesignerCC::SaveReportAs()
 {
+    CommitInspectorEdit();
     const QString path = AskSaveFileName ? AskSaveFileName(QStringLiteral("MyReport")) : QString();
     if (path.isEmpty())
         return;

@@ -532,6 +532,8 @@ bool sessionEnding()
 bool tbReports::Event_CancelClose(bool appQuitting)
 {
     (void)appQuitting;
+    // A value still in the inspector's field is an edit like any other.
+    m_ctlDesigner->CommitInspectorEdit();
     if (ContentsChanged() && sessionEnding()) {
         (void)KeepRecoveryCopy();
     } else if (ContentsChanged()) {

@@ -176,6 +176,79 @@ TEST_F(ReportClipboardTest, CutRemovesTheItemsSelectsTheirBandAndUndoesAsDeleteI
     EXPECT_EQ(uids(canvas->Bands[1]), (QStringList{"Text1", "Rect1", "Text2"}));
 }
 
+// The look the inspector sets on a text item, field or constant, as text.
+QString lookOf(const PrintItemRef &item)
+{
+    const auto *t = dynamic_cast<const PrintText *>(item.get());
+    if (!t)
+        return QStringLiteral("not a text");
+    return QStringLiteral("%1 %2 b%3 i%4 u%5 a%6 %7 %8")
+        .arg(t->TextFont)
+        .arg(t->TextSize)
+        .arg(t->Bold)
+        .arg(t->Italic)
+        .arg(t->Underline)
+        .arg(t->Alignment)
+        .arg(t->ForeColor.ToHText(), t->FillColor.ToHText());
+}
+
+TEST_F(ReportClipboardTest, CutAndPastedTextsKeepTheLookSetOnThemSinceTheirStyle)
+{
+    struct Case {
+        const char *change;
+        std::function<void(PrintText &)> apply;
+    };
+    const std::vector<Case> cases = {
+        {"bold", [](PrintText &t) { t.Bold = true; }},
+        {"italic", [](PrintText &t) { t.Italic = true; }},
+        {"underline", [](PrintText &t) { t.Underline = true; }},
+        {"size", [](PrintText &t) { t.TextSize = 18; }},
+        {"font", [](PrintText &t) { t.TextFont = QStringLiteral("Courier New"); }},
+        {"alignment", [](PrintText &t) { t.Alignment = 3; }},
+        {"text colour", [](PrintText &t) { t.ForeColor = Color(200, 0, 0); }},
+        {"fill", [](PrintText &t) { t.FillColor = Color(255, 255, 0); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.change);
+        for (auto &b : canvas->Bands)
+            b->Items().clear();
+        const std::vector<PrintItemRef> sources = {
+            add<PrintText>(body, QStringLiteral("Text1"), 10, 10, 50, 14),
+            add<PrintField>(body, QStringLiteral("Field1"), 70, 10, 50, 14),
+            add<PrintConstant>(body, QStringLiteral("Constants1"), 130, 10, 50, 14)};
+        QStringList looks;
+        for (const PrintItemRef &item : sources) {
+            c.apply(static_cast<PrintText &>(*item));
+            looks << lookOf(item);
+        }
+        ASSERT_NE(looks[0], lookOf(add<PrintText>(header, QStringLiteral("Plain"), 0, 0, 10, 10)));
+
+        // Moved to another band by Cut and Paste, each keeps its look.
+        selectItems({sources[0], sources[1], sources[2]});
+        canvas->HandleEditCut();
+        canvas->SelectBand(footer);
+        canvas->HandleEditPaste();
+        ASSERT_EQ(footer->Items().size(), 3u);
+        for (size_t i = 0; i < 3; ++i)
+            EXPECT_EQ(lookOf(footer->Items()[i]), looks.at(qsizetype(i))) << i;
+
+        // Into another report as well, and the items copied keep their style.
+        const QString styleBefore = static_cast<PrintText &>(*footer->Items()[0]).ZadaruStyle;
+        selectItems({footer->Items()[0], footer->Items()[1], footer->Items()[2]});
+        canvas->HandleEditCopy();
+        EXPECT_EQ(static_cast<PrintText &>(*footer->Items()[0]).ZadaruStyle, styleBefore);
+        TestCanvas other;
+        auto otherBody = std::make_shared<PrintBand>(&other);
+        otherBody->BandType = QStringLiteral("Body");
+        other.Bands.push_back(otherBody);
+        other.SelectBand(otherBody);
+        other.HandleEditPaste();
+        ASSERT_EQ(otherBody->Items().size(), 3u);
+        for (size_t i = 0; i < 3; ++i)
+            EXPECT_EQ(lookOf(otherBody->Items()[i]), looks.at(qsizetype(i))) << i;
+    }
+}
+
 TEST_F(ReportClipboardTest, DuplicateCopiesEachKindBesideItsSource)
 {
     auto t = add<PrintText>(body, QStringLiteral("Text1"), 10, 10, 50, 14);

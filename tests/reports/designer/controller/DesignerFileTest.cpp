@@ -4,6 +4,8 @@
 #include "reports/definition/PrintStyle.h"
 #include "reports/definition/items/PrintLine.h"
 #include "reports/designer/controller/SaveInfo.h"
+#include "reports/designer/inspector/DEZ_PropertyListCC.h"
+#include "reports/designer/inspector/InspectorCanvas.h"
 
 #include "reports/designer/dialogs/winInput.h"
 
@@ -598,4 +600,52 @@ TEST_F(DesignerFileTest, ASaveThatCannotWriteSaysSoAndKeepsTheChanges)
     designer->SaveReport();
     EXPECT_EQ(recorder.Count(), 2);
     EXPECT_EQ(designer->UndoCount(), 1);
+}
+
+// Save and Save As come from menu shortcuts, which leave the focus in the
+// inspector's text field: what was typed there is part of what is saved.
+TEST_F(DesignerFileTest, AValueStillBeingTypedInTheInspectorIsSaved)
+{
+    Connect();
+    const DEZ_PrintKit::PrintBandRef header = Band(QStringLiteral("Header"));
+    ASSERT_TRUE(header && !header->Items().empty());
+    const DEZ_PrintKit::PrintItemRef title = header->Items().front();
+    DEZ_PropertyListCC &inspector = *designer->PList();
+    const auto typeUID = [&](const QString &uid) {
+        Canvas().SelectItem(title);
+        Canvas().RefreshPList();
+        DesignerWindows::Settle();
+        // The value half of the UID row, the first under the ID heading.
+        inspector.PropList_MouseDown(inspector.PropList()->width() - 30, 17 * 2 + 8);
+        ASSERT_TRUE(inspector.TextEntry()->isVisible());
+        inspector.TextEntry()->setText(uid);
+    };
+    const auto savedUIDs = [&](const QString &path) {
+        QStringList uids;
+        const JSONItemRef bands = JSONItem::Parse(ReadFile(path))->Child(QStringLiteral("Bands"));
+        for (int b = 0; bands && b < bands->Count(); ++b) {
+            const JSONItemRef items = bands->ChildAt(b)->Child(QStringLiteral("Items"));
+            for (int i = 0; items && i < items->Count(); ++i)
+                uids << items->ChildAt(i)->LookupString(QStringLiteral("uid"));
+        }
+        return uids;
+    };
+
+    struct Case {
+        const char *command;
+        std::function<void()> save;
+        QString uid;
+    };
+    const std::vector<Case> cases = {{"Save", [&] { designer->SaveReport(); }, QStringLiteral("Heading")},
+                                     {"Save As", [&] { designer->SaveReportAs(); }, QStringLiteral("Subheading")}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.command);
+        const QString path = folder + QStringLiteral("/%1.zadaru_report").arg(c.uid);
+        AnswerSaveWith(path);
+        typeUID(c.uid);
+        c.save();
+        EXPECT_TRUE(savedUIDs(path).contains(c.uid)) << savedUIDs(path).join(QLatin1Char(' ')).toStdString();
+        EXPECT_FALSE(inspector.TextEntry()->isVisible());
+        EXPECT_EQ(designer->UndoCount(), -1) << "the edit went into the file, not after it";
+    }
 }

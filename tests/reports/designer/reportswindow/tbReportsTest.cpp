@@ -10,6 +10,8 @@
 #include "reports/designer/canvas/DesignCanvasWidget.h"
 #include "reports/designer/controller/DesignerCC.h"
 #include "reports/designer/controller/PrinterSetup.h"
+#include "reports/designer/inspector/DEZ_PropertyListCC.h"
+#include "reports/designer/inspector/InspectorCanvas.h"
 #include "reports/designer/preview/PreviewCC.h"
 #include "reports/designer/reportswindow/ReportsToolbar.h"
 #include "reports/designer/reportswindow/SegmentedControl.h"
@@ -78,6 +80,19 @@ protected:
         EngineTestHelper::Stop();
     }
     bool Shown(const QString &name) const { return App().Engine->WindowIsOpen(name); }
+    // Closes the window, answering Cancel to the one question that must come.
+    static void CloseAndCancelTheSaveQuestion(tbReports *window, DialogRecorder &recorder)
+    {
+        QPointer<tbReports> guard(window);
+        recorder.PushAnswer(2);  // Cancel
+        window->close();
+        ASSERT_FALSE(guard.isNull());
+        EXPECT_TRUE(window->isVisible());
+        ASSERT_EQ(recorder.Count(), 1);
+        // A report never saved goes by "Untitled".
+        EXPECT_EQ(recorder.Last().message, QStringLiteral("Do you want to save changes to Untitled before closing?"));
+        EXPECT_TRUE(window->ContentsChanged());
+    }
 
     std::shared_ptr<RecordingAnalytics> analytics;
 };
@@ -371,23 +386,45 @@ TEST_F(ReportsWindowTest, ClosingAChangedWindowAsksAndCancelKeepsItOpen)
     window->show();
     window->SetContentsChanged(true);
     DialogRecorder recorder;
-    recorder.PushAnswer(2);  // Cancel
-    window->close();
-    ASSERT_FALSE(guard.isNull());
-    EXPECT_TRUE(window->isVisible());
+    CloseAndCancelTheSaveQuestion(window, recorder);
     ASSERT_EQ(recorder.Count(), 1);
-    // A report never saved goes by "Untitled".
-    EXPECT_EQ(recorder.Last().message, QStringLiteral("Do you want to save changes to Untitled before closing?"));
     EXPECT_EQ(recorder.Last().explanation,
               QStringLiteral("Do you want to save changes to this report before closing? Any pending changes will be lost."));
     EXPECT_EQ(recorder.Last().buttons, (QStringList{"Save", "Don't Save", "Cancel"}));
-    EXPECT_TRUE(window->ContentsChanged());
 
     recorder.PushAnswer(1);  // Don't Save
     window->close();
     EXPECT_EQ(recorder.Count(), 2);
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(guard.isNull());
+}
+
+// The close button and Ctrl+W leave the focus in the inspector's text field:
+// a value typed there is an edit that the close question asks about.
+TEST_F(ReportsWindowTest, ClosingWhileAValueIsTypedInTheInspectorAsksToSaveIt)
+{
+    auto *window = new tbReports();
+    window->show();
+    DesignerCC *designer = window->ctlDesigner();
+    auto *canvas = designer->GetDesigner();
+    DEZ_PrintKit::PrintItemRef title;
+    for (const auto &band : designer->Bands())
+        if (!title && band && !band->Items().empty())
+            title = band->Items().front();
+    ASSERT_TRUE(title);
+    canvas->SelectItem(title);
+    canvas->RefreshPList();
+    QApplication::processEvents();
+    DEZ_PropertyListCC *inspector = designer->PList();
+    // The value half of the UID row, the first under the ID heading.
+    inspector->PropList_MouseDown(inspector->PropList()->width() - 30, 17 * 2 + 8);
+    ASSERT_TRUE(inspector->TextEntry()->isVisible());
+    inspector->TextEntry()->setText(QStringLiteral("Heading"));
+    ASSERT_FALSE(window->ContentsChanged());
+
+    DialogRecorder recorder;
+    CloseAndCancelTheSaveQuestion(window, recorder);
+    EXPECT_EQ(title->UID(), QStringLiteral("Heading"));
 }
 
 TEST_F(ReportsWindowTest, OpenGoesIntoAnUnchangedWindowAndIntoANewOneOtherwise)
