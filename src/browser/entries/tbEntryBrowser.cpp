@@ -797,6 +797,13 @@ void tbEntryBrowser::RereadWeek()
         return;
     }
 
+    // A row that still holds an edit the database refused would go with the
+    // rows it is built from: the week stays as shown until that edit is
+    // written (leaving the row, another week or closing write it).
+    for (const auto &row : Rows) {
+        if (row && row->HoldsUnsavedEdit())
+            return;
+    }
     // Entries came, went or moved: the week is built again where the user was.
     const int scrolled = ScrollBar1->value();
     WeekRows = fresh;

@@ -145,7 +145,7 @@ tbBrowser::tbBrowser() : QMainWindow(nullptr)
     CreateControls();
     // Quitting does not close the window: what was typed and not yet saved
     // is written before the application ends.
-    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { SaveIfChanged(); });
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { SaveBeforeTheFieldsGo(true); });
 }
 
 tbBrowser::~tbBrowser()
@@ -511,7 +511,7 @@ void tbBrowser::resizeEvent(QResizeEvent *event)
 
 void tbBrowser::closeEvent(QCloseEvent *event)
 {
-    SaveIfChanged();
+    SaveBeforeTheFieldsGo(true);
     tPlay->stop();
     modDuzuzaririr::JobListClosed(popActivity);
     if (Engine *engine = TheEngine())
@@ -930,7 +930,7 @@ void tbBrowser::GetImage()
 {
     // What was typed for the capture on screen is kept before another one
     // replaces it: the slider and playback take no focus from the fields.
-    SaveIfChanged();
+    SaveBeforeTheFieldsGo(false);
     m_loadedEntry = CurrentFields();
     m_saveFailed = false;
     OriginalImages.clear();
@@ -1130,6 +1130,16 @@ void tbBrowser::RefreshImage(bool loadEntry)
         }
         m_loadedEntry = CurrentFields();
         m_saveFailed = false;
+        // Back on a capture whose edit the database refused: the edit is
+        // shown again, still to be written, over what the file holds.
+        const auto held = m_unsaved.find(ImageDateTime->SQLDateTime());
+        if (held != m_unsaved.end()) {
+            ShowText(txtEntry, held->Entry);
+            ShowDuration(held->Duration);
+            modDuzuzaririr::ShowActivity(popActivity, held->ActivityId);
+            m_saveFailed = true;
+            m_unsaved.erase(held);
+        }
     }
     PrefetchNeighbours();
 }
@@ -1224,17 +1234,56 @@ void tbBrowser::DoSaveEntry()
         return;
     const FlagGuard saving(m_saving);
     const EntryFields fields = CurrentFields();
-    engine->TimeEntries->SetEntry(ImageDateTime->SQLDateTime(), fields.ActivityId, fields.Entry,
-                                  DurationText::Currency(fields.Duration));
-    const bool written = engine->TimeDB && engine->TimeDatabaseUsable() && !engine->TimeDB->Error();
-    if (engine->TimeDB)
-        engine->TimeDB->SQLExecute(QStringLiteral("COMMIT"));
+    const bool written = WriteEntry(*engine, ImageDateTime->SQLDateTime(), fields);
     // A write the database refused (another program holds it locked) leaves
     // the edit as the fields show it, still to be saved: the next step away
     // from the entry tries it again.
     m_saveFailed = !written;
-    if (written)
+    if (written) {
         m_loadedEntry = fields;
+        return;
+    }
+    // Until the event that led here is over: a button that steps on a press
+    // first takes the focus from the field, and that save has just been
+    // refused.
+    m_refusedJustNow = true;
+    QTimer::singleShot(0, this, [this] { m_refusedJustNow = false; });
+}
+
+bool tbBrowser::WriteEntry(Engine &engine, const QString &key, const EntryFields &fields)
+{
+    engine.TimeEntries->SetEntry(
+        key, fields.ActivityId, fields.Entry, DurationText::Currency(fields.Duration));
+    const bool written = engine.TimeDB && engine.TimeDatabaseUsable() && !engine.TimeDB->Error();
+    if (engine.TimeDB)
+        engine.TimeDB->SQLExecute(QStringLiteral("COMMIT"));
+    return written;
+}
+
+void tbBrowser::SaveBeforeTheFieldsGo(bool lastChance)
+{
+    if (m_saving)
+        return;
+    // Taken now: the playback timer may step on behind a box.
+    const QString key = ImageDateTime ? ImageDateTime->SQLDateTime() : QString();
+    const bool changed = ImageDateTime && EntryChanged();
+    const EntryFields fields = CurrentFields();
+    Engine *engine = TheEngine();
+    bool tried = false;
+    if (engine && engine->TimeEntries && !m_unsaved.isEmpty()) {
+        const FlagGuard saving(m_saving);
+        tried = true;
+        while (!m_unsaved.isEmpty() && WriteEntry(*engine, m_unsaved.firstKey(), m_unsaved.first()))
+            m_unsaved.erase(m_unsaved.begin());
+    }
+    // One try, and one box, a step: an edit still refused keeps the one on
+    // screen from being tried, and so does the refusal that has just come
+    // of leaving the field for the button of this very step. The window
+    // going is the last chance and tries it all the same.
+    if (m_unsaved.isEmpty() && (lastChance || tried || !m_refusedJustNow))
+        SaveIfChanged();
+    if (changed && (m_saveFailed || !m_unsaved.isEmpty()))
+        m_unsaved.insert(key, fields);
 }
 
 void tbBrowser::txtEntry_LostFocus()

@@ -6,6 +6,7 @@
 #include "platform/Date.h"
 
 #include <QMainWindow>
+#include <QMap>
 #include <QPointer>
 #include <QSize>
 #include <QTimer>
@@ -14,6 +15,7 @@
 #include <optional>
 
 class BrowserToolbar;
+class Engine;
 class NavSegments;
 class QComboBox;
 class QLabel;
@@ -156,6 +158,11 @@ public:
     bool EntryChanged() const { return CurrentFields() != m_loadedEntry; }
     // Saves the fields under the capture shown when they changed.
     void SaveIfChanged();
+    // Before the fields show another capture or the window goes: the edits
+    // the database refused for other captures are written first, then the
+    // one on screen; what is still refused is kept for the next time.
+    // lastChance: the window goes, nothing is kept after this.
+    void SaveBeforeTheFieldsGo(bool lastChance);
     // Shows "hh:mm" in the duration field, or leaves it blank with its cue.
     void SetDurationText(const QString &text);
     // Shows the stored hours; while the field keeps that text, the entry
@@ -201,6 +208,8 @@ private:
 
     // Sets a field's text where it differs from what it shows.
     static void ShowText(QLineEdit *field, const QString &text);
+    // Writes the entry under the key; false when the database refused it.
+    static bool WriteEntry(Engine &engine, const QString &key, const EntryFields &fields);
 
     PictureCache m_pictures;
     std::shared_ptr<SQLitePreparedStatement> m_entryQuery;
@@ -209,8 +218,13 @@ private:
     double m_shownDurationHours = 0;
     EntryFields m_loadedEntry;
     bool m_saving = false;
-    // The last save of the fields was refused by the database.
+    // The last save of the fields was refused by the database; in the event
+    // being handled now.
     bool m_saveFailed = false;
+    bool m_refusedJustNow = false;
+    // Edits the database refused for captures no longer shown, by key:
+    // written before the fields next go, shown again on their capture.
+    QMap<QString, EntryFields> m_unsaved;
     bool m_prefetchQueued = false;
     // The entry or the duration was clicked while another window was active.
     bool m_fieldClickedSinceInactive = false;

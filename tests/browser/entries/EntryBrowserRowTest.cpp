@@ -357,6 +357,30 @@ TEST_F(EntryBrowserRowTest, AnEditALockedDatabaseRefusesIsTriedOnceAndKept)
     EXPECT_EQ(Dialogs.Count(), before + 1);
 }
 
+// The screenshot browser adds an entry to the week while a row holds an edit
+// the lock refused; coming back to the window must not build the week anew
+// from the file and drop that edit with its row.
+TEST_F(EntryBrowserRowTest, AnEditALockedDatabaseRefusedOutlivesAnEntryAddedElsewhere)
+{
+    tbEntryBrowserRow &row = ShowRow();
+    tbEntryBrowser &window = *tbEntryBrowser::Existing();
+    const int before = Dialogs.Count();
+    {
+        DatabaseLockedElsewhere lock(E().TimeDB);
+        row.txtEntry->setText(QStringLiteral("Typed while locked"));
+        LeaveField(row.txtEntry);
+        ASSERT_EQ(Dialogs.Count(), before + 1);
+    }
+    AddEntry(QStringLiteral("2021-10-14 08:00:00"), 102, QStringLiteral("From the captures"), 0.25);
+    window.RereadWeek();
+    ASSERT_EQ(window.Rows.size(), 2);
+    EXPECT_EQ(window.Rows.first()->txtEntry->text(), QStringLiteral("Typed while locked"));
+    window.close();
+    QApplication::processEvents();
+    EXPECT_EQ(Stored(QStringLiteral("2021-10-15 09:30:27")), QStringLiteral("101|Typed while locked|1.5"));
+    EXPECT_EQ(Dialogs.Count(), before + 1);
+}
+
 TEST_F(EntryBrowserRowTest, EscapeLeavesTheFieldAndSaves)
 {
     tbEntryBrowserRow &row = ShowRow();

@@ -215,9 +215,48 @@ TEST_F(BrowserEntryTest, AnEntryALockedDatabaseRefusesIsTriedOnceAndKept)
     EXPECT_EQ(b.txtEntry->text(), QStringLiteral("Planning"));
     EXPECT_EQ(StoredEntry(QStringLiteral("2024-03-05 09:30:00")), QString());
     lock.Release();
+    // The user's next step is an event of its own.
+    QApplication::processEvents();
     b.GoNext();
     EXPECT_EQ(StoredEntry(QStringLiteral("2024-03-05 09:30:00")), QStringLiteral("0|Planning|0"));
     EXPECT_EQ(dialogs.Count(), 1);
+}
+
+// Stepping on while another program holds the file: each step brings up one
+// box (a step button's press, which first takes the focus from the field,
+// too), and every refused entry is kept (shown again on its capture) until a
+// step after the file is free writes them all.
+TEST_F(BrowserEntryTest, EntriesALockedDatabaseRefusesAreKeptWhileStepping)
+{
+    WriteDay(2024, 3, 5, 9, 30, 3, 20);
+    tbBrowser &b = Open();
+    DialogRecorder dialogs;
+    {
+        DatabaseLockedElsewhere lock(App().Engine->TimeDB);
+        b.txtEntry->setText(QStringLiteral("Planning"));
+        b.txtDuration->setText(QStringLiteral("01:30"));
+        // A press on a step button: the field loses the focus, then the step.
+        b.txtEntry_LostFocus();
+        b.GoNext();
+        ASSERT_EQ(dialogs.Count(), 1);
+        EXPECT_EQ(b.txtEntry->text(), QString());
+        b.txtEntry->setText(QStringLiteral("Review"));
+        b.GoNext();
+        EXPECT_EQ(dialogs.Count(), 2);
+        b.GoPrev();
+        EXPECT_EQ(dialogs.Count(), 3);
+        EXPECT_EQ(b.txtEntry->text(), QStringLiteral("Review"));
+        b.GoPrev();
+        EXPECT_EQ(dialogs.Count(), 4);
+        EXPECT_EQ(b.txtEntry->text(), QStringLiteral("Planning"));
+        EXPECT_EQ(b.txtDuration->text(), QStringLiteral("01:30"));
+    }
+    EXPECT_EQ(EntryCount(), 0);
+    b.GoNext();
+    EXPECT_EQ(dialogs.Count(), 4);
+    EXPECT_EQ(StoredEntry(QStringLiteral("2024-03-05 09:30:00")), QStringLiteral("0|Planning|1.5"));
+    EXPECT_EQ(StoredEntry(QStringLiteral("2024-03-05 09:30:20")), QStringLiteral("0|Review|0"));
+    EXPECT_EQ(b.txtEntry->text(), QStringLiteral("Review"));
 }
 
 // A store of one year holds a single folder: coming back to the window after
