@@ -98,6 +98,9 @@ struct DisplayCapture::Connection {
     // Made once at the start: an Area points into it.
     std::vector<Screen> screens;
     bool randr = false;
+    // The first event number of RandR, once the server tells this
+    // connection when a screen changes its size; 0 until then.
+    uint8_t sizeEvents = 0;
     bool shm = false;
     std::vector<Segment> segments;
     // A monitor's name is an atom, and an atom names the same text for as
@@ -172,6 +175,37 @@ struct DisplayCapture::Connection {
             AskFirstBand();
         return monitors;
     }
+    // The sizes in the connection's start-up data are those of that moment:
+    // a screen resized since (a monitor plugged in, a mode set) is measured
+    // again, and the screens after it move with its right edge. The events
+    // the server sent before the answers already waited for are in by now,
+    // so a list of displays is never cut to a size older than itself; only
+    // a change costs a round trip.
+    void FollowSizeChanges()
+    {
+        if (!sizeEvents)
+            return;
+        bool changed = false;
+        while (xcb_generic_event_t *event = xcb_poll_for_event(conn)) {
+            changed = changed || (event->response_type & 0x7f) == sizeEvents + XCB_RANDR_SCREEN_CHANGE_NOTIFY;
+            std::free(event);
+        }
+        if (!changed)
+            return;
+        std::vector<xcb_get_geometry_cookie_t> asked;
+        asked.reserve(screens.size());
+        for (const Screen &screen : screens)
+            asked.push_back(xcb_get_geometry(conn, screen.root));
+        int left = 0;
+        for (size_t i = 0; i < screens.size(); ++i) {
+            XReply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(conn, asked[i], nullptr));
+            if (geometry)
+                screens[i].desktop = QRect(0, 0, geometry->width, geometry->height);
+            screens[i].origin = QPoint(left, 0);
+            left += screens[i].desktop.width();
+        }
+    }
+
     void AskFirstBand()
     {
         if (shm && !firstArea.isEmpty()
@@ -305,6 +339,11 @@ bool DisplayCapture::Connect()
         XReply<xcb_randr_query_version_reply_t> version(
             xcb_randr_query_version_reply(x->conn, xcb_randr_query_version(x->conn, 1, 5), nullptr));
         x->randr = version && (version->major_version > 1 || version->minor_version >= 5);
+        if (version) {
+            for (const Screen &screen : x->screens)
+                xcb_randr_select_input(x->conn, screen.root, XCB_RANDR_NOTIFY_MASK_SCREEN_CHANGE);
+            x->sizeEvents = randr->first_event;
+        }
     }
     const xcb_query_extension_reply_t *shm = xcb_get_extension_data(x->conn, &xcb_shm_id);
     x->shm = shm && shm->present;
@@ -343,11 +382,16 @@ std::vector<DisplayCapture::Monitor> DisplayCapture::ActiveDisplays()
         xcb_get_atom_name_cookie_t cookie;
     };
     std::vector<Asked> asked;
+    std::vector<XReply<xcb_randr_get_monitors_reply_t>> replies;
+    replies.reserve(m_x->screens.size());
+    for (size_t i = 0; i < m_x->screens.size(); ++i)
+        replies.emplace_back(
+            m_x->randr ? xcb_randr_get_monitors_reply(m_x->conn, monitors[i], nullptr) : nullptr);
+    m_x->FollowSizeChanges();
     for (size_t i = 0; i < m_x->screens.size(); ++i) {
         const Screen &screen = m_x->screens[i];
         const size_t before = result.size();
-        XReply<xcb_randr_get_monitors_reply_t> reply(
-            m_x->randr ? xcb_randr_get_monitors_reply(m_x->conn, monitors[i], nullptr) : nullptr);
+        const XReply<xcb_randr_get_monitors_reply_t> &reply = replies[i];
         if (reply) {
             for (auto it = xcb_randr_get_monitors_monitors_iterator(reply.get()); it.rem;
                  xcb_randr_monitor_info_next(&it)) {

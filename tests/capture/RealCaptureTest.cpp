@@ -238,4 +238,90 @@ INSTANTIATE_TEST_SUITE_P(Servers, RealCaptureScreens,
                              return std::string(info.param.name);
                          });
 
+// A server whose screen 0 changes its size between two ticks: the screen it
+// starts with, the size it takes, and where the displays are then.
+struct ResizeCase {
+    const char *name;
+    QStringList screens;
+    QSize before;
+    QSize after;
+    bool shared;
+};
+
+void PrintTo(const ResizeCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class RealCaptureResize : public ::testing::TestWithParam<ResizeCase> {};
+
+// The capture keeps the connection it made at the first tick: the tick after
+// a screen changed its size (a monitor plugged in, a mode set) shows all of
+// the screen at its new size, and the screens after it beside its new right
+// edge.
+TEST_P(RealCaptureResize, TheTickAfterAScreenChangedItsSizeShowsAllOfItAndTheNextBesideIt)
+{
+    const ResizeCase &c = GetParam();
+    XvfbServer server(c.screens);
+    if (!server.Started())
+        GTEST_SKIP() << "needs Xvfb";
+    if (!server.SetScreenSize(0, c.before))
+        GTEST_SKIP() << "the X server cannot change a screen's size";
+    const QRgb colours[] = {qRgb(0xc0, 0x30, 0x20), qRgb(0x20, 0x40, 0xd0)};
+    server.UseAsDisplay();
+
+    auto displays = std::make_unique<DisplayCapture>();
+    displays->SetSharedMemoryAllowed(c.shared);
+    TimerOnAFixedClock tick(std::move(displays));
+    const RecordingHost::State &state = tick.state;
+    const QString day = tick.Day();
+    const QSize sizes[] = {c.before, c.after};
+    for (int n = 0; n < 2; ++n) {
+        if (n == 1) {
+            ASSERT_TRUE(server.SetScreenSize(0, c.after));
+        }
+        for (qsizetype i = 0; i < c.screens.size(); ++i)
+            ASSERT_TRUE(server.PaintScreen(int(i), colours[i]));
+        tick.timer.Action();
+        const QString minute = QStringLiteral("9-4%1-00").arg(1 + n);
+        QStringList names = {minute + QStringLiteral("_disp-1_pos0x0.jpg")};
+        if (c.screens.size() > 1)
+            names << minute + QStringLiteral("_disp-2_pos%1x0.jpg").arg(sizes[n].width());
+        EXPECT_EQ(QDir(day).entryList({minute + QLatin1Char('*')}, QDir::Files), names)
+            << state.log.join('\n').toStdString();
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            const QString path = day + QLatin1Char('/') + names[i];
+            const QImage picture = QImageReader(path).read();
+            const QSize size = i == 0 ? sizes[n] : QSize(400, 300);
+            ASSERT_EQ(picture.size(), size) << path.toStdString() << "\n" << state.log.join('\n').toStdString();
+            // JPEG is lossy: the colour comes back close, not exact.
+            for (const QPoint &p : {QPoint(5, 5), QPoint(size.width() - 5, size.height() - 5)}) {
+                const QColor got(picture.pixel(p));
+                EXPECT_NEAR(got.red(), qRed(colours[i]), 12) << path.toStdString();
+                EXPECT_NEAR(got.green(), qGreen(colours[i]), 12) << path.toStdString();
+                EXPECT_NEAR(got.blue(), qBlue(colours[i]), 12) << path.toStdString();
+            }
+        }
+        tick.clock.AdvanceSeconds(60);
+    }
+    EXPECT_EQ(state.screenshotCount, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Servers, RealCaptureResize,
+    ::testing::Values(
+        ResizeCase{"grown_shared", {QStringLiteral("640x480x24")}, QSize(320, 240), QSize(640, 480), true},
+        ResizeCase{"grown_plain", {QStringLiteral("640x480x24")}, QSize(320, 240), QSize(640, 480), false},
+        ResizeCase{"first_of_two_grown",
+                   {QStringLiteral("640x480x24"), QStringLiteral("400x300x24")},
+                   QSize(320, 240),
+                   QSize(640, 480),
+                   true},
+        ResizeCase{"first_of_two_shrunk",
+                   {QStringLiteral("640x480x24"), QStringLiteral("400x300x24")},
+                   QSize(640, 480),
+                   QSize(320, 240),
+                   true}),
+    [](const ::testing::TestParamInfo<ResizeCase> &info) { return std::string(info.param.name); });
+
 }  // namespace
