@@ -853,13 +853,24 @@ bool tbEntryBrowser::DoKey(const QString &)
     return false;
 }
 
-void tbEntryBrowser::FlushPendingSaves()
+bool tbEntryBrowser::FlushPendingSaves()
 {
+    bool written = true;
     const QList<QPointer<tbEntryBrowserRow>> rows = Rows;
     for (const auto &row : rows) {
-        if (row && row->SavePending())
+        if (row && row->SavePending()) {
             row->FlushPendingSave();
+            if (row && row->HoldsUnsavedEdit())
+                written = false;
+        }
     }
+    return written;
+}
+
+bool tbEntryBrowser::HoldsUnsavedEdits() const
+{
+    return std::any_of(
+        Rows.begin(), Rows.end(), [](const auto &row) { return row && row->HoldsUnsavedEdit(); });
 }
 
 void tbEntryBrowser::SaveRowsBeforeTheyGo(const QWidget *focused)

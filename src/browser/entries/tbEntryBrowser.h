@@ -120,8 +120,11 @@ public:
     // The week start of the chosen week row as total seconds, if one is chosen.
     std::optional<qint64> ChosenWeekStart() const;
 
-    // Runs the saves that rows have queued on losing the focus, now.
-    void FlushPendingSaves();
+    // Runs the saves that rows have queued on losing the focus, now; false
+    // when one of them was not written.
+    bool FlushPendingSaves();
+    // A row shows an edit whose save failed.
+    bool HoldsUnsavedEdits() const;
     // Before the rows go (the window closes, another week is chosen): runs
     // the queued saves, and writes the row holding the focused widget and
     // every row that still shows an edit whose save failed.

@@ -283,9 +283,10 @@ void tbEntryBrowserPublish::btnCalculate_Action()
         return;
     QPointer<tbEntryBrowserPublish> self(this);
     // Start times come from the database as it is now, not from the week as
-    // it was read: rows may have been moved since.
-    window->FlushPendingSaves();
-    if (!self)
+    // it was read: rows may have been moved since. A save refused there (its
+    // box has said why) would be refused again by every row to fill.
+    const bool written = window->FlushPendingSaves();
+    if (!self || !written)
         return;
     // Every entry the window lists bounds the one before it, those without an
     // activity too.
@@ -362,9 +363,14 @@ void tbEntryBrowserPublish::btnPublish_Action()
         return;
 
     // The week as the database holds it now: durations and moves saved since
-    // the week was shown are part of what is published.
-    if (tbEntryBrowser *window = tbEntryBrowser::Existing())
-        window->FlushPendingSaves();
+    // the week was shown are part of what is published. An edit the database
+    // still refuses (its box has said so) would go out as the file holds it,
+    // not as the week shows it: nothing is published then.
+    if (tbEntryBrowser *window = tbEntryBrowser::Existing()) {
+        window->SaveRowsBeforeTheyGo(nullptr);
+        if (!self || window->HoldsUnsavedEdits())
+            return;
+    }
     if (!self)
         return;
     const RecordSetRef week = engine.TimeEntries->GetEntries(PublishWeekStart.TotalSecondsInteger());

@@ -594,6 +594,46 @@ TEST_F(EntryBrowserPublishTest, DurationsStopAtTheFirstSaveALockedDatabaseRefuse
     EXPECT_EQ(Stored(QStringLiteral("2024-03-05 09:00:00")), QStringLiteral("101|a|0.5"));
 }
 
+// An edit left in a field (its save queued) is refused by the lock when a
+// button of the panel is pressed: one box, and neither button goes on as if
+// the week were stored as shown. Publishing resumes once the file is free.
+TEST_F(EntryBrowserPublishTest, AQueuedSaveALockedDatabaseRefusesStopsTheButtons)
+{
+    SetTargets(QStringLiteral("0"), QStringLiteral("0"));
+    // The next entry of the day ends the first one: its duration can be worked out.
+    AddEntry(QStringLiteral("2024-12-31 10:00:00"), 101, QStringLiteral("Standup"), 0.5);
+    tbEntryBrowserPublish &panel = ShowWeek();
+    tbEntryBrowser &window = *tbEntryBrowser::Existing();
+    Choose(panel, QStringLiteral("Office"));
+    const int before = Dialogs.Count();
+    {
+        DatabaseLockedElsewhere lock(E().TimeDB);
+        for (const bool publish : {false, true}) {
+            SCOPED_TRACE(publish ? "Publish Now" : "Calculate Durations");
+            window.Rows[0]->txtDuration->setText(publish ? QStringLiteral("0.75") : QString());
+            QFocusEvent out(QEvent::FocusOut, Qt::MouseFocusReason);
+            QApplication::sendEvent(window.Rows[0]->txtDuration, &out);
+            const int shown = Dialogs.Count();
+            const qsizetype mark = LogMark();
+            if (publish)
+                panel.btnPublish_Action();
+            else
+                panel.btnCalculate_Action();
+            EXPECT_EQ(Dialogs.Count(), shown + 1);
+            EXPECT_TRUE(Dialogs.Last().message.contains(QStringLiteral("locked by another program")));
+            EXPECT_EQ(panel.ActiveRun(), nullptr);
+            EXPECT_EQ(LogSince(mark).filter(QStringLiteral("[SQL] INSERT")).size(), 1);
+        }
+    }
+    EXPECT_EQ(Dialogs.Count(), before + 2);
+    EXPECT_EQ(Stored(QStringLiteral("2024-12-31 09:00:00")), QStringLiteral("101|Parser|1.25"));
+    const qsizetype mark = LogMark();
+    panel.btnPublish_Action();
+    WaitFor(panel.ActiveRun());
+    EXPECT_TRUE(LogSince(mark).contains(QStringLiteral("[Script] entry 2024-12-31 09:00:00 0.75 Parser")));
+    EXPECT_FALSE(Dialogs.Last().message.contains(QStringLiteral("locked")));
+}
+
 TEST_F(EntryBrowserPublishTest, TheLastEntryOfADayEndsWithItsLatestCaptureByName)
 {
     // A day folder copied back from a backup: every file is created now, in
