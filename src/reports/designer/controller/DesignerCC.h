@@ -160,6 +160,8 @@ signals:
     void LoadStatusUpdate(const QString &message);
     void MouseCoordinates(int x, int y);
     void PerformUpdateToolbar();
+    // A save wrote the report whole: nothing in the window is unsaved now.
+    void ReportSaved();
     void TitleChange(const QString &title);
     void UndoChanged();
     void WindowSuggestion(const QRect &rect);
@@ -181,6 +183,8 @@ private:
     // ---- new report ----
     void Init();
     void Reset();
+    // After a save: both lists emptied, the saved report their first entry.
+    void startHistoryAtSavedReport();
     void ResizePage();
 
     // ---- the definition file ----

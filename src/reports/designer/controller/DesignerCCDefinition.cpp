@@ -576,8 +576,7 @@ void DesignerCC::SaveReport()
     }
     canvas->ReportPath = SaveInfo::Of(path);
     canvas->ReportName = QFileInfo(path).fileName();
-    canvas->aroUndo.clear();
-    canvas->aroRedo.clear();
+    startHistoryAtSavedReport();
     emit PerformUpdateToolbar();
     UpdateWindowTitle(canvas->ReportName);
 }
@@ -602,17 +601,27 @@ void DesignerCC::SaveReportAs()
         return;
     }
     UpdateWindowTitle(canvas->ReportName);
+    startHistoryAtSavedReport();
+    emit PerformUpdateToolbar();
+}
+
+void DesignerCC::startHistoryAtSavedReport()
+{
+    // The saved report is where the history starts again, as the report read
+    // from its file is: with the list left empty, the first edit after a save
+    // was the list's first entry, with nothing before it to go back to, and it
+    // counted as no change, so closing the window dropped it without asking.
+    auto *canvas = GetDesigner();
     canvas->aroUndo.clear();
     canvas->aroRedo.clear();
-    emit PerformUpdateToolbar();
+    canvas->UndoAdd(QStringLiteral("Initial State"));
+    emit ReportSaved();
 }
 
 QString DesignerCC::SaveReportToText()
 {
     const QString text = BuildReportJSON()->ToString(false);
-    auto *canvas = GetDesigner();
-    canvas->aroUndo.clear();
-    canvas->aroRedo.clear();
+    startHistoryAtSavedReport();
     emit PerformUpdateToolbar();
     return text;
 }

@@ -308,6 +308,7 @@ void tbReports::CreateControls()
     connect(m_ctlDesigner, &DesignerCC::BandCoordinates, this,
             [this](const QString &band, int x, int y) { ctlDesigner_BandCoordinates(band, x, y); });
     connect(m_ctlDesigner, &DesignerCC::PerformUpdateToolbar, this, [this] { ctlDesigner_PerformUpdateToolbar(); });
+    connect(m_ctlDesigner, &DesignerCC::ReportSaved, this, [this] { SetContentsChanged(false); });
     connect(m_ctlDesigner, &DesignerCC::TitleChange, this, [this](const QString &t) { ctlDesigner_TitleChange(t); });
     connect(m_ctlDesigner, &DesignerCC::EditStyles, this, [this] { HandleStyles(); });
     connect(m_ctlDesigner, &DesignerCC::WindowSuggestion, this,
@@ -1388,7 +1389,8 @@ void tbReports::UpdateToolbar()
                                QStringLiteral("PageSetup")},
                    connected);
     SetToolbarItem(QStringLiteral("SaveReport"), connected && m_ctlDesigner->UndoCount() >= 0);
-    // A save empties the history: only then does a marked change go.
+    // No history at all (a report just made anew) holds no change; a save
+    // says so itself (ReportSaved).
     if (m_ctlDesigner->UndoCount() < 0)
         SetContentsChanged(false);
 }

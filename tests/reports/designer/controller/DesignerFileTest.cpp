@@ -91,7 +91,8 @@ TEST_F(DesignerFileTest, SavedReportsOpenAsTheyWereSaved)
     designer->SaveReport();
     EXPECT_EQ(suggestedNames, QStringList({"MyReport"}));
     EXPECT_EQ(JSONItem::Parse(ReadFile(path))->LookupString(QStringLiteral("Name")), QString());
-    EXPECT_EQ(designer->UndoCount(), -1);
+    // The history starts again at the report as saved.
+    EXPECT_EQ(designer->UndoCount(), 0);
     Canvas().UndoAdd(QStringLiteral("Edit"));
     designer->SaveReport();
     EXPECT_EQ(suggestedNames.size(), 1);
@@ -646,6 +647,6 @@ TEST_F(DesignerFileTest, AValueStillBeingTypedInTheInspectorIsSaved)
         c.save();
         EXPECT_TRUE(savedUIDs(path).contains(c.uid)) << savedUIDs(path).join(QLatin1Char(' ')).toStdString();
         EXPECT_FALSE(inspector.TextEntry()->isVisible());
-        EXPECT_EQ(designer->UndoCount(), -1) << "the edit went into the file, not after it";
+        EXPECT_EQ(designer->UndoCount(), 0) << "the edit went into the file, not after it";
     }
 }

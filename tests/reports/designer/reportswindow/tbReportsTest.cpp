@@ -648,6 +648,66 @@ TEST_F(ReportsWindowTest, OpeningAReportWithAPageSetUpIsNoChangeAndTheQuestionNa
     delete guard.data();
 }
 
+TEST_F(ReportsWindowTest, TheFirstEditAfterASaveIsAChangeThatCanBeUndoneAndIsAskedAboutAtTheClose)
+{
+    const QString path = QDir(TestEnvironment::NewFolder(QStringLiteral("reports"))).filePath(QStringLiteral("Week.zadaru_report"));
+    auto *window = new tbReports();
+    QPointer<tbReports> guard(window);
+    window->show();
+    DesignerCC *designer = window->ctlDesigner();
+    auto *canvas = designer->GetDesigner();
+    // An undo puts copies of the bands in place: looked up each time.
+    const auto band = [designer] {
+        for (const auto &b : designer->Bands())
+            if (b)
+                return b;
+        return DEZ_PrintKit::PrintBandRef();
+    };
+    ASSERT_TRUE(band());
+    // Saved twice: the second save, to the file the first chose, of an edit
+    // made after the first.
+    for (int save = 0; save < 2; ++save) {
+        SCOPED_TRACE(save);
+        {
+            DialogRecorder recorder;
+            if (save == 0)
+                recorder.PushTextAnswer(path);
+            window->HandleSave();
+        }
+        ASSERT_TRUE(QFileInfo::exists(path));
+        EXPECT_FALSE(window->ContentsChanged());
+        const double savedHeight = band()->Height;
+        // An edit: its snapshot first, then the change.
+        canvas->UndoAdd(QStringLiteral("Resize Band"));
+        band()->Height = savedHeight + 40;
+        EXPECT_TRUE(window->ContentsChanged());
+        EXPECT_EQ(designer->UndoCount(), 1);
+        EXPECT_EQ(designer->UndoText(1), QStringLiteral("Resize Band"));
+        window->Event_EnableMenuItems();
+        QAction *undo = window->MenuItem(QStringLiteral("EditUndo"));
+        ASSERT_NE(undo, nullptr);
+        EXPECT_TRUE(undo->isEnabled());
+        EXPECT_EQ(undo->text(), QStringLiteral("Undo Resize Band"));
+        {
+            DialogRecorder recorder;
+            recorder.PushAnswer(2);  // Cancel
+            window->close();
+            ASSERT_EQ(recorder.Count(), 1);
+            EXPECT_EQ(recorder.Last().message,
+                      QStringLiteral("Do you want to save changes to Week.zadaru_report before closing?"));
+            ASSERT_FALSE(guard.isNull());
+            EXPECT_TRUE(window->isVisible());
+        }
+        // Undo goes back to the report as saved, which is no change.
+        designer->Undo();
+        EXPECT_EQ(band()->Height, savedHeight);
+        EXPECT_FALSE(window->ContentsChanged());
+        canvas->UndoAdd(QStringLiteral("Resize Band"));
+        band()->Height = savedHeight + 40;
+    }
+    delete guard.data();
+}
+
 TEST_F(ReportsWindowTest, ASaveNameWithoutTheReportExtensionGetsItSoOpenListsTheFile)
 {
     const QString folder = TestEnvironment::NewFolder(QStringLiteral("reports"));
