@@ -1,14 +1,13 @@
 #include "EntryBrowserFixture.h"
+#include "core/AfterQuit.h"
 #include "core/DatabaseLockedElsewhere.h"
 #include "core/services/CoreServices.h"
-#include "platform/MainThread.h"
 #include "platform/ScopeGuard.h"
 
 #include <QDir>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QPointer>
-#include <QTimer>
 
 #include <utility>
 
@@ -409,14 +408,7 @@ TEST_F(EntryBrowserRowTest, AnEditStillRefusedWhenTheRowsWouldGoIsLostOnlyWhenTh
     const QString key = QStringLiteral("2021-10-15 09:30:27");
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        // A quit ends the event loops from then on; one run to its end lets
-        // the next case's loops run again.
-        const ScopeGuard afterQuit([] {
-            App().ReleaseClosedWindows();
-            QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
-            QCoreApplication::exec();
-            MainThread::SetQuitting(false);
-        });
+        const AfterQuit afterQuit;
         if (tbEntryBrowser *open = tbEntryBrowser::Existing())
             delete open;
         E().TimeDB->SQLExecute(QStringLiteral("DELETE FROM entries"));

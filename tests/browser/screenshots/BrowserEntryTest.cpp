@@ -1,4 +1,5 @@
 #include "BrowserFixture.h"
+#include "core/AfterQuit.h"
 #include "core/DatabaseLockedElsewhere.h"
 #include "core/services/CoreServices.h"
 #include "browser/QtPrinters.h"
@@ -7,7 +8,6 @@
 #include "browser/timeline/tbTimelineSlider.h"
 #include "core/data/TimeEntries.h"
 #include "platform/DialogRecorder.h"
-#include "platform/MainThread.h"
 #include "platform/ScopeGuard.h"
 
 #include <QApplication>
@@ -15,7 +15,6 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPointer>
-#include <QTimer>
 
 #include <utility>
 
@@ -283,14 +282,7 @@ TEST_F(BrowserEntryTest, AnEntryStillRefusedWhenTheWindowWouldGoIsLostOnlyWhenTh
     const QString key = QStringLiteral("2024-03-05 09:30:00");
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        // A quit ends the event loops from then on; one run to its end lets
-        // the next case's loops run again.
-        const ScopeGuard afterQuit([] {
-            App().ReleaseClosedWindows();
-            QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
-            QCoreApplication::exec();
-            MainThread::SetQuitting(false);
-        });
+        const AfterQuit afterQuit;
         App().Engine->TimeDB->SQLExecute(QStringLiteral("DELETE FROM entries"));
         QPointer<tbBrowser> b = &Open();
         DialogRecorder dialogs;
