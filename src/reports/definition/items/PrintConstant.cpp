@@ -61,7 +61,7 @@ void PrintConstant::Draw(GraphicsSurface &g, double scale)
     try {
         SetUpFont(g, double(TextSize) * scale);
         g.SetForeColor(ForeColor.ToQColor());
-        QStringList lines = GetWrapLines(g, ConstantKey, WholeNumber(Width * scale, "The width"));
+        QStringList lines = GetWrapLines(g, ConstantKey, WrapWidth(Width * scale));
         if (!lines.isEmpty() && lines.first().isEmpty())
             lines.first() = ConstantKey;
         if (Visible)

@@ -6,6 +6,7 @@
 #include "platform/Text.h"
 #include "reports/definition/DesignCanvas.h"
 #include "reports/definition/bands/PrintBand.h"
+#include "reports/definition/items/ItemJSON.h"
 #include "reports/definition/items/PrintLine.h"
 #include "reports/definition/items/PrintRect.h"
 #include "reports/model/mStrings.h"
@@ -112,6 +113,11 @@ int PrintItem::PenSize(double lineWidth)
     if (!(lineWidth >= 2))
         return 1;
     return int(std::min(lineWidth, widestPen));
+}
+
+int PrintItem::WrapWidth(double width)
+{
+    return WholeNumber(std::clamp(width, -ItemJSON::MaxPoints, ItemJSON::MaxPoints), "The width");
 }
 
 void PrintItem::Draw(GraphicsSurface &g, double scale)

@@ -119,6 +119,10 @@ protected:
     // wider than covers any paper (the inspector takes any number, and a
     // drawing that refused it would fail on every paint of the canvas).
     static int PenSize(double lineWidth);
+    // The whole part of the width a text is drawn wrapped to, no farther
+    // from 0 than the largest page (the inspector takes any number, and a
+    // drawing that refused it would fail on every paint of the canvas).
+    static int WrapWidth(double width);
 
 private:
     std::weak_ptr<PrintBand> m_band;

@@ -4,6 +4,7 @@
 
 #include "CanvasFixture.h"
 
+#include "reports/definition/items/PrintConstant.h"
 #include "reports/definition/items/PrintKitFunctions.h"
 
 #include "support/TestEnvironment.h"
@@ -130,6 +131,45 @@ TEST_F(DesignCanvasPaintTest, ALineOrOutlineOfAnyWidthTypedInIsDrawn)
         EXPECT_EQ(image.pixel(isLine ? inBand(body, 150, 100) : inBand(body, 20, 50)), red);
         // 100 points from the line and from the rectangle's edges.
         EXPECT_EQ(image.pixel(inBand(body, 200, 200)) == red, c.coversFarPoint);
+    }
+}
+
+// As wide as typed into the inspector, a text is still drawn.
+TEST_F(DesignCanvasPaintTest, ATextOfAnyWidthTypedInIsDrawn)
+{
+    canvas->resize(801, 900);
+    struct Case {
+        const char *kind;
+        std::function<std::shared_ptr<PrintText>(const PrintBandRef &)> make;
+    };
+    const std::vector<Case> cases = {
+        {"text", [this](const PrintBandRef &b) { return item<PrintText>(b, 20, 20, 100, 14); }},
+        {"field", [this](const PrintBandRef &b) { return item<PrintField>(b, 20, 20, 100, 14); }},
+        {"constant", [this](const PrintBandRef &b) {
+             auto constant = item<PrintConstant>(b, 20, 20, 100, 14);
+             constant->ConstantKey = QStringLiteral("WWWW");
+             return std::static_pointer_cast<PrintText>(constant);
+         }}};
+    for (const Case &c : cases) {
+        for (const char *width : {"100", "99999999999", "-99999999999"}) {
+            SCOPED_TRACE(std::string(c.kind) + " " + width);
+            canvas->aroBands.clear();
+            const PrintBandRef body = band(QStringLiteral("Body"), 100);
+            const auto text = c.make(body);
+            text->Data = QStringLiteral("WWWW");
+            text->WrapLines = true;
+            ASSERT_TRUE(text->SetProperty(QStringLiteral("Width"), Variant(QString::fromLatin1(width))));
+            QImage image;
+            ASSERT_NO_THROW(image = paint());
+            if (text->Width < 0)
+                continue;
+            // Some dark pixel of the letters at the item's left.
+            bool drawn = false;
+            for (int x = 20; x < 60 && !drawn; ++x)
+                for (int y = 20; y < 34 && !drawn; ++y)
+                    drawn = qGray(image.pixel(inBand(body, x, y))) < 100;
+            EXPECT_TRUE(drawn);
+        }
     }
 }
 
