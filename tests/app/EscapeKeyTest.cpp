@@ -62,6 +62,15 @@ TEST_F(EscapeKeyTest, EscapeAnswersTheQuitQuestionWithDontQuit)
     EXPECT_EQ(CoreDialogs::AskQuit(), CoreDialogs::QuitAnswer::DontQuit);
 }
 
+// Escape never loses work: the question about edits the time database still
+// refuses keeps the window open.
+TEST_F(EscapeKeyTest, EscapeAnswersTheHeldEditsQuestionWithKeep)
+{
+    PressEscapeOnTheBoxWhenItShows();
+    EXPECT_FALSE(CoreDialogs::AskLoseHeldEdits(
+        QStringLiteral("Keep Window Open"), QStringLiteral("Close Without Saving")));
+}
+
 TEST_F(EscapeKeyTest, EscapeClosesAbout)
 {
     QPointer<tbAbout> about = &tbAbout::Instance();

@@ -13,6 +13,7 @@
 #include "core/data/modDuzuzaririr.h"
 #include "core/data/TimeEntries.h"
 #include "core/app/tbDuzuzaririr.h"
+#include "core/windows/CoreDialogs.h"
 #include "core/windows/tbLog.h"
 #include "platform/TextFit.h"
 #include "platform/FreedMemory.h"
@@ -35,6 +36,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <utility>
 
 bool tbEntryBrowser::s_running = false;
 QString tbEntryBrowser::s_lastAddedWeek;
@@ -243,7 +245,13 @@ void tbEntryBrowser::closeEvent(QCloseEvent *event)
     // edit is written as any focus loss writes it (only when the row differs
     // from what was loaded); a save that a focus loss queued runs now. After
     // that, closing saves nothing: every row is marked before it goes.
-    SaveRowsBeforeTheyGo(QApplication::focusWidget());
+    // A quit has had the user's answer to the question already.
+    if (std::exchange(m_quitAgreed, false)) {
+        modDuzuzaririr::TimeEntries::WithoutBusyBox([&] { SaveRowsBeforeTheyGo(QApplication::focusWidget()); });
+    } else if (HeldEditsKeepTheRows(QApplication::focusWidget(), QStringLiteral("Close Without Saving"))) {
+        event->ignore();
+        return;
+    }
     for (const auto &row : Rows) {
         if (row)
             row->UpdatingEntry = true;
@@ -468,11 +476,22 @@ void tbEntryBrowser::popWeek_Change()
 {
     if (popWeek->currentIndex() < 0)
         return;
-    lblNoSelection->hide();
-    ScrollBar1->show();
     // Edits still queued, or not yet written, go in before the week is read
     // again.
-    SaveRowsBeforeTheyGo(nullptr);
+    if (HeldEditsKeepTheRows(nullptr, QStringLiteral("Change Week Without Saving"))) {
+        // The pop-up goes back to the week whose rows stay.
+        const qint64 shown = Publish ? Publish->PublishWeekStart.TotalSecondsInteger() : -1;
+        int index = -1;
+        for (int i = 0; i < popWeek->count(); ++i) {
+            if (TryToInt64(popWeek->itemData(i).toDouble()) == shown)
+                index = i;
+        }
+        const QSignalBlocker blocker(popWeek);
+        popWeek->setCurrentIndex(index);
+        return;
+    }
+    lblNoSelection->hide();
+    ScrollBar1->show();
     try {
         QueryWeek();
     } catch (...) {
@@ -888,6 +907,29 @@ void tbEntryBrowser::SaveRowsBeforeTheyGo(const QWidget *focused)
         else if (row->HoldsUnsavedEdit() || (focused && row->isAncestorOf(focused)))
             row->SaveIfChanged();
     }
+}
+
+bool tbEntryBrowser::HeldEditsKeepTheRows(const QWidget *focused, const QString &goOnCaption)
+{
+    // One box at most: a refusal here is told by the question below.
+    modDuzuzaririr::TimeEntries::WithoutBusyBox([&] { SaveRowsBeforeTheyGo(focused); });
+    if (!HoldsUnsavedEdits())
+        return false;
+    // The session is ending: nobody is there to answer.
+    if (App().Engine && App().Engine->SystemShuttingDown.load())
+        return false;
+    return !CoreDialogs::AskLoseHeldEdits(QStringLiteral("Keep Window Open"), goOnCaption);
+}
+
+bool tbEntryBrowser::QuitCancelClose()
+{
+    m_quitAgreed = !HeldEditsKeepTheRows(QApplication::focusWidget(), QStringLiteral("Quit Without Saving"));
+    return !m_quitAgreed;
+}
+
+void tbEntryBrowser::QuitCancelled()
+{
+    m_quitAgreed = false;
 }
 
 tbEntryBrowserRow *tbEntryBrowser::RowForKey(const QString &key) const

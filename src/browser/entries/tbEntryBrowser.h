@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/services/WindowCloseQuestion.h"
 #include "platform/Date.h"
 #include "platform/RecordSet.h"
 
@@ -32,7 +33,7 @@ class tbEntryBrowserRow;
 // high with 10 between them, the publish panel 52 high along the bottom and
 // the scroll bar at the right between the top and the panel. Rows lie in a
 // clipping area under the header, so a row scrolled up never covers it.
-class tbEntryBrowser : public QMainWindow {
+class tbEntryBrowser : public QMainWindow, public WindowCloseQuestion {
     Q_OBJECT
 public:
     // The open window, or a new one, built and opened.
@@ -129,6 +130,13 @@ public:
     // the queued saves, and writes the row holding the focused widget and
     // every row that still shows an edit whose save failed.
     void SaveRowsBeforeTheyGo(const QWidget *focused);
+    // The rows are about to go: their edits are written as above, and when
+    // the database still refuses some the user is asked whether to lose
+    // them. True keeps the rows (and their edits) where they are.
+    bool HeldEditsKeepTheRows(const QWidget *focused, const QString &goOnCaption);
+
+    bool QuitCancelClose() override;
+    void QuitCancelled() override;
     // The row showing the entry of this key (SQL date-time), or null.
     tbEntryBrowserRow *RowForKey(const QString &key) const;
 
@@ -151,6 +159,8 @@ private:
     void FillRow(tbEntryBrowserRow &row, const Date &start, RecordSet &record);
 
     bool m_closed = false;
+    // The quit under way has had the user's answer: the close asks nothing.
+    bool m_quitAgreed = false;
     bool m_rereadQueued = false;
     // Another window was in front since: the week is read again on return.
     bool m_wasInactive = false;

@@ -19,6 +19,7 @@
 #include "core/data/TimeEntries.h"
 #include "core/data/modDuzuzaririr.h"
 #include "core/app/tbDuzuzaririr.h"
+#include "core/windows/CoreDialogs.h"
 #include "platform/TextFit.h"
 #include "platform/FreedMemory.h"
 #include "platform/RecordSet.h"
@@ -511,7 +512,13 @@ void tbBrowser::resizeEvent(QResizeEvent *event)
 
 void tbBrowser::closeEvent(QCloseEvent *event)
 {
-    SaveBeforeTheFieldsGo(true);
+    // A quit has had the user's answer to the question already.
+    if (std::exchange(m_quitAgreed, false)) {
+        modDuzuzaririr::TimeEntries::WithoutBusyBox([&] { SaveBeforeTheFieldsGo(true); });
+    } else if (HeldEditsKeepTheWindow(QStringLiteral("Close Without Saving"))) {
+        event->ignore();
+        return;
+    }
     tPlay->stop();
     modDuzuzaririr::JobListClosed(popActivity);
     if (Engine *engine = TheEngine())
@@ -1284,6 +1291,37 @@ void tbBrowser::SaveBeforeTheFieldsGo(bool lastChance)
         SaveIfChanged();
     if (changed && (m_saveFailed || !m_unsaved.isEmpty()))
         m_unsaved.insert(key, fields);
+}
+
+bool tbBrowser::HeldEditsKeepTheWindow(const QString &goOnCaption)
+{
+    // One box at most: a refusal here is told by the question below.
+    modDuzuzaririr::TimeEntries::WithoutBusyBox([&] { SaveBeforeTheFieldsGo(true); });
+    if (m_unsaved.isEmpty())
+        return false;
+    Engine *engine = TheEngine();
+    // The session is ending: nobody is there to answer.
+    if (engine && engine->SystemShuttingDown.load())
+        return false;
+    if (CoreDialogs::AskLoseHeldEdits(QStringLiteral("Keep Window Open"), goOnCaption))
+        return false;
+    // The edit on screen stays in its fields, refused, as before the close.
+    if (ImageDateTime && EntryChanged()) {
+        m_unsaved.remove(ImageDateTime->SQLDateTime());
+        m_saveFailed = true;
+    }
+    return true;
+}
+
+bool tbBrowser::QuitCancelClose()
+{
+    m_quitAgreed = !HeldEditsKeepTheWindow(QStringLiteral("Quit Without Saving"));
+    return !m_quitAgreed;
+}
+
+void tbBrowser::QuitCancelled()
+{
+    m_quitAgreed = false;
 }
 
 void tbBrowser::txtEntry_LostFocus()

@@ -3,6 +3,7 @@
 #include "browser/screenshots/ImageSetList.h"
 #include "browser/screenshots/PictureCache.h"
 #include "browser/screenshots/CaptureView.h"
+#include "core/services/WindowCloseQuestion.h"
 #include "platform/Date.h"
 
 #include <QMainWindow>
@@ -31,7 +32,7 @@ class ToolWindowMenu;
 // The screenshot browser: reviews one day's captures (date pop-ups, display
 // choice, stepping, playback, the timeline) and edits the time entry of the
 // capture shown. One window at a time, reached through Instance().
-class tbBrowser : public QMainWindow {
+class tbBrowser : public QMainWindow, public WindowCloseQuestion {
     Q_OBJECT
 public:
     // The open window, or a new one, built and shown.
@@ -163,6 +164,13 @@ public:
     // one on screen; what is still refused is kept for the next time.
     // lastChance: the window goes, nothing is kept after this.
     void SaveBeforeTheFieldsGo(bool lastChance);
+    // The window is about to go: its edits are written as above, and when
+    // the database still refuses some the user is asked whether to lose
+    // them. True keeps the window open with the edits.
+    bool HeldEditsKeepTheWindow(const QString &goOnCaption);
+
+    bool QuitCancelClose() override;
+    void QuitCancelled() override;
     // Shows "hh:mm" in the duration field, or leaves it blank with its cue.
     void SetDurationText(const QString &text);
     // Shows the stored hours; while the field keeps that text, the entry
@@ -222,6 +230,8 @@ private:
     // being handled now.
     bool m_saveFailed = false;
     bool m_refusedJustNow = false;
+    // The quit under way has had the user's answer: the close asks nothing.
+    bool m_quitAgreed = false;
     // Edits the database refused for captures no longer shown, by key:
     // written before the fields next go, shown again on their capture.
     QMap<QString, EntryFields> m_unsaved;

@@ -8,8 +8,20 @@
 #include "platform/RecordSet.h"
 #include "platform/SQLiteDatabase.h"
 #include "platform/SQLitePreparedStatement.h"
+#include "platform/ScopeGuard.h"
+
+#include <utility>
 
 namespace modDuzuzaririr {
+
+bool TimeEntries::s_busyBoxShown = true;
+
+void TimeEntries::WithoutBusyBox(const std::function<void()> &work)
+{
+    const bool shown = std::exchange(s_busyBoxShown, false);
+    const ScopeGuard restore([shown] { s_busyBoxShown = shown; });
+    work();
+}
 
 void TimeEntries::ReportDatabaseError(const std::shared_ptr<SQLiteDatabase> &db)
 {
@@ -28,6 +40,8 @@ void TimeEntries::ReportDatabaseError(const std::shared_ptr<SQLiteDatabase> &db)
         return;
     }
     engine->Log(QStringLiteral("APP"), line, false);
+    if (!s_busyBoxShown)
+        return;
     const QString busy
         = QStringLiteral("The entry could not be saved: the time database is busy, locked by "
                          "another program (%1).\n\nYour edit is kept and is written again when you "

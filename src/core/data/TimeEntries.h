@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <memory>
 
 class RecordSet;
@@ -35,8 +36,14 @@ public:
     // by another program gets a box that says so, anything else the log
     // window as well.
     static void ReportDatabaseError(const std::shared_ptr<SQLiteDatabase> &db);
+    // Runs the work with a file held by another program logged, not told in
+    // its box: a window going away asks the user itself what becomes of the
+    // edit.
+    static void WithoutBusyBox(const std::function<void()> &work);
 
 private:
+    static bool s_busyBoxShown;
+
     std::shared_ptr<RecordSet> QueryWeek(const QString &sql, qint64 start);
 
     std::shared_ptr<SQLiteDatabase> m_db;

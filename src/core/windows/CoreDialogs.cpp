@@ -42,4 +42,23 @@ QuitAnswer AskQuit()
     return QuitAnswer::None;
 }
 
+bool AskLoseHeldEdits(const QString &keepCaption, const QString &goOnCaption)
+{
+    MessageDialog dialog;
+    dialog.Icon = MessageDialog::IconType::Caution;
+    dialog.CancelButton.visible = false;
+    dialog.AlternateActionButton.visible = true;
+    dialog.AlternateActionButton.caption = goOnCaption;
+    dialog.ActionButton.caption = keepCaption;
+    // Losing work is never what a stray Escape or Return does.
+    dialog.EscapePressesAction = true;
+    dialog.Message
+        = QStringLiteral("Your edits could not be saved: the time database is busy, locked by another "
+                         "program.");
+    dialog.Explanation
+        = QStringLiteral("Keep the window open and they are saved once the file is free, when you "
+                         "next leave the entry or close the window. If you go on, they are lost.");
+    return dialog.ShowModal() == MessageDialog::Result::Alternate;
+}
+
 }  // namespace CoreDialogs

@@ -1,4 +1,5 @@
 #include "EntryBrowserFixture.h"
+#include "core/AfterQuit.h"
 #include "core/DatabaseLockedElsewhere.h"
 #include "core/services/CoreServices.h"
 #include "platform/ScopeGuard.h"
@@ -6,6 +7,7 @@
 #include <QDir>
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QPointer>
 
 #include <utility>
 
@@ -379,6 +381,93 @@ TEST_F(EntryBrowserRowTest, AnEditALockedDatabaseRefusedOutlivesAnEntryAddedElse
     QApplication::processEvents();
     EXPECT_EQ(Stored(QStringLiteral("2021-10-15 09:30:27")), QStringLiteral("101|Typed while locked|1.5"));
     EXPECT_EQ(Dialogs.Count(), before + 1);
+}
+
+// The rows would go (the window closes, another week is chosen, the
+// application quits) while another program still holds the file: the user
+// is asked, once. Keeping leaves the window, the week and the edit, which is
+// written once the file is free; going on loses the edit as it did.
+TEST_F(EntryBrowserRowTest, AnEditStillRefusedWhenTheRowsWouldGoIsLostOnlyWhenTheUserSaysSo)
+{
+    enum class Step { CloseTheWindow, ChooseAnotherWeek, Quit };
+    const struct {
+        const char *name;
+        Step step;
+        bool keep;
+        const char *goOn;
+    } cases[] = {
+        {"close, keep", Step::CloseTheWindow, true, "Close Without Saving"},
+        {"close, lose", Step::CloseTheWindow, false, "Close Without Saving"},
+        {"another week, keep", Step::ChooseAnotherWeek, true, "Change Week Without Saving"},
+        {"another week, lose", Step::ChooseAnotherWeek, false, "Change Week Without Saving"},
+        {"quit, keep", Step::Quit, true, "Quit Without Saving"},
+        {"quit, lose", Step::Quit, false, "Quit Without Saving"},
+    };
+    const QString week = QStringLiteral("2021-10-11 - 2021-10-17");
+    const QString otherWeek = QStringLiteral("2021-10-18 - 2021-10-24");
+    const QString key = QStringLiteral("2021-10-15 09:30:27");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const AfterQuit afterQuit;
+        if (tbEntryBrowser *open = tbEntryBrowser::Existing())
+            delete open;
+        E().TimeDB->SQLExecute(QStringLiteral("DELETE FROM entries"));
+        AddEntry(QStringLiteral("2021-10-20 09:00:00"), 102, QStringLiteral("Next week"), 1);
+        tbEntryBrowserRow &row = ShowRow();
+        QPointer<tbEntryBrowser> window = tbEntryBrowser::Existing();
+        const int before = Dialogs.Count();
+        // The step as the user takes it; false when it did not go ahead.
+        const auto step = [&] {
+            switch (c.step) {
+            case Step::CloseTheWindow:
+                window->close();
+                QApplication::processEvents();
+                QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                return !window;
+            case Step::ChooseAnotherWeek:
+                ChooseWeek(*window, otherWeek);
+                return window->popWeek->currentText() == otherWeek;
+            case Step::Quit:
+                return App().Quit(0);
+            }
+            return false;
+        };
+        DatabaseLockedElsewhere lock(E().TimeDB);
+        row.txtEntry->setText(QStringLiteral("Typed while locked"));
+        LeaveField(row.txtEntry);
+        ASSERT_EQ(Dialogs.Count(), before + 1);
+        const int confirmed = c.step == Step::Quit ? 1 : 0;
+        if (confirmed)
+            Dialogs.PushAnswer(1);  // "Quit" in the quit confirmation
+        const int asked = Dialogs.Count() + confirmed + 1;
+        Dialogs.PushAnswer(c.keep ? 0 : 1);
+        const bool wentOn = step();
+        ASSERT_EQ(Dialogs.Count(), asked);
+        const DialogRecord question = Dialogs.Last();
+        EXPECT_TRUE(question.message.contains(QStringLiteral("locked by another program")));
+        EXPECT_EQ(
+            question.buttons, QStringList({QStringLiteral("Keep Window Open"), QString::fromUtf8(c.goOn)}));
+        if (!c.keep) {
+            EXPECT_TRUE(wentOn);
+            lock.Release();
+            EXPECT_EQ(Stored(key), QStringLiteral("101|Write|1.5"));
+            continue;
+        }
+        EXPECT_FALSE(wentOn);
+        ASSERT_TRUE(window);
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_EQ(window->popWeek->currentText(), week);
+        ASSERT_EQ(window->Rows.size(), 2);
+        EXPECT_EQ(window->Rows.first()->txtEntry->text(), QStringLiteral("Typed while locked"));
+        EXPECT_EQ(Stored(key), QStringLiteral("101|Write|1.5"));
+        // The file is free: the same step writes the edit and goes ahead.
+        lock.Release();
+        if (confirmed)
+            Dialogs.PushAnswer(1);
+        EXPECT_TRUE(step());
+        EXPECT_EQ(Stored(key), QStringLiteral("101|Typed while locked|1.5"));
+        EXPECT_EQ(Dialogs.Count(), asked + confirmed);
+    }
 }
 
 TEST_F(EntryBrowserRowTest, EscapeLeavesTheFieldAndSaves)

@@ -1,4 +1,5 @@
 #include "BrowserFixture.h"
+#include "core/AfterQuit.h"
 #include "core/DatabaseLockedElsewhere.h"
 #include "core/services/CoreServices.h"
 #include "browser/QtPrinters.h"
@@ -13,6 +14,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPointer>
 
 #include <utility>
 
@@ -257,6 +259,72 @@ TEST_F(BrowserEntryTest, EntriesALockedDatabaseRefusesAreKeptWhileStepping)
     EXPECT_EQ(StoredEntry(QStringLiteral("2024-03-05 09:30:00")), QStringLiteral("0|Planning|1.5"));
     EXPECT_EQ(StoredEntry(QStringLiteral("2024-03-05 09:30:20")), QStringLiteral("0|Review|0"));
     EXPECT_EQ(b.txtEntry->text(), QStringLiteral("Review"));
+}
+
+// The window would go (closed, or the application quits) while another
+// program still holds the file: the user is asked, once. Keeping leaves the
+// window and the entry as typed, written once the file is free; going on
+// loses it as before.
+TEST_F(BrowserEntryTest, AnEntryStillRefusedWhenTheWindowWouldGoIsLostOnlyWhenTheUserSaysSo)
+{
+    const struct {
+        const char *name;
+        bool quit;
+        bool keep;
+        const char *goOn;
+    } cases[] = {
+        {"close, keep", false, true, "Close Without Saving"},
+        {"close, lose", false, false, "Close Without Saving"},
+        {"quit, keep", true, true, "Quit Without Saving"},
+        {"quit, lose", true, false, "Quit Without Saving"},
+    };
+    WriteDay(2024, 3, 5, 9, 30, 2, 20);
+    const QString key = QStringLiteral("2024-03-05 09:30:00");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const AfterQuit afterQuit;
+        App().Engine->TimeDB->SQLExecute(QStringLiteral("DELETE FROM entries"));
+        QPointer<tbBrowser> b = &Open();
+        DialogRecorder dialogs;
+        const auto step = [&] {
+            if (c.quit) {
+                dialogs.PushAnswer(1);  // "Quit" in the quit confirmation
+                dialogs.PushAnswer(c.keep ? 0 : 1);
+                return App().Quit(0);
+            }
+            dialogs.PushAnswer(c.keep ? 0 : 1);
+            b->close();
+            QApplication::processEvents();
+            return !b || !b->isVisible();
+        };
+        DatabaseLockedElsewhere lock(App().Engine->TimeDB);
+        b->txtEntry->setText(QStringLiteral("Planning"));
+        b->txtEntry_LostFocus();
+        ASSERT_EQ(dialogs.Count(), 1);
+        const int asked = c.quit ? 3 : 2;
+        const bool wentOn = step();
+        ASSERT_EQ(dialogs.Count(), asked);
+        EXPECT_TRUE(dialogs.Last().message.contains(QStringLiteral("locked by another program")));
+        EXPECT_EQ(
+            dialogs.Last().buttons, QStringList({QStringLiteral("Keep Window Open"), QString::fromUtf8(c.goOn)}));
+        if (!c.keep) {
+            EXPECT_TRUE(wentOn);
+            lock.Release();
+            EXPECT_EQ(StoredEntry(key), QString());
+            continue;
+        }
+        EXPECT_FALSE(wentOn);
+        ASSERT_TRUE(b);
+        EXPECT_TRUE(b->isVisible());
+        EXPECT_EQ(b->txtEntry->text(), QStringLiteral("Planning"));
+        EXPECT_EQ(StoredEntry(key), QString());
+        // The file is free: the same step writes the entry and goes ahead,
+        // with no question (the quit's own confirmation aside).
+        lock.Release();
+        EXPECT_TRUE(step());
+        EXPECT_EQ(StoredEntry(key), QStringLiteral("0|Planning|0"));
+        EXPECT_EQ(dialogs.Count(), asked + (c.quit ? 1 : 0));
+    }
 }
 
 // A store of one year holds a single folder: coming back to the window after
