@@ -672,6 +672,9 @@ void tbReports::NewConnection(const QString &connection)
 
 void tbReports::HandleConnect()
 {
+    // A value still in the inspector's field is an edit of the report about
+    // to be replaced.
+    m_ctlDesigner->CommitInspectorEdit();
     // A new connection replaces the report: a changed one is kept unless it
     // is saved or let go, as at the close box.
     if (ContentsChanged()) {
@@ -731,6 +734,9 @@ QString tbReports::LastReportRunFile()
 
 void tbReports::HandleRun()
 {
+    // The run shows the report as typed, a value still in the inspector's
+    // field included.
+    m_ctlDesigner->CommitInspectorEdit();
     m_ctlPreview->ctlViewer()->SetDocument(nullptr);
     m_lblBandCoordinates->setText(QString());
     m_lblLoadStatus->setText(QStringLiteral("Running report..."));
@@ -832,6 +838,9 @@ void tbReports::HandleOpen()
         return;
     SetOpeningDoc(true);
     ScopeGuard clear([] { SetOpeningDoc(false); });
+    // A value still in the inspector's field makes this report a changed one,
+    // which the file opened must not replace.
+    m_ctlDesigner->CommitInspectorEdit();
     if (ContentsChanged()) {
         auto *window = new tbReports();
         window->OpenDocument(file);

@@ -21,6 +21,8 @@
 #include "support/TestEnvironment.h"
 
 #include <QAction>
+#include <functional>
+#include <vector>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QDialog>
@@ -81,6 +83,32 @@ protected:
     }
     bool Shown(const QString &name) const { return App().Engine->WindowIsOpen(name); }
     // Closes the window, answering Cancel to the one question that must come.
+    // Types the text into the UID row of the first item of the window's
+    // report, leaving it in the inspector's field, not taken in yet.
+    static DEZ_PrintKit::PrintItemRef TypeFirstItemsUID(tbReports *window, const QString &text)
+    {
+        DesignerCC *designer = window->ctlDesigner();
+        auto *canvas = designer->GetDesigner();
+        DEZ_PrintKit::PrintItemRef item;
+        for (const auto &band : designer->Bands())
+            if (!item && band && !band->Items().empty())
+                item = band->Items().front();
+        if (!item)
+            return nullptr;
+        canvas->SelectItem(item);
+        canvas->RefreshPList();
+        QApplication::processEvents();
+        DEZ_PropertyListCC *inspector = designer->PList();
+        // The value half of the UID row, the first under the ID heading.
+        inspector->PropList_MouseDown(inspector->PropList()->width() - 30, 17 * 2 + 8);
+        if (!inspector->TextEntry()->isVisible())
+            return nullptr;
+        inspector->TextEntry()->setText(text);
+        if (window->ContentsChanged())
+            return nullptr;
+        return item;
+    }
+
     static void CloseAndCancelTheSaveQuestion(tbReports *window, DialogRecorder &recorder)
     {
         QPointer<tbReports> guard(window);
@@ -405,26 +433,87 @@ TEST_F(ReportsWindowTest, ClosingWhileAValueIsTypedInTheInspectorAsksToSaveIt)
 {
     auto *window = new tbReports();
     window->show();
-    DesignerCC *designer = window->ctlDesigner();
-    auto *canvas = designer->GetDesigner();
-    DEZ_PrintKit::PrintItemRef title;
-    for (const auto &band : designer->Bands())
-        if (!title && band && !band->Items().empty())
-            title = band->Items().front();
+    const DEZ_PrintKit::PrintItemRef title = TypeFirstItemsUID(window, QStringLiteral("Heading"));
     ASSERT_TRUE(title);
-    canvas->SelectItem(title);
-    canvas->RefreshPList();
-    QApplication::processEvents();
-    DEZ_PropertyListCC *inspector = designer->PList();
-    // The value half of the UID row, the first under the ID heading.
-    inspector->PropList_MouseDown(inspector->PropList()->width() - 30, 17 * 2 + 8);
-    ASSERT_TRUE(inspector->TextEntry()->isVisible());
-    inspector->TextEntry()->setText(QStringLiteral("Heading"));
-    ASSERT_FALSE(window->ContentsChanged());
 
     DialogRecorder recorder;
     CloseAndCancelTheSaveQuestion(window, recorder);
     EXPECT_EQ(title->UID(), QStringLiteral("Heading"));
+}
+
+// A new connection, opening a file and a run are reached from the menu with
+// the value still in the field, as closing is.
+TEST_F(ReportsWindowTest, AValueStillBeingTypedInTheInspectorCountsForConnectOpenAndRun)
+{
+    const QString file = QDir(TestEnvironment::NewFolder(QStringLiteral("reports"))).filePath("a.zadaru_report");
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(R"({"Connection": {"db": ""}})");
+    }
+    struct Case {
+        const char *command;
+        std::function<void(tbReports &, DialogRecorder &)> run;
+    };
+    const std::vector<Case> cases = {
+        {"Connect",
+         [](tbReports &window, DialogRecorder &recorder) {
+             bool asked = false;
+             window.ctlDesigner()->ConnectionDialog = [&asked](const QString &) {
+                 asked = true;
+                 return DID_UdadezodEro::DBWrapperRef();
+             };
+             recorder.PushAnswer(2);  // Cancel: the report stays
+             window.HandleConnect();
+             EXPECT_FALSE(asked) << "the connection was asked for before the question";
+             ASSERT_EQ(recorder.Count(), 1);
+             EXPECT_TRUE(recorder.Last().message.startsWith(QStringLiteral("Do you want to save changes")))
+                 << recorder.Last().message.toStdString();
+         }},
+        {"Open",
+         [&file](tbReports &window, DialogRecorder &recorder) {
+             recorder.PushTextAnswer(file);
+             window.HandleOpen();
+             // Opened in a window of its own, this one keeping its report.
+             std::vector<QPointer<tbReports>> others;
+             for (QWidget *widget : QApplication::topLevelWidgets())
+                 if (auto *other = qobject_cast<tbReports *>(widget); other && other != &window)
+                     others.emplace_back(other);
+             EXPECT_EQ(others.size(), 1u);
+             for (const QPointer<tbReports> &other : others)
+                 delete other.data();
+         }},
+        {"Run",
+         [](tbReports &window, DialogRecorder &) {
+             window.HandleRun();
+             QFile ran(tbReports::LastReportRunFile());
+             ASSERT_TRUE(ran.open(QIODevice::ReadOnly));
+             EXPECT_TRUE(ran.readAll().contains("\"Typed\"")) << "the run's definition holds the typed UID";
+             window.SwitchView(0);
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.command);
+        auto *window = new tbReports();
+        QPointer<tbReports> guard(window);
+        window->show();
+        const DEZ_PrintKit::PrintItemRef item = TypeFirstItemsUID(window, QStringLiteral("Typed"));
+        ASSERT_TRUE(item);
+        {
+            DialogRecorder recorder;
+            c.run(*window, recorder);
+        }
+        ASSERT_FALSE(guard.isNull());
+        EXPECT_EQ(item->UID(), QStringLiteral("Typed"));
+        EXPECT_TRUE(window->ContentsChanged());
+        bool kept = false;
+        for (const auto &band : window->ctlDesigner()->Bands())
+            for (const auto &i : band ? band->Items() : DEZ_PrintKit::PrintItemList())
+                kept = kept || i == item;
+        EXPECT_TRUE(kept) << "the report with the typed value is still the window's";
+        window->SetContentsChanged(false);
+        delete guard.data();
+    }
 }
 
 TEST_F(ReportsWindowTest, OpenGoesIntoAnUnchangedWindowAndIntoANewOneOtherwise)
