@@ -61,7 +61,7 @@ void PrintConstant::Draw(GraphicsSurface &g, double scale)
     try {
         SetUpFont(g, double(TextSize) * scale);
         g.SetForeColor(ForeColor.ToQColor());
-        QStringList lines = GetWrapLines(g, ConstantKey, WrapWidth(Width * scale));
+        QStringList lines = GetWrapLines(g, ConstantKey, DrawnLength(Width * scale, "The width"));
         if (!lines.isEmpty() && lines.first().isEmpty())
             lines.first() = ConstantKey;
         if (Visible)

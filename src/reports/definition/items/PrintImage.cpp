@@ -77,8 +77,10 @@ void PrintImage::Draw(GraphicsSurface &g, double scale)
         g.DrawPicture(Image, x, y, w, h, 0, 0, Image.width(), Image.height());
     } else {
         // The picture goes straight into its fitted box: a scaled copy per
-        // repaint would cost the box's size in memory each time.
-        const QSize fitted = FittedSize(Image.size(), WholeNumber(w, "The image width"), WholeNumber(h, "The image height"));
+        // repaint would cost the box's size in memory each time. A box larger
+        // than any page (the inspector takes any number) is fitted as the
+        // largest page would be: refused, it failed every paint of the canvas.
+        const QSize fitted = FittedSize(Image.size(), DrawnLength(w, "The image width"), DrawnLength(h, "The image height"));
         if (fitted.width() >= 1 && fitted.height() >= 1)
             g.DrawPicture(Image, x, y, fitted.width(), fitted.height(), 0, 0, Image.width(), Image.height());
     }

@@ -115,9 +115,9 @@ int PrintItem::PenSize(double lineWidth)
     return int(std::min(lineWidth, widestPen));
 }
 
-int PrintItem::WrapWidth(double width)
+int PrintItem::DrawnLength(double length, const char *name)
 {
-    return WholeNumber(std::clamp(width, -ItemJSON::MaxPoints, ItemJSON::MaxPoints), "The width");
+    return WholeNumber(std::clamp(length, -ItemJSON::MaxPoints, ItemJSON::MaxPoints), name);
 }
 
 void PrintItem::Draw(GraphicsSurface &g, double scale)

@@ -119,10 +119,12 @@ protected:
     // wider than covers any paper (the inspector takes any number, and a
     // drawing that refused it would fail on every paint of the canvas).
     static int PenSize(double lineWidth);
-    // The whole part of the width a text is drawn wrapped to, no farther
-    // from 0 than the largest page (the inspector takes any number, and a
-    // drawing that refused it would fail on every paint of the canvas).
-    static int WrapWidth(double width);
+    // The whole part of a drawn length (the width a text is wrapped to, a
+    // picture's box), no farther from 0 than the largest page: the inspector
+    // takes any number, and a drawing that refused it would fail on every
+    // paint of the canvas. `name` words the error of a length that is no
+    // number.
+    static int DrawnLength(double length, const char *name);
 
 private:
     std::weak_ptr<PrintBand> m_band;

@@ -257,7 +257,7 @@ void PrintText::Draw(GraphicsSurface &g, double scale)
             SetUpFont(g, double(TextSize) * scale);
             g.SetForeColor(ForeColor.ToQColor());
             const QString text = Data.isEmpty() ? UID() : Data;
-            const QStringList lines = GetWrapLines(g, text, WrapWidth(Width * scale));
+            const QStringList lines = GetWrapLines(g, text, DrawnLength(Width * scale, "The width"));
             drawLines(g, lines, scale, false);
         }
     } catch (...) {

@@ -4,11 +4,14 @@
 
 #include "CanvasFixture.h"
 
+#include "reports/definition/items/ImageLibrary.h"
 #include "reports/definition/items/PrintConstant.h"
+#include "reports/definition/items/PrintImage.h"
 #include "reports/definition/items/PrintKitFunctions.h"
 
 #include "support/TestEnvironment.h"
 
+#include <QDir>
 #include <QTimer>
 #include <QWheelEvent>
 
@@ -169,6 +172,38 @@ TEST_F(DesignCanvasPaintTest, ATextOfAnyWidthTypedInIsDrawn)
                 for (int y = 20; y < 34 && !drawn; ++y)
                     drawn = qGray(image.pixel(inBand(body, x, y))) < 100;
             EXPECT_TRUE(drawn);
+        }
+    }
+}
+
+TEST_F(DesignCanvasPaintTest, APictureOfAnySizeTypedInIsDrawn)
+{
+    canvas->resize(801, 900);
+    const QString dropped = QDir(TestEnvironment::NewFolder(QStringLiteral("drops"))).filePath(QStringLiteral("green.png"));
+    QImage green(8, 4, QImage::Format_ARGB32);
+    green.fill(Qt::green);
+    ASSERT_TRUE(green.save(dropped, "PNG"));
+    const QString name = ImageLibrary::StoreImage(dropped, green);
+    ASSERT_FALSE(name.isEmpty());
+    for (const bool keepAspect : {false, true}) {
+        for (const char *size : {"100", "99999999999", "-99999999999"}) {
+            for (const char *property : {"Width", "Height"}) {
+                SCOPED_TRACE(std::string(keepAspect ? "kept aspect " : "") + property + " " + size);
+                canvas->aroBands.clear();
+                const PrintBandRef body = band(QStringLiteral("Body"), 100);
+                const auto picture = item<PrintImage>(body, 20, 20, 100, 50);
+                picture->Name = name;
+                picture->RetainAspectRatio = keepAspect;
+                ASSERT_TRUE(picture->SetProperty(QString::fromLatin1(property), Variant(QString::fromLatin1(size))));
+                QImage image;
+                ASSERT_NO_THROW(image = paint());
+                if (picture->Width < 0 || picture->Height < 0)
+                    continue;
+                // The picture's top-left corner shows it.
+                const QColor corner = image.pixelColor(inBand(body, 22, 22));
+                EXPECT_GT(corner.green(), 200);
+                EXPECT_LT(corner.red(), 60);
+            }
         }
     }
 }
