@@ -360,6 +360,25 @@ TEST_F(PreferencesListsTest, ActivityRowsTheDatabaseRefusesAreWrittenAllOrNoneAn
     }
 }
 
+// The last activity removed leaves no row to write: another program holding
+// the file is neither waited for nor told about.
+TEST_F(PreferencesListsTest, RemovingTheLastActivityWritesNoRowAndAsksNothingOfALockedDatabase)
+{
+    TheEngine().SetActivities(QStringLiteral("[{\"id\":1,\"name\":\"A\",\"publish\":true,\"mappings\":{}}]"));
+    tbPreferences &window = Open();
+    window.ShowTab(tbPreferences::Activities);
+    window.lstActivities->setCurrentRow(0);
+    DatabaseLockedElsewhere lock(TheEngine().TimeDB);
+    const int before = Dialogs.Count();
+    const qsizetype mark = LogMark();
+    Dialogs.PushAnswer(0); // Yes
+    window.btnRemoveActivity->click();
+    EXPECT_EQ(Dialogs.Count(), before + 1);
+    EXPECT_EQ(TheEngine().GetActivities(), QStringLiteral("{}"));
+    EXPECT_TRUE(LogFrom(mark).filter(QStringLiteral("Activity Set Error")).isEmpty());
+    EXPECT_FALSE(TheEngine().ActivityRowsBehind());
+}
+
 // ---------------------------------------------------------------- destinations tab
 
 class PreferencesTargetsTest : public PreferencesTest {

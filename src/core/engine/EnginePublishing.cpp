@@ -162,10 +162,15 @@ bool Engine::SetActivityRows(const QList<ActivityRow> &rows)
         return true;
     };
     if (!m_timeDatabaseUsable) {
-        // Told at start; each row logs its refusal as it did.
+        // Told at start, and no later try can do better; each row logs its
+        // refusal as it did.
         writeAll();
-        m_activityRowsBehind = true;
         return false;
+    }
+    // Nothing to write, nothing to wait for.
+    if (rows.isEmpty()) {
+        m_activityRowsBehind = false;
+        return true;
     }
     const bool begun = TimeDB->SQLExecute(QStringLiteral("BEGIN IMMEDIATE"));
     bool failedRow = false;
