@@ -75,13 +75,18 @@ void tbTimelineSlider::SetMaximum(qint64 v)
     update();
 }
 
-void tbTimelineSlider::SetValue(qint64 v)
+qint64 tbTimelineSlider::ClampedValue(qint64 v) const
 {
     if (v < mMinimum)
         v = mMinimum;
     if (v > mMaximum)
         v = mMaximum;
-    mValue = v;
+    return v;
+}
+
+void tbTimelineSlider::SetValue(qint64 v)
+{
+    mValue = ClampedValue(v);
     update();
     if (ShowValueInTooltip && mType == Single)
         ShowTooltip();
@@ -201,19 +206,28 @@ void tbTimelineSlider::FindValue(double bufferX)
             }
         }
     }
+    SettleOn(result, end);
+}
+
+void tbTimelineSlider::SettleOn(qint64 minute, Ends end)
+{
     // At an end the capture shown may be another one of the same minute.
-    if (result == mValue && end == Ends::None)
+    if (minute == mValue && end == Ends::None)
         return;
+    // Compared with what the setter stores, not with Value afterwards: the
+    // owner answers ValueChange by moving Value to the capture it shows,
+    // which lies before second 0 of the minute as a rule.
+    const qint64 stored = ClampedValue(minute);
     {
         m_chosenEnd = end;
         const ScopeGuard chosen([this] { m_chosenEnd = Ends::None; });
-        SetValue(result);
+        SetValue(minute);
     }
-    if (mValue != result && Log)
+    if (stored != minute && Log)
         Log(QStringLiteral("Timeline scrubbing: value drifted from %1 to %2 = %3 difference")
-                .arg(result)
-                .arg(mValue)
-                .arg(mValue - result));
+                .arg(minute)
+                .arg(stored)
+                .arg(stored - minute));
 }
 
 std::optional<Date> tbTimelineSlider::CaptureUnder(int x) const

@@ -192,6 +192,11 @@ private:
     // The end a pointer at buffer pixel x stands on: the track's first or
     // last pixel (the whole point of the pointer counts), else None.
     Ends EndAt(double bufferX) const;
+    // A value as the setter stores it: within Minimum .. Maximum.
+    qint64 ClampedValue(qint64 v) const;
+    // Sets Value to a capture's minute that a pointer action chose, with
+    // the end it chose, and logs a minute the range could not hold.
+    void SettleOn(qint64 minute, Ends end);
     std::shared_ptr<MaskedPicture> PointKnob(const QColor &b1, const QColor &b2);
     std::shared_ptr<MaskedPicture> PointTrack(const QColor &defaultValue);
     std::shared_ptr<MaskedPicture> RoundKnob(const QColor &k1, const QColor &k2, const QColor &k3,

@@ -124,6 +124,26 @@ TEST_F(SliderPointerTest, DriftIsLoggedWhenTheRangeClampsTheCapture)
     EXPECT_EQ(log, QStringList{QStringLiteral("Timeline scrubbing: value drifted from 50 to 30 = -20 difference")});
 }
 
+// The browser answers a click by showing the last capture at or before
+// second 0 of the chosen minute and moves the knob to that capture's minute,
+// inside the click's own ValueChange: no value drifted.
+TEST_F(SliderPointerTest, TheOwnerMovingTheValueToItsCaptureIsNoDrift)
+{
+    bool moving = false;
+    QObject::connect(&slider, &tbTimelineSlider::ValueChange, &slider, [&] {
+        if (moving)
+            return;
+        moving = true;
+        slider.SetValue(slider.Value() - 1);
+        moving = false;
+    });
+    slider.FindValue(40);
+    EXPECT_EQ(slider.Value(), 19);
+    slider.FindValue(100);
+    EXPECT_EQ(slider.Value(), 49);
+    EXPECT_EQ(log, QStringList());
+}
+
 TEST_F(SliderPointerTest, FindValueWaitsForTheFirstIndieDarkDrawing)
 {
     tbTimelineSlider fresh;
