@@ -109,6 +109,15 @@ protected:
         return item;
     }
 
+    // Writes a file of that name into the folder; its path.
+    static QString WriteReport(const QString &folder, const QString &name, const QByteArray &text)
+    {
+        QFile out(folder + QLatin1Char('/') + name);
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(text);
+        return out.fileName();
+    }
+
     static void CloseAndCancelTheSaveQuestion(tbReports *window, DialogRecorder &recorder)
     {
         QPointer<tbReports> guard(window);
@@ -579,12 +588,7 @@ TEST_F(ReportsWindowTest, OpenGoesIntoAnUnchangedWindowAndIntoANewOneOtherwise)
 TEST_F(ReportsWindowTest, AFileThatIsRefusedLeavesTheOpenReportWithItsTitleAndItsFile)
 {
     const QString folder = TestEnvironment::NewFolder(QStringLiteral("refused reports"));
-    auto write = [&](const QString &name, const QByteArray &text) {
-        QFile out(folder + QLatin1Char('/') + name);
-        EXPECT_TRUE(out.open(QIODevice::WriteOnly));
-        out.write(text);
-        return out.fileName();
-    };
+    auto write = [&](const QString &name, const QByteArray &text) { return WriteReport(folder, name, text); };
     auto read = [](const QString &path) {
         QFile in(path);
         return in.open(QIODevice::ReadOnly) ? QString::fromUtf8(in.readAll()) : QString();
@@ -674,12 +678,7 @@ TEST_F(ReportsWindowTest, AFileThatIsRefusedLeavesTheOpenReportWithItsTitleAndIt
 TEST_F(ReportsWindowTest, FilesGivenAtStartOpenEachInANewWindowAndAPathThatIsNoFileIsTold)
 {
     const QString folder = TestEnvironment::NewFolder(QStringLiteral("given reports"));
-    auto write = [&](const QString &name, const QByteArray &text) {
-        QFile out(folder + QLatin1Char('/') + name);
-        EXPECT_TRUE(out.open(QIODevice::WriteOnly));
-        out.write(text);
-        return out.fileName();
-    };
+    auto write = [&](const QString &name, const QByteArray &text) { return WriteReport(folder, name, text); };
     const QString good = write(QStringLiteral("Hours.zadaru_report"), R"({"Connection": {"db": ""}})");
     const QString notJSON = write(QStringLiteral("Notes.zadaru_report"), "not a report");
     const QString missing = folder + QStringLiteral("/Gone.zadaru_report");
