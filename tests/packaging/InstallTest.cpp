@@ -54,13 +54,23 @@ protected:
     static void SetUpTestSuite()
     {
         s_root = TestEnvironment::NewFolder(QStringLiteral("destdir"));
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("DESTDIR"), s_root);
-        s_install = RunTool(QStringLiteral(TB_CMAKE_COMMAND),
-                            {QStringLiteral("--install"), QStringLiteral(TB_BUILD_DIR), QStringLiteral("--prefix"),
-                             QStringLiteral("/opt/tarrowby")},
-                            environment);
+        s_install = Install(QStringLiteral("/opt/tarrowby"), s_root);
         s_prefix = s_root + QStringLiteral("/opt/tarrowby");
+        // Taken before any case builds the databases in the tree itself.
+        s_mimeFolder = QDir(Share(QStringLiteral("mime"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    }
+
+    // `cmake --install` of the build into the prefix, through DESTDIR when one
+    // is given (as a package is made) or else straight into it.
+    static ToolRun Install(const QString &prefix, const QString &destdir = QString())
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QStringLiteral("DESTDIR"));
+        if (!destdir.isEmpty())
+            environment.insert(QStringLiteral("DESTDIR"), destdir);
+        return RunTool(QStringLiteral(TB_CMAKE_COMMAND),
+            { QStringLiteral("--install"), QStringLiteral(TB_BUILD_DIR), QStringLiteral("--prefix"), prefix },
+            environment);
     }
 
     static QString Share(const QString &path) { return s_prefix + QStringLiteral("/share/") + path; }
@@ -69,13 +79,13 @@ protected:
 
     // The desktop's view of the prefix alone: its data folders, no desktop
     // environment to ask, an empty user folder.
-    static QProcessEnvironment DesktopEnvironment()
+    static QProcessEnvironment DesktopEnvironment(const QString &share = Share(QString()))
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         for (const char *name : {"XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION", "GNOME_DESKTOP_SESSION_ID",
                                  "KDE_SESSION_VERSION", "XDG_CONFIG_DIRS"})
             environment.remove(QString::fromLatin1(name));
-        environment.insert(QStringLiteral("XDG_DATA_DIRS"), s_prefix + QStringLiteral("/share"));
+        environment.insert(QStringLiteral("XDG_DATA_DIRS"), share);
         environment.insert(QStringLiteral("XDG_DATA_HOME"), TestEnvironment::NewFolder(QStringLiteral("data-home")));
         environment.insert(QStringLiteral("XDG_CONFIG_HOME"), TestEnvironment::NewFolder(QStringLiteral("config-home")));
         return environment;
@@ -86,11 +96,37 @@ protected:
     static QString s_root;
     static QString s_prefix;
     static ToolRun s_install;
+    static QStringList s_mimeFolder;
 };
 
 QString InstallTest::s_root;
 QString InstallTest::s_prefix;
 ToolRun InstallTest::s_install;
+QStringList InstallTest::s_mimeFolder;
+
+// What a desktop with only that data folder makes of a report file: its type
+// and the program that opens it.
+void ExpectReportFilesOpenWithTheProgram(const QProcessEnvironment &desktop)
+{
+    const QString folder = TestEnvironment::NewFolder(QStringLiteral("reports"));
+    // A report is JSON: the declared type, a kind of JSON, must win over it
+    // by the file's name.
+    const QString report = folder + QStringLiteral("/Hours per week.zadaru_report");
+    QFile file(report);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("{\"Connection\":{\"Type\":\"SQLite\"}}\n");
+    file.close();
+    const ToolRun type = RunTool(
+        QStringLiteral("xdg-mime"), { QStringLiteral("query"), QStringLiteral("filetype"), report }, desktop);
+    EXPECT_EQ(type.exitCode, 0) << type.output.toStdString();
+    EXPECT_EQ(type.output.trimmed().toStdString(), TB_REPORT_MIME_TYPE);
+
+    const ToolRun handler = RunTool(QStringLiteral("xdg-mime"),
+        { QStringLiteral("query"), QStringLiteral("default"), QStringLiteral(TB_REPORT_MIME_TYPE) }, desktop);
+    EXPECT_EQ(handler.exitCode, 0) << handler.output.toStdString();
+    EXPECT_EQ(handler.output.trimmed().toStdString(),
+        (DesktopIdentity::FileId() + QStringLiteral(".desktop")).toStdString());
+}
 
 TEST_F(InstallTest, EverythingLandsUnderTheDestdirAndPrefix)
 {
@@ -110,6 +146,9 @@ TEST_F(InstallTest, EverythingLandsUnderTheDestdirAndPrefix)
     EXPECT_TRUE(QFileInfo(Share(QStringLiteral("tbDuzuzaririr/Bundles"))).isDir());
     // Nothing outside the prefix.
     EXPECT_EQ(QDir(s_root).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{QStringLiteral("opt")});
+    // Installed for a package, no MIME database built from the type's file
+    // comes along: it would clash with the system's own.
+    EXPECT_EQ(s_mimeFolder.join(QLatin1Char(' ')).toStdString(), "packages");
 }
 
 TEST_F(InstallTest, TheManualPageRendersWithoutWarnings)
@@ -178,30 +217,23 @@ TEST_F(InstallTest, AReportFileIsOfTheDeclaredTypeAndOpensWithTheProgram)
     const ToolRun applications = RunTool(QStringLiteral("update-desktop-database"), {Share(QStringLiteral("applications"))});
     ASSERT_EQ(applications.exitCode, 0) << applications.output.toStdString();
 
-    const QProcessEnvironment desktop = DesktopEnvironment();
-    const QString folder = TestEnvironment::NewFolder(QStringLiteral("reports"));
-    // A report is JSON: the declared type, a kind of JSON, must win over it
-    // by the file's name.
-    const QString report = folder + QStringLiteral("/Hours per week.zadaru_report");
-    QFile file(report);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("{\"Connection\":{\"Type\":\"SQLite\"}}\n");
-    file.close();
-    const ToolRun type = RunTool(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("filetype"), report},
-                             desktop);
-    EXPECT_EQ(type.exitCode, 0) << type.output.toStdString();
-    EXPECT_EQ(type.output.trimmed(), QStringLiteral(TB_REPORT_MIME_TYPE));
-
-    const ToolRun handler = RunTool(QStringLiteral("xdg-mime"),
-                                {QStringLiteral("query"), QStringLiteral("default"), QStringLiteral(TB_REPORT_MIME_TYPE)},
-                                desktop);
-    EXPECT_EQ(handler.exitCode, 0) << handler.output.toStdString();
-    EXPECT_EQ(handler.output.trimmed(), AppId() + QStringLiteral(".desktop"));
+    ExpectReportFilesOpenWithTheProgram(DesktopEnvironment());
 
     // The database says what the type is.
     const QString declared = ReadText(Share(QStringLiteral("mime/")) + QStringLiteral(TB_REPORT_MIME_TYPE) + QStringLiteral(".xml"));
     EXPECT_TRUE(declared.contains(QStringLiteral("<sub-class-of type=\"application/json\"/>"))) << declared.toStdString();
     EXPECT_TRUE(declared.contains(QStringLiteral("<glob pattern=\"*.zadaru_report\"/>"))) << declared.toStdString();
+}
+
+TEST_F(InstallTest, InstalledStraightIntoAPrefixAReportFileOpensWithTheProgramAtOnce)
+{
+    // As `sudo cmake --install build` puts it under /usr/local: no package
+    // installer comes after it to build the MIME database.
+    const QString prefix
+        = TestEnvironment::NewFolder(QStringLiteral("system")) + QStringLiteral("/usr/local");
+    const ToolRun install = Install(prefix);
+    ASSERT_EQ(install.exitCode, 0) << install.output.toStdString();
+    ExpectReportFilesOpenWithTheProgram(DesktopEnvironment(prefix + QStringLiteral("/share")));
 }
 
 TEST_F(InstallTest, TheIconIsInTheHicolorThemeAtEverySize)
