@@ -236,6 +236,43 @@ TEST_F(InstallTest, InstalledStraightIntoAPrefixAReportFileOpensWithTheProgramAt
     ExpectReportFilesOpenWithTheProgram(DesktopEnvironment(prefix + QStringLiteral("/share")));
 }
 
+TEST_F(InstallTest, AReportWithoutItsExtensionIsKnownByItsContent)
+{
+    const ToolRun mime = RunTool(QStringLiteral("update-mime-database"), { Share(QStringLiteral("mime")) });
+    ASSERT_EQ(mime.exitCode, 0) << mime.output.toStdString();
+    QFile oldest(
+        TestEnvironment::SourceFolder() + QStringLiteral("/reports/definition/fixtures/report-v1.json"));
+    ASSERT_TRUE(oldest.open(QIODevice::ReadOnly)) << oldest.fileName().toStdString();
+    const struct {
+        const char *name;
+        QByteArray content;
+        bool report;
+    } files[] = {
+        // As Save As and Save write it.
+        { "compact",
+            R"({"FileVersion":2,"ZadaruVersion":"2.0.9","Name":"Hours per week.zadaru_report","SQL":""})",
+            true },
+        { "indented", "{\n  \"FileVersion\": 2,\n  \"ZadaruVersion\": \"2.0.9\",\n  \"Name\": \"\"\n}\n",
+            true },
+        { "oldest version", oldest.readAll(), true },
+        { "other JSON", R"({"Connection": {"db": ""}, "Version": "2.0.9"})", false },
+    };
+    const QProcessEnvironment desktop = DesktopEnvironment();
+    const QString folder = TestEnvironment::NewFolder(QStringLiteral("attachments"));
+    for (const auto &entry : files) {
+        const QString path = folder + QLatin1Char('/') + QString::fromUtf8(entry.name);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(entry.content);
+        file.close();
+        const ToolRun type = RunTool(QStringLiteral("xdg-mime"),
+            { QStringLiteral("query"), QStringLiteral("filetype"), path }, desktop);
+        EXPECT_EQ(type.exitCode, 0) << entry.name << ": " << type.output.toStdString();
+        EXPECT_EQ(type.output.trimmed() == QStringLiteral(TB_REPORT_MIME_TYPE), entry.report)
+            << entry.name << ": " << type.output.toStdString();
+    }
+}
+
 TEST_F(InstallTest, TheIconIsInTheHicolorThemeAtEverySize)
 {
     const int sizes[] = {16, 22, 24, 32, 48, 64, 128, 256};
