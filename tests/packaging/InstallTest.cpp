@@ -91,6 +91,19 @@ protected:
         return environment;
     }
 
+    // A data folder that holds the system's index of the hicolor theme (the
+    // theme's own package installs it) and no icon: an icon can only be found
+    // in the prefix. Empty when the system has no index to copy.
+    static QString ThemeIndexFolder()
+    {
+        const QString folder = TestEnvironment::NewFolder(QStringLiteral("theme-index"));
+        QDir().mkpath(folder + QStringLiteral("/icons/hicolor"));
+        if (!QFile::copy(QStringLiteral("/usr/share/icons/hicolor/index.theme"),
+                folder + QStringLiteral("/icons/hicolor/index.theme")))
+            return QString();
+        return folder;
+    }
+
     void SetUp() override { ASSERT_EQ(s_install.exitCode, 0) << s_install.output.toStdString(); }
 
     static QString s_root;
@@ -273,6 +286,42 @@ TEST_F(InstallTest, AReportWithoutItsExtensionIsKnownByItsContent)
     }
 }
 
+TEST_F(InstallTest, TheInstalledProgramsWindowsCarryItsIcon)
+{
+    const QString index = ThemeIndexFolder();
+    ASSERT_FALSE(index.isEmpty());
+    QProcessEnvironment environment = TestEnvironment::ProgramEnvironment();
+    environment.insert(QStringLiteral("XDG_DATA_DIRS"), Share(QString()) + QLatin1Char(':') + index);
+    const QString folder = TestEnvironment::NewFolder(QStringLiteral("reports"));
+    // Named uniquely: other tests' programs show their windows on the same
+    // display.
+    const QString name = QFileInfo(folder).fileName() + QStringLiteral(".zadaru_report");
+    QFile file(folder + QLatin1Char('/') + name);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("{\"Connection\": {\"db\": \"\"}}\n");
+    file.close();
+
+    // A Reports window, which sets no icon of its own, as the menu entry
+    // opens a report.
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.setStandardOutputFile(folder + QStringLiteral("/program.log"));
+    program.setStandardErrorFile(folder + QStringLiteral("/program.log"), QIODevice::Append);
+    program.start(s_prefix + QStringLiteral("/bin/tbDuzuzaririr"), { file.fileName() });
+    ASSERT_TRUE(program.waitForStarted(10000));
+    const QString window = TestEnvironment::WaitForWindow(QStringLiteral(" - ") + name);
+    const QString icon = window.isEmpty()
+        ? QString()
+        : TestEnvironment::WindowProperty(window, QStringLiteral("_NET_WM_ICON"));
+    program.kill();
+    program.waitForFinished(10000);
+    ASSERT_FALSE(window.isEmpty()) << ReadText(folder + QStringLiteral("/program.log")).toStdString();
+    // The theme's picture, in the sizes Qt picks for the task bar and the
+    // window switcher.
+    EXPECT_TRUE(icon.startsWith(QStringLiteral("_NET_WM_ICON(CARDINAL) = \tIcon (")))
+        << icon.left(200).toStdString();
+}
+
 TEST_F(InstallTest, TheIconIsInTheHicolorThemeAtEverySize)
 {
     const int sizes[] = {16, 22, 24, 32, 48, 64, 128, 256};
@@ -291,13 +340,11 @@ TEST_F(InstallTest, TheIconIsInTheHicolorThemeAtEverySize)
     // The theme lookup a desktop does by the entry's Icon= name. The theme's
     // index comes from the system (the hicolor theme's own package), in a
     // folder of its own, so the icon can only be found in the prefix.
-    const QString index = TestEnvironment::NewFolder(QStringLiteral("theme-index"));
-    QDir().mkpath(index + QStringLiteral("/hicolor"));
-    ASSERT_TRUE(QFile::copy(QStringLiteral("/usr/share/icons/hicolor/index.theme"),
-                            index + QStringLiteral("/hicolor/index.theme")));
+    const QString index = ThemeIndexFolder();
+    ASSERT_FALSE(index.isEmpty());
     const QStringList paths = QIcon::themeSearchPaths();
     const QString theme = QIcon::themeName();
-    QIcon::setThemeSearchPaths({Share(QStringLiteral("icons")), index});
+    QIcon::setThemeSearchPaths({ Share(QStringLiteral("icons")), index + QStringLiteral("/icons") });
     QIcon::setThemeName(QStringLiteral("hicolor"));
     // Asked before the theme is put back: an icon looks itself up again then.
     const QIcon icon = QIcon::fromTheme(AppId());
