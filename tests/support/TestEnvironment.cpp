@@ -7,6 +7,8 @@
 #include <QProcess>
 #include <QUuid>
 
+#include <algorithm>
+
 namespace TestEnvironment {
 
 QString HomeFolder()
@@ -63,18 +65,27 @@ QProcessEnvironment ProgramEnvironment()
 
 QString WaitForWindow(const QString &title)
 {
-    QProcess search;
-    search.start(QStringLiteral("xdotool"),
-        { QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
-            QStringLiteral("--name"), title });
-    if (!search.waitForFinished(60000)) {
-        search.kill();
-        search.waitForFinished(5000);
-        return QString();
+    // xdotool ends with an X error when a window it looks at is destroyed
+    // under it, as other tests' windows come and go on the same display: it
+    // is asked again until the bound.
+    const QDeadlineTimer deadline(60000);
+    while (!deadline.hasExpired()) {
+        QProcess search;
+        search.start(QStringLiteral("xdotool"),
+            { QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
+                QStringLiteral("--name"), title });
+        if (!search.waitForFinished(int(std::max<qint64>(deadline.remainingTime(), 1)))) {
+            search.kill();
+            search.waitForFinished(5000);
+            return QString();
+        }
+        const QString window = QString::fromLatin1(search.readAllStandardOutput())
+                                   .split(QLatin1Char('\n'), Qt::SkipEmptyParts)
+                                   .value(0);
+        if (!window.isEmpty())
+            return window;
     }
-    return QString::fromLatin1(search.readAllStandardOutput())
-        .split(QLatin1Char('\n'), Qt::SkipEmptyParts)
-        .value(0);
+    return QString();
 }
 
 QString WindowProperty(const QString &window, const QString &property)
