@@ -9,6 +9,7 @@
 #include <QFontMetricsF>
 #include <QHash>
 #include <atomic>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -411,38 +412,66 @@ void breakLine(const QString &line, double limit, WidthMemo &width, TextLayout::
         // The width of span(end), when it was measured.
         std::optional<double> endWidth;
         if (first < n - 1) {
-            const double firstWidth = spanWidth(first);
-            endWidth = firstWidth;
-            if (fits(firstWidth)) {
-                int lo = first, hi = -1, step = 1;
-                double loWidth = firstWidth;
-                for (;;) {
+            // The search starts at the word the whole line's mean character
+            // width says the line ends near: most lines need two or three
+            // candidates measured instead of a doubling run from the first
+            // word. Then it doubles away from there and halves, and ends at
+            // the same word whatever the guess.
+            int lo = -1, hi = n;
+            double loWidth = 0;
+            int guess = first;
+            const double mean = whole / double(line.size());
+            if (mean > 0 && limit > 0) {
+                const double budget = std::floor(limit / mean);
+                const qsizetype reach = budget >= double(line.size()) ? line.size() : starts[i] + qsizetype(budget);
+                const auto past = std::upper_bound(ends.cbegin() + first, ends.cend(), reach);
+                guess = std::max(first, int(past - ends.cbegin()) - 1);
+            }
+            const double guessWidth = spanWidth(guess);
+            if (fits(guessWidth)) {
+                lo = guess;
+                loWidth = guessWidth;
+                for (int step = 1; lo < n - 1 && hi == n; step *= 2) {
                     const int probe = std::min(lo + step, n - 1);
                     const double w = spanWidth(probe);
-                    if (!fits(w)) {
+                    if (fits(w)) {
+                        lo = probe;
+                        loWidth = w;
+                    } else {
                         hi = probe;
-                        break;
                     }
-                    lo = probe;
-                    loWidth = w;
-                    if (probe == n - 1)
-                        break;
-                    step *= 2;
                 }
-                if (hi >= 0)
-                    while (hi - lo > 1) {
-                        const int mid = lo + (hi - lo) / 2;
-                        const double w = spanWidth(mid);
-                        if (fits(w)) {
-                            lo = mid;
-                            loWidth = w;
-                        } else {
-                            hi = mid;
-                        }
+            } else {
+                hi = guess;
+                endWidth = guessWidth;
+                for (int step = 1; lo < 0 && hi > first; step *= 2) {
+                    const int probe = std::max(hi - step, first);
+                    const double w = spanWidth(probe);
+                    if (fits(w)) {
+                        lo = probe;
+                        loWidth = w;
+                    } else {
+                        hi = probe;
+                        endWidth = w;
                     }
+                }
+            }
+            if (lo >= 0) {
+                while (hi - lo > 1) {
+                    const int mid = lo + (hi - lo) / 2;
+                    const double w = spanWidth(mid);
+                    if (fits(w)) {
+                        lo = mid;
+                        loWidth = w;
+                    } else {
+                        hi = mid;
+                    }
+                }
                 end = lo;
                 endWidth = loWidth;
             }
+            // Else not even the first word fits: it stands alone, and hi is
+            // `first`, its width measured.
         }
         const QString endSpan = span(end);
         const QString text = endSpan.trimmed();
