@@ -427,46 +427,26 @@ void breakLine(const QString &line, double limit, WidthMemo &width, TextLayout::
                 const auto past = std::upper_bound(ends.cbegin() + first, ends.cend(), reach);
                 guess = std::max(first, int(past - ends.cbegin()) - 1);
             }
-            const double guessWidth = spanWidth(guess);
-            if (fits(guessWidth)) {
-                lo = guess;
-                loWidth = guessWidth;
-                for (int step = 1; lo < n - 1 && hi == n; step *= 2) {
-                    const int probe = std::min(lo + step, n - 1);
-                    const double w = spanWidth(probe);
-                    if (fits(w)) {
-                        lo = probe;
-                        loWidth = w;
-                    } else {
-                        hi = probe;
-                    }
+            // Measures candidate `k`: the last that fits so far, or the
+            // first that does not (whose width a lone first word keeps).
+            const auto probe = [&](int k) {
+                const double w = spanWidth(k);
+                if (fits(w)) {
+                    lo = k;
+                    loWidth = w;
+                } else {
+                    hi = k;
+                    endWidth = w;
                 }
-            } else {
-                hi = guess;
-                endWidth = guessWidth;
-                for (int step = 1; lo < 0 && hi > first; step *= 2) {
-                    const int probe = std::max(hi - step, first);
-                    const double w = spanWidth(probe);
-                    if (fits(w)) {
-                        lo = probe;
-                        loWidth = w;
-                    } else {
-                        hi = probe;
-                        endWidth = w;
-                    }
-                }
-            }
+            };
+            probe(guess);
+            for (int step = 1; lo >= 0 && lo < n - 1 && hi == n; step *= 2)
+                probe(std::min(lo + step, n - 1));
+            for (int step = 1; lo < 0 && hi > first; step *= 2)
+                probe(std::max(hi - step, first));
             if (lo >= 0) {
-                while (hi - lo > 1) {
-                    const int mid = lo + (hi - lo) / 2;
-                    const double w = spanWidth(mid);
-                    if (fits(w)) {
-                        lo = mid;
-                        loWidth = w;
-                    } else {
-                        hi = mid;
-                    }
-                }
+                while (hi - lo > 1)
+                    probe(lo + (hi - lo) / 2);
                 end = lo;
                 endWidth = loWidth;
             }
