@@ -1,5 +1,6 @@
 #include "InspectorFixture.h"
 
+#include "platform/DialogRecorder.h"
 #include "platform/RecordingSurface.h"
 #include "platform/RuntimeException.h"
 #include "reports/designer/canvas/DesignCanvasWidget.h"
@@ -13,6 +14,8 @@
 #include "reports/designer/inspector/TextProperty.h"
 
 #include <QFont>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -359,6 +362,70 @@ TEST_F(PropertyRowsTest, ANumberPropertyRefusesATextWithNoNumberInFrontAndTakesO
     auto data = editable(std::make_shared<TextProperty>(QStringLiteral("Data"), QString(), false), PrintItemList{text});
     data->Update(QStringLiteral("abc"));
     EXPECT_EQ(text->Data, QStringLiteral("abc"));
+}
+
+TEST_F(PropertyRowsTest, AnEditThatChangesNothingLeavesTheHistoryAsItWas)
+{
+    DesignCanvasWidget designer;
+    auto body = std::make_shared<PrintBand>(&designer);
+    body->BandType = QStringLiteral("Body");
+    designer.Bands.push_back(body);
+    auto a = std::make_shared<PrintText>(&designer);
+    a->SetUIDUnchecked(QStringLiteral("A"));
+    a->Width = 60;
+    auto b = std::make_shared<PrintText>(&designer);
+    b->SetUIDUnchecked(QStringLiteral("B"));
+    b->Width = 60;
+    body->AppendItem(a);
+    body->AppendItem(b);
+    designer.UndoAdd(QStringLiteral("Initial State"));
+    designer.UndoAdd(QStringLiteral("Edit"));
+    designer.RedoAdd(designer.UndoSetup());  // something to redo
+    ASSERT_EQ(designer.aroRedo.size(), 1u);
+    const auto undo = designer.aroUndo;
+    const auto redo = designer.aroRedo;
+    int undoChanges = 0;
+    designer.UndoChanged = [&] { ++undoChanges; };
+
+    struct Case {
+        const char *name;
+        std::function<void()> edit;
+    };
+    const Case cases[] = {
+        {"a UID another item has, refused with a box",
+         [&] {
+             DialogRecorder recorder;
+             editable(std::make_shared<TextProperty>(QStringLiteral("UID"), QStringLiteral("B"), false), PrintItemList{b})
+                 ->Update(QStringLiteral("A"));
+             EXPECT_EQ(recorder.Count(), 1);
+             EXPECT_EQ(b->UID(), QStringLiteral("B"));
+         }},
+        {"a value every selected item holds already",
+         [&] {
+             // Two items 60 wide show "-" for their width; 60 typed in.
+             editable(std::make_shared<TextProperty>(QStringLiteral("Width"), QStringLiteral("-"), false),
+                      PrintItemList{a, b})
+                 ->Update(QStringLiteral("60"));
+             EXPECT_EQ(a->Width, 60);
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const int told = changes;
+        c.edit();
+        EXPECT_EQ(designer.aroUndo, undo);
+        EXPECT_EQ(designer.aroRedo, redo);
+        EXPECT_EQ(changes, told + 1);  // told all the same: the list shows what the items hold
+    }
+    EXPECT_GT(undoChanges, 0);
+
+    // A change of letter case alone is a rename, with its step.
+    editable(std::make_shared<TextProperty>(QStringLiteral("UID"), QStringLiteral("B"), false), PrintItemList{b})
+        ->Update(QStringLiteral("b"));
+    EXPECT_EQ(b->UID(), QStringLiteral("b"));
+    ASSERT_EQ(designer.aroUndo.size(), undo.size() + 1);
+    EXPECT_EQ(designer.aroUndo.back()->Action, QStringLiteral("UID"));
+    EXPECT_TRUE(designer.aroRedo.empty());
 }
 
 TEST_F(PropertyRowsTest, AnEnumerationWritesTheCodeAndShowsItsName)
