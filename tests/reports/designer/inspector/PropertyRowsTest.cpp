@@ -53,6 +53,24 @@ protected:
         return d;
     }
 
+    // A body band on the designer's canvas, which keeps the undo list.
+    static PrintBandRef bodyOn(DesignCanvasWidget &designer)
+    {
+        auto body = std::make_shared<PrintBand>(&designer);
+        body->BandType = QStringLiteral("Body");
+        designer.Bands.push_back(body);
+        return body;
+    }
+    // An item of that kind named `uid` in the band.
+    template <class Kind>
+    static std::shared_ptr<Kind> itemIn(const PrintBandRef &band, DesignCanvasWidget &designer, const QString &uid)
+    {
+        auto item = std::make_shared<Kind>(&designer);
+        item->SetUIDUnchecked(uid);
+        band->AppendItem(item);
+        return item;
+    }
+
     int changes = 0;
     QStringList changedNames;
     std::unique_ptr<DEZ_PropertyListCC> grid;
@@ -298,23 +316,16 @@ TEST_F(PropertyRowsTest, AnEditRecordsOneUndoStepNamedByTheCaptionBeforeAnything
 TEST_F(PropertyRowsTest, ANumberPropertyRefusesATextWithNoNumberInFrontAndTakesOneThatHasIt)
 {
     DesignCanvasWidget designer;
-    auto body = std::make_shared<PrintBand>(&designer);
-    body->BandType = QStringLiteral("Body");
+    const PrintBandRef body = bodyOn(designer);
     body->Limit = 5;
-    designer.Bands.push_back(body);
-    auto text = std::make_shared<PrintText>(&designer);
-    text->SetUIDUnchecked(QStringLiteral("T"));
+    auto text = itemIn<PrintText>(body, designer, QStringLiteral("T"));
     text->Left = 5;
     text->TextSize = 12;
-    auto line = std::make_shared<PrintLine>(&designer);
-    line->SetUIDUnchecked(QStringLiteral("L"));
+    auto line = itemIn<PrintLine>(body, designer, QStringLiteral("L"));
     line->LineWidth = 2;
-    auto rect = std::make_shared<PrintRect>(&designer);
-    rect->SetUIDUnchecked(QStringLiteral("R"));
+    auto rect = itemIn<PrintRect>(body, designer, QStringLiteral("R"));
     rect->CornerWidth = 8;
     rect->Width = 40;
-    for (const PrintItemRef &item : PrintItemList{text, line, rect})
-        body->AppendItem(item);
 
     struct Case {
         const char *caption;
@@ -367,17 +378,11 @@ TEST_F(PropertyRowsTest, ANumberPropertyRefusesATextWithNoNumberInFrontAndTakesO
 TEST_F(PropertyRowsTest, AnEditThatChangesNothingLeavesTheHistoryAsItWas)
 {
     DesignCanvasWidget designer;
-    auto body = std::make_shared<PrintBand>(&designer);
-    body->BandType = QStringLiteral("Body");
-    designer.Bands.push_back(body);
-    auto a = std::make_shared<PrintText>(&designer);
-    a->SetUIDUnchecked(QStringLiteral("A"));
+    const PrintBandRef body = bodyOn(designer);
+    auto a = itemIn<PrintText>(body, designer, QStringLiteral("A"));
     a->Width = 60;
-    auto b = std::make_shared<PrintText>(&designer);
-    b->SetUIDUnchecked(QStringLiteral("B"));
+    auto b = itemIn<PrintText>(body, designer, QStringLiteral("B"));
     b->Width = 60;
-    body->AppendItem(a);
-    body->AppendItem(b);
     designer.UndoAdd(QStringLiteral("Initial State"));
     designer.UndoAdd(QStringLiteral("Edit"));
     designer.RedoAdd(designer.UndoSetup());  // something to redo
