@@ -543,6 +543,10 @@ void tbPreferences::closeEvent(QCloseEvent *event)
 {
     if (!m_closed) {
         FinishEditing();
+        // A change the time database refused gets its last try with the
+        // window: the activity pop-ups and publishing read the table.
+        if (App().Engine && App().Engine->ActivityRowsBehind() && !App().Engine->SystemShuttingDown.load())
+            ActivitiesToJson();
         for (const auto &row : PublishTranslations) {
             if (row)
                 row->Loading = true;

@@ -215,6 +215,7 @@ void tbPreferences::KeepAside(const QString &key, const QString &what, const QSt
 QString tbPreferences::ActivitiesToJson()
 {
     const JSONItemRef result = JSONItem::NewObject();
+    QList<Engine::ActivityRow> rows;
     for (int row = 0; row < lstActivities->count(); ++row) {
         const ActivityRef activity = ActivityAt(row);
         if (!activity)
@@ -228,11 +229,13 @@ QString tbPreferences::ActivitiesToJson()
             mappings->SetValue(activity->Mappings->Key(i).StringValue(), activity->Mappings->ValueAt(i));
         object->SetValue(QStringLiteral("mappings"), mappings);
         result->Append(object);
-        App().Engine->SetActivityName(object->LookupInteger(QStringLiteral("id")),
-                                      object->LookupString(QStringLiteral("name")),
-                                      object->LookupBoolean(QStringLiteral("publish")),
-                                      mappings->ToString(ActivitiesOptions()), 0, QString());
+        rows.append(
+            { object->LookupInteger(QStringLiteral("id")), object->LookupString(QStringLiteral("name")),
+                object->LookupBoolean(QStringLiteral("publish")), mappings->ToString(ActivitiesOptions()) });
     }
+    // The setting is stored whatever the table says: a refusal is told, and
+    // the rows are written again at the next save or when the window closes.
+    App().Engine->SetActivityRows(rows);
     return result->ToString(ActivitiesOptions());
 }
 

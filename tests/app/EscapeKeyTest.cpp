@@ -67,8 +67,10 @@ TEST_F(EscapeKeyTest, EscapeAnswersTheQuitQuestionWithDontQuit)
 TEST_F(EscapeKeyTest, EscapeAnswersTheHeldEditsQuestionWithKeep)
 {
     PressEscapeOnTheBoxWhenItShows();
-    EXPECT_FALSE(CoreDialogs::AskLoseHeldEdits(
-        QStringLiteral("Keep Window Open"), QStringLiteral("Close Without Saving")));
+    EXPECT_FALSE(
+        CoreDialogs::AskLoseHeldEdits(QStringLiteral("the disk that holds the time database is full"),
+            QStringLiteral("once there is room on the disk again"), QStringLiteral("Keep Window Open"),
+            QStringLiteral("Close Without Saving")));
 }
 
 TEST_F(EscapeKeyTest, EscapeClosesAbout)

@@ -1,5 +1,8 @@
 #include "settings/PreferencesFixture.h"
 
+#include "core/DatabaseLockedElsewhere.h"
+#include "core/SqliteFileReader.h"
+
 #include "core/helpers/NamedStrings.h"
 #include "core/engine/PublishTargetSecrets.h"
 #include "platform/FileSecretBackend.h"
@@ -8,6 +11,8 @@
 #include <sys/stat.h>
 
 #include <QToolButton>
+
+#include <optional>
 
 namespace {
 
@@ -284,6 +289,94 @@ TEST_F(PreferencesListsTest, ThePublishFlagIsStoredOnlyWhenTheUserSetsIt)
     EXPECT_EQ(window.SelectedActivity(), nullptr);
     EXPECT_TRUE(window.chkActPublish->isHidden());
     EXPECT_TRUE(window.PublishTranslations.empty());
+}
+
+// Every save of the activities rewrites each activity's row of the time
+// database. Refused there (another program holds the file, or one row fails),
+// no row is changed, the user is told once, and the change is written when
+// the window closes.
+TEST_F(PreferencesListsTest, ActivityRowsTheDatabaseRefusesAreWrittenAllOrNoneAndToldOnce)
+{
+    const struct {
+        const char *name;
+        // Refuses a row on the window's own connection; empty: another
+        // program holds the file.
+        const char *refuse;
+        const char *told;
+    } cases[] = {
+        { "locked elsewhere", "", "locked by another program (Error: 5 - database is locked)" },
+        { "the last row refused",
+            "CREATE TEMP TRIGGER refuse BEFORE UPDATE ON main.activities WHEN NEW.id = 3 BEGIN "
+            "SELECT RAISE(ABORT, 'refused here'); END",
+            "refused them (Error: 19 - refused here)" },
+    };
+    const auto table = [] {
+        return SqliteFileReader::Rows(TheEngine().DataFolder() + QStringLiteral("/time.db"),
+            QStringLiteral("SELECT id, name, publish FROM activities ORDER BY id"));
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TheEngine().TimeDB->SQLExecute(QStringLiteral("DELETE FROM activities"));
+        TheEngine().SetActivities(
+            QStringLiteral("[{\"id\":1,\"name\":\"A\",\"publish\":false,\"mappings\":{}},"
+                           "{\"id\":2,\"name\":\"B\",\"publish\":true,\"mappings\":{}},"
+                           "{\"id\":3,\"name\":\"C\",\"publish\":true,\"mappings\":{}}]"));
+        tbPreferences &window = Open();
+        window.SaveActivities();
+        const QStringList before = table();
+        ASSERT_EQ(before,
+            (QStringList { QStringLiteral("1|A|0"), QStringLiteral("2|B|1"), QStringLiteral("3|C|1") }));
+        window.ShowTab(tbPreferences::Activities);
+        window.lstActivities->setCurrentRow(0);
+        std::optional<DatabaseLockedElsewhere> lock;
+        const QString refuse = QString::fromUtf8(c.refuse);
+        if (refuse.isEmpty())
+            lock.emplace(TheEngine().TimeDB);
+        else
+            ASSERT_TRUE(TheEngine().TimeDB->SQLExecute(refuse));
+        const int dialogs = Dialogs.Count();
+        const qsizetype mark = LogMark();
+        window.chkActPublish->click();
+        // The setting keeps the change; the table none of it.
+        EXPECT_TRUE(TheEngine().GetActivities().startsWith(
+            QStringLiteral("[{\"id\":1,\"name\":\"A\",\"publish\":true")));
+        EXPECT_EQ(table(), before);
+        ASSERT_EQ(Dialogs.Count(), dialogs + 1);
+        EXPECT_TRUE(Dialogs.Last().message.contains(QStringLiteral("The activities could not be written")))
+            << Dialogs.Last().message.toStdString();
+        EXPECT_TRUE(Dialogs.Last().message.contains(QString::fromUtf8(c.told)))
+            << Dialogs.Last().message.toStdString();
+        EXPECT_EQ(LogFrom(mark).filter(QStringLiteral("Activity Set Error")).size(), 1)
+            << LogFrom(mark).join(QLatin1Char('\n')).toStdString();
+        // Free again: closing the window writes the change.
+        if (lock)
+            lock->Release();
+        else
+            ASSERT_TRUE(TheEngine().TimeDB->SQLExecute(QStringLiteral("DROP TRIGGER temp.refuse")));
+        CloseWindow();
+        EXPECT_EQ(table(),
+            (QStringList { QStringLiteral("1|A|1"), QStringLiteral("2|B|1"), QStringLiteral("3|C|1") }));
+        EXPECT_EQ(Dialogs.Count(), dialogs + 1);
+    }
+}
+
+// The last activity removed leaves no row to write: another program holding
+// the file is neither waited for nor told about.
+TEST_F(PreferencesListsTest, RemovingTheLastActivityWritesNoRowAndAsksNothingOfALockedDatabase)
+{
+    TheEngine().SetActivities(QStringLiteral("[{\"id\":1,\"name\":\"A\",\"publish\":true,\"mappings\":{}}]"));
+    tbPreferences &window = Open();
+    window.ShowTab(tbPreferences::Activities);
+    window.lstActivities->setCurrentRow(0);
+    DatabaseLockedElsewhere lock(TheEngine().TimeDB);
+    const int before = Dialogs.Count();
+    const qsizetype mark = LogMark();
+    Dialogs.PushAnswer(0); // Yes
+    window.btnRemoveActivity->click();
+    EXPECT_EQ(Dialogs.Count(), before + 1);
+    EXPECT_EQ(TheEngine().GetActivities(), QStringLiteral("{}"));
+    EXPECT_TRUE(LogFrom(mark).filter(QStringLiteral("Activity Set Error")).isEmpty());
+    EXPECT_FALSE(TheEngine().ActivityRowsBehind());
 }
 
 // ---------------------------------------------------------------- destinations tab

@@ -247,7 +247,8 @@ void tbEntryBrowser::closeEvent(QCloseEvent *event)
     // that, closing saves nothing: every row is marked before it goes.
     // A quit has had the user's answer to the question already.
     if (std::exchange(m_quitAgreed, false)) {
-        modDuzuzaririr::TimeEntries::WithoutBusyBox([&] { SaveRowsBeforeTheyGo(QApplication::focusWidget()); });
+        modDuzuzaririr::TimeEntries::WithoutRefusalBox(
+            [&] { SaveRowsBeforeTheyGo(QApplication::focusWidget()); });
     } else if (HeldEditsKeepTheRows(QApplication::focusWidget(), QStringLiteral("Close Without Saving"))) {
         event->ignore();
         return;
@@ -912,13 +913,15 @@ void tbEntryBrowser::SaveRowsBeforeTheyGo(const QWidget *focused)
 bool tbEntryBrowser::HeldEditsKeepTheRows(const QWidget *focused, const QString &goOnCaption)
 {
     // One box at most: a refusal here is told by the question below.
-    modDuzuzaririr::TimeEntries::WithoutBusyBox([&] { SaveRowsBeforeTheyGo(focused); });
+    modDuzuzaririr::TimeEntries::WithoutRefusalBox([&] { SaveRowsBeforeTheyGo(focused); });
     if (!HoldsUnsavedEdits())
         return false;
     // The session is ending: nobody is there to answer.
     if (App().Engine && App().Engine->SystemShuttingDown.load())
         return false;
-    return !CoreDialogs::AskLoseHeldEdits(QStringLiteral("Keep Window Open"), goOnCaption);
+    const auto refusal = modDuzuzaririr::TimeEntries::LastRefusal();
+    return !CoreDialogs::AskLoseHeldEdits(
+        refusal.Why, refusal.WhenSaved, QStringLiteral("Keep Window Open"), goOnCaption);
 }
 
 bool tbEntryBrowser::QuitCancelClose()

@@ -514,7 +514,7 @@ void tbBrowser::closeEvent(QCloseEvent *event)
 {
     // A quit has had the user's answer to the question already.
     if (std::exchange(m_quitAgreed, false)) {
-        modDuzuzaririr::TimeEntries::WithoutBusyBox([&] { SaveBeforeTheFieldsGo(true); });
+        modDuzuzaririr::TimeEntries::WithoutRefusalBox([&] { SaveBeforeTheFieldsGo(true); });
     } else if (HeldEditsKeepTheWindow(QStringLiteral("Close Without Saving"))) {
         event->ignore();
         return;
@@ -1296,14 +1296,16 @@ void tbBrowser::SaveBeforeTheFieldsGo(bool lastChance)
 bool tbBrowser::HeldEditsKeepTheWindow(const QString &goOnCaption)
 {
     // One box at most: a refusal here is told by the question below.
-    modDuzuzaririr::TimeEntries::WithoutBusyBox([&] { SaveBeforeTheFieldsGo(true); });
+    modDuzuzaririr::TimeEntries::WithoutRefusalBox([&] { SaveBeforeTheFieldsGo(true); });
     if (m_unsaved.isEmpty())
         return false;
     Engine *engine = TheEngine();
     // The session is ending: nobody is there to answer.
     if (engine && engine->SystemShuttingDown.load())
         return false;
-    if (CoreDialogs::AskLoseHeldEdits(QStringLiteral("Keep Window Open"), goOnCaption))
+    const auto refusal = modDuzuzaririr::TimeEntries::LastRefusal();
+    if (CoreDialogs::AskLoseHeldEdits(
+            refusal.Why, refusal.WhenSaved, QStringLiteral("Keep Window Open"), goOnCaption))
         return false;
     // The edit on screen stays in its fields, refused, as before the close.
     if (ImageDateTime && EntryChanged()) {

@@ -75,13 +75,18 @@ void tbTimelineSlider::SetMaximum(qint64 v)
     update();
 }
 
-void tbTimelineSlider::SetValue(qint64 v)
+qint64 tbTimelineSlider::ClampedValue(qint64 v) const
 {
     if (v < mMinimum)
         v = mMinimum;
     if (v > mMaximum)
         v = mMaximum;
-    mValue = v;
+    return v;
+}
+
+void tbTimelineSlider::SetValue(qint64 v)
+{
+    mValue = ClampedValue(v);
     update();
     if (ShowValueInTooltip && mType == Single)
         ShowTooltip();
@@ -201,27 +206,37 @@ void tbTimelineSlider::FindValue(double bufferX)
             }
         }
     }
+    SettleOn(result, end);
+}
+
+void tbTimelineSlider::SettleOn(qint64 minute, Ends end)
+{
     // At an end the capture shown may be another one of the same minute.
-    if (result == mValue && end == Ends::None)
+    if (minute == mValue && end == Ends::None)
         return;
+    // Compared with what the setter stores, not with Value afterwards: the
+    // owner answers ValueChange by moving Value to the capture it shows,
+    // which lies before second 0 of the minute as a rule.
+    const qint64 stored = ClampedValue(minute);
     {
         m_chosenEnd = end;
         const ScopeGuard chosen([this] { m_chosenEnd = Ends::None; });
-        SetValue(result);
+        SetValue(minute);
     }
-    if (mValue != result && Log)
+    if (stored != minute && Log)
         Log(QStringLiteral("Timeline scrubbing: value drifted from %1 to %2 = %3 difference")
-                .arg(result)
-                .arg(mValue)
-                .arg(mValue - result));
+                .arg(minute)
+                .arg(stored)
+                .arg(stored - minute));
 }
 
-std::optional<Date> tbTimelineSlider::CaptureUnder(int x) const
+std::optional<Date> tbTimelineSlider::CaptureUnder(int x, int y) const
 {
     if (GraphicsWidth == 0 || !Images || Images->size() < 2 || !ControlHorizontal())
         return std::nullopt;
     const double bufferX = BufferPixelOfPointer(double(x));
-    switch (EndAt(bufferX)) {
+    const Ends end = mType == Single && OnKnob(x, y) ? m_knobEnd : EndAt(bufferX);
+    switch (end) {
     case Ends::First: return (*Images)[1].Time();
     case Ends::Last: return Images->back().Time();
     case Ends::None: break;
@@ -250,9 +265,9 @@ std::optional<Date> tbTimelineSlider::CaptureUnder(int x) const
     return found;
 }
 
-QString tbTimelineSlider::CaptureTooltip(int x) const
+QString tbTimelineSlider::CaptureTooltip(int x, int y) const
 {
-    const std::optional<Date> when = CaptureUnder(x);
+    const std::optional<Date> when = CaptureUnder(x, y);
     return when ? when->SQLDateTime() : QString();
 }
 
@@ -260,7 +275,7 @@ bool tbTimelineSlider::event(QEvent *event)
 {
     if (event->type() == QEvent::ToolTip) {
         const auto *help = static_cast<QHelpEvent *>(event);
-        const QString text = CaptureTooltip(help->pos().x());
+        const QString text = CaptureTooltip(help->pos().x(), help->pos().y());
         if (text.isEmpty())
             QToolTip::hideText();
         else
@@ -281,15 +296,22 @@ void tbTimelineSlider::MouseExit()
     QToolTip::hideText();
 }
 
+bool tbTimelineSlider::OnKnob(int x, int y) const
+{
+    // Knob rectangles are in buffer points; the pointer is brought there.
+    const double bx = BufferPointOfPointer(x);
+    return SliderX <= bx && bx <= SliderX + SliderW && SliderY <= y && y <= SliderY + SliderH;
+}
+
 bool tbTimelineSlider::MouseDown(int x, int y, bool contextual)
 {
     m_pressed = true;
     m_pointerX = x;
     m_pointerY = y;
+    m_knobDragged = false;
     if (!contextual) {
-        // Knob rectangles are in buffer points; the pointer is brought there.
         const double bx = BufferPointOfPointer(x);
-        if (SliderX <= bx && bx <= SliderX + SliderW && SliderY <= y && y <= SliderY + SliderH)
+        if (OnKnob(x, y))
             m_mouseOnKnob = true;
         else if (mType == Range && SliderXHigh <= bx && bx <= SliderXHigh + SliderW
                  && SliderYHigh <= y && y <= SliderYHigh + SliderH)
@@ -328,6 +350,7 @@ void tbTimelineSlider::MouseDrag(int x, int y)
         }
         m_lastDragX = x;
         m_lastDragY = y;
+        m_knobDragged = true;
     }
 }
 
@@ -357,6 +380,11 @@ void tbTimelineSlider::MouseUp(int x, int y)
         else if (mType == Range)
             StepRange(x, y, mClickChange);
         update();
+    } else if (m_mouseOnKnob && !m_knobDragged && mType == Single && rect().contains(x, y)
+        && m_knobEnd != Ends::None && Images && Images->size() > 1) {
+        // The knob at an end covers that end of the track: a click on it
+        // means the end, as a click beside it would.
+        SettleOn(m_knobEnd == Ends::First ? (*Images)[1].Minute() : Images->back().Minute(), m_knobEnd);
     }
     m_pressed = false;
     m_didSmallChange = false;
@@ -547,8 +575,13 @@ void tbTimelineSlider::Repaint()
         return p;
     };
     QVector<QPoint> places;
+    m_knobEnd = Ends::None;
     if (mType == Single) {
         const int p = position(mValue);
+        if (p == position(mMinimum))
+            m_knobEnd = Ends::First;
+        else if (p == position(mMaximum))
+            m_knobEnd = Ends::Last;
         places << (horizontal ? QPoint(p, cy) : QPoint(cx, p));
         SliderX = places[0].x();
         SliderY = places[0].y();

@@ -167,11 +167,12 @@ public:
     static void FillDiamond(GraphicsSurface &g);
     static std::shared_ptr<MaskedPicture> Draw_Border_Shadow(int width);
 
-    // The capture the pointer at x (the slider's own pixels) stands over: the
-    // one a click there would show. Nothing without captures or a drawn track.
-    std::optional<Date> CaptureUnder(int x) const;
-    // The pointer's tooltip at x: that capture's date and time, or "".
-    QString CaptureTooltip(int x) const;
+    // The capture the pointer at (x, y) (the slider's own pixels) stands
+    // over: the one a click there would show. Nothing without captures or a
+    // drawn track.
+    std::optional<Date> CaptureUnder(int x, int y) const;
+    // The pointer's tooltip at (x, y): that capture's date and time, or "".
+    QString CaptureTooltip(int x, int y) const;
 
     // Where the slider's diagnostics go; the application log by default.
     std::function<void(const QString &)> Log;
@@ -192,6 +193,14 @@ private:
     // The end a pointer at buffer pixel x stands on: the track's first or
     // last pixel (the whole point of the pointer counts), else None.
     Ends EndAt(double bufferX) const;
+    // Whether a pointer at (x, y) in points lies on the knob (the low knob
+    // of a range) as last painted.
+    bool OnKnob(int x, int y) const;
+    // A value as the setter stores it: within Minimum .. Maximum.
+    qint64 ClampedValue(qint64 v) const;
+    // Sets Value to a capture's minute that a pointer action chose, with
+    // the end it chose, and logs a minute the range could not hold.
+    void SettleOn(qint64 minute, Ends end);
     std::shared_ptr<MaskedPicture> PointKnob(const QColor &b1, const QColor &b2);
     std::shared_ptr<MaskedPicture> PointTrack(const QColor &defaultValue);
     std::shared_ptr<MaskedPicture> RoundKnob(const QColor &k1, const QColor &k2, const QColor &k3,
@@ -214,6 +223,8 @@ private:
            mTrackBorderColor = Qt::black, mValueColor = Qt::black;
     bool m_VisualTracking = false;
     Ends m_chosenEnd = Ends::None;
+    // The end of the track the last paint put the one knob at, if any.
+    Ends m_knobEnd = Ends::None;
 
     std::shared_ptr<MaskedPicture> picBuffer;
     double m_scaleOverride = 0;
@@ -223,6 +234,8 @@ private:
     bool m_mouseOnKnobHigh = false;
     bool m_pressed = false;
     bool m_didSmallChange = false;
+    // A drag of the knob pressed now has moved it.
+    bool m_knobDragged = false;
     int m_lastDragX = 0, m_lastDragY = 0;
     int m_pointerX = 0, m_pointerY = 0;
     QTimer m_repeat;

@@ -14,12 +14,59 @@
 
 namespace modDuzuzaririr {
 
-bool TimeEntries::s_busyBoxShown = true;
+bool TimeEntries::s_refusalBoxShown = true;
+TimeEntries::Refusal TimeEntries::s_lastRefusal;
 
-void TimeEntries::WithoutBusyBox(const std::function<void()> &work)
+TimeEntries::Refusal TimeEntries::RefusalFor(int code, const QString &message)
 {
-    const bool shown = std::exchange(s_busyBoxShown, false);
-    const ScopeGuard restore([shown] { s_busyBoxShown = shown; });
+    switch (code) {
+    case 0:
+        return { QStringLiteral("the file in place of the time database is not one this program can use"),
+            QStringLiteral("once a usable time database is in place and the program has started again") };
+    case 5: // SQLITE_BUSY
+    case 6: // SQLITE_LOCKED
+        return { QStringLiteral("the time database is busy, locked by another program"),
+            QStringLiteral("once the file is free") };
+    case 8: // SQLITE_READONLY
+        return { QStringLiteral("the time database is read-only: the file or its folder cannot be written"),
+            QStringLiteral("once it can be written again") };
+    case 10: // SQLITE_IOERR
+        return { QStringLiteral("the disk reported an error while the time database was written"),
+            QStringLiteral("once the disk takes them again") };
+    case 11: // SQLITE_CORRUPT
+    case 26: // SQLITE_NOTADB
+        return { QStringLiteral("the time database file is damaged"),
+            QStringLiteral("once the file is mended") };
+    case 13: // SQLITE_FULL
+        return { QStringLiteral("the disk that holds the time database is full"),
+            QStringLiteral("once there is room on the disk again") };
+    case 14: // SQLITE_CANTOPEN
+        return { QStringLiteral("the time database file could not be opened"),
+            QStringLiteral("once it can be opened again") };
+    default:
+        return { QStringLiteral("the time database refused them (Error: ") + QString::number(code)
+                + QStringLiteral(" - ") + message + QStringLiteral(")"),
+            QStringLiteral("once it takes them again") };
+    }
+}
+
+TimeEntries::Refusal TimeEntries::LastRefusal()
+{
+    if (s_lastRefusal.Why.isEmpty())
+        return { QStringLiteral("the time database refused them"),
+            QStringLiteral("once it takes them again") };
+    return s_lastRefusal;
+}
+
+void TimeEntries::NoteRefusal(int code, const QString &message)
+{
+    s_lastRefusal = RefusalFor(code, message);
+}
+
+void TimeEntries::WithoutRefusalBox(const std::function<void()> &work)
+{
+    const bool shown = std::exchange(s_refusalBoxShown, false);
+    const ScopeGuard restore([shown] { s_refusalBoxShown = shown; });
     work();
 }
 
@@ -29,6 +76,7 @@ void TimeEntries::ReportDatabaseError(const std::shared_ptr<SQLiteDatabase> &db)
     if (!engine)
         return;
     const int code = db->ErrorCode();
+    NoteRefusal(code, db->ErrorMessage());
     const QString line
         = QStringLiteral("Error: ") + QString::number(code) + QStringLiteral(" - ") + db->ErrorMessage();
     // SQLITE_BUSY and SQLITE_LOCKED: another program (a backup, a copy, a
@@ -36,11 +84,11 @@ void TimeEntries::ReportDatabaseError(const std::shared_ptr<SQLiteDatabase> &db)
     // here, so the log window with its call for a bug report stays shut; the
     // user is told what happened to the edit instead.
     if (code != 5 && code != 6) {
-        engine->Log(QStringLiteral("APP"), line, true);
+        engine->Log(QStringLiteral("APP"), line, s_refusalBoxShown);
         return;
     }
     engine->Log(QStringLiteral("APP"), line, false);
-    if (!s_busyBoxShown)
+    if (!s_refusalBoxShown)
         return;
     const QString busy
         = QStringLiteral("The entry could not be saved: the time database is busy, locked by "
@@ -55,8 +103,10 @@ void TimeEntries::SetEntry(const QString &dateTime, qint64 activityId, const QSt
 {
     // A file that is not a time database is never written into.
     if (Engine *engine = App().Engine.get(); engine && engine->TimeDB == m_db && !engine->TimeDatabaseUsable()) {
-        engine->Log(QStringLiteral("APP"), QStringLiteral("Error: the time database is not usable; the entry was not saved"),
-                    true);
+        NoteRefusal(0, QString());
+        engine->Log(QStringLiteral("APP"),
+            QStringLiteral("Error: the time database is not usable; the entry was not saved"),
+            s_refusalBoxShown);
         return;
     }
     auto statement = CreateQueryTBS(
@@ -73,8 +123,9 @@ void TimeEntries::SetEntry(const QString &dateTime, qint64 activityId, const QSt
 void TimeEntries::DeleteEntry(const QString &dateTime)
 {
     if (Engine *engine = App().Engine.get(); engine && engine->TimeDB == m_db && !engine->TimeDatabaseUsable()) {
-        engine->Log(QStringLiteral("APP"), QStringLiteral("Error: the time database is not usable; nothing was deleted"),
-                    true);
+        NoteRefusal(0, QString());
+        engine->Log(QStringLiteral("APP"),
+            QStringLiteral("Error: the time database is not usable; nothing was deleted"), s_refusalBoxShown);
         return;
     }
     auto statement = CreateQueryTBS(m_db, QStringLiteral("DELETE FROM entries WHERE dateTime = ?"), {3}, {dateTime});

@@ -36,13 +36,31 @@ public:
     // by another program gets a box that says so, anything else the log
     // window as well.
     static void ReportDatabaseError(const std::shared_ptr<SQLiteDatabase> &db);
-    // Runs the work with a file held by another program logged, not told in
-    // its box: a window going away asks the user itself what becomes of the
-    // edit.
-    static void WithoutBusyBox(const std::function<void()> &work);
+    // Runs the work with refused writes logged, not told in their box: a
+    // window going away asks the user itself what becomes of the edit, and
+    // its question names the cause (LastRefusal).
+    static void WithoutRefusalBox(const std::function<void()> &work);
+
+    // Why a write was refused, in the user's words: what happened to the
+    // file, and when a held edit can be written after all.
+    struct Refusal {
+        QString Why; // "the disk that holds the time database is full"
+        QString WhenSaved; // "once there is room on the disk again"
+    };
+    // The cause of a refusal with that SQLite result code (0: the time
+    // database is not usable at all); the message goes into the text of a
+    // cause that has no words of its own.
+    static Refusal RefusalFor(int code, const QString &message);
+    // The cause of the last refused write of an entry, which a question about
+    // edits still held names.
+    static Refusal LastRefusal();
 
 private:
-    static bool s_busyBoxShown;
+    static bool s_refusalBoxShown;
+    static Refusal s_lastRefusal;
+
+    // Notes the refusal for LastRefusal.
+    static void NoteRefusal(int code, const QString &message);
 
     std::shared_ptr<RecordSet> QueryWeek(const QString &sql, qint64 start);
 

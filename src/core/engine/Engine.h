@@ -113,6 +113,20 @@ public:
     // ---- activities and publishing ----
     bool SetActivityName(qint64 id, const QString &name, bool publish, const QString &mappings,
                          qint64 tag, const QString &meta);
+    // One row of the activities table, as SetActivityName writes it.
+    struct ActivityRow {
+        qint64 Id = 0;
+        QString Name;
+        bool Publish = true;
+        QString Mappings;
+    };
+    // Writes the rows of every activity in one transaction: all or none, and
+    // a file another program holds is waited for once, not once a row. A
+    // refusal is logged and told in one box; true when all were written.
+    bool SetActivityRows(const QList<ActivityRow> &rows);
+    // The last SetActivityRows was refused: the table is behind the
+    // "activities" setting until the rows are written again.
+    bool ActivityRowsBehind() const { return m_activityRowsBehind; }
     // The bundle of the named publish destination with the destination's settings
     // written into it, or null after telling the user why. A destination holds
     // the uuid of the bundle it was made with (recorded at its first binding
@@ -269,6 +283,7 @@ private:
     double m_firstMigrationToday = -1;
     double m_lastMigrationElapsed = -1;
     bool m_timeDatabaseUsable = true;
+    bool m_activityRowsBehind = false;
     bool m_timeDatabaseLocked = false;
     bool m_migrationOpen = false;
     int m_lockWaitMs = 5000;

@@ -2,11 +2,12 @@
 // to its bundle.
 #include "core/engine/Engine.h"
 
+#include "core/data/TimeEntries.h"
+#include "core/data/modDuzuzaririr.h"
+#include "core/engine/PublishTargetSecrets.h"
 #include "core/helpers/BAHelper.h"
 #include "core/services/BundleManagerService.h"
 #include "core/windows/CoreDialogs.h"
-#include "core/engine/PublishTargetSecrets.h"
-#include "core/data/modDuzuzaririr.h"
 #include "core/windows/tbLog.h"
 #include "platform/Dictionary.h"
 #include "platform/JSONItem.h"
@@ -148,6 +149,60 @@ bool Engine::SetActivityName(qint64 id, const QString &name, bool publish, const
             + TimeDB->ErrorMessage(),
         false);
     Log(QStringLiteral("APP"), QStringLiteral("Reporting may be incorrect or fail to work"), false);
+    return false;
+}
+
+bool Engine::SetActivityRows(const QList<ActivityRow> &rows)
+{
+    const auto writeAll = [&] {
+        for (const ActivityRow &row : rows) {
+            if (!SetActivityName(row.Id, row.Name, row.Publish, row.Mappings, 0, QString()))
+                return false;
+        }
+        return true;
+    };
+    if (!m_timeDatabaseUsable) {
+        // Told at start, and no later try can do better; each row logs its
+        // refusal as it did.
+        writeAll();
+        return false;
+    }
+    // Nothing to write, nothing to wait for.
+    if (rows.isEmpty()) {
+        m_activityRowsBehind = false;
+        return true;
+    }
+    const bool begun = TimeDB->SQLExecute(QStringLiteral("BEGIN IMMEDIATE"));
+    bool failedRow = false;
+    if (begun) {
+        failedRow = !writeAll();
+        if (!failedRow && TimeDB->SQLExecute(QStringLiteral("COMMIT"))) {
+            m_activityRowsBehind = false;
+            return true;
+        }
+    }
+    // Taken before the rollback clears them.
+    const int code = TimeDB->ErrorCode();
+    const QString message = TimeDB->ErrorMessage();
+    if (begun)
+        TimeDB->SQLExecute(QStringLiteral("ROLLBACK"));
+    if (!failedRow) {
+        // A failed row has logged its own lines.
+        Log(QStringLiteral("APP"),
+            QStringLiteral("Activity Set Error: ") + QString::number(code) + QStringLiteral(" - ") + message,
+            false);
+        Log(QStringLiteral("APP"), QStringLiteral("Reporting may be incorrect or fail to work"), false);
+    }
+    m_activityRowsBehind = true;
+    const QString error = QStringLiteral("Error: ") + QString::number(code) + QStringLiteral(" - ") + message;
+    QString why = modDuzuzaririr::TimeEntries::RefusalFor(code, message).Why;
+    if (!why.contains(error))
+        why += QStringLiteral(" (") + error + QStringLiteral(")");
+    CoreDialogs::Alert(QStringLiteral("The activities could not be written to the time database: ") + why
+        + QStringLiteral(".\n\nNone of them was changed there. Your change is kept in Preferences "
+                         "and written again when you next change the activities or close the "
+                         "Preferences window; until then, publishing and reports see the "
+                         "activities as they were."));
     return false;
 }
 

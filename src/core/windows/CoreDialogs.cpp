@@ -42,7 +42,8 @@ QuitAnswer AskQuit()
     return QuitAnswer::None;
 }
 
-bool AskLoseHeldEdits(const QString &keepCaption, const QString &goOnCaption)
+bool AskLoseHeldEdits(
+    const QString &why, const QString &whenSaved, const QString &keepCaption, const QString &goOnCaption)
 {
     MessageDialog dialog;
     dialog.Icon = MessageDialog::IconType::Caution;
@@ -52,12 +53,9 @@ bool AskLoseHeldEdits(const QString &keepCaption, const QString &goOnCaption)
     dialog.ActionButton.caption = keepCaption;
     // Losing work is never what a stray Escape or Return does.
     dialog.EscapePressesAction = true;
-    dialog.Message
-        = QStringLiteral("Your edits could not be saved: the time database is busy, locked by another "
-                         "program.");
-    dialog.Explanation
-        = QStringLiteral("Keep the window open and they are saved once the file is free, when you "
-                         "next leave the entry or close the window. If you go on, they are lost.");
+    dialog.Message = QStringLiteral("Your edits could not be saved: ") + why + QStringLiteral(".");
+    dialog.Explanation = QStringLiteral("Keep the window open and they are saved ") + whenSaved
+        + QStringLiteral(", when you next leave the entry or close the window. If you go on, they are lost.");
     return dialog.ShowModal() == MessageDialog::Result::Alternate;
 }
 

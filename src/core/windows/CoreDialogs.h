@@ -16,11 +16,12 @@ enum class QuitAnswer { DontQuit, Quit, Cancel, None };
 // None when the box was closed without a button.
 QuitAnswer AskQuit();
 
-// Edits the time database still refuses (another program holds it locked)
-// would go with a window: the box says so, with keepCaption on the default
-// button (Escape presses it too) and goOnCaption on the other. True when the
-// user chose to go on and lose the edits.
-bool AskLoseHeldEdits(const QString &keepCaption, const QString &goOnCaption);
+// Edits the time database still refuses would go with a window: the box says
+// why they were refused and when keeping them gets them written, with
+// keepCaption on the default button (Escape presses it too) and goOnCaption
+// on the other. True when the user chose to go on and lose the edits.
+bool AskLoseHeldEdits(
+    const QString &why, const QString &whenSaved, const QString &keepCaption, const QString &goOnCaption);
 
 // Runs the work on the main thread: at once when called there, otherwise handed
 // to the main thread while the caller waits for it to finish.

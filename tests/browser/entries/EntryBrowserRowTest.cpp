@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QPointer>
 
+#include <optional>
 #include <utility>
 
 namespace {
@@ -467,6 +468,74 @@ TEST_F(EntryBrowserRowTest, AnEditStillRefusedWhenTheRowsWouldGoIsLostOnlyWhenTh
         EXPECT_TRUE(step());
         EXPECT_EQ(Stored(key), QStringLiteral("101|Typed while locked|1.5"));
         EXPECT_EQ(Dialogs.Count(), asked + confirmed);
+    }
+}
+
+// The question about edits still refused names what refused them: a full
+// disk or a file that cannot be written is no other program's lock, and
+// waiting for one to let go would not get the edit written.
+TEST_F(EntryBrowserRowTest, TheHeldEditsQuestionNamesWhatRefusedTheEdit)
+{
+    const struct {
+        const char *name;
+        const char *refuse; // on the window's own connection; empty: another program's lock
+        const char *allow;
+        const char *why;
+        const char *whenSaved;
+    } cases[] = {
+        { "locked", "", "", "locked by another program", "once the file is free" },
+        { "full disk", "PRAGMA max_page_count = 1", "PRAGMA max_page_count = 1073741823",
+            "the disk that holds the time database is full", "once there is room on the disk again" },
+        { "read-only", "PRAGMA query_only = ON", "PRAGMA query_only = OFF", "the time database is read-only",
+            "once it can be written again" },
+    };
+    const QString key = QStringLiteral("2021-10-15 09:30:27");
+    // Longer than a page: a full file has no room for it.
+    const QString typed = QStringLiteral("Typed while refused ") + QString(9000, QLatin1Char('x'));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (tbEntryBrowser *open = tbEntryBrowser::Existing())
+            delete open;
+        E().TimeDB->SQLExecute(QStringLiteral("DELETE FROM entries"));
+        tbEntryBrowserRow &row = ShowRow();
+        QPointer<tbEntryBrowser> window = tbEntryBrowser::Existing();
+        const bool locked = QString::fromUtf8(c.refuse).isEmpty();
+        std::optional<DatabaseLockedElsewhere> lock;
+        if (locked)
+            lock.emplace(E().TimeDB);
+        else {
+            // No free pages left over from earlier cases either.
+            ASSERT_TRUE(E().TimeDB->SQLExecute(QStringLiteral("VACUUM")));
+            ASSERT_TRUE(E().TimeDB->SQLExecute(QString::fromUtf8(c.refuse)));
+        }
+        row.txtEntry->setText(typed);
+        LeaveField(row.txtEntry);
+        ASSERT_EQ(Stored(key), QStringLiteral("101|Write|1.5"));
+        const int before = Dialogs.Count();
+        Dialogs.PushAnswer(0); // "Keep Window Open"
+        window->close();
+        QApplication::processEvents();
+        ASSERT_EQ(Dialogs.Count(), before + 1);
+        const DialogRecord question = Dialogs.Last();
+        EXPECT_TRUE(question.message.contains(QString::fromUtf8(c.why))) << question.message.toStdString();
+        EXPECT_TRUE(question.explanation.contains(QString::fromUtf8(c.whenSaved)))
+            << question.explanation.toStdString();
+        if (!locked) {
+            EXPECT_FALSE(question.message.contains(QStringLiteral("locked")))
+                << question.message.toStdString();
+        }
+        ASSERT_TRUE(window && window->isVisible());
+        EXPECT_TRUE(row.txtEntry->text() == typed);
+        // The cause is gone: closing writes the edit.
+        if (locked)
+            lock->Release();
+        else
+            ASSERT_TRUE(E().TimeDB->SQLExecute(QString::fromUtf8(c.allow)));
+        window->close();
+        QApplication::processEvents();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(window);
+        EXPECT_TRUE(Stored(key) == QStringLiteral("101|") + typed + QStringLiteral("|1.5"));
     }
 }
 

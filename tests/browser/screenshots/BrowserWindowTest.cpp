@@ -347,11 +347,13 @@ TEST_F(BrowserWindowTest, TheNavigationSaysWhatItDoesAndTheTimelineWhenACaptureW
     b.TimelineSlider->repaint();
     QApplication::processEvents();
     ASSERT_GT(b.TimelineSlider->GraphicsWidth, 0);
-    EXPECT_EQ(b.TimelineSlider->CaptureTooltip(1), QStringLiteral("2024-03-05 09:00:00"));
-    EXPECT_EQ(b.TimelineSlider->CaptureTooltip(b.TimelineSlider->width() - 1), QStringLiteral("2024-03-05 09:50:00"));
+    const int y = b.TimelineSlider->height() / 2;
+    EXPECT_EQ(b.TimelineSlider->CaptureTooltip(1, y), QStringLiteral("2024-03-05 09:00:00"));
+    EXPECT_EQ(b.TimelineSlider->CaptureTooltip(b.TimelineSlider->width() - 1, y),
+        QStringLiteral("2024-03-05 09:50:00"));
     QStringList seen;
     for (int x = 0; x < b.TimelineSlider->width(); x += 2) {
-        const QString tip = b.TimelineSlider->CaptureTooltip(x);
+        const QString tip = b.TimelineSlider->CaptureTooltip(x, y);
         if (seen.isEmpty() || seen.last() != tip)
             seen << tip;
     }
@@ -359,8 +361,8 @@ TEST_F(BrowserWindowTest, TheNavigationSaysWhatItDoesAndTheTimelineWhenACaptureW
                                  "2024-03-05 09:30:00", "2024-03-05 09:40:00", "2024-03-05 09:50:00"}));
     // What a click there shows is what the tooltip said.
     const int x = b.TimelineSlider->width() / 2;
-    const QString said = b.TimelineSlider->CaptureTooltip(x);
-    const QPoint at(x, b.TimelineSlider->height() / 2);
+    const QString said = b.TimelineSlider->CaptureTooltip(x, y);
+    const QPoint at(x, y);
     QMouseEvent down(QEvent::MouseButtonPress, at, b.TimelineSlider->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
                      Qt::NoModifier);
     QApplication::sendEvent(b.TimelineSlider, &down);
@@ -430,8 +432,9 @@ TEST_F(BrowserWindowTest, ATimelineClickShowsWhatItsTooltipSaidAndEachEndItsOwnC
     slider.repaint();
     QApplication::processEvents();
     ASSERT_GT(slider.GraphicsWidth, 0);
+    const int y = slider.height() / 2;
     const auto click = [&](int x) {
-        const QPoint at(x, slider.height() / 2);
+        const QPoint at(x, y);
         QMouseEvent down(QEvent::MouseButtonPress, at, slider.mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
                          Qt::NoModifier);
         QApplication::sendEvent(&slider, &down);
@@ -447,24 +450,31 @@ TEST_F(BrowserWindowTest, ATimelineClickShowsWhatItsTooltipSaidAndEachEndItsOwnC
     struct Case {
         int x;
         const QString &shown;
-        // Steps to another capture of the end's minute; null where the knob
-        // then covers x (a press on the knob is a drag, not a click).
+        // Steps to another capture of the end's minute.
         bool (tbBrowser::*inward)();
-    } cases[] = {{0, first, &tbBrowser::GoNext}, {5, first, nullptr}, {144, last, nullptr},
-                 {149, last, &tbBrowser::GoPrev}};
+    } cases[] = { { 0, first, &tbBrowser::GoNext }, { 5, first, &tbBrowser::GoNext },
+        { 144, last, &tbBrowser::GoPrev }, { 149, last, &tbBrowser::GoPrev } };
+    const auto onKnob = [&](int x) {
+        const double at = slider.BufferPointOfPointer(x);
+        return slider.SliderX <= at && at <= slider.SliderX + slider.SliderW;
+    };
     for (const Case &c : cases) {
         click(75);
         ASSERT_NE(CurrentTime(b), c.shown);
         click(c.x);
         EXPECT_EQ(CurrentTime(b), c.shown) << c.x;
-        EXPECT_EQ(slider.CaptureTooltip(c.x), c.shown) << c.x;
-        if (!c.inward)
-            continue;
-        // From the end's own minute the click still goes to the end capture.
-        ASSERT_TRUE((b.*c.inward)());
-        ASSERT_NE(CurrentTime(b), c.shown);
-        click(c.x);
-        EXPECT_EQ(CurrentTime(b), c.shown) << c.x;
+        EXPECT_EQ(slider.CaptureTooltip(c.x, y), c.shown) << c.x;
+        // From the end's own minute a click still goes to the end capture;
+        // the knob then covers that end, and a click anywhere on it does too.
+        for (int x = 0; x < slider.width(); ++x) {
+            if (x != c.x && !onKnob(x))
+                continue;
+            ASSERT_TRUE((b.*c.inward)());
+            ASSERT_NE(CurrentTime(b), c.shown);
+            EXPECT_EQ(slider.CaptureTooltip(x, y), c.shown) << c.x << " " << x;
+            click(x);
+            EXPECT_EQ(CurrentTime(b), c.shown) << c.x << " " << x;
+        }
     }
     // A point in from either end is ordinary track again.
     click(6);
@@ -475,7 +485,7 @@ TEST_F(BrowserWindowTest, ATimelineClickShowsWhatItsTooltipSaidAndEachEndItsOwnC
     // (from the far side, so that the knob is not where the click lands).
     for (int x = 0; x < slider.width(); x += 3) {
         click(x < slider.width() / 2 ? slider.width() - 1 : 0);
-        const QString said = slider.CaptureTooltip(x);
+        const QString said = slider.CaptureTooltip(x, y);
         click(x);
         EXPECT_EQ(CurrentTime(b), said) << x;
     }

@@ -124,6 +124,26 @@ TEST_F(SliderPointerTest, DriftIsLoggedWhenTheRangeClampsTheCapture)
     EXPECT_EQ(log, QStringList{QStringLiteral("Timeline scrubbing: value drifted from 50 to 30 = -20 difference")});
 }
 
+// The browser answers a click by showing the last capture at or before
+// second 0 of the chosen minute and moves the knob to that capture's minute,
+// inside the click's own ValueChange: no value drifted.
+TEST_F(SliderPointerTest, TheOwnerMovingTheValueToItsCaptureIsNoDrift)
+{
+    bool moving = false;
+    QObject::connect(&slider, &tbTimelineSlider::ValueChange, &slider, [&] {
+        if (moving)
+            return;
+        moving = true;
+        slider.SetValue(slider.Value() - 1);
+        moving = false;
+    });
+    slider.FindValue(40);
+    EXPECT_EQ(slider.Value(), 19);
+    slider.FindValue(100);
+    EXPECT_EQ(slider.Value(), 49);
+    EXPECT_EQ(log, QStringList());
+}
+
 TEST_F(SliderPointerTest, FindValueWaitsForTheFirstIndieDarkDrawing)
 {
     tbTimelineSlider fresh;
@@ -163,6 +183,53 @@ TEST_F(SliderPointerTest, KnobHitTestUsesBufferPoints)
     slider.MouseDown(280, 11);
     EXPECT_FALSE(slider.MouseOnKnob());
     slider.MouseUp(280, 11);
+}
+
+// The knob at an end covers that end of the track: a click on it chooses the
+// end, also when Value is already the end's minute. Elsewhere a click on the
+// knob, and any drag of it, ends as the drag left it.
+TEST_F(SliderPointerTest, AClickOnTheKnobAtAnEndChoosesThatEnd)
+{
+    using Ends = tbTimelineSlider::Ends;
+    slider.SetMinimum(10);
+    slider.SetMaximum(50);
+    struct Case {
+        qint64 value;
+        int changes;
+        Ends chosen;
+    } cases[] = { { 10, 1, Ends::First }, { 50, 1, Ends::Last }, { 20, 0, Ends::None } };
+    for (const Case &c : cases) {
+        slider.SetValue(c.value);
+        slider.RenderBuffer();
+        int changes = 0;
+        Ends chosen = Ends::None;
+        const QMetaObject::Connection seen
+            = QObject::connect(&slider, &tbTimelineSlider::ValueChange, &slider, [&] {
+                  ++changes;
+                  chosen = slider.ChosenEnd();
+              });
+        // The knob's middle, from buffer points into the squeezed control.
+        const int x = int(5 + (slider.SliderX + slider.SliderW / 2.0) * 290 / 300);
+        slider.MouseEnter();
+        slider.MouseDown(x, 11);
+        ASSERT_TRUE(slider.MouseOnKnob()) << c.value;
+        slider.MouseUp(x, 11);
+        EXPECT_EQ(changes, c.changes) << c.value;
+        EXPECT_EQ(chosen, c.chosen) << c.value;
+        EXPECT_EQ(slider.Value(), c.value) << c.value;
+        QObject::disconnect(seen);
+    }
+
+    // Dragged inward from an end and released: the drag's capture stands.
+    slider.SetValue(10);
+    slider.RenderBuffer();
+    slider.MouseDown(7, 11);
+    ASSERT_TRUE(slider.MouseOnKnob());
+    slider.MouseDrag(100, 11);
+    ASSERT_EQ(slider.Value(), 50);
+    slider.MouseDrag(7, 11);
+    slider.MouseUp(7, 11);
+    EXPECT_EQ(slider.Value(), 20);
 }
 
 TEST_F(SliderPointerTest, ClickActsOnceAtReleaseAndHeldPressRepeatsOnTheTimer)

@@ -121,11 +121,35 @@ void ListItem::Update(const Variant &value)
             return;
         if (newText.isEmpty() && !text->BlankAllowed)
             return;
+        // Read as a number, a word would become 0 (a size, a position, a
+        // count); a polished field refuses it and the value stays.
+        if (!newText.isEmpty() && !StartsWithNumber(newText) && WritesANumber())
+            return;
     }
     Value = value;
     UpdatePropertyObject();
     if (auto *choices = dynamic_cast<EnumProperty *>(this))
         Value = choices->ItemsDict->Value(value);
+}
+
+QString ListItem::PropertyNameOf(const DEZ_PrintKit::PrintItem &object) const
+{
+    for (const QString &candidate : object.PropertyNames())
+        if (TextEquals(candidate, Caption))
+            return candidate;
+    return QString();
+}
+
+bool ListItem::WritesANumber() const
+{
+    for (const DEZ_PrintKit::PrintItemRef &object : PropertyObjects) {
+        if (!object)
+            continue;
+        const QString name = PropertyNameOf(*object);
+        if (!name.isEmpty() && object->GetProperty(name).IsNumber())
+            return true;
+    }
+    return false;
 }
 
 void ListItem::UpdatePropertyObject()
@@ -134,13 +158,7 @@ void ListItem::UpdatePropertyObject()
     for (const DEZ_PrintKit::PrintItemRef &object : PropertyObjects) {
         if (!object)
             continue;
-        QString name;
-        for (const QString &candidate : object->PropertyNames()) {
-            if (TextEquals(candidate, Caption)) {
-                name = candidate;
-                break;
-            }
-        }
+        const QString name = PropertyNameOf(*object);
         if (name.isEmpty())
             continue;
         if (!undoRecorded && RecordUndoStep(*object, Caption))

@@ -292,6 +292,75 @@ TEST_F(PropertyRowsTest, AnEditRecordsOneUndoStepNamedByTheCaptionBeforeAnything
         EXPECT_EQ(std::static_pointer_cast<PrintText>(item)->TextFont, QStringLiteral("Times"));
 }
 
+TEST_F(PropertyRowsTest, ANumberPropertyRefusesATextWithNoNumberInFrontAndTakesOneThatHasIt)
+{
+    DesignCanvasWidget designer;
+    auto body = std::make_shared<PrintBand>(&designer);
+    body->BandType = QStringLiteral("Body");
+    body->Limit = 5;
+    designer.Bands.push_back(body);
+    auto text = std::make_shared<PrintText>(&designer);
+    text->SetUIDUnchecked(QStringLiteral("T"));
+    text->Left = 5;
+    text->TextSize = 12;
+    auto line = std::make_shared<PrintLine>(&designer);
+    line->SetUIDUnchecked(QStringLiteral("L"));
+    line->LineWidth = 2;
+    auto rect = std::make_shared<PrintRect>(&designer);
+    rect->SetUIDUnchecked(QStringLiteral("R"));
+    rect->CornerWidth = 8;
+    rect->Width = 40;
+    for (const PrintItemRef &item : PrintItemList{text, line, rect})
+        body->AppendItem(item);
+
+    struct Case {
+        const char *caption;
+        Variant shown;
+        PrintItemList objects;
+        bool blankAllowed;
+    };
+    const Case cases[] = {
+        {"Left", QStringLiteral("5"), {text}, false},
+        {"TextSize", QStringLiteral("12"), {text}, false},
+        {"LineWidth", 2, {line}, true},
+        {"CornerWidth", 8, {rect}, true},
+        {"Limit", 5, {body}, true},
+        {"Width", QStringLiteral("-"), {body, text, rect}, false},  // a multiple selection, bands included
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.caption);
+        const QString caption = QString::fromLatin1(c.caption);
+        auto row = editable(std::make_shared<TextProperty>(caption, c.shown, false), c.objects);
+        row->BlankAllowed = c.blankAllowed;
+        std::vector<Variant> held;
+        for (const PrintItemRef &object : c.objects)
+            held.push_back(object->GetProperty(caption));
+        const size_t steps = designer.aroUndo.size();
+        const int told = changes;
+        for (const char *typed : {"abc", "x12", ".", "-", "  ", "e5", "&h"}) {
+            row->Update(QString::fromLatin1(typed));
+            EXPECT_EQ(row->Value, c.shown) << typed;
+        }
+        for (size_t i = 0; i < c.objects.size(); ++i)
+            EXPECT_EQ(c.objects[i]->GetProperty(caption), held[i]);
+        EXPECT_EQ(designer.aroUndo.size(), steps);
+        EXPECT_EQ(changes, told);
+
+        // A number in front is read as ever: the rest of the text is dropped.
+        row->Update(QStringLiteral("3pt"));
+        for (const PrintItemRef &object : c.objects)
+            EXPECT_EQ(object->GetProperty(caption).DoubleValue(), 3);
+        EXPECT_EQ(designer.aroUndo.size(), steps + 1);
+        EXPECT_EQ(designer.aroUndo.back()->Action, caption);
+        EXPECT_EQ(changes, told + 1);
+    }
+
+    // A property that holds a text takes any text.
+    auto data = editable(std::make_shared<TextProperty>(QStringLiteral("Data"), QString(), false), PrintItemList{text});
+    data->Update(QStringLiteral("abc"));
+    EXPECT_EQ(text->Data, QStringLiteral("abc"));
+}
+
 TEST_F(PropertyRowsTest, AnEnumerationWritesTheCodeAndShowsItsName)
 {
     PrintBandRef body = addBand(QStringLiteral("Body"));
