@@ -279,14 +279,28 @@ double Val(const QString &text)
     return scanNumber(text, skipBlanks(text, 0), end);
 }
 
-bool IsNumeric(const QString &text)
+namespace {
+
+// Where the leading number of the text ends; -1 when it has none.
+qsizetype leadingNumberEnd(const QString &text)
 {
     const qsizetype start = skipBlanks(text, 0);
     qsizetype end = start;
     scanNumber(text, start, end);
-    if (end == start)
-        return false;
-    return skipBlanks(text, end) == text.size();
+    return end == start ? -1 : end;
+}
+
+}  // namespace
+
+bool IsNumeric(const QString &text)
+{
+    const qsizetype end = leadingNumberEnd(text);
+    return end >= 0 && skipBlanks(text, end) == text.size();
+}
+
+bool StartsWithNumber(const QString &text)
+{
+    return leadingNumberEnd(text) >= 0;
 }
 
 QString NumberText(double value)

@@ -20,6 +20,11 @@ double Val(const QString &text);
 // completely: "12", "-1.5e3", ".5", "&hFF". "12pt", "" and "." are not.
 bool IsNumeric(const QString &text);
 
+// True when the text begins (after blanks) with a number Val reads: "12",
+// "12pt", " -.5", "&h1F". "abc", "", "." and "-" begin with none, and Val
+// gives them 0 only for want of one.
+bool StartsWithNumber(const QString &text);
+
 // Number text without the locale: whole values as plain digits ("60", never
 // "60.0" or "6e+01"), others in the shortest form that reads back exactly
 // ("0.1", "1.5e-10"). NaN and infinities give "NAN", "INF", "-INF".

@@ -29,15 +29,22 @@ TEST(TextTest, ValReadsTheLeadingNumber)
         EXPECT_EQ(Val(QString::fromUtf8(c.text)), c.expected) << c.text;
 }
 
-TEST(TextTest, IsNumericAcceptsOnlyWholeNumbers)
+TEST(TextTest, IsNumericAcceptsOnlyWholeNumbersAndStartsWithNumberALeadingOne)
 {
-    const std::pair<const char *, bool> cases[] = {
-        {"12", true},   {" -1.5e3 ", true}, {".5", true},   {"&hFF", true}, {"12pt", false},
-        {"", false},    {".", false},       {"-", false},   {"1 2", false}, {"abc", false},
-        {"2.0.9", false},
+    struct Case {
+        const char *text;
+        bool numeric, startsWithNumber;
     };
-    for (const auto &[text, expected] : cases)
-        EXPECT_EQ(IsNumeric(QString::fromUtf8(text)), expected) << text;
+    const Case cases[] = {
+        {"12", true, true},     {" -1.5e3 ", true, true}, {".5", true, true},     {"&hFF", true, true},
+        {"12pt", false, true},  {"", false, false},       {".", false, false},    {"-", false, false},
+        {"1 2", false, true},   {"abc", false, false},    {"2.0.9", false, true}, {"&h", false, false},
+        {"  x1", false, false}, {"-.5e", false, true},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(IsNumeric(QString::fromUtf8(c.text)), c.numeric) << c.text;
+        EXPECT_EQ(StartsWithNumber(QString::fromUtf8(c.text)), c.startsWithNumber) << c.text;
+    }
 }
 
 TEST(TextTest, NumberTextIsLocaleFreeShortestAndReadsBack)

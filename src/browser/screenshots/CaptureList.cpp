@@ -16,6 +16,15 @@
 #include <unistd.h>
 
 namespace {
+// Where a name's clock time lies in its day: parts beyond their ranges roll
+// into the next, as the moment made of them does, so the order of the day is
+// the order of its moments also for a name the timer never writes ("9-70-0"
+// is 10:10).
+qint64 SecondOfDay(int hour, int minute, int second)
+{
+    return qint64(hour) * 3600 + qint64(minute) * 60 + qint64(second);
+}
+
 const QRegularExpression &NamePattern()
 {
     static const QRegularExpression pattern(
@@ -265,6 +274,7 @@ struct Listed {
     int Minute() const { return Part(HourMinute); }
     int Second() const { return Part(SecondDisplay >> 32); }
     int Display() const { return Part(SecondDisplay); }
+    qint64 Moment() const { return SecondOfDay(Hour(), Minute(), Second()); }
     static quint64 Ordered(qint64 value) { return quint64(value + 0x80000000LL) & 0xffffffffULL; }
     static int Part(quint64 ordered) { return int(qint64(ordered & 0xffffffffULL) - 0x80000000LL); }
 };
@@ -532,6 +542,8 @@ ImageSetList CaptureList::ListDay(const QString &dayFolder, int year, int month,
     // The order of SortByMoment: the name only decides between files of one
     // moment and display.
     const auto before = [&nameOf](const Listed &a, const Listed &b) {
+        if (a.Moment() != b.Moment())
+            return a.Moment() < b.Moment();
         if (a.HourMinute != b.HourMinute)
             return a.HourMinute < b.HourMinute;
         if (a.SecondDisplay != b.SecondDisplay)
@@ -615,6 +627,10 @@ void CaptureList::SortByMoment(QVector<File> &files)
     // The name's clock time, not the file's: a copied or restored day folder
     // has every file created at the moment of the copy.
     std::sort(files.begin(), files.end(), [](const File &a, const File &b) {
+        const qint64 momentA = SecondOfDay(a.Hour, a.Minute, a.Second);
+        const qint64 momentB = SecondOfDay(b.Hour, b.Minute, b.Second);
+        if (momentA != momentB)
+            return momentA < momentB;
         if (a.Hour != b.Hour)
             return a.Hour < b.Hour;
         if (a.Minute != b.Minute)

@@ -37,8 +37,9 @@ public:
 
     // The day folder's captures, grouped into the moments of the given day:
     // its capture files in the order of the moments their names give (hour,
-    // minute, second), then display number and name, so files of one moment
-    // stay together, and grouped as Group does. Element 0 is the empty
+    // minute, second, a part beyond its range rolled into the next; then the
+    // parts as written), then display number and name, so files of one
+    // moment stay together, and grouped as Group does. Element 0 is the empty
     // placeholder; a folder that cannot be read gives the placeholder alone.
     static ImageSetList ListDay(const QString &dayFolder, int year, int month, int day, const Logger &log);
 

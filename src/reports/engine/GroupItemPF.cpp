@@ -75,7 +75,8 @@ GroupItemPF::GroupItemPF(const GroupItemPF &other, CopyFrom)
       // its own.
       m_values(other.m_values ? ownValues(other.m_values.get()) : DictionaryRef()),
       m_records(other.m_values ? nullptr : other.m_records),
-      m_record(other.m_record)
+      m_record(other.m_record),
+      m_coloured(other.m_coloured)
 {
 }
 

@@ -107,6 +107,16 @@ public:
     bool RepeatEachPage = false;
     bool Visible = false;
 
+    // A row the walk coloured as soon as it was made: its height with the
+    // background in (ApplyRowColoring), and whether a text of it may ask to
+    // blank its duplicates. None for a row still to be coloured.
+    struct Coloured {
+        double height = 0;
+        bool mayBlank = true;
+    };
+    const std::optional<Coloured> &ColouredWhenMade() const { return m_coloured; }
+    void SetColouredWhenMade(const Coloured &coloured) { m_coloured = coloured; }
+
 private:
     struct CopyFrom {};
     GroupItemPF(const GroupItemPF &other, CopyFrom);
@@ -121,6 +131,7 @@ private:
     mutable DictionaryRef m_values;
     mutable std::shared_ptr<const RecordSet> m_records;
     int m_record = -1;
+    std::optional<Coloured> m_coloured;
 };
 
 using GroupItemPFRef = std::shared_ptr<GroupItemPF>;

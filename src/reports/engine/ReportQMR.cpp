@@ -140,6 +140,8 @@ struct ReportQMR::RunCache {
     // metadata never changes in place. Forgotten whole when full.
     std::vector<std::pair<std::shared_ptr<QMR_Zadaru::IMetadata>, bool>> suppressing;
     static constexpr size_t kKeptMetadata = 16;
+    // Whether any text of the run was marked to blank its duplicates.
+    bool madeSuppressing = false;
     // Resolved names of the style table the run built; a table put in its
     // place is looked up afresh. Held, so no other table can take its address.
     DictionaryRef styleTable;
@@ -1220,8 +1222,10 @@ void ReportQMR::FillItems(const PrintItemRef &item, const PrintBandRef &band, co
     TextItem *const target = TextItem::Of(items.back().get());
     if (!target)
         return;
-    if (field.SuppressDuplicates)
+    if (field.SuppressDuplicates) {
         target->AddMetadata({Pair{Variant(QString::fromLatin1(kSuppressDuplicates)), Variant(true)}});
+        runCache().madeSuppressing = true;
+    }
     if (field.Type == PrintField::Checkbox) {
         target->SetText(ValueIsTrue(value) ? field.CheckTrue : field.CheckFalse);
         target->FieldName = field.FieldName;
@@ -1401,14 +1405,19 @@ void PrefetchRows(const std::vector<GroupItemPFRef> &rows, size_t next)
     const auto row = [&](size_t ahead) -> const GroupItemPF * {
         return next + ahead < rows.size() ? rows[next + ahead].get() : nullptr;
     };
+    // A row coloured where it was made is placed by its own fields alone.
+    const auto uncoloured = [&](size_t ahead) -> const GroupItemPF * {
+        const GroupItemPF *const r = row(ahead);
+        return r && !r->ColouredWhenMade() ? r : nullptr;
+    };
     if (const GroupItemPF *r = row(8))
         lines(r, sizeof(GroupItemPF));
-    if (const GroupItemPF *r = row(4))
+    if (const GroupItemPF *r = uncoloured(4))
         lines(r->Children().data(), r->Children().size() * sizeof(QMR_Zadaru::ItemRef));
-    if (const GroupItemPF *r = row(2))
+    if (const GroupItemPF *r = uncoloured(2))
         for (const QMR_Zadaru::ItemRef &child : r->Children())
             lines(child.get(), sizeof(QMR_Zadaru::TextItem));
-    if (const GroupItemPF *r = row(1))
+    if (const GroupItemPF *r = uncoloured(1))
         for (const QMR_Zadaru::ItemRef &child : r->Children())
             if (const QMR_Zadaru::TextItem *text = QMR_Zadaru::TextItem::Of(child.get()))
                 lines(text->Text().constData(), size_t(text->Text().size()) * sizeof(QChar));
@@ -1443,7 +1452,8 @@ void ReportQMR::ApplyRowsToPage()
         }
         if (!breakSeen && TextIs(row->GroupType, "Break"))
             breakSeen = true;
-        const double height = ApplyRowColoring(row);
+        const auto &coloured = row->ColouredWhenMade();
+        const double height = coloured ? coloured->height : ApplyRowColoring(row);
         if (row->RepeatEachPage)
             repeats->SetValue(row->Index, Variant(CloneRow(row)));
         row->SetLeft(dLeftMarginPt);
@@ -1493,6 +1503,11 @@ void ReportQMR::PlaceRow(const QMR_Zadaru::PageRef &page, const GroupItemPFRef &
 
 void ReportQMR::SuppressDuplicates(const GroupItemPFRef &row, Dictionary &lastValues)
 {
+    // Nothing kept to compare with, and no text of the row asking to be
+    // kept: its children (one cold piece of memory each) are left alone.
+    const auto &coloured = row->ColouredWhenMade();
+    if (coloured && !coloured->mayBlank && lastValues.Count() == 0)
+        return;
     RunCache &cache = runCache();
     for (const QMR_Zadaru::ItemRef &child : row->Children()) {
         QMR_Zadaru::Item *const item = child.get();
@@ -2045,6 +2060,14 @@ qint64 ReportQMR::walkBody(RecordSetInterface &source, const RecordSetRef &recor
             }
             ProcessReportHeaderFooterAggregates(row);
             foldGroupAggregates(*row, groupAggregates);
+            // A body row is final once made: coloured now, while its items
+            // are still in the cache, its layout needs only its height (made
+            // first and coloured on its page, every item of every row was
+            // fetched from memory a second time). Only the run's own field
+            // texts carry the mark that blanks duplicates, so a row made
+            // before any such text has none.
+            if (row->Visible)
+                row->SetColouredWhenMade({ApplyRowColoring(row), runCache().madeSuppressing});
             aroRows.push_back(row);
             ++counted;
             mbGroupHadNoData = false;

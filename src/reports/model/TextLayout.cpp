@@ -9,6 +9,7 @@
 #include <QFontMetricsF>
 #include <QHash>
 #include <atomic>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -411,38 +412,46 @@ void breakLine(const QString &line, double limit, WidthMemo &width, TextLayout::
         // The width of span(end), when it was measured.
         std::optional<double> endWidth;
         if (first < n - 1) {
-            const double firstWidth = spanWidth(first);
-            endWidth = firstWidth;
-            if (fits(firstWidth)) {
-                int lo = first, hi = -1, step = 1;
-                double loWidth = firstWidth;
-                for (;;) {
-                    const int probe = std::min(lo + step, n - 1);
-                    const double w = spanWidth(probe);
-                    if (!fits(w)) {
-                        hi = probe;
-                        break;
-                    }
-                    lo = probe;
+            // The search starts at the word the whole line's mean character
+            // width says the line ends near: most lines need two or three
+            // candidates measured instead of a doubling run from the first
+            // word. Then it doubles away from there and halves, and ends at
+            // the same word whatever the guess.
+            int lo = -1, hi = n;
+            double loWidth = 0;
+            int guess = first;
+            const double mean = whole / double(line.size());
+            if (mean > 0 && limit > 0) {
+                const double budget = std::floor(limit / mean);
+                const qsizetype reach = budget >= double(line.size()) ? line.size() : starts[i] + qsizetype(budget);
+                const auto past = std::upper_bound(ends.cbegin() + first, ends.cend(), reach);
+                guess = std::max(first, int(past - ends.cbegin()) - 1);
+            }
+            // Measures candidate `k`: the last that fits so far, or the
+            // first that does not (whose width a lone first word keeps).
+            const auto probe = [&](int k) {
+                const double w = spanWidth(k);
+                if (fits(w)) {
+                    lo = k;
                     loWidth = w;
-                    if (probe == n - 1)
-                        break;
-                    step *= 2;
+                } else {
+                    hi = k;
+                    endWidth = w;
                 }
-                if (hi >= 0)
-                    while (hi - lo > 1) {
-                        const int mid = lo + (hi - lo) / 2;
-                        const double w = spanWidth(mid);
-                        if (fits(w)) {
-                            lo = mid;
-                            loWidth = w;
-                        } else {
-                            hi = mid;
-                        }
-                    }
+            };
+            probe(guess);
+            for (int step = 1; lo >= 0 && lo < n - 1 && hi == n; step *= 2)
+                probe(std::min(lo + step, n - 1));
+            for (int step = 1; lo < 0 && hi > first; step *= 2)
+                probe(std::max(hi - step, first));
+            if (lo >= 0) {
+                while (hi - lo > 1)
+                    probe(lo + (hi - lo) / 2);
                 end = lo;
                 endWidth = loWidth;
             }
+            // Else not even the first word fits: it stands alone, and hi is
+            // `first`, its width measured.
         }
         const QString endSpan = span(end);
         const QString text = endSpan.trimmed();

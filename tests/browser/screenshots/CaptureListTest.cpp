@@ -204,6 +204,40 @@ TEST(CaptureOrderTest, TheNamesClockOrdersAndEqualTimesFallBackToDisplay)
                                   "17-2-30_disp-1_pos0x0.jpg"}));
 }
 
+// A name with a part beyond its range ("9-70-0" is 10:10) stands where its
+// moment lies in the day, not among the names of its hour: the day's first
+// and last moments are its ends (the timeline's range), and the browser's
+// "last capture at or before a time" finds the captures after it.
+TEST(CaptureOrderTest, ANameBeyondItsRangesTakesThePlaceOfItsMoment)
+{
+    const QStringList names = { "10-11-0_disp-1_pos0x0.jpg", "9-70-0_disp-1_pos0x0.jpg",
+        "10-0-0_disp-1_pos0x0.jpg", "8-120-0_disp-1_pos0x0.jpg", "9-59-0_disp-1_pos0x0.jpg",
+        "10-9-30_disp-1_pos0x0.jpg", "10-10-0_disp-1_pos0x0.jpg", "9-0-3600_disp-1_pos0x0.jpg" };
+    const QStringList expected = { "2024-03-05 09:59:00 9-59-0_disp-1_pos0x0.jpg",
+        "2024-03-05 10:00:00 8-120-0_disp-1_pos0x0.jpg", "2024-03-05 10:00:00 9-0-3600_disp-1_pos0x0.jpg",
+        "2024-03-05 10:00:00 10-0-0_disp-1_pos0x0.jpg", "2024-03-05 10:09:30 10-9-30_disp-1_pos0x0.jpg",
+        "2024-03-05 10:10:00 9-70-0_disp-1_pos0x0.jpg", "2024-03-05 10:10:00 10-10-0_disp-1_pos0x0.jpg",
+        "2024-03-05 10:11:00 10-11-0_disp-1_pos0x0.jpg" };
+    const auto listed = [](const ImageSetList &list) {
+        QStringList out;
+        for (size_t i = 1; i < list.size(); ++i)
+            out << list[i].Time()->SQLDateTime() + QLatin1Char(' ') + list.Names(i).join(QLatin1Char('+'));
+        return out;
+    };
+    const QString day = TestEnvironment::NewFolder(QStringLiteral("day"));
+    for (const QString &name : names) {
+        QFile f(day + QLatin1Char('/') + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    EXPECT_EQ(listed(CaptureList::ListDay(day, 2024, 3, 5, {})), expected);
+    // The captures a tick writes, taken in one by one, go the same way.
+    QVector<CaptureList::File> files;
+    for (const QString &name : names)
+        files << TaggedFile(name.toLatin1().constData(), 0);
+    CaptureList::SortByMoment(files);
+    EXPECT_EQ(listed(CaptureList::Group(files, 2024, 3, 5)), expected);
+}
+
 TEST(CaptureFolderTest, ListsRealJpegFilesOfADayFolderInCreationOrder)
 {
     const QString day = TestEnvironment::NewFolder(QStringLiteral("day"));

@@ -525,6 +525,33 @@ TEST_F(PrintBandTest, SizesAndGroupByList)
               QStringLiteral("G"));
 }
 
+TEST_F(PrintBandTest, FittingTheHeightMeasuresATextWiderThanAnyPageAsTheCanvasWrapsIt)
+{
+    RecordingSurface g(10, 10);
+    g.SetFixedMetrics(true);
+    // Wrapped at the largest page, 100,000 points: 12,000 characters of 10
+    // make two lines of the last one.
+    const QString data = QStringLiteral("one\ntwo\n") + QString(6000, u'w') + QLatin1Char(' ') + QString(6000, u'w');
+    for (const double width : {1e300, 1e12, 3e9}) {
+        SCOPED_TRACE(width);
+        auto text = std::make_shared<PrintText>(nullptr);
+        text->Data = data;
+        text->CanGrow = true;
+        text->SetTop(5);
+        text->Width = width;
+        auto rect = std::make_shared<PrintRect>(nullptr);
+        rect->SetTop(0);
+        rect->Height = 20;
+        auto b = band(QStringLiteral("Body"), QString(), {rect, text});
+        ASSERT_NO_THROW(b->CalcHeight(g));
+        EXPECT_EQ(text->Height, 40);
+        EXPECT_EQ(b->Top(), 0);
+        EXPECT_EQ(b->Height, 45);
+        // The text's own measure at that width still has no whole number to wrap at.
+        EXPECT_THROW(text->CalcHeight(g), OutOfBoundsException);
+    }
+}
+
 TEST_F(PrintBandTest, CopyableKindsAndTexts)
 {
     EXPECT_FALSE(IsItemCopyable(nullptr));

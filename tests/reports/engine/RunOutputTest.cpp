@@ -3,6 +3,7 @@
 
 #include "platform/RuntimeException.h"
 #include "reports/engine/CSVRenderer.h"
+#include "reports/model/RectItem.h"
 #include "reports/model/View.h"
 #include "reports/model/renderers/OutputTestSupport.h"
 #include "reports/model/renderers/QMR_ZadaruDynaPDF.h"
@@ -127,6 +128,97 @@ TEST_F(RunOutputTest, AnExportIntoAFolderThatCannotBeWrittenRaisesAndLeavesNothi
             EXPECT_EQ(folder.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), before);
         }
     }
+}
+
+// Body rows as they stand on their pages: each on exactly one background of
+// its own colour (even and odd rows in turn) as high as its texts, a grown
+// text included, the next row starting where it ends; and the activity,
+// marked to blank its duplicates, shown by the first row of its group on each
+// page only.
+TEST_F(RunOutputTest, BodyRowsStandOnOneBackgroundAsHighAsTheirTexts)
+{
+    ASSERT_NO_FATAL_FAILURE(execute(QStringLiteral(
+        "UPDATE entries SET entry = entry || ' with a note long enough to need more lines' WHERE id % 4 = 0")));
+    QString definition = Definition();
+    const QString body = QStringLiteral(R"("type": "Body", "index": 2, "top": 50, "height": 16,)");
+    ASSERT_TRUE(definition.contains(body));
+    definition.replace(body, body + QStringLiteral(R"( "alternate": true, "fillcolor": "&cF0F0F000",
+                                                      "alternateColor": "&cFFE0E000",)"));
+    const QString entry = QStringLiteral(R"("Alias": "entries.entry",)");
+    ASSERT_TRUE(definition.contains(entry));
+    definition.replace(entry, entry + QStringLiteral(R"( "canGrow": true,)"));
+    const QString duration = QStringLiteral(R"({"type": "field", "uid": "D",)");
+    ASSERT_TRUE(definition.contains(duration));
+    definition.replace(duration, QStringLiteral(R"({"type": "field", "uid": "BA", "FieldName": "entries.activityId",
+        "Alias": "entries.activityId", "SuppressDuplicates": true, "position": [240, 0, 30, 14]}, )") + duration);
+
+    ReportQMR engine(designerWrapper(), Json(definition));
+    ReportQMR::PageArrayRef pages;
+    run(engine, &pages);
+    ASSERT_TRUE(pages);
+    ASSERT_GE(pages->size(), 3u);
+    const double width = 400 - 20 - 20;
+    int bodyRows = 0, grown = 0, even = 0, odd = 0;
+    for (size_t p = 0; p < pages->size(); ++p) {
+        SCOPED_TRACE(p);
+        double nextTop = -1;
+        QString shownActivity;
+        for (const auto &item : (*pages)[p]->Items()) {
+            const auto row = std::dynamic_pointer_cast<GroupItemPF>(item);
+            if (!row || row->IsHeaderFooter())
+                continue;
+            if (row->GroupType != QLatin1String("Body")) {
+                nextTop = -1;
+                continue;
+            }
+            ++bodyRows;
+            const QMR_Zadaru::ItemList children = row->Items();
+            int backgrounds = 0;
+            double bottom = 0;
+            QString entryText, activity;
+            for (const auto &child : children) {
+                const auto rect = std::dynamic_pointer_cast<QMR_Zadaru::RectItem>(child);
+                if (rect && rect->Width() == width) {
+                    ++backgrounds;
+                    continue;
+                }
+                const QMR_Zadaru::Rect box = child->Bounds();
+                bottom = std::max(bottom, box.Top() + box.Height());
+                if (const auto text = std::dynamic_pointer_cast<QMR_Zadaru::TextItem>(child)) {
+                    if (text->Tag.StringValue() == QLatin1String("BA"))
+                        activity = text->Text();
+                    if (text->Tag.StringValue() == QLatin1String("E"))
+                        entryText = text->Text();
+                }
+            }
+            ASSERT_EQ(backgrounds, 1) << entryText.toStdString();
+            const auto background = std::dynamic_pointer_cast<QMR_Zadaru::RectItem>(children.front());
+            ASSERT_TRUE(background) << "the background stands first";
+            EXPECT_EQ(background->Top(), 0);
+            EXPECT_DOUBLE_EQ(background->Height(), bottom) << entryText.toStdString();
+            const quint32 fill = background->Style()->FillColor().ToInteger();
+            (row->EvenRow ? even : odd) += 1;
+            EXPECT_EQ(fill, row->EvenRow ? 0xF0F0F0u : 0xFFE0E0u) << entryText.toStdString();
+            if (entryText.contains(QStringLiteral("more lines")))
+                grown += bottom > 16 + 1 ? 1 : 0;
+            if (nextTop >= 0) {
+                EXPECT_DOUBLE_EQ(row->Top(), nextTop) << entryText.toStdString();
+            }
+            nextTop = row->Top() + row->Bounds().Height();
+            // Blanked below the group's first row on this page.
+            const QString id = entryText.mid(1, 1);
+            if (shownActivity == id) {
+                EXPECT_EQ(activity, QString()) << entryText.toStdString();
+            } else {
+                EXPECT_EQ(activity, id) << entryText.toStdString();
+                shownActivity = id;
+            }
+        }
+    }
+    EXPECT_EQ(bodyRows, 3 * kPerActivity);
+    EXPECT_GT(grown, 3);
+    EXPECT_GT(even, 0);
+    EXPECT_GT(odd, 0);
 }
 
 }  // namespace

@@ -498,7 +498,7 @@ void PrintBand::CalcHeight(GraphicsSurface &g)
         SetTop(std::min(Top(), item->Top()));
         Left = std::min(Left, item->Left);
         if (auto *text = dynamic_cast<PrintText *>(item.get()))
-            text->Height = double(text->CalcHeight(g));
+            text->Height = double(text->FittedHeight(g));
         bottom = std::max(bottom, CheckedToInt32(item->Top() + item->Height));
     }
     Height = double(bottom) - Top();

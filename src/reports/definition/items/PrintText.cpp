@@ -167,8 +167,18 @@ void PrintText::SetUpFont(GraphicsSurface &g, double size) const { g.SetFont(Ite
 
 qint32 PrintText::CalcHeight(GraphicsSurface &g)
 {
+    return heightAt(g, WholeNumber(Width, "The width"));
+}
+
+qint32 PrintText::FittedHeight(GraphicsSurface &g)
+{
+    return heightAt(g, DrawnLength(Width, "The width"));
+}
+
+qint32 PrintText::heightAt(GraphicsSurface &g, int wrapWidth)
+{
     SetUpFont(g, double(TextSize));
-    const QStringList lines = GetWrapLines(g, Data, WholeNumber(Width, "The width"));
+    const QStringList lines = GetWrapLines(g, Data, wrapWidth);
     const double th = g.LineHeight();
     const double k = double(std::min<qint64>(lines.size(), MaxLines));
     if (CanGrow)

@@ -33,8 +33,13 @@ public:
     PrintItemRef NewOfSameKind(DesignCanvas *canvas) const override;
     JSONItemRef SerializeJSON() const override;
 
-    // The height the text needs (at most MaxLines lines).
+    // The height the text needs (at most MaxLines lines), wrapped at its
+    // width; OutOfBoundsException for a width that fits no whole number.
     virtual qint32 CalcHeight(GraphicsSurface &g);
+    // The same height wrapped as the canvas draws the text: a width beyond
+    // any page wraps as on the largest page. Fitting a band to its items
+    // uses it, so that one such text does not fail the whole band.
+    qint32 FittedHeight(GraphicsSurface &g);
     // The widest line, -1 when the text gives no lines.
     virtual qint32 CalcWidth(GraphicsSurface &g);
     void Draw(GraphicsSurface &g, double scale) override;
@@ -83,6 +88,9 @@ protected:
     static void hatch(GraphicsSurface &c, int width, int height, int visibleWidth, int step);
     // How much of a box starting at `left` can show on `g`.
     static int VisibleWidth(const GraphicsSurface &g, double left);
+
+private:
+    qint32 heightAt(GraphicsSurface &g, int wrapWidth);
 };
 
 }  // namespace DEZ_PrintKit

@@ -94,8 +94,9 @@ public:
     QString ReportName() const;
 
     // ---- files ----
-    // Starts a new report, then reads the file; false when there is none or
-    // it cannot be read, or when its definition does not open.
+    // Reads the file, then starts a new report from it; false when there is
+    // none or it cannot be read, or when its definition does not open. Then
+    // the designer keeps the report it had (KeptPreviousReport).
     bool OpenReport(const QFileInfo &file);
     // Tells the user that the path is no report file that can be read: the
     // one message for a missing, unreadable or non-regular file.
@@ -103,9 +104,10 @@ public:
     // Opens a report definition text; false when it is not a definition
     // that opens.
     bool OpenReportText(const QString &definition);
-    // True when the last opening was refused at its connection (the prompt
-    // cancelled) or stopped at its progress dialog, and the designer holds
-    // the report it had before, with its connection, history, file and title.
+    // True when the last opening did not open its report (a file that does
+    // not read, a definition refused, its connection's prompt cancelled or
+    // its progress dialog stopped), and the designer holds the report it had
+    // before, with its connection, history, file and title.
     bool KeptPreviousReport() const { return m_keptPrevious; }
     // Saves to the report's file, asking the host for one when it has none.
     void SaveReport();
@@ -208,8 +210,6 @@ private:
     QString m_writeError;  // why the last WriteDefinition failed
     // Building a definition needs the connection: a clear error without it.
     void requireConnectionForBuild() const;
-    // An opening that does not succeed leaves the report without a file.
-    void forgetReportFile();
 
     // ---- connection and schema ----
     JSONItemRef BuildReportConnection() const;
@@ -236,6 +236,8 @@ private:
     };
     HeldReport holdReport() const;
     void restoreReport(const HeldReport &held);
+    // An opening that does not succeed: the held report comes back.
+    void keepReport(const HeldReport &held);
     // The opening of a file under way, shown with its progress; null when
     // a text is opened on its own.
     ReportLoadProgress *m_loadProgress = nullptr;

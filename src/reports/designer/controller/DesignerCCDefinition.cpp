@@ -429,10 +429,9 @@ void DesignerCC::restoreReport(const HeldReport &held)
 
 bool DesignerCC::OpenReport(const QFileInfo &file)
 {
-    m_keptPrevious = false;
-    m_heldForOpen = std::make_shared<HeldReport>(holdReport());
-    const ScopeGuard forget([this] { m_heldForOpen.reset(); });
-    Init();
+    // A file that is not read leaves the report that was open, untouched:
+    // the window still shows it under its own title.
+    m_keptPrevious = true;
     if (file.filePath().isEmpty())
         return false;
     if (!file.isFile()) {
@@ -451,6 +450,10 @@ bool DesignerCC::OpenReport(const QFileInfo &file)
     }
     const QByteArray bytes = input.readAll();
     input.close();
+    m_keptPrevious = false;
+    m_heldForOpen = std::make_shared<HeldReport>(holdReport());
+    const ScopeGuard forget([this] { m_heldForOpen.reset(); });
+    Init();
     // A save of this folder's reports that was killed may have left its new
     // file beside them.
     CheckedSaveFile::CleanFolder(file.absolutePath());
@@ -469,8 +472,7 @@ bool DesignerCC::OpenReport(const QFileInfo &file)
         opened = OpenReportText(QString::fromUtf8(bytes));
     } catch (const ReportLoadProgress::Cancelled &) {
         // Stopped by the user: the report they had stays, as it was.
-        restoreReport(*m_heldForOpen);
-        m_keptPrevious = true;
+        keepReport(*m_heldForOpen);
         return false;
     }
     emit PerformUpdateToolbar();
@@ -491,9 +493,9 @@ bool DesignerCC::OpenReportText(const QString &definitionText)
     try {
         definition = m_loadProgress ? m_loadProgress->Parse(definitionText) : JSONItem::Parse(definitionText);
     } catch (const RuntimeException &) {
+        keepReport(held);
         modGlobals::ErrorBox(QStringLiteral("Invalid File"),
                                QStringLiteral("The data passed in is not a valid JSON string."));
-        forgetReportFile();
         return false;
     }
 
@@ -513,8 +515,7 @@ bool DesignerCC::OpenReportText(const QString &definitionText)
             // The user refused the connection (cancelled its prompt): the
             // report they had stays, rather than a new one in its place that
             // the window would show under the old report's title.
-            restoreReport(held);
-            m_keptPrevious = true;
+            keepReport(held);
             modGlobals::Alert(modGlobals::Caution, mStrings::connection_error(QString()),
                               mDesignerStrings::Couldnt_connect_to_db(QString()), mStrings::OK(QString()), QString(),
                               QString());
@@ -528,20 +529,19 @@ bool DesignerCC::OpenReportText(const QString &definitionText)
     } catch (const RuntimeException &error) {
         // A definition that does not read (a value of the wrong kind, a
         // malformed band, a key its connection needs) is refused as a whole:
-        // the designer goes back to a new report and says what was wrong.
-        forgetReportFile();
-        Init();
+        // the report that was open stays, and the user is told what was
+        // wrong. A new report in its place would show under the old title.
+        keepReport(held);
         modGlobals::ErrorBox(QStringLiteral("Invalid File"),
                                QStringLiteral("The report could not be read: ") + error.Message());
         return false;
     }
 }
 
-void DesignerCC::forgetReportFile()
+void DesignerCC::keepReport(const HeldReport &held)
 {
-    auto *canvas = GetDesigner();
-    canvas->ReportName.clear();
-    canvas->ReportPath.clear();
+    restoreReport(held);
+    m_keptPrevious = true;
 }
 
 // ---- saving ----

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace DEZ_PropertyListKit {
 
@@ -121,6 +122,10 @@ void ListItem::Update(const Variant &value)
             return;
         if (newText.isEmpty() && !text->BlankAllowed)
             return;
+        // Read as a number, a word would become 0 (a size, a position, a
+        // count); a polished field refuses it and the value stays.
+        if (!newText.isEmpty() && !StartsWithNumber(newText) && WritesANumber())
+            return;
     }
     Value = value;
     UpdatePropertyObject();
@@ -128,33 +133,68 @@ void ListItem::Update(const Variant &value)
         Value = choices->ItemsDict->Value(value);
 }
 
-void ListItem::UpdatePropertyObject()
+QString ListItem::PropertyNameOf(const DEZ_PrintKit::PrintItem &object) const
 {
-    bool undoRecorded = false;
+    for (const QString &candidate : object.PropertyNames())
+        if (TextEquals(candidate, Caption))
+            return candidate;
+    return QString();
+}
+
+bool ListItem::WritesANumber() const
+{
     for (const DEZ_PrintKit::PrintItemRef &object : PropertyObjects) {
         if (!object)
             continue;
-        QString name;
-        for (const QString &candidate : object->PropertyNames()) {
-            if (TextEquals(candidate, Caption)) {
-                name = candidate;
-                break;
-            }
-        }
+        const QString name = PropertyNameOf(*object);
+        if (!name.isEmpty() && object->GetProperty(name).IsNumber())
+            return true;
+    }
+    return false;
+}
+
+namespace {
+
+// Letter case counts: renaming "total" to "Total" is a change.
+bool sameValue(const Variant &a, const Variant &b)
+{
+    if (a.IsText() && b.IsText())
+        return a.StringValue() == b.StringValue();
+    return a == b;
+}
+
+}  // namespace
+
+void ListItem::UpdatePropertyObject()
+{
+    bool undoRecorded = false;
+    std::function<void()> withdrawUndo;
+    bool changed = false;
+    for (const DEZ_PrintKit::PrintItemRef &object : PropertyObjects) {
+        if (!object)
+            continue;
+        const QString name = PropertyNameOf(*object);
         if (name.isEmpty())
             continue;
-        if (!undoRecorded && RecordUndoStep(*object, Caption))
+        if (!undoRecorded && RecordUndoStep(*object, Caption, &withdrawUndo))
             undoRecorded = true;
         const Variant old = object->GetProperty(name);
         object->SetProperty(name, Value);
+        changed = changed || !sameValue(object->GetProperty(name), old);
         if (TextEquals(Caption, QStringLiteral("FieldName"))) {
             if (auto *field = dynamic_cast<DEZ_PrintKit::PrintField *>(object.get())) {
+                changed = changed || field->Alias != Value.StringValue();
                 field->Alias = Value.StringValue();
                 if (TextEquals(field->Data, old.StringValue()))
                     field->Data = Value.StringValue();
             }
         }
     }
+    // A value every object already held, or one a setter refused (a UID
+    // another item has), changed nothing: no step to undo, and the report
+    // is not marked changed for it.
+    if (undoRecorded && !changed && withdrawUndo)
+        withdrawUndo();
     if (Parent)
         Parent->TriggerPropertyChanged(Caption);
 }

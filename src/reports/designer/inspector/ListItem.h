@@ -40,7 +40,8 @@ public:
     virtual void Draw(GraphicsSurface &g, int y);
     // The drop-down mark at the right end of the band whose top is y.
     void DrawTriangle(GraphicsSurface &g, int y);
-    // Takes a new value: refuses one that changes nothing, else stores it,
+    // Takes a new value: refuses one that changes nothing, and a text with no
+    // number in front for a property that holds a number; else stores it,
     // writes it to every object and announces it through Parent.
     void Update(const Variant &value);
     // Writes Value to every object of PropertyObjects under Caption, with one
@@ -64,6 +65,13 @@ protected:
     // The value of a text or date row, cut to one line of the value column;
     // sets `cut` when anything had to go.
     void DrawCutValue(GraphicsSurface &g, int y, bool &cut);
+
+private:
+    // The name under which `object` declares the property Caption names
+    // (letter case ignored); empty when it has none.
+    QString PropertyNameOf(const DEZ_PrintKit::PrintItem &object) const;
+    // True when any object holds a number under Caption.
+    bool WritesANumber() const;
 };
 
 }  // namespace DEZ_PropertyListKit

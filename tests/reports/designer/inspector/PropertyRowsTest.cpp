@@ -1,5 +1,6 @@
 #include "InspectorFixture.h"
 
+#include "platform/DialogRecorder.h"
 #include "platform/RecordingSurface.h"
 #include "platform/RuntimeException.h"
 #include "reports/designer/canvas/DesignCanvasWidget.h"
@@ -13,6 +14,8 @@
 #include "reports/designer/inspector/TextProperty.h"
 
 #include <QFont>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -48,6 +51,24 @@ protected:
         for (int i = 0; i < 5; ++i)
             d->SetValue(i, QString::fromLatin1(names[i]));
         return d;
+    }
+
+    // A body band on the designer's canvas, which keeps the undo list.
+    static PrintBandRef bodyOn(DesignCanvasWidget &designer)
+    {
+        auto body = std::make_shared<PrintBand>(&designer);
+        body->BandType = QStringLiteral("Body");
+        designer.Bands.push_back(body);
+        return body;
+    }
+    // An item of that kind named `uid` in the band.
+    template <class Kind>
+    static std::shared_ptr<Kind> itemIn(const PrintBandRef &band, DesignCanvasWidget &designer, const QString &uid)
+    {
+        auto item = std::make_shared<Kind>(&designer);
+        item->SetUIDUnchecked(uid);
+        band->AppendItem(item);
+        return item;
     }
 
     int changes = 0;
@@ -290,6 +311,126 @@ TEST_F(PropertyRowsTest, AnEditRecordsOneUndoStepNamedByTheCaptionBeforeAnything
         EXPECT_EQ(std::static_pointer_cast<PrintText>(item)->TextFont, QStringLiteral("Courier"));
     for (const auto &item : objects)
         EXPECT_EQ(std::static_pointer_cast<PrintText>(item)->TextFont, QStringLiteral("Times"));
+}
+
+TEST_F(PropertyRowsTest, ANumberPropertyRefusesATextWithNoNumberInFrontAndTakesOneThatHasIt)
+{
+    DesignCanvasWidget designer;
+    const PrintBandRef body = bodyOn(designer);
+    body->Limit = 5;
+    auto text = itemIn<PrintText>(body, designer, QStringLiteral("T"));
+    text->Left = 5;
+    text->TextSize = 12;
+    auto line = itemIn<PrintLine>(body, designer, QStringLiteral("L"));
+    line->LineWidth = 2;
+    auto rect = itemIn<PrintRect>(body, designer, QStringLiteral("R"));
+    rect->CornerWidth = 8;
+    rect->Width = 40;
+
+    struct Case {
+        const char *caption;
+        Variant shown;
+        PrintItemList objects;
+        bool blankAllowed;
+    };
+    const Case cases[] = {
+        {"Left", QStringLiteral("5"), {text}, false},
+        {"TextSize", QStringLiteral("12"), {text}, false},
+        {"LineWidth", 2, {line}, true},
+        {"CornerWidth", 8, {rect}, true},
+        {"Limit", 5, {body}, true},
+        {"Width", QStringLiteral("-"), {body, text, rect}, false},  // a multiple selection, bands included
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.caption);
+        const QString caption = QString::fromLatin1(c.caption);
+        auto row = editable(std::make_shared<TextProperty>(caption, c.shown, false), c.objects);
+        row->BlankAllowed = c.blankAllowed;
+        std::vector<Variant> held;
+        for (const PrintItemRef &object : c.objects)
+            held.push_back(object->GetProperty(caption));
+        const size_t steps = designer.aroUndo.size();
+        const int told = changes;
+        for (const char *typed : {"abc", "x12", ".", "-", "  ", "e5", "&h"}) {
+            row->Update(QString::fromLatin1(typed));
+            EXPECT_EQ(row->Value, c.shown) << typed;
+        }
+        for (size_t i = 0; i < c.objects.size(); ++i)
+            EXPECT_EQ(c.objects[i]->GetProperty(caption), held[i]);
+        EXPECT_EQ(designer.aroUndo.size(), steps);
+        EXPECT_EQ(changes, told);
+
+        // A number in front is read as ever: the rest of the text is dropped.
+        row->Update(QStringLiteral("3pt"));
+        for (const PrintItemRef &object : c.objects)
+            EXPECT_EQ(object->GetProperty(caption).DoubleValue(), 3);
+        EXPECT_EQ(designer.aroUndo.size(), steps + 1);
+        EXPECT_EQ(designer.aroUndo.back()->Action, caption);
+        EXPECT_EQ(changes, told + 1);
+    }
+
+    // A property that holds a text takes any text.
+    auto data = editable(std::make_shared<TextProperty>(QStringLiteral("Data"), QString(), false), PrintItemList{text});
+    data->Update(QStringLiteral("abc"));
+    EXPECT_EQ(text->Data, QStringLiteral("abc"));
+}
+
+TEST_F(PropertyRowsTest, AnEditThatChangesNothingLeavesTheHistoryAsItWas)
+{
+    DesignCanvasWidget designer;
+    const PrintBandRef body = bodyOn(designer);
+    auto a = itemIn<PrintText>(body, designer, QStringLiteral("A"));
+    a->Width = 60;
+    auto b = itemIn<PrintText>(body, designer, QStringLiteral("B"));
+    b->Width = 60;
+    designer.UndoAdd(QStringLiteral("Initial State"));
+    designer.UndoAdd(QStringLiteral("Edit"));
+    designer.RedoAdd(designer.UndoSetup());  // something to redo
+    ASSERT_EQ(designer.aroRedo.size(), 1u);
+    const auto undo = designer.aroUndo;
+    const auto redo = designer.aroRedo;
+    int undoChanges = 0;
+    designer.UndoChanged = [&] { ++undoChanges; };
+
+    struct Case {
+        const char *name;
+        std::function<void()> edit;
+    };
+    const Case cases[] = {
+        {"a UID another item has, refused with a box",
+         [&] {
+             DialogRecorder recorder;
+             editable(std::make_shared<TextProperty>(QStringLiteral("UID"), QStringLiteral("B"), false), PrintItemList{b})
+                 ->Update(QStringLiteral("A"));
+             EXPECT_EQ(recorder.Count(), 1);
+             EXPECT_EQ(b->UID(), QStringLiteral("B"));
+         }},
+        {"a value every selected item holds already",
+         [&] {
+             // Two items 60 wide show "-" for their width; 60 typed in.
+             editable(std::make_shared<TextProperty>(QStringLiteral("Width"), QStringLiteral("-"), false),
+                      PrintItemList{a, b})
+                 ->Update(QStringLiteral("60"));
+             EXPECT_EQ(a->Width, 60);
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const int told = changes;
+        c.edit();
+        EXPECT_EQ(designer.aroUndo, undo);
+        EXPECT_EQ(designer.aroRedo, redo);
+        EXPECT_EQ(changes, told + 1);  // told all the same: the list shows what the items hold
+    }
+    EXPECT_GT(undoChanges, 0);
+
+    // A change of letter case alone is a rename, with its step.
+    editable(std::make_shared<TextProperty>(QStringLiteral("UID"), QStringLiteral("B"), false), PrintItemList{b})
+        ->Update(QStringLiteral("b"));
+    EXPECT_EQ(b->UID(), QStringLiteral("b"));
+    ASSERT_EQ(designer.aroUndo.size(), undo.size() + 1);
+    EXPECT_EQ(designer.aroUndo.back()->Action, QStringLiteral("UID"));
+    EXPECT_TRUE(designer.aroRedo.empty());
 }
 
 TEST_F(PropertyRowsTest, AnEnumerationWritesTheCodeAndShowsItsName)

@@ -109,6 +109,15 @@ protected:
         return item;
     }
 
+    // Writes a file of that name into the folder; its path.
+    static QString WriteReport(const QString &folder, const QString &name, const QByteArray &text)
+    {
+        QFile out(folder + QLatin1Char('/') + name);
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(text);
+        return out.fileName();
+    }
+
     static void CloseAndCancelTheSaveQuestion(tbReports *window, DialogRecorder &recorder)
     {
         QPointer<tbReports> guard(window);
@@ -576,15 +585,100 @@ TEST_F(ReportsWindowTest, OpenGoesIntoAnUnchangedWindowAndIntoANewOneOtherwise)
     EXPECT_EQ(window.ppView()->currentIndex(), 1);
 }
 
+TEST_F(ReportsWindowTest, AFileThatIsRefusedLeavesTheOpenReportWithItsTitleAndItsFile)
+{
+    const QString folder = TestEnvironment::NewFolder(QStringLiteral("refused reports"));
+    auto write = [&](const QString &name, const QByteArray &text) { return WriteReport(folder, name, text); };
+    auto read = [](const QString &path) {
+        QFile in(path);
+        return in.open(QIODevice::ReadOnly) ? QString::fromUtf8(in.readAll()) : QString();
+    };
+    const QString hours = write(QStringLiteral("Hours.zadaru_report"), R"({"Connection": {"db": ""},
+        "Bands": [{"type": "Header", "height": 30,
+                   "Items": [{"type": "text", "uid": "Title", "data": "Hours", "position": [0, 0, 200, 20]}]},
+                  {"type": "Body", "height": 20}]})");
+    tbReports window;
+    {
+        DialogRecorder recorder;
+        recorder.PushTextAnswer(hours);
+        window.HandleOpen();
+    }
+    const QString title = window.windowTitle();
+    ASSERT_TRUE(title.endsWith(QStringLiteral(" - Hours.zadaru_report"))) << title.toStdString();
+    auto shownItems = [&] {
+        QStringList uids;
+        for (const auto &band : window.ctlDesigner()->Bands())
+            for (const auto &item : band->Items())
+                uids << band->BandType + QLatin1Char(':') + item->UID();
+        return uids;
+    };
+    const QStringList items = shownItems();
+    ASSERT_TRUE(items.contains(QStringLiteral("Header:Title"))) << items.join(QLatin1Char(' ')).toStdString();
+    const int steps = window.ctlDesigner()->UndoCount();
+
+    struct Case {
+        const char *name;
+        QString path;
+        const char *explanation;
+    };
+    const Case cases[] = {
+        {"not JSON", write(QStringLiteral("Notes.zadaru_report"), "not a report"),
+         "The data passed in is not a valid JSON string."},
+        {"no connection", write(QStringLiteral("Empty.zadaru_report"), "{}"),
+         "The report could not be read: \"Connection\" is missing."},
+        {"a band that is no object", write(QStringLiteral("Band.zadaru_report"), R"({"Connection": {"db": ""}, "Bands": [7]})"),
+         nullptr},
+        {"a folder", folder, nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        DialogRecorder recorder;
+        recorder.PushTextAnswer(c.path);
+        window.HandleOpen();
+        ASSERT_EQ(recorder.Count(), 2);  // the file dialog, then the refusal
+        EXPECT_EQ(recorder.Last().message, QStringLiteral("Invalid File"));
+        if (c.explanation) {
+            EXPECT_EQ(recorder.Last().explanation, QString::fromUtf8(c.explanation));
+        }
+        EXPECT_EQ(window.windowTitle(), title);
+        EXPECT_EQ(window.ctlDesigner()->ReportName(), QStringLiteral("Hours.zadaru_report"));
+        EXPECT_EQ(shownItems(), items);
+        EXPECT_EQ(window.ctlDesigner()->UndoCount(), steps);
+        EXPECT_FALSE(window.ContentsChanged());
+    }
+
+    // A changed report sends a file to a new window; refused, the file leaves
+    // no empty window behind.
+    window.ctlDesigner()->GetDesigner()->UndoAdd(QStringLiteral("Edit"));
+    window.SetContentsChanged(true);
+    {
+        DialogRecorder recorder;
+        recorder.PushTextAnswer(cases[0].path);
+        window.HandleOpen();
+        EXPECT_EQ(recorder.Last().message, QStringLiteral("Invalid File"));
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    int windows = 0;
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        windows += qobject_cast<tbReports *>(widget) ? 1 : 0;
+    EXPECT_EQ(windows, 1);
+    EXPECT_TRUE(window.ContentsChanged());
+    EXPECT_EQ(window.windowTitle(), title);
+
+    // Still the report of its file: Save writes it there.
+    {
+        DialogRecorder recorder;
+        window.HandleSave();
+        EXPECT_EQ(recorder.Count(), 0);
+    }
+    EXPECT_FALSE(window.ContentsChanged());
+    EXPECT_TRUE(read(hours).contains(QStringLiteral("\"Title\""))) << read(hours).toStdString();
+}
+
 TEST_F(ReportsWindowTest, FilesGivenAtStartOpenEachInANewWindowAndAPathThatIsNoFileIsTold)
 {
     const QString folder = TestEnvironment::NewFolder(QStringLiteral("given reports"));
-    auto write = [&](const QString &name, const QByteArray &text) {
-        QFile out(folder + QLatin1Char('/') + name);
-        EXPECT_TRUE(out.open(QIODevice::WriteOnly));
-        out.write(text);
-        return out.fileName();
-    };
+    auto write = [&](const QString &name, const QByteArray &text) { return WriteReport(folder, name, text); };
     const QString good = write(QStringLiteral("Hours.zadaru_report"), R"({"Connection": {"db": ""}})");
     const QString notJSON = write(QStringLiteral("Notes.zadaru_report"), "not a report");
     const QString missing = folder + QStringLiteral("/Gone.zadaru_report");
