@@ -29,6 +29,7 @@
 #include "settings/tbPreferences.h"
 
 #include <QFileInfo>
+#include <QIcon>
 #include <QTimer>
 
 #include <cstdio>
@@ -96,6 +97,10 @@ int main(int argc, char **argv)
     QCoreApplication::setApplicationName(QStringLiteral("tbDuzuzaririr"));
     // Windows name the installed menu entry as theirs.
     QGuiApplication::setDesktopFileName(DesktopIdentity::FileId());
+    // Every window carries the installed icon: task bars and window switchers
+    // that read it from the window, not from the menu entry, showed a blank
+    // for all but the status window.
+    QGuiApplication::setWindowIcon(QIcon::fromTheme(DesktopIdentity::FileId()));
     const QStringList files = CommandLineFiles::From(QCoreApplication::arguments());
     // Read once, before any window asks for a text: menus compare texts back.
     Localization::LoadFolder(Engine::DefaultDataFolder() + QStringLiteral("/Translations"));

@@ -53,25 +53,9 @@ class SecondStartTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const QString home = TestEnvironment::NewFolder(QStringLiteral("home"));
-        for (const char *sub : {"/.local/share", "/.config", "/.cache", "/runtime"})
-            QDir().mkpath(home + QLatin1String(sub));
-        QFile::setPermissions(home + QStringLiteral("/runtime"),
-                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("HOME"), home);
-        environment.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
-        environment.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/.cache"));
-        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home + QStringLiteral("/runtime"));
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        // libxkbcommon hands strndup a keymap name that is not NUL-terminated
-        // within the given length; the strict check reports that library's read,
-        // not ours, when a fresh process connects to the X server.
-        QString asan = environment.value(QStringLiteral("ASAN_OPTIONS"));
-        asan.replace(QStringLiteral("strict_string_checks=1"), QStringLiteral("strict_string_checks=0"));
-        environment.insert(QStringLiteral("ASAN_OPTIONS"), asan);
-        dataFolder = home + QStringLiteral("/.local/share/tbDuzuzaririr");
+        environment = TestEnvironment::ProgramEnvironment();
+        dataFolder
+            = environment.value(QStringLiteral("HOME")) + QStringLiteral("/.local/share/tbDuzuzaririr");
         first.setProcessEnvironment(environment);
         second.setProcessEnvironment(environment);
     }
@@ -141,29 +125,6 @@ TEST_F(SecondStartTest, AFirstCopyThatCrashedLeavesNothingThatBlocksTheNextStart
     EXPECT_FALSE(secondLog.contains("Already running"));
 }
 
-// The X window whose title holds the text, once it is mapped; empty when none
-// comes (bounded).
-QString WaitForWindow(const QString &title)
-{
-    QProcess search;
-    search.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
-                                             QStringLiteral("--name"), title});
-    if (!search.waitForFinished(60000)) {
-        search.kill();
-        search.waitForFinished(5000);
-        return QString();
-    }
-    return QString::fromLatin1(search.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts).value(0);
-}
-
-QString WindowClass(const QString &window)
-{
-    QProcess xprop;
-    xprop.start(QStringLiteral("xprop"), {QStringLiteral("-id"), window, QStringLiteral("WM_CLASS")});
-    xprop.waitForFinished(30000);
-    return QString::fromLatin1(xprop.readAllStandardOutput()).trimmed();
-}
-
 void WriteReport(const QString &path)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
@@ -186,10 +147,11 @@ TEST_F(SecondStartTest, ReportFilesOpenInTheRunningCopyWhoeverWasGivenThem)
     first.start(QStringLiteral(TB_APP_EXECUTABLE), {first_report});
     ASSERT_TRUE(first.waitForStarted(10000));
     ASSERT_TRUE(WaitForError(first, firstLog, "Opening report file " + first_report.toUtf8())) << firstLog.toStdString();
-    const QString window = WaitForWindow(QStringLiteral(" - Hours per week.zadaru_report"));
+    const QString window = TestEnvironment::WaitForWindow(QStringLiteral(" - Hours per week.zadaru_report"));
     ASSERT_FALSE(window.isEmpty()) << firstLog.toStdString();
     // The window is of the class the menu entry names as its windows'.
-    EXPECT_EQ(WindowClass(window), QStringLiteral("WM_CLASS(STRING) = \"tbDuzuzaririr\", \"tbDuzuzaririr\""));
+    EXPECT_EQ(TestEnvironment::WindowProperty(window, QStringLiteral("WM_CLASS")),
+        QStringLiteral("WM_CLASS(STRING) = \"tbDuzuzaririr\", \"tbDuzuzaririr\""));
 
     // A later start with a path relative to its own working folder hands it
     // over and ends.
@@ -203,7 +165,9 @@ TEST_F(SecondStartTest, ReportFilesOpenInTheRunningCopyWhoeverWasGivenThem)
     EXPECT_FALSE(secondLog.contains("did not answer")) << secondLog.toStdString();
 
     EXPECT_TRUE(WaitForError(first, firstLog, "Opening report file " + handed_report.toUtf8())) << firstLog.toStdString();
-    EXPECT_FALSE(WaitForWindow(QStringLiteral(" - Hours per activity.zadaru_report")).isEmpty()) << firstLog.toStdString();
+    EXPECT_FALSE(
+        TestEnvironment::WaitForWindow(QStringLiteral(" - Hours per activity.zadaru_report")).isEmpty())
+        << firstLog.toStdString();
     // It opened a report rather than coming forward.
     EXPECT_FALSE(firstLog.contains("Another start asked for the status menu")) << firstLog.toStdString();
     EXPECT_EQ(first.state(), QProcess::Running);

@@ -54,13 +54,23 @@ protected:
     static void SetUpTestSuite()
     {
         s_root = TestEnvironment::NewFolder(QStringLiteral("destdir"));
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("DESTDIR"), s_root);
-        s_install = RunTool(QStringLiteral(TB_CMAKE_COMMAND),
-                            {QStringLiteral("--install"), QStringLiteral(TB_BUILD_DIR), QStringLiteral("--prefix"),
-                             QStringLiteral("/opt/tarrowby")},
-                            environment);
+        s_install = Install(QStringLiteral("/opt/tarrowby"), s_root);
         s_prefix = s_root + QStringLiteral("/opt/tarrowby");
+        // Taken before any case builds the databases in the tree itself.
+        s_mimeFolder = QDir(Share(QStringLiteral("mime"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    }
+
+    // `cmake --install` of the build into the prefix, through DESTDIR when one
+    // is given (as a package is made) or else straight into it.
+    static ToolRun Install(const QString &prefix, const QString &destdir = QString())
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QStringLiteral("DESTDIR"));
+        if (!destdir.isEmpty())
+            environment.insert(QStringLiteral("DESTDIR"), destdir);
+        return RunTool(QStringLiteral(TB_CMAKE_COMMAND),
+            { QStringLiteral("--install"), QStringLiteral(TB_BUILD_DIR), QStringLiteral("--prefix"), prefix },
+            environment);
     }
 
     static QString Share(const QString &path) { return s_prefix + QStringLiteral("/share/") + path; }
@@ -69,16 +79,29 @@ protected:
 
     // The desktop's view of the prefix alone: its data folders, no desktop
     // environment to ask, an empty user folder.
-    static QProcessEnvironment DesktopEnvironment()
+    static QProcessEnvironment DesktopEnvironment(const QString &share = Share(QString()))
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         for (const char *name : {"XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION", "GNOME_DESKTOP_SESSION_ID",
                                  "KDE_SESSION_VERSION", "XDG_CONFIG_DIRS"})
             environment.remove(QString::fromLatin1(name));
-        environment.insert(QStringLiteral("XDG_DATA_DIRS"), s_prefix + QStringLiteral("/share"));
+        environment.insert(QStringLiteral("XDG_DATA_DIRS"), share);
         environment.insert(QStringLiteral("XDG_DATA_HOME"), TestEnvironment::NewFolder(QStringLiteral("data-home")));
         environment.insert(QStringLiteral("XDG_CONFIG_HOME"), TestEnvironment::NewFolder(QStringLiteral("config-home")));
         return environment;
+    }
+
+    // A data folder that holds the system's index of the hicolor theme (the
+    // theme's own package installs it) and no icon: an icon can only be found
+    // in the prefix. Empty when the system has no index to copy.
+    static QString ThemeIndexFolder()
+    {
+        const QString folder = TestEnvironment::NewFolder(QStringLiteral("theme-index"));
+        QDir().mkpath(folder + QStringLiteral("/icons/hicolor"));
+        if (!QFile::copy(QStringLiteral("/usr/share/icons/hicolor/index.theme"),
+                folder + QStringLiteral("/icons/hicolor/index.theme")))
+            return QString();
+        return folder;
     }
 
     void SetUp() override { ASSERT_EQ(s_install.exitCode, 0) << s_install.output.toStdString(); }
@@ -86,11 +109,37 @@ protected:
     static QString s_root;
     static QString s_prefix;
     static ToolRun s_install;
+    static QStringList s_mimeFolder;
 };
 
 QString InstallTest::s_root;
 QString InstallTest::s_prefix;
 ToolRun InstallTest::s_install;
+QStringList InstallTest::s_mimeFolder;
+
+// What a desktop with only that data folder makes of a report file: its type
+// and the program that opens it.
+void ExpectReportFilesOpenWithTheProgram(const QProcessEnvironment &desktop)
+{
+    const QString folder = TestEnvironment::NewFolder(QStringLiteral("reports"));
+    // A report is JSON: the declared type, a kind of JSON, must win over it
+    // by the file's name.
+    const QString report = folder + QStringLiteral("/Hours per week.zadaru_report");
+    QFile file(report);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("{\"Connection\":{\"Type\":\"SQLite\"}}\n");
+    file.close();
+    const ToolRun type = RunTool(
+        QStringLiteral("xdg-mime"), { QStringLiteral("query"), QStringLiteral("filetype"), report }, desktop);
+    EXPECT_EQ(type.exitCode, 0) << type.output.toStdString();
+    EXPECT_EQ(type.output.trimmed().toStdString(), TB_REPORT_MIME_TYPE);
+
+    const ToolRun handler = RunTool(QStringLiteral("xdg-mime"),
+        { QStringLiteral("query"), QStringLiteral("default"), QStringLiteral(TB_REPORT_MIME_TYPE) }, desktop);
+    EXPECT_EQ(handler.exitCode, 0) << handler.output.toStdString();
+    EXPECT_EQ(handler.output.trimmed().toStdString(),
+        (DesktopIdentity::FileId() + QStringLiteral(".desktop")).toStdString());
+}
 
 TEST_F(InstallTest, EverythingLandsUnderTheDestdirAndPrefix)
 {
@@ -110,6 +159,9 @@ TEST_F(InstallTest, EverythingLandsUnderTheDestdirAndPrefix)
     EXPECT_TRUE(QFileInfo(Share(QStringLiteral("tbDuzuzaririr/Bundles"))).isDir());
     // Nothing outside the prefix.
     EXPECT_EQ(QDir(s_root).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{QStringLiteral("opt")});
+    // Installed for a package, no MIME database built from the type's file
+    // comes along: it would clash with the system's own.
+    EXPECT_EQ(s_mimeFolder.join(QLatin1Char(' ')).toStdString(), "packages");
 }
 
 TEST_F(InstallTest, TheManualPageRendersWithoutWarnings)
@@ -178,30 +230,96 @@ TEST_F(InstallTest, AReportFileIsOfTheDeclaredTypeAndOpensWithTheProgram)
     const ToolRun applications = RunTool(QStringLiteral("update-desktop-database"), {Share(QStringLiteral("applications"))});
     ASSERT_EQ(applications.exitCode, 0) << applications.output.toStdString();
 
-    const QProcessEnvironment desktop = DesktopEnvironment();
-    const QString folder = TestEnvironment::NewFolder(QStringLiteral("reports"));
-    // A report is JSON: the declared type, a kind of JSON, must win over it
-    // by the file's name.
-    const QString report = folder + QStringLiteral("/Hours per week.zadaru_report");
-    QFile file(report);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("{\"Connection\":{\"Type\":\"SQLite\"}}\n");
-    file.close();
-    const ToolRun type = RunTool(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("filetype"), report},
-                             desktop);
-    EXPECT_EQ(type.exitCode, 0) << type.output.toStdString();
-    EXPECT_EQ(type.output.trimmed(), QStringLiteral(TB_REPORT_MIME_TYPE));
-
-    const ToolRun handler = RunTool(QStringLiteral("xdg-mime"),
-                                {QStringLiteral("query"), QStringLiteral("default"), QStringLiteral(TB_REPORT_MIME_TYPE)},
-                                desktop);
-    EXPECT_EQ(handler.exitCode, 0) << handler.output.toStdString();
-    EXPECT_EQ(handler.output.trimmed(), AppId() + QStringLiteral(".desktop"));
+    ExpectReportFilesOpenWithTheProgram(DesktopEnvironment());
 
     // The database says what the type is.
     const QString declared = ReadText(Share(QStringLiteral("mime/")) + QStringLiteral(TB_REPORT_MIME_TYPE) + QStringLiteral(".xml"));
     EXPECT_TRUE(declared.contains(QStringLiteral("<sub-class-of type=\"application/json\"/>"))) << declared.toStdString();
     EXPECT_TRUE(declared.contains(QStringLiteral("<glob pattern=\"*.zadaru_report\"/>"))) << declared.toStdString();
+}
+
+TEST_F(InstallTest, InstalledStraightIntoAPrefixAReportFileOpensWithTheProgramAtOnce)
+{
+    // As `sudo cmake --install build` puts it under /usr/local: no package
+    // installer comes after it to build the MIME database.
+    const QString prefix
+        = TestEnvironment::NewFolder(QStringLiteral("system")) + QStringLiteral("/usr/local");
+    const ToolRun install = Install(prefix);
+    ASSERT_EQ(install.exitCode, 0) << install.output.toStdString();
+    ExpectReportFilesOpenWithTheProgram(DesktopEnvironment(prefix + QStringLiteral("/share")));
+}
+
+TEST_F(InstallTest, AReportWithoutItsExtensionIsKnownByItsContent)
+{
+    const ToolRun mime = RunTool(QStringLiteral("update-mime-database"), { Share(QStringLiteral("mime")) });
+    ASSERT_EQ(mime.exitCode, 0) << mime.output.toStdString();
+    QFile oldest(
+        TestEnvironment::SourceFolder() + QStringLiteral("/reports/definition/fixtures/report-v1.json"));
+    ASSERT_TRUE(oldest.open(QIODevice::ReadOnly)) << oldest.fileName().toStdString();
+    const struct {
+        const char *name;
+        QByteArray content;
+        bool report;
+    } files[] = {
+        // As Save As and Save write it.
+        { "compact",
+            R"({"FileVersion":2,"ZadaruVersion":"2.0.9","Name":"Hours per week.zadaru_report","SQL":""})",
+            true },
+        { "indented", "{\n  \"FileVersion\": 2,\n  \"ZadaruVersion\": \"2.0.9\",\n  \"Name\": \"\"\n}\n",
+            true },
+        { "oldest version", oldest.readAll(), true },
+        { "other JSON", R"({"Connection": {"db": ""}, "Version": "2.0.9"})", false },
+    };
+    const QProcessEnvironment desktop = DesktopEnvironment();
+    const QString folder = TestEnvironment::NewFolder(QStringLiteral("attachments"));
+    for (const auto &entry : files) {
+        const QString path = folder + QLatin1Char('/') + QString::fromUtf8(entry.name);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(entry.content);
+        file.close();
+        const ToolRun type = RunTool(QStringLiteral("xdg-mime"),
+            { QStringLiteral("query"), QStringLiteral("filetype"), path }, desktop);
+        EXPECT_EQ(type.exitCode, 0) << entry.name << ": " << type.output.toStdString();
+        EXPECT_EQ(type.output.trimmed() == QStringLiteral(TB_REPORT_MIME_TYPE), entry.report)
+            << entry.name << ": " << type.output.toStdString();
+    }
+}
+
+TEST_F(InstallTest, TheInstalledProgramsWindowsCarryItsIcon)
+{
+    const QString index = ThemeIndexFolder();
+    ASSERT_FALSE(index.isEmpty());
+    QProcessEnvironment environment = TestEnvironment::ProgramEnvironment();
+    environment.insert(QStringLiteral("XDG_DATA_DIRS"), Share(QString()) + QLatin1Char(':') + index);
+    const QString folder = TestEnvironment::NewFolder(QStringLiteral("reports"));
+    // Named uniquely: other tests' programs show their windows on the same
+    // display.
+    const QString name = QFileInfo(folder).fileName() + QStringLiteral(".zadaru_report");
+    QFile file(folder + QLatin1Char('/') + name);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("{\"Connection\": {\"db\": \"\"}}\n");
+    file.close();
+
+    // A Reports window, which sets no icon of its own, as the menu entry
+    // opens a report.
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.setStandardOutputFile(folder + QStringLiteral("/program.log"));
+    program.setStandardErrorFile(folder + QStringLiteral("/program.log"), QIODevice::Append);
+    program.start(s_prefix + QStringLiteral("/bin/tbDuzuzaririr"), { file.fileName() });
+    ASSERT_TRUE(program.waitForStarted(10000));
+    const QString window = TestEnvironment::WaitForWindow(QStringLiteral(" - ") + name);
+    const QString icon = window.isEmpty()
+        ? QString()
+        : TestEnvironment::WindowProperty(window, QStringLiteral("_NET_WM_ICON"));
+    program.kill();
+    program.waitForFinished(10000);
+    ASSERT_FALSE(window.isEmpty()) << ReadText(folder + QStringLiteral("/program.log")).toStdString();
+    // The theme's picture, in the sizes Qt picks for the task bar and the
+    // window switcher.
+    EXPECT_TRUE(icon.startsWith(QStringLiteral("_NET_WM_ICON(CARDINAL) = \tIcon (")))
+        << icon.left(200).toStdString();
 }
 
 TEST_F(InstallTest, TheIconIsInTheHicolorThemeAtEverySize)
@@ -222,13 +340,11 @@ TEST_F(InstallTest, TheIconIsInTheHicolorThemeAtEverySize)
     // The theme lookup a desktop does by the entry's Icon= name. The theme's
     // index comes from the system (the hicolor theme's own package), in a
     // folder of its own, so the icon can only be found in the prefix.
-    const QString index = TestEnvironment::NewFolder(QStringLiteral("theme-index"));
-    QDir().mkpath(index + QStringLiteral("/hicolor"));
-    ASSERT_TRUE(QFile::copy(QStringLiteral("/usr/share/icons/hicolor/index.theme"),
-                            index + QStringLiteral("/hicolor/index.theme")));
+    const QString index = ThemeIndexFolder();
+    ASSERT_FALSE(index.isEmpty());
     const QStringList paths = QIcon::themeSearchPaths();
     const QString theme = QIcon::themeName();
-    QIcon::setThemeSearchPaths({Share(QStringLiteral("icons")), index});
+    QIcon::setThemeSearchPaths({ Share(QStringLiteral("icons")), index + QStringLiteral("/icons") });
     QIcon::setThemeName(QStringLiteral("hicolor"));
     // Asked before the theme is put back: an icon looks itself up again then.
     const QIcon icon = QIcon::fromTheme(AppId());

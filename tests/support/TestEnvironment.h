@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QProcessEnvironment>
 #include <QString>
 
 #include <functional>
@@ -22,6 +23,17 @@ QString NewFolder(const QString &hint = QStringLiteral("dir"));
 // does not after `timeoutMs` (a bound for a broken test subject, not a wait
 // for time to pass).
 bool ProcessEventsUntil(const std::function<bool()> &done, int timeoutMs = 20000);
+
+// The environment of the program started as a process of its own, on the
+// X server, in a fresh home with its own XDG folders (HOME is the home).
+QProcessEnvironment ProgramEnvironment();
+
+// The X window whose title holds the text, once it is mapped; empty when none
+// comes (bounded).
+QString WaitForWindow(const QString &title);
+
+// What xprop says of one property of the X window.
+QString WindowProperty(const QString &window, const QString &property);
 
 // What ImageMagick's identify says of a picture file, in its -format
 // `format` (e.g. "%w %h %Q"); the reason when it cannot say.

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace DEZ_PropertyListKit {
 
@@ -152,27 +153,48 @@ bool ListItem::WritesANumber() const
     return false;
 }
 
+namespace {
+
+// Letter case counts: renaming "total" to "Total" is a change.
+bool sameValue(const Variant &a, const Variant &b)
+{
+    if (a.IsText() && b.IsText())
+        return a.StringValue() == b.StringValue();
+    return a == b;
+}
+
+}  // namespace
+
 void ListItem::UpdatePropertyObject()
 {
     bool undoRecorded = false;
+    std::function<void()> withdrawUndo;
+    bool changed = false;
     for (const DEZ_PrintKit::PrintItemRef &object : PropertyObjects) {
         if (!object)
             continue;
         const QString name = PropertyNameOf(*object);
         if (name.isEmpty())
             continue;
-        if (!undoRecorded && RecordUndoStep(*object, Caption))
+        if (!undoRecorded && RecordUndoStep(*object, Caption, &withdrawUndo))
             undoRecorded = true;
         const Variant old = object->GetProperty(name);
         object->SetProperty(name, Value);
+        changed = changed || !sameValue(object->GetProperty(name), old);
         if (TextEquals(Caption, QStringLiteral("FieldName"))) {
             if (auto *field = dynamic_cast<DEZ_PrintKit::PrintField *>(object.get())) {
+                changed = changed || field->Alias != Value.StringValue();
                 field->Alias = Value.StringValue();
                 if (TextEquals(field->Data, old.StringValue()))
                     field->Data = Value.StringValue();
             }
         }
     }
+    // A value every object already held, or one a setter refused (a UID
+    // another item has), changed nothing: no step to undo, and the report
+    // is not marked changed for it.
+    if (undoRecorded && !changed && withdrawUndo)
+        withdrawUndo();
     if (Parent)
         Parent->TriggerPropertyChanged(Caption);
 }

@@ -1,5 +1,6 @@
 #include "InspectorFixture.h"
 
+#include "platform/DialogRecorder.h"
 #include "platform/RecordingSurface.h"
 #include "platform/RuntimeException.h"
 #include "reports/designer/canvas/DesignCanvasWidget.h"
@@ -13,6 +14,8 @@
 #include "reports/designer/inspector/TextProperty.h"
 
 #include <QFont>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -48,6 +51,24 @@ protected:
         for (int i = 0; i < 5; ++i)
             d->SetValue(i, QString::fromLatin1(names[i]));
         return d;
+    }
+
+    // A body band on the designer's canvas, which keeps the undo list.
+    static PrintBandRef bodyOn(DesignCanvasWidget &designer)
+    {
+        auto body = std::make_shared<PrintBand>(&designer);
+        body->BandType = QStringLiteral("Body");
+        designer.Bands.push_back(body);
+        return body;
+    }
+    // An item of that kind named `uid` in the band.
+    template <class Kind>
+    static std::shared_ptr<Kind> itemIn(const PrintBandRef &band, DesignCanvasWidget &designer, const QString &uid)
+    {
+        auto item = std::make_shared<Kind>(&designer);
+        item->SetUIDUnchecked(uid);
+        band->AppendItem(item);
+        return item;
     }
 
     int changes = 0;
@@ -295,23 +316,16 @@ TEST_F(PropertyRowsTest, AnEditRecordsOneUndoStepNamedByTheCaptionBeforeAnything
 TEST_F(PropertyRowsTest, ANumberPropertyRefusesATextWithNoNumberInFrontAndTakesOneThatHasIt)
 {
     DesignCanvasWidget designer;
-    auto body = std::make_shared<PrintBand>(&designer);
-    body->BandType = QStringLiteral("Body");
+    const PrintBandRef body = bodyOn(designer);
     body->Limit = 5;
-    designer.Bands.push_back(body);
-    auto text = std::make_shared<PrintText>(&designer);
-    text->SetUIDUnchecked(QStringLiteral("T"));
+    auto text = itemIn<PrintText>(body, designer, QStringLiteral("T"));
     text->Left = 5;
     text->TextSize = 12;
-    auto line = std::make_shared<PrintLine>(&designer);
-    line->SetUIDUnchecked(QStringLiteral("L"));
+    auto line = itemIn<PrintLine>(body, designer, QStringLiteral("L"));
     line->LineWidth = 2;
-    auto rect = std::make_shared<PrintRect>(&designer);
-    rect->SetUIDUnchecked(QStringLiteral("R"));
+    auto rect = itemIn<PrintRect>(body, designer, QStringLiteral("R"));
     rect->CornerWidth = 8;
     rect->Width = 40;
-    for (const PrintItemRef &item : PrintItemList{text, line, rect})
-        body->AppendItem(item);
 
     struct Case {
         const char *caption;
@@ -359,6 +373,64 @@ TEST_F(PropertyRowsTest, ANumberPropertyRefusesATextWithNoNumberInFrontAndTakesO
     auto data = editable(std::make_shared<TextProperty>(QStringLiteral("Data"), QString(), false), PrintItemList{text});
     data->Update(QStringLiteral("abc"));
     EXPECT_EQ(text->Data, QStringLiteral("abc"));
+}
+
+TEST_F(PropertyRowsTest, AnEditThatChangesNothingLeavesTheHistoryAsItWas)
+{
+    DesignCanvasWidget designer;
+    const PrintBandRef body = bodyOn(designer);
+    auto a = itemIn<PrintText>(body, designer, QStringLiteral("A"));
+    a->Width = 60;
+    auto b = itemIn<PrintText>(body, designer, QStringLiteral("B"));
+    b->Width = 60;
+    designer.UndoAdd(QStringLiteral("Initial State"));
+    designer.UndoAdd(QStringLiteral("Edit"));
+    designer.RedoAdd(designer.UndoSetup());  // something to redo
+    ASSERT_EQ(designer.aroRedo.size(), 1u);
+    const auto undo = designer.aroUndo;
+    const auto redo = designer.aroRedo;
+    int undoChanges = 0;
+    designer.UndoChanged = [&] { ++undoChanges; };
+
+    struct Case {
+        const char *name;
+        std::function<void()> edit;
+    };
+    const Case cases[] = {
+        {"a UID another item has, refused with a box",
+         [&] {
+             DialogRecorder recorder;
+             editable(std::make_shared<TextProperty>(QStringLiteral("UID"), QStringLiteral("B"), false), PrintItemList{b})
+                 ->Update(QStringLiteral("A"));
+             EXPECT_EQ(recorder.Count(), 1);
+             EXPECT_EQ(b->UID(), QStringLiteral("B"));
+         }},
+        {"a value every selected item holds already",
+         [&] {
+             // Two items 60 wide show "-" for their width; 60 typed in.
+             editable(std::make_shared<TextProperty>(QStringLiteral("Width"), QStringLiteral("-"), false),
+                      PrintItemList{a, b})
+                 ->Update(QStringLiteral("60"));
+             EXPECT_EQ(a->Width, 60);
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const int told = changes;
+        c.edit();
+        EXPECT_EQ(designer.aroUndo, undo);
+        EXPECT_EQ(designer.aroRedo, redo);
+        EXPECT_EQ(changes, told + 1);  // told all the same: the list shows what the items hold
+    }
+    EXPECT_GT(undoChanges, 0);
+
+    // A change of letter case alone is a rename, with its step.
+    editable(std::make_shared<TextProperty>(QStringLiteral("UID"), QStringLiteral("B"), false), PrintItemList{b})
+        ->Update(QStringLiteral("b"));
+    EXPECT_EQ(b->UID(), QStringLiteral("b"));
+    ASSERT_EQ(designer.aroUndo.size(), undo.size() + 1);
+    EXPECT_EQ(designer.aroUndo.back()->Action, QStringLiteral("UID"));
+    EXPECT_TRUE(designer.aroRedo.empty());
 }
 
 TEST_F(PropertyRowsTest, AnEnumerationWritesTheCodeAndShowsItsName)
