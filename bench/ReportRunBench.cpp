@@ -53,6 +53,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 
 #include <sqlite3.h>
@@ -455,6 +456,10 @@ int main(int argc, char **argv)
     FreedMemory::OneHeapForAllThreads();
     BenchHome home;
     QGuiApplication app(argc, argv);
+    // The Reports window draws its texts before its first run: the system's
+    // list of fonts is read once at the first text an application draws,
+    // never within a run of the running application.
+    QFontMetricsF(QGuiApplication::font()).lineSpacing();
     const QStringList args = QCoreApplication::arguments();
     if (args.size() > 1 && args[1].startsWith(QLatin1String("--child=")))
         return Child(args[1].mid(8), args.size() > 2 ? args[2].toInt() : 5);

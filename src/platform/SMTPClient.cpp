@@ -352,10 +352,16 @@ SMTPClient::Result SMTPClient::Send(const SMTPSettings &settings, const EmailMes
     curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
     curl_easy_setopt(curl, CURLOPT_READFUNCTION, &SMTPClient::readCallback);
     curl_easy_setopt(curl, CURLOPT_READDATA, this);
+    // A server that stops answering counts as a lost connection. libcurl
+    // waits two minutes for each reply of its own accord: a server silent
+    // after MAIL held a send for three minutes before it was given up.
+    const long silence = qMax(1, settings.SilenceSeconds);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 30L);
-    // A server that stops answering counts as a lost connection.
+    curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, silence);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, 60L);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, silence);
+    char errorText[CURL_ERROR_SIZE] = {};
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &SMTPClient::progressCallback);
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
@@ -378,6 +384,15 @@ SMTPClient::Result SMTPClient::Send(const SMTPSettings &settings, const EmailMes
         result.outcome = Outcome::Cancelled;
         return result;
     }
+    // The code alone tells the user nothing; libcurl's own words say what
+    // failed (refused, timed out, the certificate, ...). They may quote what
+    // the server sent, which never holds the password unless the server
+    // echoed it.
+    result.detail = QString::fromUtf8(errorText).trimmed();
+    if (result.detail.isEmpty())
+        result.detail = QString::fromUtf8(curl_easy_strerror(rc));
+    if (!settings.Password.isEmpty())
+        result.detail.replace(settings.Password, QStringLiteral("…"));
     if (reply >= 400) {
         result.outcome = Outcome::ServerError;
         result.code = int(reply);

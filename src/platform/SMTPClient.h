@@ -43,6 +43,11 @@ struct SMTPSettings {
     // The protocol choice of the designer's preferences: 3, 4, 5 ask for at
     // least TLS 1.0, 1.1, 1.2; any other value leaves libcurl's minimum.
     int ConnectionType = 0;
+    // How long the server may leave a command unanswered, or a connection
+    // without a byte moving, before the send is given up as lost. The QUIT
+    // that follows may wait as long again: a silent server is given up
+    // within a minute.
+    int SilenceSeconds = 30;
 };
 
 // Sends mail over SMTP with libcurl, synchronously on the calling thread (run
@@ -74,6 +79,9 @@ public:
         int code = 0;
         // ServerError: the server's reply line with that code, without the code.
         QString text;
+        // ServerError and Error: what the transfer said went wrong, in
+        // libcurl's words (never the password).
+        QString detail;
     };
 
     SMTPClient();

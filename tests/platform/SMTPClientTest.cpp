@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <thread>
 
 #include <arpa/inet.h>
@@ -207,7 +208,7 @@ TEST_F(SMTPClientTest, ARefusedRecipientIsAServerErrorWithCodeAndText)
     EXPECT_TRUE(server.Message(1).isEmpty());
 }
 
-TEST_F(SMTPClientTest, TransportFailuresGiveTheirCodes)
+TEST_F(SMTPClientTest, EachFailureGivesItsCodeAndSaysWhatWentWrong)
 {
     // A port nobody listens on: take one, then let it go.
     int closedPort = 0;
@@ -223,26 +224,79 @@ TEST_F(SMTPClientTest, TransportFailuresGiveTheirCodes)
         closedPort = ntohs(a.sin_port);
         ::close(fd);
     }
+    enum Peer { NoServer, Unresolved, Server };
     struct Case {
-        QString host;
-        int port;
+        const char *name;
+        Peer peer;
+        SMTPTestServer::Options server;
+        bool secure;
+        bool trusted; // the server's certificate is known
+        QString password;
+        QString recipient;
+        SMTPClient::Outcome outcome;
         int code;
+        QString detail; // part of what the user is told
     };
+    const auto options = [](int kind, const QString &hangAt = QString(), const QString &speak = QString()) {
+        SMTPTestServer::Options o = serverOptions(kind, QStringLiteral("nobody@example.org"));
+        o.hangAt = hangAt;
+        o.speak = speak;
+        return o;
+    };
+    const QString boss = QStringLiteral("boss@example.org");
+    const QString wrongPassword = QStringLiteral("n0t-the-Pa55word");
+    using O = SMTPClient::Outcome;
     const Case cases[] = {
-        {QStringLiteral("127.0.0.1"), closedPort, SMTPClient::kErrorLost},
-        {QStringLiteral("no-such-host.invalid"), 25, SMTPClient::kErrorUnresolved},
+        { "refused connection", NoServer, {}, false, false, kPassword, boss, O::Error, SMTPClient::kErrorLost,
+            QStringLiteral("Couldn't connect to server") },
+        { "unknown host", Unresolved, {}, false, false, kPassword, boss, O::Error,
+            SMTPClient::kErrorUnresolved, QStringLiteral("Could not resolve host: no-such-host.invalid") },
+        { "not a mail server's port", Server, options(Plain, {}, QStringLiteral("HTTP/1.1 400 Bad Request")),
+            false, false, kPassword, boss, O::Error, SMTPClient::kErrorLost,
+            QStringLiteral("response reading failed") },
+        { "certificate nobody trusts", Server, options(RequireTLS | Auth), true, false, kPassword, boss,
+            O::Error, 60, QStringLiteral("certificate") },
+        { "no STARTTLS offered", Server, options(Auth), true, true, kPassword, boss, O::Error, 64,
+            QStringLiteral("STARTTLS") },
+        { "login refused", Server, options(Auth), false, false, wrongPassword, boss, O::ServerError, 535,
+            QStringLiteral("Login denied") },
+        { "recipient refused", Server, options(Auth), false, false, kPassword,
+            QStringLiteral("nobody@example.org"), O::ServerError, 550, QStringLiteral("RCPT failed: 550") },
+        { "no greeting", Server, options(Silent), false, false, kPassword, boss, O::Error,
+            SMTPClient::kErrorLost, QStringLiteral("timeout") },
+        { "silent after EHLO", Server, options(Auth, QStringLiteral("EHLO")), false, false, kPassword, boss,
+            O::Error, SMTPClient::kErrorLost, QStringLiteral("timeout") },
+        { "silent after MAIL", Server, options(Auth, QStringLiteral("MAIL")), false, false, kPassword, boss,
+            O::Error, SMTPClient::kErrorLost, QStringLiteral("timeout") },
+        { "silent after the message", Server, options(Auth, QStringLiteral("DATA")), false, false, kPassword,
+            boss, O::Error, SMTPClient::kErrorLost, QStringLiteral("timeout") },
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.host.toStdString());
+        SCOPED_TRACE(c.name);
+        std::optional<SMTPTestServer> server;
         SMTPSettings s;
-        s.Address = c.host;
-        s.Port = c.port;
+        s.Address = QStringLiteral("127.0.0.1");
+        s.Port = closedPort;
+        if (c.peer == Unresolved) {
+            s.Address = QStringLiteral("no-such-host.invalid");
+            s.Port = 25;
+        } else if (c.peer == Server) {
+            server.emplace(c.server);
+            ASSERT_TRUE(server->Start()) << server->Error().toStdString();
+            s.Port = server->Port();
+        }
+        HTTPClient::SetDefaultCAFile(c.trusted && server ? server->CAFile() : QString());
         s.Username = kUser;
-        s.Password = kPassword;
+        s.Password = c.password;
+        s.Secure = c.secure;
+        // A silent server is given up after a second here, after a minute in use.
+        s.SilenceSeconds = 1;
         SMTPClient client;
-        const SMTPClient::Result r = client.Send(s, reportMessage(QStringLiteral("boss@example.org"), "x"));
-        EXPECT_EQ(r.outcome, SMTPClient::Outcome::Error);
-        EXPECT_EQ(r.code, c.code);
+        const SMTPClient::Result r = client.Send(s, reportMessage(c.recipient, "x"));
+        EXPECT_EQ(r.outcome, c.outcome);
+        EXPECT_EQ(r.code, c.code) << r.detail.toStdString();
+        EXPECT_TRUE(r.detail.contains(c.detail, Qt::CaseInsensitive)) << r.detail.toStdString();
+        EXPECT_FALSE(r.detail.contains(c.password)) << r.detail.toStdString();
     }
 }
 

@@ -22,6 +22,8 @@ public:
         QString user, password;  // AUTH offered when user is not empty
         QString rejectRecipient;
         bool silent = false;
+        QString hangAt; // EHLO, MAIL, RCPT or DATA: no answer from there on
+        QString speak; // a line of another protocol, then the connection closed
     };
 
     explicit SMTPTestServer(Options options) : m_options(std::move(options))
@@ -56,6 +58,10 @@ public:
             args << QStringLiteral("--reject-rcpt") << m_options.rejectRecipient;
         if (m_options.silent)
             args << QStringLiteral("--silent");
+        if (!m_options.hangAt.isEmpty())
+            args << QStringLiteral("--hang-at") << m_options.hangAt;
+        if (!m_options.speak.isEmpty())
+            args << QStringLiteral("--speak") << m_options.speak;
         m_process.setProcessChannelMode(QProcess::SeparateChannels);
         // Debian's interpreter: the package python3-aiosmtpd installs there.
         m_process.start(QStringLiteral("/usr/bin/python3"), args);

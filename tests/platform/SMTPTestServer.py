@@ -2,7 +2,8 @@
 # An SMTP server on 127.0.0.1 for the SMTP client's tests (aiosmtpd).
 #
 #   SMTPTestServer.py <folder> [--tls cert key] [--require-tls] [--auth user password]
-#                     [--reject-rcpt address] [--silent]
+#                     [--reject-rcpt address] [--silent] [--hang-at VERB]
+#                     [--speak text]
 #
 # Prints "PORT <n>" once it listens, then serves until its standard input
 # closes. Every event of a session goes as one line to <folder>/events.log
@@ -10,6 +11,10 @@
 # "MAIL <from> tls=<0|1>", "RCPT <to>", "DATA <n>"); each accepted message is
 # written to <folder>/message-<n>.eml. Passwords are compared, never written.
 # --silent accepts connections and never answers (for cancelling).
+# --hang-at EHLO, MAIL, RCPT or DATA answers up to that command and then
+# never again (DATA: once the message has arrived); the event is still logged.
+# --speak writes one line of another protocol on each connection and closes
+# it (a port that is not a mail server's).
 
 import asyncio
 import os
@@ -26,6 +31,8 @@ require_tls = False
 auth = None
 reject = None
 silent = False
+hang_at = None
+speak = None
 while args:
     a = args.pop(0)
     if a == "--tls":
@@ -38,6 +45,10 @@ while args:
         reject = args.pop(0)
     elif a == "--silent":
         silent = True
+    elif a == "--hang-at":
+        hang_at = args.pop(0)
+    elif a == "--speak":
+        speak = args.pop(0)
 
 log_lock = threading.Lock()
 count = 0
@@ -53,19 +64,27 @@ def secure(session):
     return 1 if session.ssl is not None else 0
 
 
+async def maybe_hang(verb):
+    if hang_at == verb:
+        await asyncio.Event().wait()
+
+
 class Handler:
     async def handle_EHLO(self, server, session, envelope, hostname, responses):
         session.host_name = hostname
         log("EHLO %s tls=%d" % (hostname, secure(session)))
+        await maybe_hang("EHLO")
         return responses
 
     async def handle_MAIL(self, server, session, envelope, address, options):
         log("MAIL %s tls=%d" % (address, secure(session)))
+        await maybe_hang("MAIL")
         envelope.mail_from = address
         return "250 OK"
 
     async def handle_RCPT(self, server, session, envelope, address, options):
         log("RCPT %s" % address)
+        await maybe_hang("RCPT")
         if reject is not None and address == reject:
             return "550 5.1.1 No such mailbox here"
         envelope.rcpt_tos.append(address)
@@ -77,6 +96,7 @@ class Handler:
         with open(os.path.join(folder, "message-%d.eml" % count), "wb") as f:
             f.write(envelope.original_content)
         log("DATA %d" % count)
+        await maybe_hang("DATA")
         return "250 Message accepted for delivery"
 
 
@@ -84,7 +104,9 @@ def authenticator(server, session, envelope, mechanism, auth_data):
     ok = (isinstance(auth_data, LoginPassword) and auth is not None
           and auth_data.login == auth[0] and auth_data.password == auth[1])
     log("AUTH %s %s tls=%d" % (mechanism, "ok" if ok else "bad", secure(session)))
-    return AuthResult(success=ok)
+    # Not handled here: aiosmtpd then answers 535 to a refused login itself
+    # (handled, it would leave the client waiting for a reply).
+    return AuthResult(success=ok, handled=False)
 
 
 class LoggingSMTP(SMTP):
@@ -107,11 +129,14 @@ class Silent(asyncio.Protocol):
     def connection_made(self, transport):
         self.transport = transport
         log("CONNECT")
+        if speak is not None:
+            transport.write(speak.encode() + b"\r\n")
+            transport.close()
 
 
 async def main():
     loop = asyncio.get_running_loop()
-    server = await loop.create_server(Silent if silent else factory, "127.0.0.1", 0)
+    server = await loop.create_server(Silent if silent or speak is not None else factory, "127.0.0.1", 0)
     print("PORT %d" % server.sockets[0].getsockname()[1], flush=True)
     done = asyncio.Event()
 

@@ -327,6 +327,36 @@ TEST_F(BrowserEntryTest, AnEntryStillRefusedWhenTheWindowWouldGoIsLostOnlyWhenTh
     }
 }
 
+// A file that cannot be written is no other program's lock: the question
+// at the close says what refused the entry, and it is the only box then.
+TEST_F(BrowserEntryTest, TheQuestionAtTheCloseNamesAReadOnlyDatabase)
+{
+    WriteDay(2024, 3, 5, 9, 30, 2, 20);
+    QPointer<tbBrowser> b = &Open();
+    DialogRecorder dialogs;
+    ASSERT_TRUE(App().Engine->TimeDB->SQLExecute(QStringLiteral("PRAGMA query_only = ON")));
+    // Writable again whatever happens here: the window still open at the
+    // end is closed once no recorder answers for it.
+    const ScopeGuard writable(
+        [] { App().Engine->TimeDB->SQLExecute(QStringLiteral("PRAGMA query_only = OFF")); });
+    b->txtEntry->setText(QStringLiteral("Planning"));
+    b->txtEntry_LostFocus();
+    const int before = dialogs.Count();
+    dialogs.PushAnswer(0); // "Keep Window Open"
+    b->close();
+    QApplication::processEvents();
+    ASSERT_EQ(dialogs.Count(), before + 1);
+    EXPECT_TRUE(dialogs.Last().message.contains(QStringLiteral("the time database is read-only")))
+        << dialogs.Last().message.toStdString();
+    EXPECT_TRUE(dialogs.Last().explanation.contains(QStringLiteral("once it can be written again")))
+        << dialogs.Last().explanation.toStdString();
+    ASSERT_TRUE(b && b->isVisible());
+    ASSERT_TRUE(App().Engine->TimeDB->SQLExecute(QStringLiteral("PRAGMA query_only = OFF")));
+    b->close();
+    QApplication::processEvents();
+    EXPECT_EQ(StoredEntry(QStringLiteral("2024-03-05 09:30:00")), QStringLiteral("0|Planning|0"));
+}
+
 // A store of one year holds a single folder: coming back to the window after
 // the week view changed the entry shown must still show that entry, so what
 // the user goes on typing builds on it instead of writing over it.

@@ -50,6 +50,16 @@ void EmailSender::Send(const SMTPSettings &settings, const EmailMessage &message
         m_thread = std::thread([this] { Work(); });
 }
 
+void EmailSender::Cancel()
+{
+    std::lock_guard guard(m_core->lock);
+    m_core->queue.clear();
+    // Under the lock: the worker clears the flag under it as it takes the
+    // next message, so a cancel is never lost between two messages.
+    if (m_core->busy > 0)
+        m_core->client.Cancel();
+}
+
 int EmailSender::Pending() const
 {
     std::lock_guard guard(m_core->lock);
@@ -69,6 +79,7 @@ void EmailSender::Work()
             next = std::move(core->queue.front());
             core->queue.pop_front();
             ++core->busy;
+            core->client.ResetCancel();
         }
         SMTPClient::Result result;
         UnhandledException::Guard([&] { result = core->client.Send(next.first, next.second); });

@@ -24,6 +24,10 @@ public:
     void Send(const SMTPSettings &settings, const EmailMessage &message);
     // Messages queued or under way.
     int Pending() const;
+    // Main thread: drops the queued messages and stops the one under way,
+    // whose outcome is signalled as Cancelled (or as what it came to, when
+    // it ended first).
+    void Cancel();
 
 signals:
     void Sent(const SMTPClient::Result &result);

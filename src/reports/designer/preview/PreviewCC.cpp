@@ -38,6 +38,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QUrl>
@@ -242,7 +243,7 @@ PreviewCC::PreviewCC(QWidget *parent)
     connect(m_rptThreadNoDatabase.get(), &QMR_Thread::HandleEvent, this,
         &PreviewCC::rptThreadNoDatabase_HandleEvent);
     connect(m_sockEmail.get(), &EmailSender::Sent, this, [this](const SMTPClient::Result &result) {
-        sock_email_Sent(int(result.outcome), result.code, result.text);
+        sock_email_Sent(int(result.outcome), result.code, result.text, result.detail);
     });
 
     Opener = [](const QString &path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
@@ -928,18 +929,53 @@ void PreviewCC::EMailPDF()
 
     bMailSent = false;
     m_sockEmail->Send(settings, message);
+    ShowMailProgress(recipient);
 }
 
-void PreviewCC::sock_email_Sent(int outcome, int code, const QString &text)
+QProgressDialog *PreviewCC::MailProgress() const
 {
+    return m_mailProgress.data();
+}
+
+void PreviewCC::ShowMailProgress(const QString &recipient)
+{
+    // A server that never answers takes up to a minute to be given up: until
+    // the outcome the user sees that the mail is on its way, and may stop it.
+    if (!m_mailProgress) {
+        m_mailProgress = new QProgressDialog(window());
+        m_mailProgress->setObjectName(QStringLiteral("MailProgress"));
+        m_mailProgress->setWindowTitle(QStringLiteral("Email PDF"));
+        // The address is the user's text: shown as typed, never as markup.
+        auto *label = new QLabel(m_mailProgress);
+        label->setTextFormat(Qt::PlainText);
+        m_mailProgress->setLabel(label);
+        m_mailProgress->setCancelButtonText(mStrings::Cancel());
+        m_mailProgress->setRange(0, 0);
+        m_mailProgress->setAutoClose(false);
+        m_mailProgress->setAutoReset(false);
+        m_mailProgress->setWindowModality(Qt::WindowModal);
+        connect(m_mailProgress, &QProgressDialog::canceled, this, [this] {
+            if (m_sockEmail)
+                m_sockEmail->Cancel();
+        });
+    }
+    m_mailProgress->setLabelText(QStringLiteral("Sending the report to ") + recipient + QStringLiteral("…"));
+    m_mailProgress->setMinimumDuration(MailProgressAfterMs);
+    m_mailProgress->setValue(0);
+}
+
+void PreviewCC::sock_email_Sent(int outcome, int code, const QString &text, const QString &detail)
+{
+    if (m_mailProgress && m_sockEmail->Pending() == 0)
+        m_mailProgress->deleteLater();
     switch (SMTPClient::Outcome(outcome)) {
     case SMTPClient::Outcome::MessageSent:
         SystemLog::Write(QStringLiteral("Message sent."));
         bMailSent = true;
         break;
     case SMTPClient::Outcome::ServerError: {
-        const QString line
-            = QStringLiteral("Server error ") + QString::number(code) + QStringLiteral(": ") + text;
+        const QString line = QStringLiteral("Server error ") + QString::number(code) + QStringLiteral(": ")
+            + (text.isEmpty() ? detail : text);
         SystemLog::Write(line);
         MessageBox(line);
         break;
@@ -947,7 +983,11 @@ void PreviewCC::sock_email_Sent(int outcome, int code, const QString &text)
     case SMTPClient::Outcome::Error: {
         if (bMailSent)
             break;
-        const QString line = QStringLiteral("Error sending email, error n\u00B0: ") + QString::number(code);
+        // The number alone tells the user nothing: what the transfer said
+        // goes with it.
+        QString line = QStringLiteral("Error sending email, error n\u00B0: ") + QString::number(code);
+        if (!detail.isEmpty())
+            line += QStringLiteral(" (") + detail + QLatin1Char(')');
         MessageBox(line);
         SystemLog::Write(line);
         break;

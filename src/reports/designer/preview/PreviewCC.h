@@ -6,6 +6,7 @@
 #include "reports/data/DID_UdadezodEro/QueryCondition.h"
 #include "reports/model/ModelTypes.h"
 
+#include <QPointer>
 #include <QString>
 #include <QTimer>
 #include <QWidget>
@@ -22,6 +23,7 @@ class QLineEdit;
 class QMR_Thread;
 class QMR_ZadaruViewer;
 class QProgressBar;
+class QProgressDialog;
 class QPushButton;
 class QScrollBar;
 class ReportQMR;
@@ -62,6 +64,8 @@ public:
     // home folder.
     QString ExportSuggestion(const QString &extension) const;
     void EMailPDF();
+    // How long a send runs before its progress dialog shows.
+    static constexpr int MailProgressAfterMs = 500;
 
     // ---- controls, by their names ----
     QMR_ZadaruViewer *ctlViewer() const { return m_ctlViewer; }
@@ -83,6 +87,8 @@ public:
     QPushButton *pbNext() const { return m_pbNext; }
     QMR_Thread *rptThreadNoDatabase() const { return m_rptThreadNoDatabase.get(); }
     EmailSender *sock_email() const { return m_sockEmail.get(); }
+    // Up while a mail is on its way; its Cancel stops the send.
+    QProgressDialog *MailProgress() const;
 
     // ---- properties ----
     std::shared_ptr<ReportQMR> oReport;
@@ -140,9 +146,10 @@ private:
     void rptThreadNoDatabase_UIUpdate(const DictionaryRef &update);
     void rptThreadNoDatabase_HandleEvent(const QString &name);
     void Event_Open();
-    void sock_email_Sent(int outcome, int code, const QString &text);
+    void sock_email_Sent(int outcome, int code, const QString &text, const QString &detail);
 
     // ---- private methods ----
+    void ShowMailProgress(const QString &recipient);
     // Arms the start of a run that the checks let through.
     void StartRun();
     void CreateReport();
@@ -184,6 +191,7 @@ private:
     QPushButton *m_pbNext = nullptr;
     std::unique_ptr<QMR_Thread> m_rptThreadNoDatabase;
     std::unique_ptr<EmailSender> m_sockEmail;
+    QPointer<QProgressDialog> m_mailProgress;
     WindowLayout *m_layout = nullptr;
 
     DID_UdadezodEro::DBWrapperRef oDBWrapper;

@@ -11,6 +11,8 @@
 #include "reports/model/renderers/OutputTestSupport.h"
 
 #include <QFile>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
@@ -162,26 +164,38 @@ TEST_F(PreviewEmailTest, TheShownReportGoesOutOverSTARTTLSWithAUTH)
     EXPECT_FALSE(server.AllFiles().contains(kPassword.toUtf8()));
 }
 
-TEST_F(PreviewEmailTest, ServerAndTransportFailuresGetTheirBoxes)
+TEST_F(PreviewEmailTest, ServerAndTransportFailuresGetTheirBoxesWithWhatWentWrong)
 {
-    SMTPTestServer server(ServerOptions(false, "nobody@example.org"));
-    ASSERT_TRUE(server.Start()) << server.Error().toStdString();
+    SMTPTestServer plain(ServerOptions(false, "nobody@example.org"));
+    ASSERT_TRUE(plain.Start()) << plain.Error().toStdString();
+    SMTPTestServer tls(ServerOptions(true));
+    ASSERT_TRUE(tls.Start()) << tls.Error().toStdString();
     RunReport(1);
     struct Case {
         const char *name;
         QString port;
+        bool secure;
+        QString password;
         QString recipient;
-        QString box;
+        QString box; // how the box begins
+        QString cause; // what else it says
     };
+    const QString wrongPassword = "n0t-the-Pa55";
     const std::vector<Case> cases = {
-        { "plain to loopback", QString::number(server.Port()), "ann@example.org", QString() },
-        { "refused recipient", QString::number(server.Port()), "nobody@example.org", "Server error 550: " },
-        { "closed port", QString::number(ClosedPort()), "ann@example.org",
-            "Error sending email, error n\u00B0: 102" },
+        { "plain to loopback", QString::number(plain.Port()), false, kPassword, "ann@example.org", QString(),
+            QString() },
+        { "refused recipient", QString::number(plain.Port()), false, kPassword, "nobody@example.org",
+            "Server error 550: ", "No such mailbox here" },
+        { "refused login", QString::number(plain.Port()), false, wrongPassword, "ann@example.org",
+            "Server error 535: ", "Authentication credentials invalid" },
+        { "closed port", QString::number(ClosedPort()), false, kPassword, "ann@example.org",
+            "Error sending email, error n\u00B0: 102", "Couldn't connect to server" },
+        { "certificate nobody trusts", QString::number(tls.Port()), true, kPassword, "ann@example.org",
+            "Error sending email, error n\u00B0: 60", "certificate" },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        Settings("127.0.0.1", c.port, kUser, kPassword, false, 0);
+        Settings("127.0.0.1", c.port, kUser, c.password, c.secure, 5);
         answers << c.recipient;
         DialogRecorder recorder;
         ::testing::internal::CaptureStderr();
@@ -194,10 +208,48 @@ TEST_F(PreviewEmailTest, ServerAndTransportFailuresGetTheirBoxes)
             continue;
         }
         ASSERT_EQ(recorder.Count(), 1);
-        EXPECT_TRUE(recorder.Last().message.startsWith(c.box)) << recorder.Last().message.toStdString();
-        EXPECT_TRUE(stderrText.contains(recorder.Last().message)) << stderrText.toStdString();
+        const QString message = recorder.Last().message;
+        EXPECT_TRUE(message.startsWith(c.box)) << message.toStdString();
+        EXPECT_TRUE(message.contains(c.cause)) << message.toStdString();
+        EXPECT_FALSE(message.contains(c.password)) << message.toStdString();
+        EXPECT_TRUE(stderrText.contains(message)) << stderrText.toStdString();
         EXPECT_FALSE(pane->bMailSent);
     }
+}
+
+TEST_F(PreviewEmailTest, CancelInTheProgressStopsASendTheServerNeverAnswers)
+{
+    SMTPTestServer::Options options;
+    options.silent = true;
+    SMTPTestServer server(options);
+    ASSERT_TRUE(server.Start()) << server.Error().toStdString();
+    RunReport(1);
+    Settings("127.0.0.1", QString::number(server.Port()), kUser, kPassword, false, 0);
+    answers << "ann@example.org";
+    DialogRecorder recorder;
+    pane->EMailPDF();
+    ASSERT_TRUE(TestEnvironment::ProcessEventsUntil([&] {
+        return server.Events().contains("CONNECT") && pane->MailProgress()
+            && pane->MailProgress()->isVisible();
+    }));
+    EXPECT_TRUE(pane->MailProgress()->labelText().contains("ann@example.org"));
+    QPushButton *cancel = pane->MailProgress()->findChild<QPushButton *>();
+    ASSERT_TRUE(cancel);
+    cancel->click();
+    ASSERT_TRUE(WaitSent());
+    EXPECT_TRUE(TestEnvironment::ProcessEventsUntil([&] { return !pane->MailProgress(); }));
+    EXPECT_EQ(recorder.Count(), 0);
+    EXPECT_FALSE(pane->bMailSent);
+
+    // The next mail goes out as usual.
+    SMTPTestServer working(ServerOptions(false));
+    ASSERT_TRUE(working.Start()) << working.Error().toStdString();
+    Settings("127.0.0.1", QString::number(working.Port()), kUser, kPassword, false, 0);
+    answers << "ann@example.org";
+    pane->EMailPDF();
+    ASSERT_TRUE(WaitSent());
+    EXPECT_EQ(recorder.Count(), 0);
+    EXPECT_TRUE(pane->bMailSent);
 }
 
 TEST_F(PreviewEmailTest, SettingsAndRecipientsThatSendNothing)
