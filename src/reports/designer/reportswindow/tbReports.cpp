@@ -22,6 +22,7 @@
 #include "reports/data/DID_UdadezodEro/TableViewInfo.h"
 #include "reports/definition/PrintKitStyles.h"
 #include "reports/definition/StyleExtraction.h"
+#include "reports/designer/controller/DefinitionReader.h"
 #include "reports/designer/controller/DesignerCC.h"
 #include "reports/designer/controller/PrinterSetup.h"
 #include "reports/designer/canvas/DesignCanvasWidget.h"
@@ -1114,6 +1115,15 @@ void tbReports::HandleChangeMargins()
     double top = canvas->GetTopMargin(), bottom = canvas->GetBottomMargin();
     if (!MarginsDialog || !MarginsDialog(left, right, top, bottom))
         return;
+    // The dialog takes any number; a report file keeps a margin from 0 to
+    // the largest page, and a report saved with any other would not open
+    // again.
+    for (const double margin : {left, right, top, bottom}) {
+        if (!(margin >= 0 && margin <= DefinitionReader::MaxPagePoints)) {
+            modGlobals::MessageBox(mStrings::Validation_Error(), mStrings::Invalid_Margin(), this);
+            return;
+        }
+    }
     canvas->SetMargins(left, right, top, bottom, false);
     PageLayoutChanged();
 }
