@@ -789,6 +789,11 @@ QString reportBaseName(const QString &reportName)
 
 }  // namespace
 
+QString PreviewCC::ReportTitle() const
+{
+    return reportBaseName(ReportName);
+}
+
 QString PreviewCC::ExportSuggestion(const QString &extension) const
 {
     const QString folder = lastExportFolder().isEmpty() || !QFileInfo(lastExportFolder()).isDir()

@@ -59,6 +59,9 @@ public:
     // The name of the report that runs here ("" for one never saved): the
     // exports are named after it.
     QString ReportName;
+    // The title its PDFs and printed pages carry: the report's name without
+    // folder and extension, "Untitled" without one.
+    QString ReportTitle() const;
     // Where an export of `extension` is first proposed: the report's name
     // ("Untitled" without one) in the folder of the last export, else in the
     // home folder.

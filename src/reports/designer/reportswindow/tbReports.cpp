@@ -1024,6 +1024,10 @@ void tbReports::HandlePrint()
         return;
     // The dialog may have changed the sheet; the set-up keeps what it chose.
     setup->TakeFrom(*printer);
+    // Named as its PDF export is: the print queue and a printed PDF showed
+    // no title at all.
+    m_ctlPreview->ReportName = m_ctlDesigner->ReportName();
+    printer->setDocName(m_ctlPreview->ReportTitle());
     const int pw = setup->PageWidth();
     const int ph = setup->PageHeight();
 

@@ -367,6 +367,9 @@ TEST_F(ReportsOutputTest, PrintingDrawsTheRunsPagesScaledToTheSheetInTheChosenRa
     // where the page puts them (36 + 10 points from the left edge).
     const QString pdf = PrintToPDF({1, 1, 1});
     EXPECT_TRUE(RunTool("pdfinfo", {pdf}).contains(QRegularExpression("Page size:\\s+612 x 792 pts")));
+    // Titled as the PDF export of the same report, which has no name yet.
+    EXPECT_TRUE(RunTool("pdfinfo", { pdf }).contains(QRegularExpression("Title:\\s+Untitled\n")))
+        << RunTool("pdfinfo", { pdf }).toStdString();
     const QString boxes = RunTool("pdftotext", {"-bbox", pdf, "-"});
     const QRegularExpressionMatch word
         = QRegularExpression(QStringLiteral("xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\"[^>]*>Time<")).match(boxes);
