@@ -850,12 +850,7 @@ void tbReports::HandleOpen()
     if (ContentsChanged()) {
         auto *window = new tbReports();
         window->OpenDocument(file);
-        // A file refused (or its connection declined) leaves the new window
-        // an empty report beside the one the user has: it goes.
-        if (window->ctlDesigner()->KeptPreviousReport())
-            window->close();
-        else
-            window->show();
+        window->show();
     } else {
         OpenDocument(file);
     }

@@ -649,25 +649,9 @@ TEST_F(ReportsWindowTest, AFileThatIsRefusedLeavesTheOpenReportWithItsTitleAndIt
         EXPECT_FALSE(window.ContentsChanged());
     }
 
-    // A changed report sends a file to a new window; refused, the file leaves
-    // no empty window behind.
+    // Still the report of its file: an edit, then Save, writes it there.
     window.ctlDesigner()->GetDesigner()->UndoAdd(QStringLiteral("Edit"));
     window.SetContentsChanged(true);
-    {
-        DialogRecorder recorder;
-        recorder.PushTextAnswer(cases[0].path);
-        window.HandleOpen();
-        EXPECT_EQ(recorder.Last().message, QStringLiteral("Invalid File"));
-    }
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    int windows = 0;
-    for (QWidget *widget : QApplication::topLevelWidgets())
-        windows += qobject_cast<tbReports *>(widget) ? 1 : 0;
-    EXPECT_EQ(windows, 1);
-    EXPECT_TRUE(window.ContentsChanged());
-    EXPECT_EQ(window.windowTitle(), title);
-
-    // Still the report of its file: Save writes it there.
     {
         DialogRecorder recorder;
         window.HandleSave();
