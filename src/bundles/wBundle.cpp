@@ -204,7 +204,11 @@ void wBundle::resizeEvent(QResizeEvent *event)
 
 void wBundle::closeEvent(QCloseEvent *event)
 {
-    // Closed early, the run goes on, but the activity list is usable again.
+    // Closed before the run ends, the run is stopped as Cancel stops it:
+    // without its window nothing else could stop it, and its bundle would
+    // refuse every later run until it ended by itself, if ever.
+    if (BundleThread)
+        BundleThread->Cancel();
     tThreadWatcher->stop();
     tCloseTimer->stop();
     SetActivityListEnabled(true);

@@ -110,22 +110,49 @@ TEST_F(BundleProgressTest, UntickingStopsTheCountdownAndDetailsExpand)
     EXPECT_EQ(window.width(), width);
 }
 
-TEST_F(BundleProgressTest, CancelStopsTheRunAndTheThreadCompletes)
+TEST_F(BundleProgressTest, CancelOrClosingTheWindowStopsTheRunAndTheNextRunWorks)
 {
-    auto ui = std::make_shared<BlockingInputUI>(QStringLiteral("answer"));
-    tbBundleUI::SetCurrent(ui);
-    auto bundle = MakeBundle(QStringLiteral("Slow"),
-                             {{QStringLiteral("entry:listJobs"),
-                               QStringLiteral("Dim s As String = Input(\"?\")\nWhile True\nWend")}});
-    wBundle window;
-    window.BundleThread = std::make_shared<tbBundleThread>(bundle, QStringLiteral("entry:listJobs"), true, QString());
-    window.BundleThread->start();
-    ui->WaitEntered();
-    window.btnCancel->click();
-    window.BundleThread->wait();
-    EXPECT_TRUE(window.BundleThread->Complete());
-    EXPECT_FALSE(bundle->Running());
-    EXPECT_EQ(bundle->GetHookCache(QStringLiteral("entry:listJobs"), true, QString()), QString());
+    // The run waits in a dialog that only an answer or a cancel ends: left
+    // running behind a closed window, it could no longer be stopped, and the
+    // bundle would refuse every later run.
+    const struct {
+        const char *how;
+        void (*stop)(wBundle &);
+    } cases[] = {
+        {"Cancel", [](wBundle &window) { window.btnCancel->click(); }},
+        {"closing the window", [](wBundle &window) { window.close(); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.how);
+        auto ui = std::make_shared<BlockingInputUI>(QStringLiteral("answer"));
+        tbBundleUI::SetCurrent(ui);
+        auto bundle = MakeBundle(QStringLiteral("Slow"),
+                                 {{QStringLiteral("entry:listJobs"),
+                                   QStringLiteral("If Setting(\"ask\") = \"\" Then\n  Print \"J-1\"\nElse\n"
+                                                  "  Dim s As String = Input(\"?\")\n  While True\n  Wend\nEnd If")}},
+                                 {{QStringLiteral("ask"), QStringLiteral("1")}});
+        wBundle window;
+        window.BundleThread = std::make_shared<tbBundleThread>(bundle, QStringLiteral("entry:listJobs"), true, QString());
+        window.BundleThread->start();
+        ui->WaitEntered();
+        c.stop(window);
+        ASSERT_TRUE(window.BundleThread->wait(QDeadlineTimer(30000))) << "the run went on";
+        EXPECT_TRUE(window.BundleThread->Complete());
+        EXPECT_TRUE(window.BundleThread->Outcome().Cancelled);
+        EXPECT_EQ(window.BundleThread->Outcome().ExitCode, -1);
+        EXPECT_FALSE(bundle->Running());
+        EXPECT_EQ(bundle->GetHookCache(QStringLiteral("entry:listJobs"), true, QString()), QString());
+
+        DictionaryRef quick = bundle->Settings();
+        quick->SetValue(QStringLiteral("ask"), QString());
+        tbHookRun bind;
+        bind.Settings = quick;
+        tbBundleThread next(bundle, QStringLiteral("entry:listJobs"), false, QString(), bind);
+        next.start();
+        ASSERT_TRUE(next.wait(QDeadlineTimer(30000)));
+        EXPECT_EQ(next.Outcome().Result, QStringLiteral("J-1\n"));
+        EXPECT_FALSE(next.Outcome().Cancelled);
+    }
 }
 
 TEST_F(BundleProgressTest, AThreadCancelledBeforeItRunsDoesNotRunItsScript)
