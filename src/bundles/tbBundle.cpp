@@ -352,7 +352,10 @@ tbHookOutcome tbBundle::Run(const QString &hook, bool useCache, const QString &p
                                        : QString::fromUtf8(error.what())));
         out.Result = params;
         out.Status = tbHookStatus::Skipped;
-        out.ExitCode = ExitCode.load();
+        // Nothing ran, so nothing was done: an exit code left by an earlier
+        // clean run must not make a publish look delivered.
+        ExitCode.store(1);
+        out.ExitCode = 1;
         return out;
     }
 
