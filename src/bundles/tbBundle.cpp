@@ -313,7 +313,9 @@ tbHookOutcome tbBundle::Run(const QString &hook, bool useCache, const QString &p
         m_requestFailed = false;
         m_runLogged = 0;
         m_runLogCut = false;
-        out.ExitCode = ExitCode.load();
+        // Until a script runs, nothing is done: no exit code of an earlier
+        // run may pass for this one's.
+        out.ExitCode = 1;
 
         if (!HasHook(hook)) {
             out.Result = params;
@@ -326,6 +328,7 @@ tbHookOutcome tbBundle::Run(const QString &hook, bool useCache, const QString &p
             if (m_hookCache->HasKey(key)) {
                 out.Result = ValueText(m_hookCache->Value(key));
                 out.Status = tbHookStatus::Cached;
+                out.ExitCode = ExitCode.load();
                 return out;
             }
         }

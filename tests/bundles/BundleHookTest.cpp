@@ -63,13 +63,31 @@ TEST_F(BundleHookTest, ParamsAndSettingsWithDefaults)
 
 TEST_F(BundleHookTest, RunWithoutScriptGivesTheParamsBack)
 {
-    auto bundle = MakeBundle(QStringLiteral("Test"), {});
-    const auto mark = LogMark();
-    const tbHookOutcome out = bundle->Run(QStringLiteral("entry:publish"), true, QStringLiteral("abc"));
-    EXPECT_EQ(out.Result, QStringLiteral("abc"));
-    EXPECT_EQ(out.Status, tbHookStatus::NoScript);
-    EXPECT_TRUE(LogFrom(mark).isEmpty());
-    EXPECT_EQ(bundle->GetHookCache(QStringLiteral("entry:publish"), true, QStringLiteral("abc")), QString());
+    // After a clean run of another hook: a run that runs nothing has done
+    // nothing, whatever the last run reported.
+    const struct {
+        const char *label;
+        QList<QPair<QString, QString>> hooks;
+    } cases[] = {
+        {"no such hook", {{QStringLiteral("entry:listJobs"), QStringLiteral("clean.script")}}},
+        {"hook without a path",
+         {{QStringLiteral("entry:listJobs"), QStringLiteral("clean.script")}, {QStringLiteral("entry:publish"), QString()}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        const QString folder = Folder + QStringLiteral("/Test.tbbundle");
+        WriteFile(folder + QStringLiteral("/clean.script"), QStringLiteral("ScriptComplete(kNoError)"));
+        WriteFile(folder + QStringLiteral("/info.plist"), Manifest(QStringLiteral("Test"), {}, c.hooks));
+        tbBundle bundle(folder + QStringLiteral("/info.plist"));
+        ASSERT_EQ(bundle.Run(QStringLiteral("entry:listJobs"), false, QString()).ExitCode, 0);
+        const auto mark = LogMark();
+        const tbHookOutcome out = bundle.Run(QStringLiteral("entry:publish"), true, QStringLiteral("abc"));
+        EXPECT_EQ(out.Result, QStringLiteral("abc"));
+        EXPECT_EQ(out.Status, tbHookStatus::NoScript);
+        EXPECT_EQ(out.ExitCode, 1);
+        EXPECT_TRUE(LogFrom(mark).isEmpty());
+        EXPECT_EQ(bundle.GetHookCache(QStringLiteral("entry:publish"), true, QStringLiteral("abc")), QString());
+    }
 }
 
 TEST_F(BundleHookTest, PrintedResultAndRunLines)
