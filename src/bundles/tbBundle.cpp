@@ -22,6 +22,7 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -1065,8 +1066,7 @@ void tbBundle::Status(const QString &text)
     if (!AdmitLogLine(line))
         return;
     tbBundleEngine::Log(line);
-    QMutexLocker lock(&m_statusLock);
-    m_statusLines.append(line);
+    AppendStatusLine(line);
 }
 
 void tbBundle::Status2(const QString &label, const Variant &value)
@@ -1075,8 +1075,32 @@ void tbBundle::Status2(const QString &label, const Variant &value)
     if (!AdmitLogLine(line))
         return;
     tbBundleEngine::Log(line);
+    AppendStatusLine(line);
+}
+
+void tbBundle::AppendStatusLine(const QString &line)
+{
     QMutexLocker lock(&m_statusLock);
     m_statusLines.append(line);
+    m_statusCharacters += line.size();
+    while (m_statusLines.size() > kMaxStatusLines
+           || (m_statusCharacters > kMaxStatusCharacters && m_statusLines.size() > 1)) {
+        m_statusCharacters -= m_statusLines.first().size();
+        m_statusLines.removeFirst();
+        ++m_statusDropped;
+    }
+}
+
+QStringList tbBundle::StatusLinesFrom(qint64 first, qint64 *next) const
+{
+    QMutexLocker lock(&m_statusLock);
+    const qint64 from = std::max<qint64>(first - m_statusDropped, 0);
+    if (next)
+        *next = m_statusDropped + m_statusLines.size();
+    if (from >= m_statusLines.size())
+        return QStringList();
+    // Copies, for the reason StatusLines gives.
+    return QStringList(m_statusLines.cbegin() + from, m_statusLines.cend());
 }
 
 QStringList tbBundle::StatusLines() const

@@ -83,6 +83,63 @@ TEST_F(BundleProgressTest, ShowsStatusLinesThenCountsDownAndCloses)
     wBundle::ActivityListEnabler() = nullptr;
 }
 
+// Every run may add up to its log limit of status lines, and nothing clears
+// them: the bundle keeps the newest, and a window shows each kept line once.
+TEST_F(BundleProgressTest, StatusLinesOfAllRunsStayBoundedAndEachIsShownOnce)
+{
+    const struct {
+        const char *label;
+        int perRun;
+        int padding;  // characters added to each line
+    } cases[] = {
+        {"many short lines", int(tbBundle::kMaxStatusLines / 2) + 10, 0},
+        {"long lines", 600, 4000},
+    };
+    const QString script = QStringLiteral(
+        "For i As Integer = 1 To Val(Setting(\"count\"))\n"
+        "  Status(Param(\"run\") + \":\" + Str(i) + Setting(\"pad\"))\n"
+        "Next");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        auto bundle = MakeBundle(QStringLiteral("Chatty"), {{QStringLiteral("test:run"), script}},
+                                 {{QStringLiteral("count"), QString::number(c.perRun)},
+                                  {QStringLiteral("pad"), QString(c.padding, QLatin1Char('x'))}});
+        const auto run = [&](int number) {
+            tbHookRun bind;
+            bind.Params = std::make_shared<Dictionary>();
+            bind.Params->SetValue(QStringLiteral("run"), QString::number(number));
+            bundle->Run(QStringLiteral("test:run"), false, QString(), bind);
+        };
+        for (int number = 1; number <= 3; ++number)
+            run(number);
+        const QStringList kept = bundle->StatusLines();
+        qsizetype characters = 0;
+        for (const QString &text : kept)
+            characters += text.size();
+        EXPECT_LE(kept.size(), tbBundle::kMaxStatusLines);
+        EXPECT_LE(characters, tbBundle::kMaxStatusCharacters);
+        ASSERT_GE(kept.size(), 2);
+        EXPECT_TRUE(kept.at(kept.size() - 2).startsWith(QStringLiteral("[Script] 3:%1").arg(c.perRun)));
+
+        wBundle window;
+        window.BundleThread = std::make_shared<tbBundleThread>(bundle, QStringLiteral("test:run"), false, QString());
+        window.tThreadWatcher_Action();
+        EXPECT_EQ(window.TextArea1->toPlainText(), kept.join(QLatin1Char('\n')));
+        // A run while the window watches: its lines each once, and the
+        // window no bigger than what the bundle keeps.
+        run(4);
+        window.tThreadWatcher_Action();
+        const QStringList shown = window.TextArea1->toPlainText().split(QLatin1Char('\n'));
+        const QStringList now = bundle->StatusLines();
+        EXPECT_LE(shown.size(), tbBundle::kMaxStatusLines);
+        ASSERT_GE(shown.size(), 3);
+        EXPECT_EQ(shown.mid(shown.size() - 3), now.mid(now.size() - 3));
+        EXPECT_EQ(shown.count(QStringLiteral("[Script] 4:1") + QString(c.padding, QLatin1Char('x'))), 1);
+        EXPECT_EQ(window.Label1->text(), now.last());
+        window.BundleThread.reset();
+    }
+}
+
 TEST_F(BundleProgressTest, UntickingStopsTheCountdownAndDetailsExpand)
 {
     auto bundle = MakeBundle(QStringLiteral("Quick"), {{QStringLiteral("entry:listJobs"), QStringLiteral("Print \"x\"")}});
