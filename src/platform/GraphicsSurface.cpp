@@ -4,8 +4,10 @@
 #include "platform/Text.h"
 #include "platform/TextMeasureCache.h"
 
+#include <QFontMetricsF>
 #include <QPainterPath>
 #include <QPolygonF>
+#include <QStringList>
 
 #include <climits>
 #include <cmath>
@@ -274,7 +276,25 @@ void GraphicsSurface::DrawString(const QString &text, double x, double baselineY
             }
         }
     }
-    m_painter->drawText(QPointF(x, baselineY), text);
+    if (!text.contains(QLatin1Char('\t'))) {
+        m_painter->drawText(QPointF(x, baselineY), text);
+        return;
+    }
+    // Qt spaces tabs by the resolution of the device (80 pixels at 96 dpi):
+    // a printer at 300 dpi spread them four times as wide as the screen did,
+    // and the screen wider than the layout and the PDF, which measure at
+    // 72 dpi. Every device puts them where the layout measured them.
+    constexpr double stop = 80.0 * 72 / 96;
+    const QFontMetricsF metrics(m_painter->font(), m_painter->device());
+    double at = 0;
+    const QStringList parts = text.split(QLatin1Char('\t'));
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        if (i > 0)
+            at = (std::floor(at / stop) + 1) * stop;
+        if (!parts[i].isEmpty())
+            m_painter->drawText(QPointF(x + at, baselineY), parts[i]);
+        at += metrics.horizontalAdvance(parts[i]);
+    }
 }
 
 void GraphicsSurface::DrawString(const QString &text, double x, double baselineY, double wrapWidth)

@@ -1,6 +1,9 @@
 #include "platform/Color.h"
 #include "platform/RecordingSurface.h"
 
+#include <QFontMetricsF>
+#include <QImage>
+
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -128,6 +131,37 @@ TEST(GraphicsSurfaceTextTest, APushedScaleEnlargesShapesAndTextAlike)
     EXPECT_EQ(box.CallsOf("PushScale"), QStringList{"PushScale 3"});
     EXPECT_EQ(qAlpha(box.Image().pixel(1, 1)), 0);
     EXPECT_EQ(qAlpha(box.Image().pixel(8, 8)), 255);
+}
+
+TEST(GraphicsSurfaceTextTest, ATabEndsWhereTheLayoutMeasuredItAtAnyResolution)
+{
+    // The layout measures at 72 dpi; the screen, the printer and the PDF
+    // draw the same points at their own resolutions, under a scale.
+    QImage measure(1, 1, QImage::Format_ARGB32_Premultiplied);
+    measure.setDotsPerMeterX(2835);
+    measure.setDotsPerMeterY(2835);
+    const QFont font = GraphicsSurface::MakeFont("Liberation Sans", 10);
+    const double measured = QFontMetricsF(font, &measure).horizontalAdvance(QStringLiteral("\t"));
+    ASSERT_GT(measured, 4 * QFontMetricsF(font, &measure).horizontalAdvance(QStringLiteral(" ")));
+    for (const int dpi : { 72, 96, 144, 300 }) {
+        SCOPED_TRACE(dpi);
+        const double scale = dpi / 72.0;
+        QImage page(int(200 * scale), int(20 * scale), QImage::Format_ARGB32_Premultiplied);
+        page.fill(Qt::transparent);
+        page.setDotsPerMeterX(int(std::lround(dpi / 0.0254)));
+        page.setDotsPerMeterY(int(std::lround(dpi / 0.0254)));
+        {
+            RecordingSurface g(&page);
+            g.SetFont(font);
+            g.PushScale(scale);
+            g.DrawString(QStringLiteral("\tI"), 0, 14);
+            g.PopScale();
+        }
+        const QRect ink = Ink(page);
+        ASSERT_FALSE(ink.isEmpty());
+        // The I after the tab, in points.
+        EXPECT_NEAR(ink.left() / scale, measured, 2.5);
+    }
 }
 
 TEST(GraphicsSurfaceTextTest, ClipSizesOutsideTheIntegerRangeAreClamped)

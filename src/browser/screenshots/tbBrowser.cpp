@@ -1304,9 +1304,12 @@ bool tbBrowser::HeldEditsKeepTheWindow(const QString &goOnCaption)
     if (engine && engine->SystemShuttingDown.load())
         return false;
     const auto refusal = modDuzuzaririr::TimeEntries::LastRefusal();
-    if (CoreDialogs::AskLoseHeldEdits(
-            refusal.Why, refusal.WhenSaved, QStringLiteral("Keep Window Open"), goOnCaption))
-        return false;
+    {
+        const FlagGuard asking(m_askingAboutHeldEdits);
+        if (CoreDialogs::AskLoseHeldEdits(
+                refusal.Why, refusal.WhenSaved, QStringLiteral("Keep Window Open"), goOnCaption))
+            return false;
+    }
     // The edit on screen stays in its fields, refused, as before the close.
     if (ImageDateTime && EntryChanged()) {
         m_unsaved.remove(ImageDateTime->SQLDateTime());
@@ -1328,7 +1331,7 @@ void tbBrowser::QuitCancelled()
 
 void tbBrowser::txtEntry_LostFocus()
 {
-    if (UpdatingEntry)
+    if (UpdatingEntry || m_askingAboutHeldEdits)
         return;
     Event(QStringLiteral("Entry"), QString::number(txtEntry->text().size()), QStringLiteral("ScreenshotBrowser-TextBox"));
     SaveIfChanged();
@@ -1336,7 +1339,7 @@ void tbBrowser::txtEntry_LostFocus()
 
 void tbBrowser::txtDuration_LostFocus()
 {
-    if (UpdatingEntry)
+    if (UpdatingEntry || m_askingAboutHeldEdits)
         return;
     Event(QStringLiteral("Duration"), txtDuration->text(), QStringLiteral("ScreenshotBrowser-TextBox"));
     const DurationText::Reading reading = DurationText::Read(txtDuration->text());

@@ -230,6 +230,10 @@ private:
     // being handled now.
     bool m_saveFailed = false;
     bool m_refusedJustNow = false;
+    // The question about the edits the database refused is up: the focus it
+    // takes from a field is no new edit, and the field's save is not tried
+    // again behind it.
+    bool m_askingAboutHeldEdits = false;
     // The quit under way has had the user's answer: the close asks nothing.
     bool m_quitAgreed = false;
     // Edits the database refused for captures no longer shown, by key:

@@ -508,6 +508,11 @@ TEST_F(EntryBrowserRowTest, TheHeldEditsQuestionNamesWhatRefusedTheEdit)
             ASSERT_TRUE(E().TimeDB->SQLExecute(QStringLiteral("VACUUM")));
             ASSERT_TRUE(E().TimeDB->SQLExecute(QString::fromUtf8(c.refuse)));
         }
+        // The next case, and the fixture's end, find the file writable.
+        const ScopeGuard allow([&] {
+            if (!locked)
+                E().TimeDB->SQLExecute(QString::fromUtf8(c.allow));
+        });
         row.txtEntry->setText(typed);
         LeaveField(row.txtEntry);
         ASSERT_EQ(Stored(key), QStringLiteral("101|Write|1.5"));

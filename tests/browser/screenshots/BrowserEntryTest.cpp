@@ -327,6 +327,84 @@ TEST_F(BrowserEntryTest, AnEntryStillRefusedWhenTheWindowWouldGoIsLostOnlyWhenTh
     }
 }
 
+// Closing or quitting straight from the field typed in while another program
+// holds the file: the question takes the focus from the field as it comes
+// up. That is no new edit: the entry is tried once (each try waits out the
+// lock) and the question is the only box.
+TEST_F(BrowserEntryTest, TheQuestionTakingTheFocusFromTheFieldTriesNothingMore)
+{
+    WriteDay(2024, 3, 5, 9, 30, 2, 20);
+    const QString key = QStringLiteral("2024-03-05 09:30:00");
+    for (const bool quit : { false, true }) {
+        SCOPED_TRACE(quit ? "quit" : "close");
+        const AfterQuit afterQuit;
+        QPointer<tbBrowser> b = &Open();
+        DialogRecorder dialogs;
+        dialogs.WhenAsked([&](const DialogRecord &record) {
+            if (b && record.buttons.contains(QStringLiteral("Keep Window Open"))) {
+                b->txtEntry_LostFocus();
+                b->txtDuration_LostFocus();
+            }
+        });
+        DatabaseLockedElsewhere lock(App().Engine->TimeDB);
+        b->txtEntry->setText(QStringLiteral("Planning"));
+        b->txtDuration->setText(QStringLiteral("1:30"));
+        const qsizetype before = App().Engine->AppLogCount();
+        if (quit) {
+            dialogs.PushAnswer(1); // "Quit" in the quit confirmation
+            dialogs.PushAnswer(0);
+            EXPECT_FALSE(App().Quit(0));
+        } else {
+            dialogs.PushAnswer(0);
+            b->close();
+            QApplication::processEvents();
+        }
+        const QList<DialogRecord> asked = dialogs.Records();
+        ASSERT_EQ(asked.size(), quit ? 2 : 1);
+        EXPECT_TRUE(asked.last().buttons.contains(QStringLiteral("Keep Window Open")));
+        EXPECT_EQ(LogSince(before).filter(QStringLiteral("INSERT INTO entries")).size(), 1);
+        ASSERT_TRUE(b);
+        EXPECT_TRUE(b->isVisible());
+        EXPECT_EQ(b->txtEntry->text(), QStringLiteral("Planning"));
+        lock.Release();
+        b->txtEntry_LostFocus();
+        EXPECT_EQ(StoredEntry(key), QStringLiteral("0|Planning|1.5"));
+        App().Engine->TimeDB->SQLExecute(QStringLiteral("DELETE FROM entries"));
+        b->close();
+        QApplication::processEvents();
+    }
+}
+
+// A file that cannot be written is no other program's lock: the question
+// at the close says what refused the entry, and it is the only box then.
+TEST_F(BrowserEntryTest, TheQuestionAtTheCloseNamesAReadOnlyDatabase)
+{
+    WriteDay(2024, 3, 5, 9, 30, 2, 20);
+    QPointer<tbBrowser> b = &Open();
+    DialogRecorder dialogs;
+    ASSERT_TRUE(App().Engine->TimeDB->SQLExecute(QStringLiteral("PRAGMA query_only = ON")));
+    // Writable again whatever happens here: the window still open at the
+    // end is closed once no recorder answers for it.
+    const ScopeGuard writable(
+        [] { App().Engine->TimeDB->SQLExecute(QStringLiteral("PRAGMA query_only = OFF")); });
+    b->txtEntry->setText(QStringLiteral("Planning"));
+    b->txtEntry_LostFocus();
+    const int before = dialogs.Count();
+    dialogs.PushAnswer(0); // "Keep Window Open"
+    b->close();
+    QApplication::processEvents();
+    ASSERT_EQ(dialogs.Count(), before + 1);
+    EXPECT_TRUE(dialogs.Last().message.contains(QStringLiteral("the time database is read-only")))
+        << dialogs.Last().message.toStdString();
+    EXPECT_TRUE(dialogs.Last().explanation.contains(QStringLiteral("once it can be written again")))
+        << dialogs.Last().explanation.toStdString();
+    ASSERT_TRUE(b && b->isVisible());
+    ASSERT_TRUE(App().Engine->TimeDB->SQLExecute(QStringLiteral("PRAGMA query_only = OFF")));
+    b->close();
+    QApplication::processEvents();
+    EXPECT_EQ(StoredEntry(QStringLiteral("2024-03-05 09:30:00")), QStringLiteral("0|Planning|0"));
+}
+
 // A store of one year holds a single folder: coming back to the window after
 // the week view changed the entry shown must still show that entry, so what
 // the user goes on typing builds on it instead of writing over it.

@@ -2,6 +2,7 @@
 
 #include "platform/GraphicsSurface.h"
 #include "platform/Text.h"
+#include "reports/definition/items/ItemJSON.h"
 #include "reports/definition/items/PrintField.h"
 #include "reports/designer/inspector/DEZ_PropertyListCC.h"
 #include "reports/designer/inspector/EnumProperty.h"
@@ -124,7 +125,7 @@ void ListItem::Update(const Variant &value)
             return;
         // Read as a number, a word would become 0 (a size, a position, a
         // count); a polished field refuses it and the value stays.
-        if (!newText.isEmpty() && !StartsWithNumber(newText) && WritesANumber())
+        if (!newText.isEmpty() && !TakesAsNumber(newText))
             return;
     }
     Value = value;
@@ -141,16 +142,47 @@ QString ListItem::PropertyNameOf(const DEZ_PrintKit::PrintItem &object) const
     return QString();
 }
 
-bool ListItem::WritesANumber() const
+namespace {
+
+// The properties a report file keeps in an item's "position", which reads no
+// number beyond the largest page back.
+bool isPosition(const QString &name)
+{
+    for (const char *position : {"Left", "Top", "Width", "Height", "X2", "Y2"})
+        if (TextEquals(name, QLatin1String(position)))
+            return true;
+    return false;
+}
+
+// Whether `number` fits a property that now holds `current` and can be saved
+// and read back: infinity is written as null, a whole-number property has
+// its range, a position its page.
+bool fits(const QString &name, const Variant &current, double number)
+{
+    if (!std::isfinite(number))
+        return false;
+    if (current.GetType() == Variant::Type::Int32 && !TryToInt32(number))
+        return false;
+    if (current.GetType() == Variant::Type::Int64 && !TryToInt64(number))
+        return false;
+    return !isPosition(name) || std::abs(number) <= DEZ_PrintKit::ItemJSON::MaxPoints;
+}
+
+}  // namespace
+
+bool ListItem::TakesAsNumber(const QString &text) const
 {
     for (const DEZ_PrintKit::PrintItemRef &object : PropertyObjects) {
         if (!object)
             continue;
         const QString name = PropertyNameOf(*object);
-        if (!name.isEmpty() && object->GetProperty(name).IsNumber())
-            return true;
+        const Variant current = name.isEmpty() ? Variant() : object->GetProperty(name);
+        if (!current.IsNumber())
+            continue;
+        if (!StartsWithNumber(text) || !fits(name, current, Val(text)))
+            return false;
     }
-    return false;
+    return true;
 }
 
 namespace {

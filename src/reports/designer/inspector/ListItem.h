@@ -40,8 +40,8 @@ public:
     virtual void Draw(GraphicsSurface &g, int y);
     // The drop-down mark at the right end of the band whose top is y.
     void DrawTriangle(GraphicsSurface &g, int y);
-    // Takes a new value: refuses one that changes nothing, and a text with no
-    // number in front for a property that holds a number; else stores it,
+    // Takes a new value: refuses one that changes nothing, and a text a
+    // property that holds a number cannot take; else stores it,
     // writes it to every object and announces it through Parent.
     void Update(const Variant &value);
     // Writes Value to every object of PropertyObjects under Caption, with one
@@ -70,8 +70,10 @@ private:
     // The name under which `object` declares the property Caption names
     // (letter case ignored); empty when it has none.
     QString PropertyNameOf(const DEZ_PrintKit::PrintItem &object) const;
-    // True when any object holds a number under Caption.
-    bool WritesANumber() const;
+    // False when an object holds a number under Caption and `text` gives
+    // none it can take: no number in front, or one beyond what the
+    // property holds or a report file keeps.
+    bool TakesAsNumber(const QString &text) const;
 };
 
 }  // namespace DEZ_PropertyListKit

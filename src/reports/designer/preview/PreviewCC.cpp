@@ -966,8 +966,11 @@ void PreviewCC::ShowMailProgress(const QString &recipient)
 
 void PreviewCC::sock_email_Sent(int outcome, int code, const QString &text, const QString &detail)
 {
-    if (m_mailProgress && m_sockEmail->Pending() == 0)
+    // Hidden now: deleted later, it would stay up behind the box below.
+    if (m_mailProgress && m_sockEmail->Pending() == 0) {
+        m_mailProgress->hide();
         m_mailProgress->deleteLater();
+    }
     switch (SMTPClient::Outcome(outcome)) {
     case SMTPClient::Outcome::MessageSent:
         SystemLog::Write(QStringLiteral("Message sent."));

@@ -22,6 +22,7 @@
 #include "reports/data/DID_UdadezodEro/TableViewInfo.h"
 #include "reports/definition/PrintKitStyles.h"
 #include "reports/definition/StyleExtraction.h"
+#include "reports/designer/controller/DefinitionReader.h"
 #include "reports/designer/controller/DesignerCC.h"
 #include "reports/designer/controller/PrinterSetup.h"
 #include "reports/designer/canvas/DesignCanvasWidget.h"
@@ -75,6 +76,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -844,12 +850,7 @@ void tbReports::HandleOpen()
     if (ContentsChanged()) {
         auto *window = new tbReports();
         window->OpenDocument(file);
-        // A file refused (or its connection declined) leaves the new window
-        // an empty report beside the one the user has: it goes.
-        if (window->ctlDesigner()->KeptPreviousReport())
-            window->close();
-        else
-            window->show();
+        window->show();
     } else {
         OpenDocument(file);
     }
@@ -1109,6 +1110,15 @@ void tbReports::HandleChangeMargins()
     double top = canvas->GetTopMargin(), bottom = canvas->GetBottomMargin();
     if (!MarginsDialog || !MarginsDialog(left, right, top, bottom))
         return;
+    // The dialog takes any number; a report file keeps a margin from 0 to
+    // the largest page, and a report saved with any other would not open
+    // again.
+    for (const double margin : {left, right, top, bottom}) {
+        if (!(margin >= 0 && margin <= DefinitionReader::MaxPagePoints)) {
+            modGlobals::MessageBox(mStrings::Validation_Error(), mStrings::Invalid_Margin(), this);
+            return;
+        }
+    }
     canvas->SetMargins(left, right, top, bottom, false);
     PageLayoutChanged();
 }
@@ -1159,6 +1169,66 @@ void tbReports::HandleChangeToPortrait()
 // HTML export
 // ======================================================================
 
+namespace {
+
+const QLatin1String kHTMLStagingPrefix(".html-export-");
+
+// An export holds this lock on its staging folder until its pages are in
+// place; a staging folder whose lock is free was left by an export that was
+// cut short (the program killed, the machine stopping).
+class StagingLock {
+public:
+    explicit StagingLock(const QString &folder)
+        : m_fd(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC))
+    {
+    }
+    ~StagingLock()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    StagingLock(const StagingLock &) = delete;
+    StagingLock &operator=(const StagingLock &) = delete;
+    bool Take(bool wait) { return m_fd >= 0 && ::flock(m_fd, wait ? LOCK_EX : LOCK_EX | LOCK_NB) == 0; }
+    bool OwnedByUs() const
+    {
+        struct stat st { };
+        return m_fd >= 0 && ::fstat(m_fd, &st) == 0 && st.st_uid == ::geteuid();
+    }
+
+private:
+    int m_fd;
+};
+
+// Removes the staging folders that exports cut short left in `folder`, with
+// the pages they had written; a folder that holds anything else stays.
+void removeAbandonedStaging(const QString &folder)
+{
+    const QDir dir(folder);
+    const QStringList names = dir.entryList({ kHTMLStagingPrefix + QLatin1Char('*') },
+        QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks);
+    for (const QString &name : names) {
+        if (name.size() != kHTMLStagingPrefix.size() + 6)
+            continue;
+        const QString path = dir.filePath(name);
+        StagingLock lock(path);
+        if (!lock.OwnedByUs() || !lock.Take(false))
+            continue;
+        const QDir staging(path);
+        const QStringList pages
+            = staging.entryList({ QStringLiteral("page_*.html") }, QDir::Files | QDir::Hidden);
+        if (pages.size()
+            != staging.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
+                   .size())
+            continue;
+        for (const QString &page : pages)
+            QFile::remove(staging.filePath(page));
+        dir.rmdir(name);
+    }
+}
+
+} // namespace
+
 QString tbReports::HTMLPageFileName(qint64 pageNumber, qint64 pageCount)
 {
     const int digits = int(QString::number(pageCount).size());
@@ -1189,9 +1259,12 @@ bool tbReports::WriteHTMLPages(QMR_Zadaru::Document &document, const QString &fo
     // keeps the last export whole, and is said in an ordinary box.
     QString failure;
     try {
-        QTemporaryDir staging(QDir(folder).filePath(QStringLiteral(".html-export-XXXXXX")));
+        removeAbandonedStaging(folder);
+        QTemporaryDir staging(QDir(folder).filePath(kHTMLStagingPrefix + QStringLiteral("XXXXXX")));
         if (!staging.isValid())
             throw IOException(mStrings::File_not_written().arg(folder, staging.errorString()));
+        StagingLock lock(staging.path());
+        (void)lock.Take(true);
         QStringList names;
         for (qint64 index = 0; index < count; ++index) {
             const QMR_Zadaru::PageRef page = document.Page(index);

@@ -313,7 +313,7 @@ TEST_F(PropertyRowsTest, AnEditRecordsOneUndoStepNamedByTheCaptionBeforeAnything
         EXPECT_EQ(std::static_pointer_cast<PrintText>(item)->TextFont, QStringLiteral("Times"));
 }
 
-TEST_F(PropertyRowsTest, ANumberPropertyRefusesATextWithNoNumberInFrontAndTakesOneThatHasIt)
+TEST_F(PropertyRowsTest, ANumberPropertyRefusesATextWithoutANumberItCanKeepAndTakesOneThatHasIt)
 {
     DesignCanvasWidget designer;
     const PrintBandRef body = bodyOn(designer);
@@ -332,14 +332,17 @@ TEST_F(PropertyRowsTest, ANumberPropertyRefusesATextWithNoNumberInFrontAndTakesO
         Variant shown;
         PrintItemList objects;
         bool blankAllowed;
+        std::vector<const char *> alsoRefused;  // numbers it cannot hold, or a file could not keep
     };
     const Case cases[] = {
-        {"Left", QStringLiteral("5"), {text}, false},
-        {"TextSize", QStringLiteral("12"), {text}, false},
-        {"LineWidth", 2, {line}, true},
-        {"CornerWidth", 8, {rect}, true},
-        {"Limit", 5, {body}, true},
-        {"Width", QStringLiteral("-"), {body, text, rect}, false},  // a multiple selection, bands included
+        {"Left", QStringLiteral("5"), {text}, false, {"100001", "-2e5"}},
+        {"TextSize", QStringLiteral("12"), {text}, false, {"1e19", "-1e19"}},
+        {"BorderWeight", 0, {text}, true, {"3e9", "-2147483649"}},
+        {"LineWidth", 2, {line}, true, {}},
+        {"CornerWidth", 8, {rect}, true, {}},
+        {"Limit", 5, {body}, true, {"1e19"}},
+        // A multiple selection, bands included.
+        {"Width", QStringLiteral("-"), {body, text, rect}, false, {"1e6"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.caption);
@@ -351,7 +354,9 @@ TEST_F(PropertyRowsTest, ANumberPropertyRefusesATextWithNoNumberInFrontAndTakesO
             held.push_back(object->GetProperty(caption));
         const size_t steps = designer.aroUndo.size();
         const int told = changes;
-        for (const char *typed : {"abc", "x12", ".", "-", "  ", "e5", "&h"}) {
+        std::vector<const char *> refused = {"abc", "x12", ".", "-", "  ", "e5", "&h", "1e400", "-1e999"};
+        refused.insert(refused.end(), c.alsoRefused.begin(), c.alsoRefused.end());
+        for (const char *typed : refused) {
             row->Update(QString::fromLatin1(typed));
             EXPECT_EQ(row->Value, c.shown) << typed;
         }
@@ -368,6 +373,16 @@ TEST_F(PropertyRowsTest, ANumberPropertyRefusesATextWithNoNumberInFrontAndTakesO
         EXPECT_EQ(designer.aroUndo.back()->Action, caption);
         EXPECT_EQ(changes, told + 1);
     }
+
+    // Beyond any page is a size a line's pen may have; the page bounds
+    // positions only.
+    auto lineWidth = editable(std::make_shared<TextProperty>(QStringLiteral("LineWidth"), 3, false), PrintItemList{line});
+    lineWidth->Update(QStringLiteral("200000"));
+    EXPECT_EQ(line->LineWidth, 200000);
+    auto left = editable(std::make_shared<TextProperty>(QStringLiteral("Left"), QStringLiteral("3"), false),
+                         PrintItemList{text});
+    left->Update(QStringLiteral("-100000"));
+    EXPECT_EQ(text->Left, -100000);
 
     // A property that holds a text takes any text.
     auto data = editable(std::make_shared<TextProperty>(QStringLiteral("Data"), QString(), false), PrintItemList{text});

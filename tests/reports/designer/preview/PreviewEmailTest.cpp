@@ -198,10 +198,18 @@ TEST_F(PreviewEmailTest, ServerAndTransportFailuresGetTheirBoxesWithWhatWentWron
         Settings("127.0.0.1", c.port, kUser, c.password, c.secure, 5);
         answers << c.recipient;
         DialogRecorder recorder;
+        bool progressUpAtTheBox = false;
+        recorder.WhenAsked([&](const DialogRecord &) {
+            progressUpAtTheBox = pane->MailProgress() && pane->MailProgress()->isVisible();
+        });
         ::testing::internal::CaptureStderr();
         pane->EMailPDF();
+        // As after a send that took longer than the progress's delay.
+        ASSERT_TRUE(pane->MailProgress());
+        pane->MailProgress()->show();
         ASSERT_TRUE(WaitSent());
         const QString stderrText = QString::fromStdString(::testing::internal::GetCapturedStderr());
+        EXPECT_FALSE(progressUpAtTheBox);
         if (c.box.isEmpty()) {
             EXPECT_EQ(recorder.Count(), 0);
             EXPECT_TRUE(stderrText.contains("Message sent."));

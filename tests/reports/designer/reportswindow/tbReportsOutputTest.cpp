@@ -21,17 +21,24 @@
 #include "support/FullDisk.h"
 #include "support/TestEnvironment.h"
 
+#include "reports/designer/reportswindow/ProgressWheel.h"
 #include <QAction>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QPrinter>
 #include <QPushButton>
-#include "reports/designer/reportswindow/ProgressWheel.h"
 #include <QRegularExpression>
 #include <QStackedWidget>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace {
 
@@ -266,6 +273,46 @@ TEST_F(ReportsOutputTest, AnHTMLExportThatCannotBeWrittenKeepsTheOldPagesAndSays
               QStringList({"page_1.html", "page_2.html"}));
     EXPECT_TRUE(ReadText(QDir(folder).filePath("page_2.html")).contains(QStringLiteral("entry 060")));
     EXPECT_EQ(opened, QStringList{folder});
+}
+
+TEST_F(ReportsOutputTest, AnHTMLExportRemovesWhatAnExportCutShortLeftInTheFolder)
+{
+    AddEntries(*App().Engine->TimeDB, 60);
+    RunInWindow(EntriesReport());
+    ASSERT_EQ(document->PageCount(), 2);
+    const QString folder = TestEnvironment::NewFolder(QStringLiteral("html-cut"));
+    // What an export killed halfway leaves: its hidden folder with the pages
+    // it had written, under the name the export gives it.
+    const auto stagingWith = [&](const QStringList &files) {
+        QTemporaryDir staging(QDir(folder).filePath(QStringLiteral(".html-export-XXXXXX")));
+        staging.setAutoRemove(false);
+        for (const QString &name : files)
+            WriteText(QDir(staging.path()).filePath(name), "cut short");
+        return QFileInfo(staging.path()).fileName();
+    };
+    const QString abandoned = stagingWith({ "page_1.html", "page_2.html" });
+    const QString underWay = stagingWith({ "page_1.html" });
+    const QString withOtherFiles = stagingWith({ "page_1.html", "notes.txt" });
+    QDir(folder).mkdir(QStringLiteral(".html-export-mine"));
+    // An export under way holds its folder's lock.
+    const int held
+        = ::open(QFile::encodeName(QDir(folder).filePath(underWay)).constData(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+    DialogRecorder recorder;
+    recorder.PushTextAnswer(folder);
+    window->HandleExportHTML();
+    ::close(held);
+    EXPECT_EQ(recorder.Count(), 1);
+    QStringList expected { ".html-export-mine", underWay, withOtherFiles, "page_1.html", "page_2.html" };
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(
+        QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name), expected);
+    EXPECT_FALSE(expected.contains(abandoned));
+    EXPECT_EQ(QDir(QDir(folder).filePath(withOtherFiles)).entryList(QDir::Files, QDir::Name),
+        QStringList({ "notes.txt", "page_1.html" }));
+    EXPECT_TRUE(ReadText(QDir(folder).filePath("page_2.html")).contains(QStringLiteral("entry 060")));
 }
 
 TEST_F(ReportsOutputTest, PrintingDrawsTheRunsPagesScaledToTheSheetInTheChosenRangeAndCopies)

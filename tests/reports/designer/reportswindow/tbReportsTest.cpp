@@ -3,6 +3,7 @@
 #include "core/services/AnalyticsService.h"
 #include "platform/DialogRecorder.h"
 #include "platform/SQLiteDatabase.h"
+#include "platform/ScopeGuard.h"
 #include "reports/data/DID_UdadezodEro/DBInfo.h"
 #include "reports/data/DID_UdadezodEro/DBWrapper.h"
 #include "reports/data/DID_UdadezodEro/ForeignKey.h"
@@ -40,6 +41,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <mutex>
 
 namespace {
@@ -647,25 +649,9 @@ TEST_F(ReportsWindowTest, AFileThatIsRefusedLeavesTheOpenReportWithItsTitleAndIt
         EXPECT_FALSE(window.ContentsChanged());
     }
 
-    // A changed report sends a file to a new window; refused, the file leaves
-    // no empty window behind.
+    // Still the report of its file: an edit, then Save, writes it there.
     window.ctlDesigner()->GetDesigner()->UndoAdd(QStringLiteral("Edit"));
     window.SetContentsChanged(true);
-    {
-        DialogRecorder recorder;
-        recorder.PushTextAnswer(cases[0].path);
-        window.HandleOpen();
-        EXPECT_EQ(recorder.Last().message, QStringLiteral("Invalid File"));
-    }
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    int windows = 0;
-    for (QWidget *widget : QApplication::topLevelWidgets())
-        windows += qobject_cast<tbReports *>(widget) ? 1 : 0;
-    EXPECT_EQ(windows, 1);
-    EXPECT_TRUE(window.ContentsChanged());
-    EXPECT_EQ(window.windowTitle(), title);
-
-    // Still the report of its file: Save writes it there.
     {
         DialogRecorder recorder;
         window.HandleSave();
@@ -1130,6 +1116,66 @@ TEST_F(ReportsWindowTest, ConnectOnAChangedReportGoesOnOnlyOnceItIsSavedOrLetGo)
         }
     }
     tbReports::PageSetupDialog = keepPageSetup;
+}
+
+TEST_F(ReportsWindowTest, MarginsAReportFileCannotKeepAreRefusedSoTheSavedReportOpensAgain)
+{
+    const QString folder = TestEnvironment::NewFolder(QStringLiteral("margins"));
+    const QString file = WriteReport(folder, QStringLiteral("Margins.zadaru_report"), R"({"Connection": {"db": ""}})");
+    tbReports window;
+    {
+        DialogRecorder recorder;
+        recorder.PushTextAnswer(file);
+        window.HandleOpen();
+    }
+    DEZ_PrintKit::DesignCanvasWidget *canvas = window.ctlDesigner()->GetDesigner();
+    canvas->Reset(612, 792, 36, 36, 72, 36);
+    const int steps = window.ctlDesigner()->UndoCount();
+    const auto keep = tbReports::MarginsDialog;
+    const ScopeGuard restore([keep] { tbReports::MarginsDialog = keep; });
+    struct Case {
+        const char *name;
+        double left, right, top, bottom;
+    };
+    const Case cases[] = {
+        {"a minus sign", -5, 36, 72, 36},
+        {"beyond the largest page", 36, 100001, 72, 36},
+        {"infinite (1e400 typed)", 36, 36, std::numeric_limits<double>::infinity(), 36},
+        {"no number", 36, 36, 72, std::numeric_limits<double>::quiet_NaN()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        tbReports::MarginsDialog = [&c](double &left, double &right, double &top, double &bottom) {
+            left = c.left, right = c.right, top = c.top, bottom = c.bottom;
+            return true;
+        };
+        DialogRecorder recorder;
+        window.HandleChangeMargins();
+        ASSERT_EQ(recorder.Count(), 1);
+        EXPECT_EQ(recorder.Last().message, QStringLiteral("Validation Error"));
+        EXPECT_EQ(recorder.Last().explanation, QStringLiteral("Invalid Margin"));
+        EXPECT_EQ(canvas->GetLeftMargin(), 36);
+        EXPECT_EQ(canvas->GetRightMargin(), 36);
+        EXPECT_EQ(canvas->GetTopMargin(), 72);
+        EXPECT_EQ(canvas->GetBottomMargin(), 36);
+        EXPECT_EQ(window.ctlDesigner()->UndoCount(), steps);
+    }
+    // The ends of the range are margins a file keeps.
+    tbReports::MarginsDialog = [](double &left, double &right, double &top, double &bottom) {
+        left = 0, right = 20, top = 30, bottom = 40;
+        return true;
+    };
+    window.HandleChangeMargins();
+    EXPECT_EQ(canvas->GetLeftMargin(), 0);
+    window.HandleSave();
+
+    tbReports again;
+    DialogRecorder recorder;
+    recorder.PushTextAnswer(file);
+    again.HandleOpen();
+    EXPECT_EQ(recorder.Count(), 1);  // the file dialog, no refusal
+    EXPECT_EQ(again.ctlDesigner()->ReportName(), QStringLiteral("Margins.zadaru_report"));
+    EXPECT_EQ(again.ctlDesigner()->GetDesigner()->GetBottomMargin(), 40);
 }
 
 TEST_F(ReportsWindowTest, PageLayoutCommandsRecordAStepAndMarkAConnectedReportChanged)
