@@ -22,6 +22,7 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -313,7 +314,9 @@ tbHookOutcome tbBundle::Run(const QString &hook, bool useCache, const QString &p
         m_requestFailed = false;
         m_runLogged = 0;
         m_runLogCut = false;
-        out.ExitCode = ExitCode.load();
+        // Until a script runs, nothing is done: no exit code of an earlier
+        // run may pass for this one's.
+        out.ExitCode = 1;
 
         if (!HasHook(hook)) {
             out.Result = params;
@@ -326,6 +329,7 @@ tbHookOutcome tbBundle::Run(const QString &hook, bool useCache, const QString &p
             if (m_hookCache->HasKey(key)) {
                 out.Result = ValueText(m_hookCache->Value(key));
                 out.Status = tbHookStatus::Cached;
+                out.ExitCode = ExitCode.load();
                 return out;
             }
         }
@@ -352,7 +356,10 @@ tbHookOutcome tbBundle::Run(const QString &hook, bool useCache, const QString &p
                                        : QString::fromUtf8(error.what())));
         out.Result = params;
         out.Status = tbHookStatus::Skipped;
-        out.ExitCode = ExitCode.load();
+        // Nothing ran, so nothing was done: an exit code left by an earlier
+        // clean run must not make a publish look delivered.
+        ExitCode.store(1);
+        out.ExitCode = 1;
         return out;
     }
 
@@ -1059,8 +1066,7 @@ void tbBundle::Status(const QString &text)
     if (!AdmitLogLine(line))
         return;
     tbBundleEngine::Log(line);
-    QMutexLocker lock(&m_statusLock);
-    m_statusLines.append(line);
+    AppendStatusLine(line);
 }
 
 void tbBundle::Status2(const QString &label, const Variant &value)
@@ -1069,8 +1075,32 @@ void tbBundle::Status2(const QString &label, const Variant &value)
     if (!AdmitLogLine(line))
         return;
     tbBundleEngine::Log(line);
+    AppendStatusLine(line);
+}
+
+void tbBundle::AppendStatusLine(const QString &line)
+{
     QMutexLocker lock(&m_statusLock);
     m_statusLines.append(line);
+    m_statusCharacters += line.size();
+    while (m_statusLines.size() > kMaxStatusLines
+           || (m_statusCharacters > kMaxStatusCharacters && m_statusLines.size() > 1)) {
+        m_statusCharacters -= m_statusLines.first().size();
+        m_statusLines.removeFirst();
+        ++m_statusDropped;
+    }
+}
+
+QStringList tbBundle::StatusLinesFrom(qint64 first, qint64 *next) const
+{
+    QMutexLocker lock(&m_statusLock);
+    const qint64 from = std::max<qint64>(first - m_statusDropped, 0);
+    if (next)
+        *next = m_statusDropped + m_statusLines.size();
+    if (from >= m_statusLines.size())
+        return QStringList();
+    // Copies, for the reason StatusLines gives.
+    return QStringList(m_statusLines.cbegin() + from, m_statusLines.cend());
 }
 
 QStringList tbBundle::StatusLines() const

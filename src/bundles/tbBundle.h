@@ -79,6 +79,11 @@ public:
     // than kMaxRunLog characters: the log is kept in memory and shown.
     static constexpr qsizetype kMaxLogLine = 4096;
     static constexpr qint64 kMaxRunLog = qint64(4) << 20;
+    // The status lines of all runs are kept for the progress windows, the
+    // newest ones only: every run may add kMaxRunLog, and a window shows
+    // them all.
+    static constexpr qsizetype kMaxStatusLines = 10'000;
+    static constexpr qsizetype kMaxStatusCharacters = qsizetype(4) << 20;
     // The longest JSON text JsonToString makes.
     static constexpr qsizetype kMaxJsonText = qsizetype(64) << 20;
     // A run on the GUI thread stops after this long (time spent waiting for
@@ -225,6 +230,10 @@ public:
     // Safe to read from another thread while a run appends.
     QStringList StatusLines() const;
     qsizetype StatusLineCount() const;
+    // The kept lines from the one numbered first on (lines are numbered from
+    // 0 over the bundle's life, so a reader that comes back later goes on
+    // where it stopped), and in next the number of the line to come.
+    QStringList StatusLinesFrom(qint64 first, qint64 *next) const;
 
     // The handle tables; one run at a time uses them.
     std::vector<std::shared_ptr<tbBundleDevice>> Devices;
@@ -258,6 +267,7 @@ private:
     // The text a script line is logged as: cut at kMaxLogLine, and nothing
     // once the run has logged kMaxRunLog (then one line says so).
     bool AdmitLogLine(QString &line);
+    void AppendStatusLine(const QString &line);
     bool NestingAllowed(const DictionaryRef &target, const DictionaryRef &value);
     bool CancelLocked(quint64 runId);
 
@@ -273,6 +283,8 @@ private:
     DictionaryRef m_hookCache;
     mutable QMutex m_statusLock;
     QStringList m_statusLines;
+    qint64 m_statusDropped = 0;  // lines gone from the front
+    qsizetype m_statusCharacters = 0;
     std::atomic<bool> m_running{false};
     std::atomic<bool> m_cancel{false};
     // Orders Cancel against the start and end of a run. m_cancel is the

@@ -17,6 +17,8 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <algorithm>
+
 int wBundle::lastLeft = 50;
 int wBundle::lastTop = 50;
 
@@ -56,6 +58,9 @@ wBundle::wBundle(QWidget *parent) : QWidget(parent, Qt::Tool | Qt::WindowStaysOn
     TextArea1->setReadOnly(true);
     TextArea1->setAcceptRichText(false);
     TextArea1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // No more than the bundle keeps: a run that goes on reporting would
+    // otherwise grow the window without end.
+    TextArea1->document()->setMaximumBlockCount(int(tbBundle::kMaxStatusLines));
     chkAutoClose = new QCheckBox(QStringLiteral("Auto close when complete"), this);
     chkAutoClose->setChecked(true);
     tThreadWatcher = new QTimer(this);
@@ -142,16 +147,16 @@ void wBundle::tThreadWatcher_Action()
 
     // Completion is read first: every line appended before it is then seen.
     const bool complete = BundleThread->Complete();
-    const QStringList lines = BundleThread->Bundle ? BundleThread->Bundle->StatusLines() : QStringList();
-    const qint64 last = qint64(lines.size()) - 1;
-    if (LastOutLine < last) {
-        for (qint64 i = LastOutLine + 1; i <= last; ++i) {
-            Label1->setText(lines.at(i));
-            AppendPlain(lines.at(i));
-        }
+    qint64 next = LastOutLine + 1;
+    const QStringList lines =
+        BundleThread->Bundle ? BundleThread->Bundle->StatusLinesFrom(LastOutLine + 1, &next) : QStringList();
+    if (!lines.isEmpty()) {
+        for (const QString &line : lines)
+            AppendPlain(line);
+        Label1->setText(lines.last());
         TextArea1->verticalScrollBar()->setValue(TextArea1->verticalScrollBar()->maximum());
-        LastOutLine = last;
     }
+    LastOutLine = std::max(LastOutLine, next - 1);
     if (complete) {
         tThreadWatcher->stop();
         SetActivityListEnabled(true);
@@ -204,7 +209,11 @@ void wBundle::resizeEvent(QResizeEvent *event)
 
 void wBundle::closeEvent(QCloseEvent *event)
 {
-    // Closed early, the run goes on, but the activity list is usable again.
+    // Closed before the run ends, the run is stopped as Cancel stops it:
+    // without its window nothing else could stop it, and its bundle would
+    // refuse every later run until it ended by itself, if ever.
+    if (BundleThread)
+        BundleThread->Cancel();
     tThreadWatcher->stop();
     tCloseTimer->stop();
     SetActivityListEnabled(true);

@@ -17,7 +17,8 @@ class tbBundleThread;
 // The small floating window that watches a bundle run on its thread: the
 // newest status line, all of them under the disclosure triangle, an
 // indeterminate bar, and a countdown that closes the window after the run
-// unless the user unticks "Auto close when complete". Cancel stops the run.
+// unless the user unticks "Auto close when complete". Cancel (or closing the
+// window before the run ends) stops the run.
 class wBundle : public QWidget {
     Q_OBJECT
 public:

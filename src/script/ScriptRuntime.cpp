@@ -86,7 +86,17 @@ ScriptRuntime::ScriptRuntime(ScriptEngine &e, const ScriptProgram &p)
 {
 }
 
-ScriptRuntime::~ScriptRuntime() = default;
+ScriptRuntime::~ScriptRuntime()
+{
+    // However the run ended, what it still holds is let go first: arrays
+    // alive after that keep one another alive and are emptied.
+    mainFrame.clear();
+    stack.reset();
+    result = ScriptValue();
+    exception = ScriptValue();
+    if (meter)
+        meter->emptyArrays();
+}
 
 bool ScriptRuntime::slowTick()
 {
@@ -232,6 +242,7 @@ ScriptValue ScriptRuntime::newArray(std::vector<ScriptValue> &&items, const Scri
     cell->element = elementType;
     cell->meter = meter;
     cell->charged = size;
+    meter->track(cell);
     return ScriptValue::adoptCell(ScriptValue::Kind::Array, cell);
 }
 

@@ -63,13 +63,31 @@ TEST_F(BundleHookTest, ParamsAndSettingsWithDefaults)
 
 TEST_F(BundleHookTest, RunWithoutScriptGivesTheParamsBack)
 {
-    auto bundle = MakeBundle(QStringLiteral("Test"), {});
-    const auto mark = LogMark();
-    const tbHookOutcome out = bundle->Run(QStringLiteral("entry:publish"), true, QStringLiteral("abc"));
-    EXPECT_EQ(out.Result, QStringLiteral("abc"));
-    EXPECT_EQ(out.Status, tbHookStatus::NoScript);
-    EXPECT_TRUE(LogFrom(mark).isEmpty());
-    EXPECT_EQ(bundle->GetHookCache(QStringLiteral("entry:publish"), true, QStringLiteral("abc")), QString());
+    // After a clean run of another hook: a run that runs nothing has done
+    // nothing, whatever the last run reported.
+    const struct {
+        const char *label;
+        QList<QPair<QString, QString>> hooks;
+    } cases[] = {
+        {"no such hook", {{QStringLiteral("entry:listJobs"), QStringLiteral("clean.script")}}},
+        {"hook without a path",
+         {{QStringLiteral("entry:listJobs"), QStringLiteral("clean.script")}, {QStringLiteral("entry:publish"), QString()}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        const QString folder = Folder + QStringLiteral("/Test.tbbundle");
+        WriteFile(folder + QStringLiteral("/clean.script"), QStringLiteral("ScriptComplete(kNoError)"));
+        WriteFile(folder + QStringLiteral("/info.plist"), Manifest(QStringLiteral("Test"), {}, c.hooks));
+        tbBundle bundle(folder + QStringLiteral("/info.plist"));
+        ASSERT_EQ(bundle.Run(QStringLiteral("entry:listJobs"), false, QString()).ExitCode, 0);
+        const auto mark = LogMark();
+        const tbHookOutcome out = bundle.Run(QStringLiteral("entry:publish"), true, QStringLiteral("abc"));
+        EXPECT_EQ(out.Result, QStringLiteral("abc"));
+        EXPECT_EQ(out.Status, tbHookStatus::NoScript);
+        EXPECT_EQ(out.ExitCode, 1);
+        EXPECT_TRUE(LogFrom(mark).isEmpty());
+        EXPECT_EQ(bundle.GetHookCache(QStringLiteral("entry:publish"), true, QStringLiteral("abc")), QString());
+    }
 }
 
 TEST_F(BundleHookTest, PrintedResultAndRunLines)
@@ -309,6 +327,7 @@ TEST_F(BundleHookFileTest, OnlyAPlainFileInsideTheBundleIsReadAsAScript)
     const QString folder = Folder + QStringLiteral("/Files.tbbundle");
     QDir().mkpath(folder + QStringLiteral("/sub"));
     WriteFile(folder + QStringLiteral("/good.script"), QStringLiteral("Print \"good\""));
+    WriteFile(folder + QStringLiteral("/clean.script"), QStringLiteral("ScriptComplete(kNoError)"));
     WriteFile(folder + QStringLiteral("/sub/nested.script"), QStringLiteral("Print \"nested\""));
     QFile::link(outside + QStringLiteral("/evil.script"), folder + QStringLiteral("/link.script"));
     QFile::link(folder + QStringLiteral("/good.script"), folder + QStringLiteral("/inner-link.script"));
@@ -344,8 +363,12 @@ TEST_F(BundleHookFileTest, OnlyAPlainFileInsideTheBundleIsReadAsAScript)
     for (const auto &c : cases) {
         const QString path = QString::fromLatin1(c.path);
         WriteFile(folder + QStringLiteral("/info.plist"),
-                  Manifest(QStringLiteral("Files"), {}, {{QStringLiteral("entry:publish"), path}}));
+                  Manifest(QStringLiteral("Files"), {},
+                           {{QStringLiteral("entry:publish"), path},
+                            {QStringLiteral("entry:listJobs"), QStringLiteral("clean.script")}}));
         tbBundle bundle(folder + QStringLiteral("/info.plist"));
+        // A clean run first: a refused script must not inherit its success.
+        ASSERT_EQ(bundle.Run(QStringLiteral("entry:listJobs"), false, QString()).ExitCode, 0);
         const auto mark = LogMark();
         const tbHookOutcome out = bundle.Run(QStringLiteral("entry:publish"), false, QStringLiteral("p"));
         if (c.result) {
@@ -355,6 +378,7 @@ TEST_F(BundleHookFileTest, OnlyAPlainFileInsideTheBundleIsReadAsAScript)
         }
         EXPECT_EQ(out.Status, tbHookStatus::Skipped) << c.path;
         EXPECT_EQ(out.Result, QStringLiteral("p")) << c.path;
+        EXPECT_EQ(out.ExitCode, 1) << c.path;
         const QStringList lines = LogFrom(mark).filter(QStringLiteral("Could not prepare the script of bundle 'Files' for hook entry:publish"));
         ASSERT_EQ(lines.size(), 1) << c.path;
         EXPECT_TRUE(lines.front().contains(QString::fromLatin1(c.reason))) << lines.front().toStdString();

@@ -83,6 +83,63 @@ TEST_F(BundleProgressTest, ShowsStatusLinesThenCountsDownAndCloses)
     wBundle::ActivityListEnabler() = nullptr;
 }
 
+// Every run may add up to its log limit of status lines, and nothing clears
+// them: the bundle keeps the newest, and a window shows each kept line once.
+TEST_F(BundleProgressTest, StatusLinesOfAllRunsStayBoundedAndEachIsShownOnce)
+{
+    const struct {
+        const char *label;
+        int perRun;
+        int padding;  // characters added to each line
+    } cases[] = {
+        {"many short lines", int(tbBundle::kMaxStatusLines / 2) + 10, 0},
+        {"long lines", 600, 4000},
+    };
+    const QString script = QStringLiteral(
+        "For i As Integer = 1 To Val(Setting(\"count\"))\n"
+        "  Status(Param(\"run\") + \":\" + Str(i) + Setting(\"pad\"))\n"
+        "Next");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        auto bundle = MakeBundle(QStringLiteral("Chatty"), {{QStringLiteral("test:run"), script}},
+                                 {{QStringLiteral("count"), QString::number(c.perRun)},
+                                  {QStringLiteral("pad"), QString(c.padding, QLatin1Char('x'))}});
+        const auto run = [&](int number) {
+            tbHookRun bind;
+            bind.Params = std::make_shared<Dictionary>();
+            bind.Params->SetValue(QStringLiteral("run"), QString::number(number));
+            bundle->Run(QStringLiteral("test:run"), false, QString(), bind);
+        };
+        for (int number = 1; number <= 3; ++number)
+            run(number);
+        const QStringList kept = bundle->StatusLines();
+        qsizetype characters = 0;
+        for (const QString &text : kept)
+            characters += text.size();
+        EXPECT_LE(kept.size(), tbBundle::kMaxStatusLines);
+        EXPECT_LE(characters, tbBundle::kMaxStatusCharacters);
+        ASSERT_GE(kept.size(), 2);
+        EXPECT_TRUE(kept.at(kept.size() - 2).startsWith(QStringLiteral("[Script] 3:%1").arg(c.perRun)));
+
+        wBundle window;
+        window.BundleThread = std::make_shared<tbBundleThread>(bundle, QStringLiteral("test:run"), false, QString());
+        window.tThreadWatcher_Action();
+        EXPECT_EQ(window.TextArea1->toPlainText(), kept.join(QLatin1Char('\n')));
+        // A run while the window watches: its lines each once, and the
+        // window no bigger than what the bundle keeps.
+        run(4);
+        window.tThreadWatcher_Action();
+        const QStringList shown = window.TextArea1->toPlainText().split(QLatin1Char('\n'));
+        const QStringList now = bundle->StatusLines();
+        EXPECT_LE(shown.size(), tbBundle::kMaxStatusLines);
+        ASSERT_GE(shown.size(), 3);
+        EXPECT_EQ(shown.mid(shown.size() - 3), now.mid(now.size() - 3));
+        EXPECT_EQ(shown.count(QStringLiteral("[Script] 4:1") + QString(c.padding, QLatin1Char('x'))), 1);
+        EXPECT_EQ(window.Label1->text(), now.last());
+        window.BundleThread.reset();
+    }
+}
+
 TEST_F(BundleProgressTest, UntickingStopsTheCountdownAndDetailsExpand)
 {
     auto bundle = MakeBundle(QStringLiteral("Quick"), {{QStringLiteral("entry:listJobs"), QStringLiteral("Print \"x\"")}});
@@ -110,22 +167,49 @@ TEST_F(BundleProgressTest, UntickingStopsTheCountdownAndDetailsExpand)
     EXPECT_EQ(window.width(), width);
 }
 
-TEST_F(BundleProgressTest, CancelStopsTheRunAndTheThreadCompletes)
+TEST_F(BundleProgressTest, CancelOrClosingTheWindowStopsTheRunAndTheNextRunWorks)
 {
-    auto ui = std::make_shared<BlockingInputUI>(QStringLiteral("answer"));
-    tbBundleUI::SetCurrent(ui);
-    auto bundle = MakeBundle(QStringLiteral("Slow"),
-                             {{QStringLiteral("entry:listJobs"),
-                               QStringLiteral("Dim s As String = Input(\"?\")\nWhile True\nWend")}});
-    wBundle window;
-    window.BundleThread = std::make_shared<tbBundleThread>(bundle, QStringLiteral("entry:listJobs"), true, QString());
-    window.BundleThread->start();
-    ui->WaitEntered();
-    window.btnCancel->click();
-    window.BundleThread->wait();
-    EXPECT_TRUE(window.BundleThread->Complete());
-    EXPECT_FALSE(bundle->Running());
-    EXPECT_EQ(bundle->GetHookCache(QStringLiteral("entry:listJobs"), true, QString()), QString());
+    // The run waits in a dialog that only an answer or a cancel ends: left
+    // running behind a closed window, it could no longer be stopped, and the
+    // bundle would refuse every later run.
+    const struct {
+        const char *how;
+        void (*stop)(wBundle &);
+    } cases[] = {
+        {"Cancel", [](wBundle &window) { window.btnCancel->click(); }},
+        {"closing the window", [](wBundle &window) { window.close(); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.how);
+        auto ui = std::make_shared<BlockingInputUI>(QStringLiteral("answer"));
+        tbBundleUI::SetCurrent(ui);
+        auto bundle = MakeBundle(QStringLiteral("Slow"),
+                                 {{QStringLiteral("entry:listJobs"),
+                                   QStringLiteral("If Setting(\"ask\") = \"\" Then\n  Print \"J-1\"\nElse\n"
+                                                  "  Dim s As String = Input(\"?\")\n  While True\n  Wend\nEnd If")}},
+                                 {{QStringLiteral("ask"), QStringLiteral("1")}});
+        wBundle window;
+        window.BundleThread = std::make_shared<tbBundleThread>(bundle, QStringLiteral("entry:listJobs"), true, QString());
+        window.BundleThread->start();
+        ui->WaitEntered();
+        c.stop(window);
+        ASSERT_TRUE(window.BundleThread->wait(QDeadlineTimer(30000))) << "the run went on";
+        EXPECT_TRUE(window.BundleThread->Complete());
+        EXPECT_TRUE(window.BundleThread->Outcome().Cancelled);
+        EXPECT_EQ(window.BundleThread->Outcome().ExitCode, -1);
+        EXPECT_FALSE(bundle->Running());
+        EXPECT_EQ(bundle->GetHookCache(QStringLiteral("entry:listJobs"), true, QString()), QString());
+
+        DictionaryRef quick = bundle->Settings();
+        quick->SetValue(QStringLiteral("ask"), QString());
+        tbHookRun bind;
+        bind.Settings = quick;
+        tbBundleThread next(bundle, QStringLiteral("entry:listJobs"), false, QString(), bind);
+        next.start();
+        ASSERT_TRUE(next.wait(QDeadlineTimer(30000)));
+        EXPECT_EQ(next.Outcome().Result, QStringLiteral("J-1\n"));
+        EXPECT_FALSE(next.Outcome().Cancelled);
+    }
 }
 
 TEST_F(BundleProgressTest, AThreadCancelledBeforeItRunsDoesNotRunItsScript)

@@ -557,3 +557,64 @@ TEST(ScriptHostTest, ATimeLimitStopsARunLikeTheBudget)
     EXPECT_EQ(engine.printed, QStringList{QStringLiteral("500500")});
     EXPECT_EQ(engine.State(), ScriptEngine::Complete);
 }
+
+namespace {
+
+// Hands out one host object the test watches: it goes when the script's last
+// hold on it goes.
+class WatchedObjectContext : public ScriptContextBase {
+public:
+    WatchedObjectContext()
+    {
+        AddMethod(QStringLiteral("Function Watched() As JSONItem"), [this](Args) {
+            auto object = std::make_shared<int>(7);
+            watched = object;
+            ++handedOut;
+            return ScriptValue::FromObject(object, QStringLiteral("JSONItem"));
+        });
+    }
+    QString ClassName() const override { return QStringLiteral("WatchedObjectContext"); }
+
+    std::weak_ptr<int> watched;
+    int handedOut = 0;
+};
+
+struct RingCase {
+    const char *name;
+    const char *source;
+    const char *printed;
+};
+
+// Arrays of Variants that hold one another, left behind however the run ends.
+const RingCase kRingCases[] = {
+    {"ItselfDirectly", "Dim a() As Variant\na.Append(Watched())\na.Append(a)\nPrint Str(a(1).Ubound)", "1"},
+    {"ThroughAnother",
+     "Dim a() As Variant\nDim b() As Variant\na.Append(b)\nb.Append(a)\nb.Append(Watched())\nPrint Str(a.Ubound)", "0"},
+    {"MadeInAFunction",
+     "Function Ring() As Integer\n  Dim a() As Variant\n  a.Append(Watched())\n  a.Append(a)\n  Return a.Ubound\nEnd Function\n"
+     "For i As Integer = 1 To 3\n  Print Str(Ring())\nNext",
+     "1\n1\n1"},
+    {"EndedByAnError", "Dim a() As Variant\na.Append(a)\na.Append(Watched())\nPrint \"made\"\nRaise New IOException(\"gone\")",
+     "made"},
+    {"EndedByTheBudget", "Dim a() As Variant\na.Append(a)\na.Append(Watched())\nWhile True\nWend", ""},
+};
+
+class ScriptArrayRingTest : public ::testing::TestWithParam<RingCase> {};
+
+TEST_P(ScriptArrayRingTest, IsFreedWhenTheRunEnds)
+{
+    const RingCase &c = GetParam();
+    ScriptTestEngine engine;
+    WatchedObjectContext context;
+    engine.SetInstructionBudget(100000);
+    engine.RunScript(QString::fromUtf8(c.source), &context);
+    EXPECT_TRUE(engine.compileErrors.empty());
+    EXPECT_EQ(engine.printed.join(QLatin1Char('\n')).toStdString(), c.printed);
+    ASSERT_GT(context.handedOut, 0);
+    EXPECT_TRUE(context.watched.expired());
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripts, ScriptArrayRingTest, ::testing::ValuesIn(kRingCases),
+                         [](const ::testing::TestParamInfo<RingCase> &info) { return std::string(info.param.name); });
+
+} // namespace
