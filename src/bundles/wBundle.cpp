@@ -2,6 +2,7 @@
 
 #include "bundles/tbBundleEngine.h"
 #include "bundles/tbBundleThread.h"
+#include "core/app/tbDuzuzaririr.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -211,8 +212,9 @@ void wBundle::closeEvent(QCloseEvent *event)
 {
     // Closed before the run ends, the run is stopped as Cancel stops it:
     // without its window nothing else could stop it, and its bundle would
-    // refuse every later run until it ended by itself, if ever.
-    if (BundleThread)
+    // refuse every later run until it ended by itself, if ever. A quit
+    // closes the window too, but stops and reports the runs itself.
+    if (BundleThread && !App().Quitting())
         BundleThread->Cancel();
     tThreadWatcher->stop();
     tCloseTimer->stop();

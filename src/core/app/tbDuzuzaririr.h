@@ -44,6 +44,8 @@ public:
     // cancelled. A quit asked for while one is under way only ends the
     // dialogs when the session is ending.
     bool Quit(int exitCode = 0);
+    // A quit is under way: from its confirmation until it ends or is cancelled.
+    bool Quitting() const { return m_quitting; }
 
     // The windows a quit closed, deleted now. They are kept until then: a
     // quit may come inside a dialog's event loop, and a window deleted under
