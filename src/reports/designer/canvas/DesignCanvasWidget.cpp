@@ -831,7 +831,17 @@ void DesignCanvasWidget::ApplyStyle(const PrintStyleRef &style)
 {
     if (!style)
         return;
-    for (const PrintItemRef &item : SelectedItems()) {
+    const PrintItemList selected = SelectedItems();
+    // Recorded like every other edit of the design, so the step can be
+    // undone and the report counts as changed: without it, closing the
+    // window straight after applying a style lost the new look unasked.
+    const bool takesStyles = std::any_of(selected.begin(), selected.end(), [](const PrintItemRef &item) {
+        return dynamic_cast<PrintText *>(item.get()) || dynamic_cast<PrintRect *>(item.get()) ||
+               dynamic_cast<PrintOval *>(item.get());
+    });
+    if (takesStyles)
+        UndoAdd(QStringLiteral("Apply Style"));
+    for (const PrintItemRef &item : selected) {
         if (auto *text = dynamic_cast<PrintText *>(item.get()))
             text->ApplyStyle(*style);
         else if (auto *rect = dynamic_cast<PrintRect *>(item.get()))

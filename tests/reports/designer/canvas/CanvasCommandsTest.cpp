@@ -322,7 +322,26 @@ TEST_F(CanvasCommandsTest, TheStyleMenuOffersEveryStyleWithItsPreviewAndApplying
     EXPECT_EQ(a->ZadaruStyle, QStringLiteral("Title"));
     EXPECT_EQ(oval->LineWidth, 3);
     EXPECT_EQ(line->LineWidth, lineWidthBefore);
-    EXPECT_TRUE(canvas->aroUndo.empty());
+    // One step, holding the looks before the style: undone, they come back,
+    // and the report counts as changed until then.
+    ASSERT_EQ(canvas->aroUndo.size(), 1u);
+    EXPECT_EQ(canvas->aroUndo.back()->Action, QStringLiteral("Apply Style"));
+    int texts = 0;
+    for (const PrintBandRef &band : canvas->aroUndo.back()->Bands)
+        for (const PrintItemRef &kept : band->Items())
+            if (const auto keptText = std::dynamic_pointer_cast<PrintText>(kept)) {
+                ++texts;
+                EXPECT_FALSE(keptText->Bold);
+                EXPECT_NE(keptText->TextSize, 20);
+            }
+    EXPECT_EQ(texts, 1);
+
+    // A selection of items that take no style changes nothing and records
+    // nothing.
+    for (const PrintItemRef &i : PrintItemList{a, text, oval})
+        i->Selected = false;
+    canvas->ApplyStyle(title);
+    EXPECT_EQ(canvas->aroUndo.size(), 1u);
 }
 
 }  // namespace
