@@ -1030,7 +1030,7 @@ TEST_F(ReportsWindowTest, NoControlCoversAnotherAtAnyWidthTheWindowTakes)
     window.show();
     ASSERT_TRUE(DesignerWindows::WaitForExposed(&window));
     QWidget *content = window.Content();
-    for (const int width : {960, 800, 1}) {
+    for (const int width : { 960, 800, 1 }) {
         window.resize(width, 700);
         const int expected = std::max(width, window.minimumSize().width());
         TestEnvironment::ProcessEventsUntil([&] { return window.width() == expected; }, 5000);
