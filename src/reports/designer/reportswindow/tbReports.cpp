@@ -392,6 +392,21 @@ void tbReports::CreateControls()
     for (size_t i = 1; i < std::size(chain); ++i)
         setTabOrder(chain[i - 1], chain[i]);
 
+    // The top row's right-hand controls move with the right edge over the
+    // left-hand buttons, which stay: below the width at which the two groups
+    // stand one gap apart they slid over each other (Filter Data over Page
+    // Setup and Print), so the window is not made narrower than that.
+    int leftEnd = 0;
+    for (QWidget *button : { m_btnNewReport, m_btnOpenReport, m_btnSaveReport, m_btnPageSetup, m_btnPrint })
+        leftEnd = std::max(leftEnd, button->geometry().right() + 1);
+    int rightStart = m_content->width();
+    for (QWidget *control : { static_cast<QWidget *>(m_btnFilterData), static_cast<QWidget *>(m_btnBands),
+             static_cast<QWidget *>(m_btnRelations), static_cast<QWidget *>(m_tbModes) })
+        rightStart = std::min(rightStart, control->x());
+    const int gap = m_btnPrint->x() - (m_btnPageSetup->geometry().right() + 1);
+    m_content->setMinimumWidth(
+        std::max(m_content->minimumWidth(), m_content->width() - (rightStart - leftEnd) + gap));
+
     m_content->installEventFilter(this);
     m_layout->Apply();
 }

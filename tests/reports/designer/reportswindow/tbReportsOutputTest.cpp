@@ -577,10 +577,12 @@ TEST_F(ReportsOutputTest, StoredBoundsApplyOnlyWhenTheyFitTheWindowsScreen)
     // The screen's whole rectangle: applied.
     window->ctlDesigner_WindowSuggestion(screen);
     DesignerWindows::Settle();
-    // (Qt's offscreen screen may add its two-pixel frame.)
+    // (Qt's offscreen screen may add its two-pixel frame.) A screen narrower
+    // than the window's top row gets the window at that row's width.
     const QRect applied = window->geometry();
+    const int width = std::max(screen.width(), window->minimumWidth());
     EXPECT_LE(std::abs(applied.left() - screen.left()) + std::abs(applied.top() - screen.top()), 4);
-    EXPECT_LE(std::abs(applied.width() - screen.width()) + std::abs(applied.height() - screen.height()), 4);
+    EXPECT_LE(std::abs(applied.width() - width) + std::abs(applied.height() - screen.height()), 4);
 
     // New Window: 10 points right of and below the window that asked.
     window->move(100, 80);
