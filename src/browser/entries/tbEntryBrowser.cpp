@@ -2,25 +2,26 @@
 
 #include "browser/entries/EntryBrowserToolbar.h"
 #include "browser/entries/EntryDurationCalculation.h"
-#include "browser/shared/NavIcons.h"
-#include "browser/shared/NavSegments.h"
 #include "browser/entries/tbEntryBrowserHeader.h"
 #include "browser/entries/tbEntryBrowserPublish.h"
 #include "browser/entries/tbEntryBrowserRow.h"
-#include "core/services/AnalyticsService.h"
+#include "browser/shared/NavIcons.h"
+#include "browser/shared/NavSegments.h"
+#include "core/app/tbDuzuzaririr.h"
+#include "core/data/HeldEditsJournal.h"
+#include "core/data/TimeEntries.h"
+#include "core/data/modDuzuzaririr.h"
 #include "core/engine/Engine.h"
 #include "core/menus/MenuBars.h"
-#include "core/data/modDuzuzaririr.h"
-#include "core/data/TimeEntries.h"
-#include "core/app/tbDuzuzaririr.h"
+#include "core/services/AnalyticsService.h"
 #include "core/windows/CoreDialogs.h"
 #include "core/windows/tbLog.h"
-#include "platform/TextFit.h"
 #include "platform/FreedMemory.h"
 #include "platform/MessageBox.h"
 #include "platform/SQLiteDatabase.h"
 #include "platform/ScopeGuard.h"
 #include "platform/Text.h"
+#include "platform/TextFit.h"
 
 #include <QAction>
 #include <QApplication>
@@ -674,6 +675,9 @@ void tbEntryBrowser::DisplayWeek()
     // Edits whose save is still queued are written before their rows go.
     FlushPendingSaves();
     CloseView();
+    // The rows that went held nothing, or the user chose to lose it.
+    m_heldGivenUp = false;
+    JournalHeldEdits();
     ScrollBar1->setMaximum(0);
     if (!WeekRows) {
         // The store has told the user why; nothing of any week is shown.
@@ -908,6 +912,28 @@ void tbEntryBrowser::SaveRowsBeforeTheyGo(const QWidget *focused)
         else if (row->HoldsUnsavedEdit() || (focused && row->isAncestorOf(focused)))
             row->SaveIfChanged();
     }
+    // Those a run before this one could not write, when no row still holds
+    // a refused edit of its own.
+    Engine *engine = App().Engine.get();
+    if (engine && engine->HeldEdits && engine->HeldEdits->HasRecovered() && !HoldsUnsavedEdits())
+        engine->HeldEdits->WriteRecovered(*engine, false);
+}
+
+void tbEntryBrowser::JournalHeldEdits()
+{
+    Engine *engine = App().Engine.get();
+    if (!engine || !engine->HeldEdits)
+        return;
+    QList<modDuzuzaririr::HeldEditsJournal::Edit> edits;
+    if (!m_heldGivenUp) {
+        for (const auto &row : Rows) {
+            if (!row)
+                continue;
+            if (const auto edit = row->HeldEdit())
+                edits.append(*edit);
+        }
+    }
+    engine->HeldEdits->SetHeld(QStringLiteral("tbEntryBrowser"), edits);
 }
 
 bool tbEntryBrowser::HeldEditsKeepTheRows(const QWidget *focused, const QString &goOnCaption)
@@ -920,8 +946,12 @@ bool tbEntryBrowser::HeldEditsKeepTheRows(const QWidget *focused, const QString 
     if (App().Engine && App().Engine->SystemShuttingDown.load())
         return false;
     const auto refusal = modDuzuzaririr::TimeEntries::LastRefusal();
-    return !CoreDialogs::AskLoseHeldEdits(
-        refusal.Why, refusal.WhenSaved, QStringLiteral("Keep Window Open"), goOnCaption);
+    if (!CoreDialogs::AskLoseHeldEdits(
+            refusal.Why, refusal.WhenSaved, QStringLiteral("Keep Window Open"), goOnCaption))
+        return true;
+    m_heldGivenUp = true;
+    JournalHeldEdits();
+    return false;
 }
 
 bool tbEntryBrowser::QuitCancelClose()
@@ -933,6 +963,9 @@ bool tbEntryBrowser::QuitCancelClose()
 void tbEntryBrowser::QuitCancelled()
 {
     m_quitAgreed = false;
+    // The rows stay, and so do the edits they hold.
+    m_heldGivenUp = false;
+    JournalHeldEdits();
 }
 
 tbEntryBrowserRow *tbEntryBrowser::RowForKey(const QString &key) const

@@ -168,6 +168,10 @@ public:
     // the database still refuses some the user is asked whether to lose
     // them. True keeps the window open with the edits.
     bool HeldEditsKeepTheWindow(const QString &goOnCaption);
+    // The edits held now (those of other captures and a refused one on
+    // screen) go to the engine's journal of held edits, which keeps them on
+    // disk; nothing once the user chose to go on without them.
+    void JournalHeldEdits();
 
     bool QuitCancelClose() override;
     void QuitCancelled() override;
@@ -239,6 +243,10 @@ private:
     // Edits the database refused for captures no longer shown, by key:
     // written before the fields next go, shown again on their capture.
     QMap<QString, EntryFields> m_unsaved;
+    // What the database held for each of them when the edit was made.
+    QMap<QString, EntryFields> m_unsavedOver;
+    // The user chose to go on without the held edits.
+    bool m_heldGivenUp = false;
     bool m_prefetchQueued = false;
     // The entry or the duration was clicked while another window was active.
     bool m_fieldClickedSinceInactive = false;
