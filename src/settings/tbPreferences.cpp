@@ -458,6 +458,9 @@ void tbPreferences::CreatePublishingTab()
     connect(popRoundTo, &QComboBox::currentIndexChanged, this, [this] { popRoundTo_Change(); });
     connect(lstPublishTargets, &QListWidget::itemSelectionChanged, this, [this] { lstPublishTargets_Change(); });
     connect(lstTargetSettings, &QTreeWidget::itemDoubleClicked, this, [this] { lstTargetSettings_DoubleClick(); });
+    // Return or Enter on a setting changes it as a double click does, so the
+    // settings can be reached without a mouse.
+    lstTargetSettings->installEventFilter(this);
     connect(btnAddPublishTarget, &QToolButton::clicked, this, [this] { btnAddPublishTarget_Action(); });
     connect(btnRemovePublishTarget, &QToolButton::clicked, this, [this] { btnRemovePublishTarget_Action(); });
 }
@@ -625,6 +628,14 @@ bool tbPreferences::eventFilter(QObject *watched, QEvent *event)
         QScrollBar *bar = scrPublishTranslations->verticalScrollBar();
         if (event->type() == QEvent::Wheel && qobject_cast<QComboBox *>(control) && bar->maximum() > 0) {
             QCoreApplication::sendEvent(bar, event);
+            return true;
+        }
+    }
+    if (watched == lstTargetSettings && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && modifiers == Qt::NoModifier) {
+            lstTargetSettings_DoubleClick();
             return true;
         }
     }
