@@ -82,6 +82,9 @@ tbEntryBrowser::tbEntryBrowser() : QMainWindow(nullptr)
     setMaximumSize(32000, 32000);
     resize(kLayoutWidth, kLayoutHeight);
     s_instance = this;
+    if (App().Engine && App().Engine->HeldEdits)
+        App().Engine->HeldEdits->Watch(
+            QStringLiteral("tbEntryBrowser"), this, [this] { return HeldEditsToKeep(); });
     CreateControls();
     Open();
 }
@@ -90,6 +93,9 @@ tbEntryBrowser::~tbEntryBrowser()
 {
     // The widgets go after this destructor, and the focus moves as they go.
     disconnect(m_focusWatch);
+    // What the rows held stays on disk: only the user's choice drops it.
+    if (App().Engine && App().Engine->HeldEdits)
+        App().Engine->HeldEdits->Unwatch(QStringLiteral("tbEntryBrowser"), this);
     for (const auto &row : Rows) {
         if (row)
             row->UpdatingEntry = true;
@@ -921,19 +927,22 @@ void tbEntryBrowser::SaveRowsBeforeTheyGo(const QWidget *focused)
 
 void tbEntryBrowser::JournalHeldEdits()
 {
-    Engine *engine = App().Engine.get();
-    if (!engine || !engine->HeldEdits)
-        return;
+    if (App().Engine && App().Engine->HeldEdits)
+        App().Engine->HeldEdits->SetHeld(QStringLiteral("tbEntryBrowser"), HeldEditsToKeep());
+}
+
+QList<modDuzuzaririr::HeldEditsJournal::Edit> tbEntryBrowser::HeldEditsToKeep() const
+{
     QList<modDuzuzaririr::HeldEditsJournal::Edit> edits;
-    if (!m_heldGivenUp) {
-        for (const auto &row : Rows) {
-            if (!row)
-                continue;
-            if (const auto edit = row->HeldEdit())
-                edits.append(*edit);
-        }
+    if (m_heldGivenUp)
+        return edits;
+    for (const auto &row : Rows) {
+        if (!row)
+            continue;
+        if (const auto edit = row->HeldEdit())
+            edits.append(*edit);
     }
-    engine->HeldEdits->SetHeld(QStringLiteral("tbEntryBrowser"), edits);
+    return edits;
 }
 
 bool tbEntryBrowser::HeldEditsKeepTheRows(const QWidget *focused, const QString &goOnCaption)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/data/HeldEditsJournal.h"
 #include "core/services/WindowCloseQuestion.h"
 #include "platform/Date.h"
 #include "platform/RecordSet.h"
@@ -138,6 +139,7 @@ public:
     // which keeps them on disk; nothing once the user chose to go on
     // without them.
     void JournalHeldEdits();
+    QList<modDuzuzaririr::HeldEditsJournal::Edit> HeldEditsToKeep() const;
 
     bool QuitCancelClose() override;
     void QuitCancelled() override;

@@ -148,12 +148,17 @@ tbBrowser::tbBrowser() : QMainWindow(nullptr)
     // Quitting does not close the window: what was typed and not yet saved
     // is written before the application ends.
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { SaveBeforeTheFieldsGo(true); });
+    if (Engine *engine = TheEngine(); engine && engine->HeldEdits)
+        engine->HeldEdits->Watch(QStringLiteral("tbBrowser"), this, [this] { return HeldEditsToKeep(); });
 }
 
 tbBrowser::~tbBrowser()
 {
     if (g_browser == this)
         g_browser = nullptr;
+    // What it held stays on disk: only the user's choice drops it.
+    if (Engine *engine = TheEngine(); engine && engine->HeldEdits)
+        engine->HeldEdits->Unwatch(QStringLiteral("tbBrowser"), this);
     // The style's cached pieces of this window's controls go too (a window
     // still open only draws its own again), then, once the decoded pictures
     // have gone with the members after this body, the heap's freed pages.
@@ -1353,24 +1358,27 @@ bool tbBrowser::HeldEditsKeepTheWindow(const QString &goOnCaption)
 
 void tbBrowser::JournalHeldEdits()
 {
-    Engine *engine = TheEngine();
-    if (!engine || !engine->HeldEdits)
-        return;
+    if (Engine *engine = TheEngine(); engine && engine->HeldEdits)
+        engine->HeldEdits->SetHeld(QStringLiteral("tbBrowser"), HeldEditsToKeep());
+}
+
+QList<modDuzuzaririr::HeldEditsJournal::Edit> tbBrowser::HeldEditsToKeep() const
+{
     using Journal = modDuzuzaririr::HeldEditsJournal;
     QList<Journal::Edit> edits;
+    if (m_heldGivenUp)
+        return edits;
     const auto fieldsOf = [](const EntryFields &fields) {
         return Journal::Fields { fields.ActivityId, fields.Entry, DurationText::Currency(fields.Duration) };
     };
-    if (!m_heldGivenUp) {
-        for (auto held = m_unsaved.cbegin(); held != m_unsaved.cend(); ++held)
-            edits.append(
-                { held.key(), held.key(), fieldsOf(m_unsavedOver.value(held.key())), fieldsOf(*held) });
-        if (ImageDateTime && m_saveFailed && EntryChanged()
-            && !m_unsaved.contains(ImageDateTime->SQLDateTime()))
-            edits.append({ ImageDateTime->SQLDateTime(), ImageDateTime->SQLDateTime(),
-                fieldsOf(m_loadedEntry), fieldsOf(CurrentFields()) });
-    }
-    engine->HeldEdits->SetHeld(QStringLiteral("tbBrowser"), edits);
+    for (auto held = m_unsaved.cbegin(); held != m_unsaved.cend(); ++held)
+        edits.append({ held.key(), held.key(), fieldsOf(m_unsavedOver.value(held.key())), fieldsOf(*held) });
+    // A save under way counts: its refusal box may wait for the user.
+    if (ImageDateTime && (m_saveFailed || m_saving) && EntryChanged()
+        && !m_unsaved.contains(ImageDateTime->SQLDateTime()))
+        edits.append({ ImageDateTime->SQLDateTime(), ImageDateTime->SQLDateTime(), fieldsOf(m_loadedEntry),
+            fieldsOf(CurrentFields()) });
+    return edits;
 }
 
 bool tbBrowser::QuitCancelClose()

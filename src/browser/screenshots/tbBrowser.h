@@ -1,8 +1,9 @@
 #pragma once
 
+#include "browser/screenshots/CaptureView.h"
 #include "browser/screenshots/ImageSetList.h"
 #include "browser/screenshots/PictureCache.h"
-#include "browser/screenshots/CaptureView.h"
+#include "core/data/HeldEditsJournal.h"
 #include "core/services/WindowCloseQuestion.h"
 #include "platform/Date.h"
 
@@ -172,6 +173,7 @@ public:
     // screen) go to the engine's journal of held edits, which keeps them on
     // disk; nothing once the user chose to go on without them.
     void JournalHeldEdits();
+    QList<modDuzuzaririr::HeldEditsJournal::Edit> HeldEditsToKeep() const;
 
     bool QuitCancelClose() override;
     void QuitCancelled() override;

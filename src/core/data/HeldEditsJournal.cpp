@@ -91,6 +91,26 @@ void HeldEditsJournal::SetHeld(const QString &owner, const QList<Edit> &edits)
     Rewrite();
 }
 
+void HeldEditsJournal::Watch(const QString &owner, const void *window, std::function<QList<Edit>()> held)
+{
+    m_watched.insert(owner, { window, std::move(held) });
+}
+
+void HeldEditsJournal::Unwatch(const QString &owner, const void *window)
+{
+    const auto watched = m_watched.constFind(owner);
+    if (watched != m_watched.constEnd() && watched->Window == window)
+        m_watched.remove(owner);
+}
+
+void HeldEditsJournal::Refresh()
+{
+    // A copy: a window may go while it is asked.
+    const auto watched = m_watched;
+    for (auto window = watched.cbegin(); window != watched.cend(); ++window)
+        SetHeld(window.key(), window->Held());
+}
+
 QList<HeldEditsJournal::Edit> HeldEditsJournal::AllHeld() const
 {
     QList<Edit> all;

@@ -5,6 +5,8 @@
 #include <QMap>
 #include <QString>
 
+#include <functional>
+
 class Engine;
 
 namespace modDuzuzaririr {
@@ -54,6 +56,14 @@ public:
     void SetHeld(const QString &owner, const QList<Edit> &edits);
     // Every edit held on disk, the recovered ones first.
     QList<Edit> AllHeld() const;
+    // A window tells how to ask it for the edits it holds, so that a refusal
+    // puts them on disk before its box waits for the user (a process killed
+    // meanwhile loses nothing); Refresh asks every window that told.
+    // window: which one told (a window closed late must not take the
+    // place of the next one under the same owner).
+    void Watch(const QString &owner, const void *window, std::function<QList<Edit>()> held);
+    void Unwatch(const QString &owner, const void *window);
+    void Refresh();
 
     // Reads the file a run before this one left. A file that does not read
     // is logged, renamed aside ("held-edits.json.unread-" and the time) and
@@ -76,6 +86,11 @@ private:
     QString m_path;
     // By owner; the recovered edits under kRecovered.
     QMap<QString, QList<Edit>> m_held;
+    struct Watched {
+        const void *Window = nullptr;
+        std::function<QList<Edit>()> Held;
+    };
+    QMap<QString, Watched> m_watched;
     QByteArray m_onDisk;
 };
 

@@ -505,8 +505,15 @@ TEST_F(EntryBrowserRowTest, AnEditStillRefusedWhenTheProcessEndsIsWrittenAtTheNe
         E().TimeDB->SetBusyTimeout(0);
         row.txtEntry->setText(QStringLiteral("Typed while locked"));
         row.txtStartTime->setText(QString::fromLatin1(c.start));
+        // A kill while the refusal's box waits for the user loses nothing.
+        bool onDiskUnderTheBox = false;
+        Dialogs.WhenAsked([&](const DialogRecord &) {
+            onDiskUnderTheBox = E().HeldEdits->AllHeld().size() == 1 && QFile::exists(E().HeldEdits->Path());
+        });
         LeaveField(row.txtEntry);
+        Dialogs.WhenAsked(nullptr);
         ASSERT_TRUE(row.HoldsUnsavedEdit());
+        EXPECT_TRUE(onDiskUnderTheBox);
         if (c.sessionEnds) {
             const AfterQuit afterQuit;
             App().SessionEnding(QStringLiteral("SIGTERM"));

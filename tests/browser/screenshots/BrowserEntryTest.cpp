@@ -348,12 +348,21 @@ TEST_F(BrowserEntryTest, EntriesRefusedWhenTheProcessIsKilledAreWrittenAfterTheN
     std::optional<DatabaseLockedElsewhere> lock(App().Engine->TimeDB);
     {
         tbBrowser &b = Open();
+        // A kill while a refusal's box waits for the user loses nothing.
+        QList<qsizetype> onDiskUnderTheBox;
+        dialogs.WhenAsked([&](const DialogRecord &) {
+            onDiskUnderTheBox << (QFile::exists(App().Engine->HeldEdits->Path())
+                    ? App().Engine->HeldEdits->AllHeld().size()
+                    : 0);
+        });
         b.txtEntry->setText(QStringLiteral("Planning"));
         b.txtEntry_LostFocus();
         b.GoNext();
         b.txtEntry->setText(QStringLiteral("Review"));
         b.txtEntry_LostFocus();
         ASSERT_EQ(dialogs.Count(), 2);
+        dialogs.WhenAsked(nullptr);
+        EXPECT_EQ(onDiskUnderTheBox, (QList<qsizetype> { 1, 2 }));
         // Nothing of the close or the quit runs: the objects simply go.
         delete &b;
     }
