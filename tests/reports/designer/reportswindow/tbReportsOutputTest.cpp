@@ -184,8 +184,30 @@ protected:
         return pdf;
     }
 
+    // Watches the progress dialog of an export, a print or a mail: each of
+    // its steps is counted in `steps`, checked to be modal to the window and
+    // its text kept in `progressLabel`; at step `cancelAt` its Cancel is
+    // pressed as a user would.
+    void CancelProgressAt(int cancelAt)
+    {
+        ExportProgress::Watcher = [this, cancelAt](QProgressDialog &dialog) {
+            ++steps;
+            progressLabel = dialog.labelText();
+            EXPECT_EQ(dialog.windowModality(), Qt::WindowModal);
+            EXPECT_EQ(dialog.parentWidget() ? dialog.parentWidget()->window() : nullptr, window.get());
+            if (steps == cancelAt) {
+                auto *cancel = dialog.findChild<QPushButton *>();
+                ASSERT_TRUE(cancel);
+                EXPECT_EQ(cancel->text(), QStringLiteral("Cancel"));
+                cancel->click();
+            }
+        };
+    }
+
     std::unique_ptr<tbReports> window;
     std::shared_ptr<QMR_Zadaru::Document> document;
+    int steps = 0;
+    QString progressLabel;
     QStringList opened;
     decltype(tbReports::PrintDialog) keepPrint;
     decltype(tbReports::PageSetupDialog) keepSetup;
@@ -430,18 +452,7 @@ TEST_F(ReportsOutputTest, AnExportOrPrintCancelledAtItsProgressDialogWritesNothi
     ASSERT_EQ(document->PageCount(), 10);
     tbReports::PageSetupDialog = [](PrinterSetup &, QWidget *) { return true; };
     constexpr int cancelAt = 3;
-    int steps = 0;
-    ExportProgress::Watcher = [&](QProgressDialog &dialog) {
-        ++steps;
-        EXPECT_EQ(dialog.windowModality(), Qt::WindowModal);
-        EXPECT_EQ(dialog.parentWidget() ? dialog.parentWidget()->window() : nullptr, window.get());
-        if (steps == cancelAt) {
-            auto *cancel = dialog.findChild<QPushButton *>();
-            ASSERT_TRUE(cancel);
-            EXPECT_EQ(cancel->text(), QStringLiteral("Cancel"));
-            cancel->click();
-        }
-    };
+    CancelProgressAt(cancelAt);
     const ScopeGuard unwatch([] { ExportProgress::Watcher = nullptr; });
 
     struct Case {
@@ -546,24 +557,13 @@ TEST_F(ReportsOutputTest, AnEmailCancelledWhileItsPDFIsMadeSendsNothing)
     });
     ASSERT_EQ(QDir::tempPath(), temporary);
     constexpr int cancelAt = 3;
-    int steps = 0;
-    ExportProgress::Watcher = [&](QProgressDialog &dialog) {
-        ++steps;
-        EXPECT_EQ(dialog.windowModality(), Qt::WindowModal);
-        EXPECT_EQ(dialog.parentWidget() ? dialog.parentWidget()->window() : nullptr, window.get());
-        EXPECT_TRUE(dialog.labelText().contains(QStringLiteral("boss@example.org")));
-        if (steps == cancelAt) {
-            auto *cancel = dialog.findChild<QPushButton *>();
-            ASSERT_TRUE(cancel);
-            EXPECT_EQ(cancel->text(), QStringLiteral("Cancel"));
-            cancel->click();
-        }
-    };
+    CancelProgressAt(cancelAt);
     const ScopeGuard unwatch([] { ExportProgress::Watcher = nullptr; });
 
     DialogRecorder recorder;
     window->HandleExportEMailPDF();
     EXPECT_EQ(steps, cancelAt);
+    EXPECT_TRUE(progressLabel.contains(QStringLiteral("boss@example.org"))) << progressLabel.toStdString();
     EXPECT_EQ(pane->sock_email()->Pending(), 0);
     EXPECT_FALSE(pane->MailProgress());
     EXPECT_EQ(recorder.Count(), 0);
