@@ -50,7 +50,9 @@ Engine::Engine(const QString &dataFolder)
     if (GA)
         GA->Run();
     // Diagnostic messages that are shown bring up this log window.
-    BAHelper::SetShowLogWindow([] { tbLog::Instance().ShowAndScrollToBottom(); });
+    BAHelper::SetShowLogWindow([](BAHelper::Cause cause) {
+        tbLog::Instance().ShowAndScrollToBottom(cause == BAHelper::Cause::Unexpected);
+    });
 }
 
 Engine::~Engine()

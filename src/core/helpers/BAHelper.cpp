@@ -12,7 +12,7 @@ namespace BAHelper {
 
 namespace {
 QMutex g_seamLock;
-std::function<void()> g_showLogWindow;
+std::function<void(Cause)> g_showLogWindow;
 }  // namespace
 
 QString GetStr(const NamedStrings &store, const QString &key)
@@ -22,24 +22,24 @@ QString GetStr(const NamedStrings &store, const QString &key)
     return value;
 }
 
-void SetShowLogWindow(std::function<void()> showAndScrollToBottom)
+void SetShowLogWindow(std::function<void(Cause)> showAndScrollToBottom)
 {
     QMutexLocker lock(&g_seamLock);
     g_showLogWindow = std::move(showAndScrollToBottom);
 }
 
-void DebugLog(const QString &text, bool show)
+void DebugLog(const QString &text, bool show, Cause cause)
 {
     SystemLog::Write(text);
     if (!show)
         return;
-    std::function<void()> showLogWindow;
+    std::function<void(Cause)> showLogWindow;
     {
         QMutexLocker lock(&g_seamLock);
         showLogWindow = g_showLogWindow;
     }
     if (showLogWindow)
-        MainThread::Run(showLogWindow);
+        MainThread::Run([&] { showLogWindow(cause); });
     MessageBox(text);
 }
 

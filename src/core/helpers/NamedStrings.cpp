@@ -170,7 +170,8 @@ bool NamedStrings::Save(const std::optional<QFileInfo> &file)
     if (!m_saveFailing) {
         m_saveFailing = true;
         QApplication::beep();
-        BAHelper::DebugLog(QStringLiteral("Can't create the text file \"") + path + QStringLiteral("\""), true);
+        BAHelper::DebugLog(QStringLiteral("Can't create the text file \"") + path + QStringLiteral("\""), true,
+                           BAHelper::Cause::Told);
     }
     return false;
 }

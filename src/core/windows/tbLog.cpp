@@ -219,12 +219,12 @@ void tbLog::ScrollToBottom()
     ScrollTextToEnd();
 }
 
-void tbLog::ShowAndScrollToBottom()
+void tbLog::ShowAndScrollToBottom(bool notice)
 {
     show();
     raise();
     activateWindow();
-    if (!g_noticeShown) {
+    if (notice && !g_noticeShown) {
         g_noticeShown = true;
         if (Engine *engine = App().Engine.get()) {
             const QString stars(40, QLatin1Char('*'));

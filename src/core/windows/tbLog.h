@@ -21,8 +21,9 @@ public:
     static tbLog *Existing();
 
     // Shows the window, writes the support notice into the log once per run, and
-    // scrolls to the end.
-    void ShowAndScrollToBottom();
+    // scrolls to the end. Without the notice where the error shown has a known
+    // cause the user has been told: a request to send it in would mislead.
+    void ShowAndScrollToBottom(bool notice = true);
     void ScrollToBottom();
     void RenderLog();
 

@@ -2,12 +2,15 @@
 #include "core/QStringPrinter.h"
 
 #include "core/services/CoreServices.h"
+#include "core/helpers/BAHelper.h"
 #include "core/helpers/NamedStrings.h"
 #include "core/services/StandIns.h"
 #include "platform/Clock.h"
 #include "platform/RuntimeException.h"
 #include "core/CoreDialogAnswers.h"
+#include "core/windows/tbLog.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QTextStream>
@@ -438,6 +441,37 @@ private:
     int m_fd;
     int m_watch;
 };
+
+// Its own suite: the log window's request for a report comes once per
+// process, so an earlier test that showed it would hide the fault.
+TEST(EngineSettingsSaveFailure, AnUnwritableFileIsToldWithoutAskingForAReport)
+{
+    FakeClock clock{QDateTime(QDate(2026, 3, 9), QTime(10, 15, 30))};
+    clock.Install();
+    const QString folder = TestEnvironment::NewFolder(QStringLiteral("data"));
+    CoreDialogAnswers dialogs;
+    Engine &engine = EngineTestHelper::Create(folder);
+    engine.LoadSettings();
+    ASSERT_FALSE(tbLog::NoticeShown());
+    // The file's name taken by a folder: no write gets through, even as root.
+    ASSERT_TRUE(QFile::remove(engine.PrefsFile));
+    ASSERT_TRUE(QDir().mkpath(engine.PrefsFile));
+
+    engine.SetInterval(90);  // a change is saved at once
+    ASSERT_EQ(dialogs.Shown().size(), 1);
+    EXPECT_EQ(dialogs.Shown()[0], QStringLiteral("Can't create the text file \"") + engine.PrefsFile + QStringLiteral("\""));
+    ASSERT_NE(tbLog::Existing(), nullptr);
+    EXPECT_TRUE(tbLog::Existing()->isVisible());
+    EXPECT_TRUE(Messages(engine).filter(QStringLiteral("unexpected error")).isEmpty());
+    EXPECT_FALSE(tbLog::NoticeShown());
+
+    // A fault of unknown cause still asks for the report.
+    BAHelper::DebugLog(QStringLiteral("something else went wrong"), true);
+    EXPECT_EQ(Messages(engine).filter(QStringLiteral("   The application has run into an unexpected error.")).size(), 1);
+    tbLog::Existing()->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EngineTestHelper::Stop();
+}
 
 }  // namespace
 

@@ -96,7 +96,7 @@ TEST(BAHelper, DebugLogWritesToTheSystemLogOnly)
 {
     DialogRecorder recorder;
     int windowShown = 0;
-    BAHelper::SetShowLogWindow([&] { ++windowShown; });
+    BAHelper::SetShowLogWindow([&](BAHelper::Cause) { ++windowShown; });
     StderrCapture capture;
     BAHelper::DebugLog(QStringLiteral("publish: no bundle for \"Harvest\""), false);
     EXPECT_EQ(capture.Text(), QStringLiteral("publish: no bundle for \"Harvest\"\n"));
@@ -109,7 +109,7 @@ TEST(BAHelper, DebugLogWithShowBringsUpTheLogWindowAndABox)
 {
     DialogRecorder recorder;
     std::vector<QString> order;
-    BAHelper::SetShowLogWindow([&] {
+    BAHelper::SetShowLogWindow([&](BAHelper::Cause) {
         order.push_back(QStringLiteral("window, ") + QString::number(recorder.Count()) + QStringLiteral(" boxes"));
     });
     StderrCapture capture;
