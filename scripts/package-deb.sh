@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the Debian package from a Release build and checks it the way a user
-# meets it: lintian (no errors allowed), then, as root, apt-get install of the
+# meets it: lintian (no errors, and the program hardened and stripped as
+# Debian's own builds are), then, as root, apt-get install of the
 # package, a short start of the installed program under Xvfb, and apt-get
 # remove. Prints the lintian report and the package's path.
 #   scripts/package-deb.sh            build, check, install, start, remove
@@ -24,10 +25,16 @@ echo "package: $deb"
 dpkg-deb --field "$deb"
 
 echo "lintian:"
-report=$(lintian --tag-display-limit 0 "$deb" 2>&1 || true)
+report=$(lintian --display-info --tag-display-limit 0 "$deb" 2>&1 | grep -v 'running with root privileges' || true)
 echo "${report:-  (nothing)}"
 if grep -q '^E:' <<<"$report"; then
   echo "package-deb: lintian reports errors" >&2
+  exit 1
+fi
+# Only informational to lintian, but a program built without its
+# distribution's hardening or stripped by half is a packaging fault.
+if grep -E '^[EWI]: .* (hardening-[a-z-]+|binary-has-unneeded-section) ' <<<"$report"; then
+  echo "package-deb: the program is not hardened or not stripped as Debian builds it" >&2
   exit 1
 fi
 

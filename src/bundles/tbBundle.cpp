@@ -105,6 +105,22 @@ QString ValueText(const Variant &value)
     return value.StringValue();
 }
 
+// Why a manifest names no bundle, starting with the file's name.
+QString ManifestProblem(const plist &manifest, const QString &fileName)
+{
+    if (!manifest.readProblem.isEmpty())
+        return fileName + QLatin1Char(' ') + manifest.readProblem;
+    const QString key = QStringLiteral("name");
+    const QString type = manifest.root ? manifest.root->types.Lookup(key) : QString();
+    if (type.isEmpty())
+        return fileName + QStringLiteral(" has no \"name\"");
+    if (type.compare(QLatin1String("dict"), Qt::CaseInsensitive) == 0
+        || type.compare(QLatin1String("array"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("the \"name\" in ") + fileName + QStringLiteral(" is a <") + type
+            + QStringLiteral(">, not a text");
+    return QStringLiteral("the \"name\" in ") + fileName + QStringLiteral(" is empty");
+}
+
 }  // namespace
 
 template <class F> auto tbBundle::WaitForUser(F &&wait)
@@ -138,6 +154,8 @@ tbBundle::tbBundle(const QString &manifestFile)
     m_settings = m_defaults->Clone();
     Hooks = ScalarEntries(root, QStringLiteral("hooks"));
     Loaded = !m_name.isEmpty();
+    if (!Loaded)
+        LoadProblem = ManifestProblem(manifest, QFileInfo(manifestFile).fileName());
     Devices.push_back(nullptr);
     RegisterMethods();
 }

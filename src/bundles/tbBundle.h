@@ -116,6 +116,8 @@ public:
     QString BundleItem;   // the bundle folder
     QString UUID;
     bool Loaded = false;
+    // Why Loaded is false, for the log: what is wrong with the manifest.
+    QString LoadProblem;
     DictionaryRef Hooks;
 
     // ---- hook runs ----

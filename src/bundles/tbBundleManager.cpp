@@ -166,7 +166,8 @@ void tbBundleManager::LoadBundles(const QString &folder)
             continue;
         auto bundle = std::make_shared<tbBundle>(manifest);
         if (!bundle->Loaded) {
-            tbBundleEngine::Log(QStringLiteral("Unable to load bundle: ") + ShellPath(item.absoluteFilePath()));
+            tbBundleEngine::Log(QStringLiteral("Unable to load bundle: ") + ShellPath(item.absoluteFilePath())
+                + QStringLiteral(" (") + bundle->LoadProblem + QLatin1Char(')'));
             continue;
         }
         const auto same = std::find_if(Bundles.begin(), Bundles.end(), [&bundle](const tbBundleRef &loaded) {

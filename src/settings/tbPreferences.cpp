@@ -28,6 +28,7 @@
 #include <QFileInfo>
 #include <QFrame>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -218,6 +219,9 @@ void tbPreferences::CreateControls()
     txtFocus = new QLineEdit(this);
     txtFocus->setObjectName(QStringLiteral("txtFocus"));
     txtFocus->setGeometry(44, -101, 80, 22);
+    // It lies outside the window: a Tab that landed on it left the user
+    // typing into nothing they could see.
+    txtFocus->setFocusPolicy(Qt::NoFocus);
 
     connect(TabPanel1, &QTabWidget::currentChanged, this, [this](int value) { TabPanel1_Change(value); });
     ShowLayerOf(0);
@@ -565,6 +569,25 @@ void tbPreferences::Event_Close()
         wBundle::ActivityListEnabler() = nullptr;
         s_instance = nullptr;
     }
+}
+
+void tbPreferences::keyPressEvent(QKeyEvent *event)
+{
+    // The tabs' controls lie on layers beside the tab panel, not inside it,
+    // so the keys that turn its pages reach the window instead of the panel.
+    const bool control = event->modifiers().testFlag(Qt::ControlModifier);
+    int step = 0;
+    if (control && (event->key() == Qt::Key_Tab || event->key() == Qt::Key_PageDown))
+        step = 1;
+    else if (control && (event->key() == Qt::Key_Backtab || event->key() == Qt::Key_PageUp))
+        step = -1;
+    if (step == 0) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    const int count = TabPanel1->count();
+    TabPanel1->setCurrentIndex((TabPanel1->currentIndex() + step + count) % count);
+    event->accept();
 }
 
 bool tbPreferences::eventFilter(QObject *watched, QEvent *event)

@@ -1,8 +1,11 @@
 #include "bundles/BundleTestSupport.h"
+#include "bundles/plist/plist.h"
 #include "bundles/tbBundleManager.h"
 
 #include <QCoreApplication>
 #include <QThread>
+
+#include <unistd.h>
 
 namespace {
 
@@ -144,9 +147,94 @@ TEST_F(BundleRegistryTest, LaterPlacesReplaceEarlierBundlesOfTheSameName)
     EXPECT_TRUE(log.contains(QStringLiteral("Loaded bundle: Alpha from ") + alphaPath));
     EXPECT_TRUE(log.contains(QStringLiteral("Unload bundle: Alpha from ") + alphaPath));
     EXPECT_TRUE(log.contains(QStringLiteral("Unable to load bundle: ")
-                             + tbBundleManager::ShellPath(Data + QStringLiteral("/Bundles/Nameless.tbbundle"))));
+        + tbBundleManager::ShellPath(Data + QStringLiteral("/Bundles/Nameless.tbbundle"))
+        + QStringLiteral(" (info.plist has no \"name\")")));
     EXPECT_FALSE(LogHas(QStringLiteral("Empty.tbbundle"), mark));
     EXPECT_FALSE(LogHas(QStringLiteral("plain.tbbundle"), mark));
+}
+
+// The line names the bundle folder, as it always has, and then what is wrong
+// with its manifest: the one place a bundle's writer learns it.
+TEST_F(BundleRegistryTest, ABundleThatCannotLoadSaysWhyInItsLogLine)
+{
+    const QString bundles = Data + QStringLiteral("/Bundles");
+    const auto manifest = [](const QString &entries) {
+        return QStringLiteral("<?xml version=\"1.0\"?>\n<plist version=\"1.0\">\n<dict>\n") + entries
+            + QStringLiteral("</dict>\n</plist>\n");
+    };
+    const struct {
+        const char *folder;
+        QByteArray manifest; // none: info.plist is a folder
+        const char *why; // the reason with its ")", or the start of one the reader words
+    } cases[] = {
+        { "No name", manifest(QStringLiteral("<key>uuid</key><string>u</string>\n")).toUtf8(),
+            "info.plist has no \"name\")" },
+        { "Empty name", manifest(QStringLiteral("<key>name</key><string></string>\n")).toUtf8(),
+            "the \"name\" in info.plist is empty)" },
+        { "Name as a dictionary",
+            manifest(QStringLiteral("<key>name</key><dict><key>a</key><string>b</string></dict>\n")).toUtf8(),
+            "the \"name\" in info.plist is a <dict>, not a text)" },
+        { "Name as an array",
+            manifest(QStringLiteral("<key>name</key><array><string>b</string></array>\n")).toUtf8(),
+            "the \"name\" in info.plist is a <array>, not a text)" },
+        { "Not XML", QByteArray("name = Sync\n"), "info.plist is not a property list: " },
+        { "Cut off",
+            QByteArray("<?xml version=\"1.0\"?>\n<plist version=\"1.0\">\n<dict>\n<key>name</key><string>X"),
+            "info.plist is not a property list: " },
+        { "Broken binary", QByteArray("bplist00\x01\x02\x03", 11),
+            "info.plist is not a readable binary property list: " },
+        { "Manifest is a folder", QByteArray(), "info.plist is not a file)" },
+        { "Too large", QByteArray(int(plist::MaxFileSize) + 1, ' '),
+            "info.plist is larger than a property list may be (8 MiB))" },
+    };
+    for (const auto &c : cases) {
+        const QString folder
+            = bundles + QLatin1Char('/') + QString::fromLatin1(c.folder) + QStringLiteral(".tbbundle");
+        if (c.manifest.isNull()) {
+            QDir().mkpath(folder + QStringLiteral("/info.plist"));
+            continue;
+        }
+        QDir().mkpath(folder);
+        QFile file(folder + QStringLiteral("/info.plist"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(c.manifest);
+    }
+    QString locked;
+    if (geteuid() != 0) {
+        // Root reads the file all the same.
+        locked = bundles + QStringLiteral("/Unreadable.tbbundle");
+        WriteFile(locked + QStringLiteral("/info.plist"),
+            manifest(QStringLiteral("<key>name</key><string>U</string>\n")));
+        QFile::setPermissions(locked + QStringLiteral("/info.plist"), QFileDevice::WriteOwner);
+    }
+
+    const auto mark = LogMark();
+    tbBundleManager manager(AppFile, Data);
+    EXPECT_TRUE(manager.Bundles.empty());
+    const QStringList log = LogFrom(mark);
+    const auto lineFor = [&log](const QString &folder) {
+        const QString start = QStringLiteral("Unable to load bundle: ") + tbBundleManager::ShellPath(folder)
+            + QStringLiteral(" (");
+        const QStringList lines = log.filter(start);
+        return lines.size() == 1 && lines.front().startsWith(start) ? lines.front().mid(start.size())
+                                                                    : QString();
+    };
+    for (const auto &c : cases) {
+        const QString why = lineFor(
+            bundles + QLatin1Char('/') + QString::fromLatin1(c.folder) + QStringLiteral(".tbbundle"));
+        const QString expected = QString::fromUtf8(c.why);
+        if (expected.endsWith(QLatin1Char(')'))) {
+            EXPECT_EQ(why, expected) << c.folder;
+            continue;
+        }
+        // The reader's own words follow.
+        EXPECT_TRUE(why.startsWith(expected)) << c.folder << ": " << why.toStdString();
+        EXPECT_TRUE(why.endsWith(QLatin1Char(')'))) << c.folder << ": " << why.toStdString();
+        EXPECT_GT(why.size(), expected.size() + 1) << c.folder << ": " << why.toStdString();
+    }
+    if (!locked.isEmpty()) {
+        EXPECT_EQ(lineFor(locked), QStringLiteral("info.plist cannot be read: Permission denied)"));
+    }
 }
 
 TEST_F(BundleRegistryTest, StartupRunsEveryBundleInTurnAndSurvivesAFailingOne)

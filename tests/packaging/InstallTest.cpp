@@ -2,6 +2,7 @@
 // prefix (through DESTDIR) and checked with the freedesktop.org tools made for
 // each file.
 #include "core/app/BuildSettings.h"
+#include "packaging/ToolRun.h"
 #include "platform/AutostartEntry.h"
 #include "platform/DesktopIdentity.h"
 #include "support/TestEnvironment.h"
@@ -17,30 +18,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-struct ToolRun {
-    int exitCode = -1;
-    QString output;  // standard output and error together
-};
-
-ToolRun RunTool(const QString &program, const QStringList &arguments,
-            const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
-{
-    QProcess process;
-    process.setProcessEnvironment(environment);
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(program, arguments);
-    ToolRun run;
-    if (!process.waitForStarted(30000)) {
-        run.output = program + QStringLiteral(": ") + process.errorString();
-        return run;
-    }
-    process.waitForFinished(300000);
-    run.output = QString::fromLocal8Bit(process.readAll());
-    if (process.exitStatus() == QProcess::NormalExit)
-        run.exitCode = process.exitCode();
-    return run;
-}
 
 QString ReadText(const QString &path)
 {
@@ -62,15 +39,18 @@ protected:
 
     // `cmake --install` of the build into the prefix, through DESTDIR when one
     // is given (as a package is made) or else straight into it.
-    static ToolRun Install(const QString &prefix, const QString &destdir = QString())
+    // A stripped install is the one a package is made from.
+    static ToolRun Install(const QString &prefix, const QString &destdir = QString(), bool strip = false)
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.remove(QStringLiteral("DESTDIR"));
         if (!destdir.isEmpty())
             environment.insert(QStringLiteral("DESTDIR"), destdir);
-        return RunTool(QStringLiteral(TB_CMAKE_COMMAND),
-            { QStringLiteral("--install"), QStringLiteral(TB_BUILD_DIR), QStringLiteral("--prefix"), prefix },
-            environment);
+        QStringList arguments { QStringLiteral("--install"), QStringLiteral(TB_BUILD_DIR),
+            QStringLiteral("--prefix"), prefix };
+        if (strip)
+            arguments.append(QStringLiteral("--strip"));
+        return RunTool(QStringLiteral(TB_CMAKE_COMMAND), arguments, environment);
     }
 
     static QString Share(const QString &path) { return s_prefix + QStringLiteral("/share/") + path; }
@@ -162,6 +142,20 @@ TEST_F(InstallTest, EverythingLandsUnderTheDestdirAndPrefix)
     // Installed for a package, no MIME database built from the type's file
     // comes along: it would clash with the system's own.
     EXPECT_EQ(s_mimeFolder.join(QLatin1Char(' ')).toStdString(), "packages");
+}
+
+TEST_F(InstallTest, AStrippedInstallKeepsNeitherSymbolsNorCompilerNotes)
+{
+    const QString root = TestEnvironment::NewFolder(QStringLiteral("stripped"));
+    const ToolRun install = Install(QStringLiteral("/usr"), root, true);
+    ASSERT_EQ(install.exitCode, 0) << install.output.toStdString();
+    const QString program = root + QStringLiteral("/usr/bin/tbDuzuzaririr");
+    const ToolRun sections
+        = RunTool(QStringLiteral("readelf"), { QStringLiteral("-S"), QStringLiteral("-W"), program });
+    ASSERT_EQ(sections.exitCode, 0) << sections.output.toStdString();
+    EXPECT_TRUE(sections.output.contains(QStringLiteral(" .text "))) << sections.output.toStdString();
+    for (const QString &section : { QStringLiteral(" .symtab "), QStringLiteral(" .comment ") })
+        EXPECT_FALSE(sections.output.contains(section)) << section.toStdString();
 }
 
 TEST_F(InstallTest, TheManualPageRendersWithoutWarnings)

@@ -7,8 +7,10 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QScreen>
+#include <QTabBar>
 
 namespace {
 
@@ -184,6 +186,64 @@ TEST_F(PreferencesWindowTest, TabsAreSelectedAfterShowingAndEachChangeReportsIts
     EXPECT_EQ(window->TabPanel1->currentIndex(), 1);
     EXPECT_TRUE(HitsFrom(next).isEmpty());
     CoreServices::Instance().ResetToStandIns();
+}
+
+TEST_F(PreferencesWindowTest, ControlTabAndControlPageKeysTurnThePagesFromAnyControl)
+{
+    tbPreferences &window = Open();
+    window.Show();
+    const struct {
+        int from;
+        QWidget *control;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int to;
+    } cases[] = {
+        {0, window.txtQuality, Qt::Key_Tab, Qt::ControlModifier, 1},
+        {1, window.popRoundTo, Qt::Key_Tab, Qt::ControlModifier, 2},
+        {2, window.chkActPublish, Qt::Key_Tab, Qt::ControlModifier, 0},
+        {0, window.chkLaunchAtLogin, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, 2},
+        {2, window.chkActPublish, Qt::Key_PageUp, Qt::ControlModifier, 1},
+        {1, window.btnAddPublishTarget, Qt::Key_PageDown, Qt::ControlModifier, 2},
+    };
+    for (const auto &c : cases) {
+        window.ShowTab(c.from);
+        c.control->setFocus();
+        // Delivered as the keyboard delivers it: to the focused control first.
+        QKeyEvent press(QEvent::KeyPress, c.key, c.modifiers);
+        QApplication::sendEvent(c.control, &press);
+        const std::string what = c.control->objectName().toStdString() + " " + std::to_string(c.key);
+        EXPECT_EQ(window.TabPanel1->currentIndex(), c.to) << what;
+        EXPECT_TRUE(window.TabLayers[c.to]->isVisible()) << what;
+    }
+    // A plain Tab still moves the focus and leaves the page alone.
+    window.ShowTab(0);
+    window.txtInterval->setFocus();
+    QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+    QApplication::sendEvent(window.txtInterval, &tab);
+    EXPECT_EQ(window.TabPanel1->currentIndex(), 0);
+    EXPECT_EQ(window.focusWidget(), window.txtQuality);
+}
+
+TEST_F(PreferencesWindowTest, TabReachesOnlyControlsInsideTheWindow)
+{
+    tbPreferences &window = Open();
+    window.Show();
+    for (int tab = 0; tab < 3; ++tab) {
+        window.ShowTab(tab);
+        window.TabPanel1->tabBar()->setFocus();
+        // Once round the window's focus chain and a little more.
+        for (int step = 0; step < 40; ++step) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+            QApplication::sendEvent(window.focusWidget(), &press);
+            QWidget *focused = window.focusWidget();
+            ASSERT_TRUE(focused) << tab;
+            const QRect inWindow(focused->mapTo(&window, QPoint(0, 0)), focused->size());
+            EXPECT_TRUE(window.rect().contains(inWindow))
+                << "tab " << tab << ": " << focused->objectName().toStdString();
+            EXPECT_TRUE(focused->isVisible()) << "tab " << tab << ": " << focused->objectName().toStdString();
+        }
+    }
 }
 
 TEST_F(PreferencesWindowTest, ClosingStoresTheFieldBeingEdited)

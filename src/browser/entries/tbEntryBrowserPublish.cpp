@@ -18,6 +18,7 @@
 #include "platform/MessageBox.h"
 #include "platform/MessageDialog.h"
 #include "platform/RuntimeException.h"
+#include "platform/ScopeGuard.h"
 #include "platform/Text.h"
 #include "platform/TextFit.h"
 
@@ -27,6 +28,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QSet>
 #include <QSignalBlocker>
@@ -34,6 +36,7 @@
 #include <vector>
 
 int tbEntryBrowserPublish::lastIndex = -1;
+std::function<void(QProgressDialog &)> tbEntryBrowserPublish::CalculateWatcher;
 
 tbEntryBrowserPublish::tbEntryBrowserPublish(QWidget *parent) : QWidget(parent)
 {
@@ -300,7 +303,27 @@ void tbEntryBrowserPublish::btnCalculate_Action()
 
     m_unfilled.clear();
     const qint64 roundTo = App().Engine->GetEntryRoundTo();
+    // Every row is a commit of its own, waited for on the disk: a long week
+    // takes a while, and the window is not left frozen meanwhile. Owned here
+    // but parented to the window, which may go while events are handled.
+    QPointer<QProgressDialog> progress = new QProgressDialog(
+        QStringLiteral("Calculating durations..."), QStringLiteral("Cancel"), 0, int(starts.size()), window);
+    const ScopeGuard closeProgress([&progress] { delete progress.data(); });
+    progress->setWindowTitle(QStringLiteral("Calculate Durations"));
+    progress->setWindowModality(Qt::WindowModal);
+    progress->setAutoClose(false);
+    progress->setAutoReset(false);
+    progress->setMinimumDuration(kCalculateProgressAfterMs);
     for (size_t i = 0; i < starts.size(); ++i) {
+        if (!progress || !self)
+            return;
+        progress->setValue(int(i));
+        if (progress && CalculateWatcher)
+            CalculateWatcher(*progress);
+        if (!self)
+            return;
+        if (!progress || progress->wasCanceled())
+            break;
         if (!starts[i])
             continue;
         const Date start = *starts[i];

@@ -8,10 +8,13 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
+
 class EntryPublishRun;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QProgressDialog;
 class QPushButton;
 
 // The strip along the bottom of the entry browser: the publish destination,
@@ -43,7 +46,15 @@ public:
     void RefreshPublishTargets();
     void popPublishTargets_Change();
     void btnPublish_Action();
+    // Saves each duration it fills on its own, as typed ones are; a week of
+    // many entries shows its progress, and Cancel stops it before the next
+    // row (those saved stay saved).
     void btnCalculate_Action();
+    // Called with the progress dialog before each row, for tests to press
+    // its Cancel as a user would.
+    static std::function<void(QProgressDialog &)> CalculateWatcher;
+    // How long a calculation runs before its progress shows.
+    static constexpr int kCalculateProgressAfterMs = 500;
     bool txtNavKeys_KeyDown(const QString &key);
     bool txtNavKeys1_KeyDown(const QString &key);
 

@@ -468,8 +468,14 @@ void tbBrowser::Activate()
     RefreshImage(!(m_saveFailed && EntryChanged()));
     // A click into the entry or the duration that brought the window back
     // came before its activation: what the user types next belongs there.
-    if (!std::exchange(m_fieldClickedSinceInactive, false))
+    // So does what the user was typing in when the question about held
+    // edits took the activation.
+    if (QWidget *before = std::exchange(m_focusBeforeTheQuestion, nullptr)) {
+        m_fieldClickedSinceInactive = false;
+        before->setFocus(Qt::ActiveWindowFocusReason);
+    } else if (!std::exchange(m_fieldClickedSinceInactive, false)) {
         txtFocus->setFocus();
+    }
 }
 
 void tbBrowser::CentreNoImagesLabel()
@@ -1304,11 +1310,17 @@ bool tbBrowser::HeldEditsKeepTheWindow(const QString &goOnCaption)
     if (engine && engine->SystemShuttingDown.load())
         return false;
     const auto refusal = modDuzuzaririr::TimeEntries::LastRefusal();
+    const QPointer<QWidget> focused = focusWidget();
     {
         const FlagGuard asking(m_askingAboutHeldEdits);
         if (CoreDialogs::AskLoseHeldEdits(
                 refusal.Why, refusal.WhenSaved, QStringLiteral("Keep Window Open"), goOnCaption))
             return false;
+    }
+    if (focused) {
+        focused->setFocus(Qt::ActiveWindowFocusReason);
+        if (!isActiveWindow())
+            m_focusBeforeTheQuestion = focused;
     }
     // The edit on screen stays in its fields, refused, as before the close.
     if (ImageDateTime && EntryChanged()) {

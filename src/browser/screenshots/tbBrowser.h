@@ -242,6 +242,10 @@ private:
     bool m_prefetchQueued = false;
     // The entry or the duration was clicked while another window was active.
     bool m_fieldClickedSinceInactive = false;
+    // What had the focus when the question about held edits came up: after
+    // "Keep Window Open" the activation the box's closing brings goes back
+    // there, to the field the user was typing in, not to the focus holder.
+    QPointer<QWidget> m_focusBeforeTheQuestion;
     // While the window opens: the day's list starts at its latest capture.
     bool m_openOnLatest = false;
 };

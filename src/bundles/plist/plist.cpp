@@ -32,6 +32,12 @@ QString EscapeStrayAmpersands(const QString &text)
     return out;
 }
 
+QString TooLarge()
+{
+    return QStringLiteral("is larger than a property list may be (%1 MiB)")
+        .arg(plist::MaxFileSize / (1024 * 1024));
+}
+
 }  // namespace
 
 plist::plist(const QString &file)
@@ -61,8 +67,10 @@ QStringList plist::StandardHeaders()
             QStringLiteral("<dict>")};
 }
 
-void plist::Refuse(const QString &message)
+void plist::Refuse(const QString &source, const QString &message, const QString &problem)
 {
+    SystemLog::Write(source + QLatin1Char(' ') + problem);
+    readProblem = problem;
     error = true;
     errorMessage = message;
     if (root)
@@ -83,6 +91,7 @@ void plist::Load(const QString &file, const QString &fallbackFile)
     isBinary = false;
     wellFormed = true;
     org.clear();
+    readProblem.clear();
     m_unreadable = false;
 
     QString source = file;
@@ -92,19 +101,23 @@ void plist::Load(const QString &file, const QString &fallbackFile)
     if (!info.exists()) {
         error = true;
         errorMessage = info.absoluteFilePath() + QStringLiteral(" does not exist");
+        readProblem = QStringLiteral("does not exist");
         headers = StandardHeaders();
         root->Load(nullptr, QStringLiteral("root"), false, nullptr, this, false);
         return;
     }
     if (info.size() > MaxFileSize) {
-        SystemLog::Write(source + QStringLiteral(" is larger than a property list may be"));
-        Refuse(QStringLiteral("File too large: ") + info.absoluteFilePath());
+        Refuse(source, QStringLiteral("File too large: ") + info.absoluteFilePath(), TooLarge());
         return;
     }
     QFile in(source);
-    if (!info.isFile() || !in.open(QIODevice::ReadOnly)) {
-        SystemLog::Write(source + QStringLiteral(" cannot be read: ") + in.errorString());
-        Refuse(QStringLiteral("Not a plist file"));
+    if (!info.isFile()) {
+        Refuse(source, QStringLiteral("Not a plist file"), QStringLiteral("is not a file"));
+        return;
+    }
+    if (!in.open(QIODevice::ReadOnly)) {
+        Refuse(source, QStringLiteral("Not a plist file"),
+            QStringLiteral("cannot be read: ") + in.errorString());
         return;
     }
     // Sized by the file, not the limit: every manifest is read at start-up.
@@ -113,7 +126,7 @@ void plist::Load(const QString &file, const QString &fallbackFile)
         bytes += in.read(MaxFileSize + 1 - bytes.size());
     in.close();
     if (bytes.size() > MaxFileSize) {
-        Refuse(QStringLiteral("File too large: ") + info.absoluteFilePath());
+        Refuse(source, QStringLiteral("File too large: ") + info.absoluteFilePath(), TooLarge());
         return;
     }
 
@@ -123,10 +136,11 @@ void plist::Load(const QString &file, const QString &fallbackFile)
         try {
             plistBinary::Read(bytes, *root, this);
         } catch (const RuntimeException &e) {
-            SystemLog::Write(source + QStringLiteral(" is not a readable binary property list: ") + e.Message());
-            Refuse(e.Message().startsWith(QStringLiteral("The property list is nested"))
-                       ? e.Message()
-                       : QStringLiteral("Not a plist file"));
+            Refuse(source,
+                e.Message().startsWith(QStringLiteral("The property list is nested"))
+                    ? e.Message()
+                    : QStringLiteral("Not a plist file"),
+                QStringLiteral("is not a readable binary property list: ") + e.Message());
             return;
         }
         headers = StandardHeaders();
@@ -147,9 +161,11 @@ void plist::Load(const QString &file, const QString &fallbackFile)
             return;
         }
     }
-    SystemLog::Write(source + QStringLiteral(" is not a property list: ") + problem);
-    Refuse(problem.startsWith(QStringLiteral("The property list is nested")) ? problem
-                                                                              : QStringLiteral("Not a plist file"));
+    Refuse(source,
+        problem.startsWith(QStringLiteral("The property list is nested"))
+            ? problem
+            : QStringLiteral("Not a plist file"),
+        QStringLiteral("is not a property list: ") + problem);
 }
 
 // Reads the text up to the end of the root dictionary; what follows it is not

@@ -43,6 +43,10 @@ public:
     bool debug = false;
     bool error = false;
     QString errorMessage;
+    // Why the last load did not read the file, in words for whoever wrote it
+    // ("is not a property list: ..."), to follow the file's name; empty when
+    // it was read.
+    QString readProblem;
     plistDictRef foundDict;
     QString foundKey;
     QString foundType;
@@ -62,7 +66,7 @@ private:
     bool ReadStructure(plistDict *node, const QString &searchText, const QString &mode);
     bool ReadXml(const QString &text, const QString &source);
     bool ParseXml(const QString &text, QString *problem);
-    void Refuse(const QString &message);
+    void Refuse(const QString &source, const QString &message, const QString &problem);
 
     QString lastSearch;
     // The file exists but was not read as a property list: saving over it

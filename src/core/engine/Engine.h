@@ -246,6 +246,9 @@ private:
     bool BeginMigration();
     bool ProbeTimeDatabase();
     bool ConnectAndMigrate();
+    // The activities table left behind the "activities" setting (a refused
+    // write the process did not live to repeat) gets the setting's rows.
+    void CatchUpActivityRows();
     bool TimeDatabaseBusy() const;
     void RetryLockedTimeDatabase();
     void ShowLogWindowAndAlert(const QString &message);

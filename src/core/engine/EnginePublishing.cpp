@@ -11,9 +11,14 @@
 #include "core/windows/tbLog.h"
 #include "platform/Dictionary.h"
 #include "platform/JSONItem.h"
+#include "platform/RecordSet.h"
 #include "platform/RuntimeException.h"
 #include "platform/SQLiteDatabase.h"
 #include "platform/SQLitePreparedStatement.h"
+
+#include <QHash>
+
+#include <algorithm>
 
 namespace {
 
@@ -204,6 +209,55 @@ bool Engine::SetActivityRows(const QList<ActivityRow> &rows)
                          "Preferences window; until then, publishing and reports see the "
                          "activities as they were."));
     return false;
+}
+
+void Engine::CatchUpActivityRows()
+{
+    QList<ActivityRow> rows;
+    try {
+        const JSONItemRef list = JSONItem::Parse(GetActivities());
+        JSONWriteOptions options;
+        options.escapeSlash = true;
+        for (int i = 0; i < list->Count(); ++i) {
+            const JSONItemRef element = list->ChildAt(i);
+            const JSONItemRef mappings = element->HasName(QStringLiteral("mappings"))
+                ? element->Child(QStringLiteral("mappings"))
+                : nullptr;
+            rows.append(
+                { element->LookupInteger(QStringLiteral("id")), element->LookupString(QStringLiteral("name")),
+                    element->LookupBoolean(QStringLiteral("publish"), true),
+                    mappings ? mappings->ToString(options) : QStringLiteral("{}") });
+        }
+    } catch (const RuntimeException &) {
+        // A setting that does not read is told, and kept aside, when
+        // Preferences shows it; the table is not written from a guess.
+        return;
+    }
+    if (rows.isEmpty())
+        return;
+    const RecordSetRef table
+        = TimeDB->SQLSelect(QStringLiteral("SELECT id, name, publish, mappings FROM activities"));
+    if (!table)
+        return;
+    QHash<qint64, ActivityRow> stored;
+    while (!table->AfterLastRow()) {
+        stored.insert(table->IdxField(1).Int64Value(),
+            { table->IdxField(1).Int64Value(), table->IdxField(2).StringValue(),
+                table->IdxField(3).Int64Value() != 0, table->IdxField(4).StringValue() });
+        table->MoveNext();
+    }
+    table->Close();
+    const bool behind = std::any_of(rows.begin(), rows.end(), [&](const ActivityRow &row) {
+        const auto found = stored.constFind(row.Id);
+        return found == stored.constEnd() || found->Name != row.Name || found->Publish != row.Publish
+            || found->Mappings != row.Mappings;
+    });
+    if (!behind)
+        return;
+    Log(QStringLiteral("APP"),
+        QStringLiteral("The activities of time.db differ from those of the preferences; writing them again"),
+        false);
+    SetActivityRows(rows);
 }
 
 std::shared_ptr<tbBundleBase> Engine::GetPublishBundle(const QString &name)

@@ -263,8 +263,23 @@ void Engine::LoadSettings()
         // for the user's eyes only.
         QFile::setPermissions(m_dataFolder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
-    if (!QFileInfo(m_dataFolder).isDir())
+    if (!QFileInfo(m_dataFolder).isDir()) {
+        // Not a fault of the program, so the error report that follows is no
+        // help on its own: the user is told which folder is in the way.
+        QString blocking = QFileInfo(m_dataFolder).absoluteFilePath();
+        while (!QFileInfo::exists(blocking) && QFileInfo(blocking).path() != blocking)
+            blocking = QFileInfo(blocking).path();
+        const QString reason = QFileInfo(blocking).isDir() ? blocking + QStringLiteral(" cannot be written")
+                                                           : blocking + QStringLiteral(" is not a folder");
+        CoreDialogs::Alert(QStringLiteral("The data folder ") + m_dataFolder + QStringLiteral(" cannot be created: ")
+                           + reason
+                           + QStringLiteral(".\n\nTarrowby Zizazoduvud keeps its settings, captures and time entries "
+                                            "there and can neither capture nor save anything without it. Make ")
+                           + blocking
+                           + QStringLiteral(" a folder you can write to, or set XDG_DATA_HOME to one, and start the "
+                                            "application again."));
         throw IOException(QStringLiteral("Cannot create the data folder ") + m_dataFolder);
+    }
     PrefsFile = m_dataFolder + QStringLiteral("/tbDuzuzaririr.preferences");
 
     bool firstStart = false;

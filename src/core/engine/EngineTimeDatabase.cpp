@@ -129,6 +129,7 @@ bool Engine::ConnectAndMigrate()
         return false;
     m_timeDatabaseUsable = true;
     MigrateTimeDatabase();
+    CatchUpActivityRows();
     return true;
 }
 

@@ -26,6 +26,11 @@ PageRef Document::Page(qint64 index) const
 
 void Document::Render(IRenderer *renderer, const View &view)
 {
+    (void)Render(renderer, view, nullptr);
+}
+
+bool Document::Render(IRenderer *renderer, const View &view, const std::function<bool(qint64)> &goOn)
+{
     if (!renderer)
         throw NilObjectException();
     renderer->BeginDocument(*this, view);
@@ -34,8 +39,11 @@ void Document::Render(IRenderer *renderer, const View &view)
         if (!page)
             throw NilObjectException();
         page->Render(renderer, view);
+        if (goOn && !goOn(qint64(i) + 1))
+            return false;
     }
     renderer->EndDocument(*this, view);
+    return true;
 }
 
 std::vector<qint64> Document::Search(const QString &text) const

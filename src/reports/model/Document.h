@@ -2,6 +2,7 @@
 
 #include "reports/model/Base.h"
 
+#include <functional>
 #include <vector>
 
 namespace QMR_Zadaru {
@@ -23,6 +24,9 @@ public:
     // BeginDocument, each page's own walk, EndDocument. NilObjectException
     // for a nil renderer before any call.
     void Render(IRenderer *renderer, const View &view) override;
+    // The same walk, asking `goOn` with the number of pages done after each
+    // page: false stops it there, before EndDocument, and gives false.
+    bool Render(IRenderer *renderer, const View &view, const std::function<bool(qint64 pagesDone)> &goOn);
     // The indexes of the pages holding the text, ascending.
     std::vector<qint64> Search(const QString &text) const;
 

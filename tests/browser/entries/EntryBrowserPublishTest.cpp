@@ -15,6 +15,7 @@
 #include <QFocusEvent>
 #include <QImage>
 #include <QLabel>
+#include <QProgressDialog>
 #include <QSemaphore>
 #include <QTimer>
 
@@ -674,6 +675,46 @@ TEST_F(EntryBrowserPublishTest, TheLastEntryOfADayEndsWithItsLatestCaptureByName
     window.Publish->btnCalculate_Action();
     EXPECT_EQ(window.Rows[0]->txtDuration->text(), QString());
     EXPECT_EQ(Stored(QStringLiteral("2024-03-05 17:10:00")), QStringLiteral("101|after the last capture|0"));
+}
+
+// Cancel in the progress of a long calculation stops it before the next row:
+// the durations saved until then stay in the file and in their rows, the
+// rows after them keep their empty duration, and the panel says so.
+TEST_F(EntryBrowserPublishTest, CancellingTheCalculationKeepsWhatWasSavedAndStopsBeforeTheNextRow)
+{
+    E().SetEntryRoundTo(15);
+    const QStringList keys { QStringLiteral("2024-03-05 09:00:00"), QStringLiteral("2024-03-05 09:30:00"),
+        QStringLiteral("2024-03-05 10:00:00"), QStringLiteral("2024-03-05 10:30:00"),
+        QStringLiteral("2024-03-05 11:00:00") };
+    for (const QString &key : keys)
+        AddEntry(key, 101, key.right(8), 0);
+    tbEntryBrowser &window = OpenWeek(QStringLiteral("2024-03-04 - 2024-03-10"));
+    ASSERT_EQ(window.Rows.size(), 5);
+    int steps = 0;
+    tbEntryBrowserPublish::CalculateWatcher = [&steps](QProgressDialog &progress) {
+        EXPECT_EQ(progress.maximum(), 5);
+        EXPECT_EQ(progress.value(), steps);
+        // Before the third row: two are saved.
+        if (++steps == 3)
+            progress.cancel();
+    };
+    const ScopeGuard unwatch([] { tbEntryBrowserPublish::CalculateWatcher = nullptr; });
+    window.Publish->btnCalculate_Action();
+    EXPECT_EQ(steps, 3);
+    for (int i = 0; i < keys.size(); ++i) {
+        SCOPED_TRACE(keys[i].toStdString());
+        const bool saved = i < 2;
+        EXPECT_EQ(Stored(keys[i]), QStringLiteral("101|") + keys[i].right(8) + (saved ? "|0.5" : "|0"));
+        EXPECT_EQ(window.Rows[i]->txtDuration->text(), saved ? QStringLiteral("0.5") : QString());
+        EXPECT_FALSE(window.Rows[i]->HoldsUnsavedEdit());
+    }
+    EXPECT_TRUE(window.Publish->btnCalculate->isEnabled());
+    // No progress is left behind, and the next press goes on where it stopped.
+    EXPECT_TRUE(window.findChildren<QProgressDialog *>().isEmpty());
+    tbEntryBrowserPublish::CalculateWatcher = nullptr;
+    window.Publish->btnCalculate_Action();
+    EXPECT_EQ(Stored(keys[3]), QStringLiteral("101|10:30:00|0.5"));
+    EXPECT_EQ(window.Rows[3]->txtDuration->text(), QStringLiteral("0.5"));
 }
 
 }  // namespace

@@ -13,8 +13,10 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QTimer>
 
 #include <utility>
 
@@ -403,6 +405,54 @@ TEST_F(BrowserEntryTest, TheQuestionAtTheCloseNamesAReadOnlyDatabase)
     b->close();
     QApplication::processEvents();
     EXPECT_EQ(StoredEntry(QStringLiteral("2024-03-05 09:30:00")), QStringLiteral("0|Planning|0"));
+}
+
+// The window system's activation, as a window manager gives it back after a
+// box has closed; without one (a bare Xvfb, offscreen) nobody does.
+void ActivateAsTheWindowSystemDoes(QWidget &window)
+{
+    window.activateWindow();
+    QApplication::setActiveWindow(&window);
+    QApplication::processEvents();
+}
+
+// "Keep Window Open" hands the window back as it was: once it is active
+// again, what the user types goes on into the field they were in, not into
+// the unseen focus holder. The real box, answered with Escape (its Keep).
+TEST_F(BrowserEntryTest, KeepingTheWindowOpenGivesTheFocusBackToTheFieldBeingEdited)
+{
+    WriteDay(2024, 3, 5, 9, 30, 2, 20);
+    QPointer<tbBrowser> b = &Open();
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(box, &escape);
+    });
+    answer.start(10);
+    DatabaseLockedElsewhere lock(App().Engine->TimeDB);
+    for (QLineEdit *field : { b->txtEntry, b->txtDuration }) {
+        SCOPED_TRACE(field->objectName().toStdString());
+        ActivateAsTheWindowSystemDoes(*b);
+        field->setFocus();
+        ASSERT_EQ(QApplication::focusWidget(), field);
+        b->txtEntry->setText(QStringLiteral("Planning"));
+        b->close();
+        ASSERT_TRUE(b && b->isVisible());
+        ActivateAsTheWindowSystemDoes(*b);
+        EXPECT_EQ(QApplication::focusWidget(), field);
+        // A later return from elsewhere is the focus holder's again.
+        b->Activate();
+        EXPECT_EQ(b->focusWidget(), b->txtFocus);
+    }
+    answer.stop();
+    lock.Release();
+    b->txtEntry_LostFocus();
+    EXPECT_EQ(StoredEntry(QStringLiteral("2024-03-05 09:30:00")), QStringLiteral("0|Planning|0"));
+    b->close();
+    QApplication::processEvents();
 }
 
 // A store of one year holds a single folder: coming back to the window after

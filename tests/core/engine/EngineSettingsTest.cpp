@@ -376,6 +376,33 @@ TEST_F(EngineSettingsTest, PreferencesThatCanNeitherBeReadNorMovedAsideAreNeverO
     EXPECT_EQ(dialogs.Shown().size(), 1);
 }
 
+TEST_F(EngineSettingsTest, ADataFolderThatCannotBeCreatedIsNamedToTheUserWithWhatIsInTheWay)
+{
+    // A file where a folder should be stops the creation even for root.
+    WriteFile(folder + QStringLiteral("/notAFolder"), QStringLiteral("x"));
+    QDir().mkpath(folder + QStringLiteral("/writable"));
+    const struct {
+        const char *dataFolder;
+        const char *inTheWay;
+    } cases[] = {
+        {"/notAFolder/tbDuzuzaririr", "/notAFolder is not a folder"},
+        {"/notAFolder/deeper/tbDuzuzaririr", "/notAFolder is not a folder"},
+    };
+    for (const auto &c : cases) {
+        const QString dataFolder = folder + QString::fromLatin1(c.dataFolder);
+        Engine &engine = EngineTestHelper::Create(dataFolder);
+        const auto shown = dialogs.Shown().size();
+        EXPECT_THROW(engine.LoadSettings(), IOException) << c.dataFolder;
+        ASSERT_EQ(dialogs.Shown().size(), shown + 1) << c.dataFolder;
+        const QString message = dialogs.Shown().back();
+        EXPECT_TRUE(message.startsWith(QStringLiteral("The data folder ") + dataFolder + QStringLiteral(" cannot be created: ")
+                                       + folder + QString::fromLatin1(c.inTheWay)))
+            << message.toStdString();
+        EXPECT_TRUE(message.contains(QStringLiteral("XDG_DATA_HOME"))) << message.toStdString();
+        EngineTestHelper::Stop();
+    }
+}
+
 }  // namespace
 
 namespace {

@@ -104,6 +104,55 @@ TEST_F(TimeDatabaseTest, SecondStartAppliesNothing)
     EXPECT_TRUE(Backups().isEmpty());
 }
 
+// A write of the activities that was refused and never repeated (the
+// process ended first) leaves the table behind the preferences: the next
+// start writes the preferences' rows, and a table in step is left alone.
+TEST_F(TimeDatabaseTest, StartWritesTheActivitiesTheTableIsBehindOn)
+{
+    const QString activities = QStringLiteral(
+        "[{\"id\":101,\"name\":\"Design\",\"publish\":false,\"mappings\":{\"Office\":\"a/b\"}},"
+        "{\"id\":102,\"name\":\"Calls\",\"publish\":true,\"mappings\":{}}]");
+    const QStringList wanted { QStringLiteral("101|Design|0|{\"Office\":\"a\\/b\"}"),
+        QStringLiteral("102|Calls|1|{}") };
+    const QString told = QStringLiteral(
+        "The activities of time.db differ from those of the preferences; writing them again");
+    const auto table = [this] {
+        return SqliteFileReader::Rows(
+            db, QStringLiteral("SELECT id, name, publish, mappings FROM activities ORDER BY id"));
+    };
+    const struct {
+        const char *name;
+        const char *before;
+        bool rewritten;
+    } cases[] = {
+        { "no rows yet", "DELETE FROM activities", true },
+        { "an older name", "UPDATE activities SET name = 'Old' WHERE id = 102", true },
+        { "an older job", "UPDATE activities SET mappings = '{}' WHERE id = 101", true },
+        { "in step", "", false },
+        // Last: the row stays, as a change in Preferences leaves it.
+        { "a row of the table only",
+            "INSERT INTO activities (id, name, publish, mappings) VALUES (7, 'Gone', 1, '{}')", false },
+    };
+    Open().SetActivities(activities);
+    Open();
+    ASSERT_EQ(table(), wanted);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EngineTestHelper::Stop();
+        if (*c.before) {
+            ASSERT_TRUE(SqliteFileReader::Execute(db, QString::fromUtf8(c.before)));
+        }
+        Engine &engine = Open();
+        EXPECT_EQ(Messages(engine).contains(told), c.rewritten);
+        QStringList expected = wanted;
+        if (QString::fromUtf8(c.before).startsWith(QStringLiteral("INSERT")))
+            expected.prepend(QStringLiteral("7|Gone|1|{}"));
+        EXPECT_EQ(table(), expected);
+        EXPECT_FALSE(engine.ActivityRowsBehind());
+        EXPECT_TRUE(dialogs.Shown().isEmpty());
+    }
+}
+
 TEST_F(TimeDatabaseTest, LegacyFileIsBackedUpAndMigrated)
 {
     ASSERT_TRUE(SqliteFileReader::Execute(db, QString::fromUtf8(kLegacyLayout)));

@@ -14,6 +14,7 @@
 #include "reports/data/DID_UdadezodEro/DBInfo.h"
 #include "reports/params/dlgParameterAskUser.h"
 #include "reports/designer/preview/EmailSender.h"
+#include "reports/designer/preview/ExportProgress.h"
 #include "reports/designer/viewer/QMR_ZadaruViewer.h"
 #include "reports/designer/dialogs/winInput.h"
 #include "reports/designer/preferences/winPreferences.h"
@@ -22,6 +23,7 @@
 #include "reports/engine/QMR_Thread.h"
 #include "reports/engine/ReportQMR.h"
 #include "reports/model/Document.h"
+#include "reports/model/IRenderer.h"
 #include "reports/model/PreferencesModule.h"
 #include "reports/model/View.h"
 #include "reports/model/mDesignerStrings.h"
@@ -802,9 +804,8 @@ QString PreviewCC::ExportSuggestion(const QString &extension) const
     return QDir(folder).filePath(reportBaseName(ReportName) + QLatin1Char('.') + extension);
 }
 
-void PreviewCC::SaveAs(const QString &defaultName,
-    const std::function<void(
-        const QString &path, QMR_Zadaru::Document &document, const QMR_Zadaru::View &view)> &render,
+void PreviewCC::SaveAs(const QString &defaultName, const QString &kind,
+    const std::function<std::unique_ptr<QMR_Zadaru::IRenderer>(const QString &path)> &makeRenderer,
     bool openFolder)
 {
     const QString path = SaveFileDialog::Ask(QString(), defaultName, QString(), window());
@@ -813,13 +814,24 @@ void PreviewCC::SaveAs(const QString &defaultName,
     const auto document = ShownDocument();
     if (!document)
         return;
+    bool finished = false;
     const bool written = WriteExport([&] {
         QMR_Zadaru::View view;
         view.ViewLeft = 0;
         view.ViewTop = 0;
         view.Scale = 1.0;
-        render(path, *document, view);
+        ExportProgress progress(window(), QStringLiteral("Export ") + kind,
+            QStringLiteral("Exporting the report to ") + QFileInfo(path).fileName() + QStringLiteral("…"),
+            document->PageCount());
+        // A walk stopped before its end leaves no file: the renderers write
+        // theirs only when the document ends.
+        const std::unique_ptr<QMR_Zadaru::IRenderer> renderer = makeRenderer(path);
+        finished = document->Render(renderer.get(), view, [&](qint64) { return progress.Step(); });
     });
+    if (written && !finished) {
+        emit ExportCancelled(kind);
+        return;
+    }
     if (written)
         lastExportFolder() = QFileInfo(path).absolutePath();
     if (written && Opener)
@@ -829,12 +841,11 @@ void PreviewCC::SaveAs(const QString &defaultName,
 void PreviewCC::SaveAsPDF()
 {
     SaveAs(
-        ExportSuggestion(QStringLiteral("pdf")),
-        [title = reportBaseName(ReportName)](const QString &path, QMR_Zadaru::Document &document,
-                                             const QMR_Zadaru::View &view) {
-            QMR_ZadaruDynaPDF::Renderer renderer(path);
-            renderer.Title = title;
-            document.Render(&renderer, view);
+        ExportSuggestion(QStringLiteral("pdf")), QStringLiteral("PDF"),
+        [title = reportBaseName(ReportName)](const QString &path) {
+            auto renderer = std::make_unique<QMR_ZadaruDynaPDF::Renderer>(path);
+            renderer->Title = title;
+            return renderer;
         },
         false);
 }
@@ -842,12 +853,8 @@ void PreviewCC::SaveAsPDF()
 void PreviewCC::SaveAsCSV()
 {
     SaveAs(
-        ExportSuggestion(QStringLiteral("csv")),
-        [](const QString &path, QMR_Zadaru::Document &document, const QMR_Zadaru::View &view) {
-            CSVRenderer renderer(path);
-            document.Render(&renderer, view);
-        },
-        true);
+        ExportSuggestion(QStringLiteral("csv")), QStringLiteral("CSV"),
+        [](const QString &path) { return std::make_unique<CSVRenderer>(path); }, true);
 }
 
 // ---- e-mail ----

@@ -30,6 +30,7 @@ class ReportQMR;
 class WindowLayout;
 namespace QMR_Zadaru {
 class Document;
+class IRenderer;
 class View;
 } // namespace QMR_Zadaru
 
@@ -116,6 +117,9 @@ signals:
     void ReportCancelled();
     void ReportError(const QString &message);
     void ReportFinished();
+    // An export (`kind`: "PDF", "CSV") that the user cancelled at its
+    // progress dialog; nothing was written.
+    void ExportCancelled(const QString &kind);
 
 protected:
     // Where a run's pages come from: the engine's run over the database or
@@ -167,9 +171,9 @@ private:
     bool WriteExport(const std::function<void()> &render);
     // Asks for the file, renders the shown document into it and opens it
     // (or its folder).
-    void SaveAs(const QString &defaultName,
-        const std::function<void(
-            const QString &path, QMR_Zadaru::Document &document, const QMR_Zadaru::View &view)> &render,
+    // `kind` names the format in the progress dialog and in ExportCancelled.
+    void SaveAs(const QString &defaultName, const QString &kind,
+        const std::function<std::unique_ptr<QMR_Zadaru::IRenderer>(const QString &path)> &makeRenderer,
         bool openFolder);
     void ShowProgressOrDocument(const DictionaryRef &update);
     std::shared_ptr<QMR_Zadaru::Document> ShownDocument() const;

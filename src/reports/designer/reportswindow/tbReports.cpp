@@ -28,6 +28,7 @@
 #include "reports/designer/canvas/DesignCanvasWidget.h"
 #include "reports/designer/dialogs/dlgMargins.h"
 #include "reports/designer/dialogs/dlgPaperSize.h"
+#include "reports/designer/preview/ExportProgress.h"
 #include "reports/designer/preview/PreviewCC.h"
 #include "reports/designer/reportswindow/ProgressWheel.h"
 #include "reports/designer/reportswindow/ProjectFileTypes.h"
@@ -305,6 +306,9 @@ void tbReports::CreateControls()
     connect(m_ctlPreview, &PreviewCC::ReportFinished, this, [this] { ctlPreview_ReportFinished(); });
     connect(m_ctlPreview, &PreviewCC::ReportCancelled, this, [this] { ctlPreview_ReportCancelled(); });
     connect(m_ctlPreview, &PreviewCC::ReportError, this, [this](const QString &m) { ctlPreview_ReportError(m); });
+    connect(m_ctlPreview, &PreviewCC::ExportCancelled, this, [this](const QString &kind) {
+        m_lblLoadStatus->setText(kind + QStringLiteral(" export cancelled: nothing was written."));
+    });
 
     connect(m_ctlDesigner, &DesignerCC::LoadStatusUpdate, this,
             [this](const QString &text) { ctlDesigner_LoadStatusUpdate(text); });
@@ -391,6 +395,21 @@ void tbReports::CreateControls()
                         m_btnPrint, m_btnBands, m_btnRelations, m_btnStyles, m_btnFilterData};
     for (size_t i = 1; i < std::size(chain); ++i)
         setTabOrder(chain[i - 1], chain[i]);
+
+    // The top row's right-hand controls move with the right edge over the
+    // left-hand buttons, which stay: below the width at which the two groups
+    // stand one gap apart they slid over each other (Filter Data over Page
+    // Setup and Print), so the window is not made narrower than that.
+    int leftEnd = 0;
+    for (QWidget *button : { m_btnNewReport, m_btnOpenReport, m_btnSaveReport, m_btnPageSetup, m_btnPrint })
+        leftEnd = std::max(leftEnd, button->geometry().right() + 1);
+    int rightStart = m_content->width();
+    for (QWidget *control : { static_cast<QWidget *>(m_btnFilterData), static_cast<QWidget *>(m_btnBands),
+             static_cast<QWidget *>(m_btnRelations), static_cast<QWidget *>(m_tbModes) })
+        rightStart = std::min(rightStart, control->x());
+    const int gap = m_btnPrint->x() - (m_btnPageSetup->geometry().right() + 1);
+    m_content->setMinimumWidth(
+        std::max(m_content->minimumWidth(), m_content->width() - (rightStart - leftEnd) + gap));
 
     m_content->installEventFilter(this);
     m_layout->Apply();
@@ -1034,12 +1053,18 @@ void tbReports::HandlePrint()
         return;
     // Copies are laid out here, collated; the printer must not repeat them.
     printer->setCopyCount(1);
+    // How a print ended: every sheet drawn, or cancelled with the job taken
+    // back or with the printer keeping what it had.
+    enum class Printed { Whole, Aborted, Cancelled };
 
     const auto drawSheets = [&] {
         QPainter painter;
         if (!painter.begin(printer.get()))
             throw IOException(QStringLiteral("The printer could not be started."));
         GraphicsSurface surface(&painter, pw, ph);
+        ExportProgress progress(this, QStringLiteral("Print"),
+            QStringLiteral("Printing ") + m_ctlPreview->ReportTitle() + QStringLiteral("…"),
+            copies * (lastIndex - firstIndex + 1));
         for (int copy = 1; copy <= copies; ++copy) {
             for (qint64 index = firstIndex; index <= lastIndex; ++index) {
                 const QMR_Zadaru::PageRef page = document->Page(index);
@@ -1051,17 +1076,36 @@ void tbReports::HandlePrint()
                 view.ViewHeight = qint64(std::trunc(page->Height()));
                 QMR_Zadaru::GraphicsRenderer renderer(&surface);
                 page->Render(&renderer, view);
+                if (!progress.Step()) {
+                    // The job is withdrawn before the sheets drawn so far
+                    // are sent.
+                    const bool aborted = printer->abort();
+                    painter.end();
+                    return aborted ? Printed::Aborted : Printed::Cancelled;
+                }
                 if (!(copy == copies && index == lastIndex))
                     printer->newPage();
             }
         }
         painter.end();
+        return Printed::Whole;
     };
 
     const QString file
         = printer->outputFormat() == QPrinter::PdfFormat ? printer->outputFileName() : QString();
     if (file.isEmpty()) {
-        drawSheets();
+        switch (drawSheets()) {
+        case Printed::Whole:
+            break;
+        case Printed::Aborted:
+            m_lblLoadStatus->setText(QStringLiteral("Print cancelled: nothing was printed."));
+            break;
+        case Printed::Cancelled:
+            // Not every printer takes a job back once it is begun.
+            m_lblLoadStatus->setText(
+                QStringLiteral("Print cancelled: the printer may still print the pages before the cancel."));
+            break;
+        }
         return;
     }
     // The printer's own PDF output writes straight into its file and never
@@ -1076,7 +1120,11 @@ void tbReports::HandlePrint()
     } else {
         staging.close();
         printer->setOutputFileName(staging.fileName());
-        drawSheets();
+        if (drawSheets() != Printed::Whole) {
+            // What was drawn stays in the staging file, which goes with it.
+            m_lblLoadStatus->setText(QStringLiteral("Print cancelled: nothing was printed."));
+            return;
+        }
         QFile printed(staging.fileName());
         if (!printed.open(QIODevice::ReadOnly)) {
             failure = printed.errorString();
@@ -1269,6 +1317,8 @@ bool tbReports::WriteHTMLPages(QMR_Zadaru::Document &document, const QString &fo
             throw IOException(mStrings::File_not_written().arg(folder, staging.errorString()));
         StagingLock lock(staging.path());
         (void)lock.Take(true);
+        ExportProgress progress(this, QStringLiteral("Export HTML"),
+            QStringLiteral("Exporting the report to ") + folder + QStringLiteral("…"), count);
         QStringList names;
         for (qint64 index = 0; index < count; ++index) {
             const QMR_Zadaru::PageRef page = document.Page(index);
@@ -1286,6 +1336,12 @@ bool tbReports::WriteHTMLPages(QMR_Zadaru::Document &document, const QString &fo
                 throw IOException(
                     QString(e.Message())
                         .replace(staging.filePath(names.last()), QDir(folder).filePath(names.last())));
+            }
+            if (!progress.Step()) {
+                // The pages written so far go with their hidden folder; the
+                // old ones stay as they were.
+                m_lblLoadStatus->setText(QStringLiteral("HTML export cancelled: nothing was written."));
+                return false;
             }
         }
         const QDir dir(folder);

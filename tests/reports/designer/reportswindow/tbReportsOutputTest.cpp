@@ -1,6 +1,7 @@
 #include "core/EngineTestHelper.h"
 #include "platform/DialogRecorder.h"
 #include "platform/MessageDialog.h"
+#include "platform/ScopeGuard.h"
 #include "platform/Dictionary.h"
 #include "reports/data/DID_UdadezodEro/DBInfo.h"
 #include "platform/JSONItem.h"
@@ -10,6 +11,7 @@
 #include "reports/designer/DesignerWindows.h"
 #include "reports/designer/controller/DesignerCC.h"
 #include "reports/designer/controller/PrinterSetup.h"
+#include "reports/designer/preview/ExportProgress.h"
 #include "reports/designer/preview/PreviewCC.h"
 #include "reports/designer/reportswindow/ReportsToolbar.h"
 #include "reports/designer/reportswindow/SegmentedControl.h"
@@ -27,6 +29,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPrinter>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStackedWidget>
@@ -413,6 +416,96 @@ TEST_F(ReportsOutputTest, APrintToAFileThatCannotBeWrittenKeepsTheOldFileAndSays
     EXPECT_TRUE(pages.last().contains(QStringLiteral("entry 100")));
 }
 
+// Each export and the print, cancelled at the progress dialog's third page
+// as a user would press its Cancel: nothing is written or opened, an older
+// file at the target stays as it was, nothing is left beside it, and the
+// status line says so.
+TEST_F(ReportsOutputTest, AnExportOrPrintCancelledAtItsProgressDialogWritesNothing)
+{
+    AddEntries(*App().Engine->TimeDB, 300);
+    RunInWindow(EntriesReport());
+    ASSERT_EQ(document->PageCount(), 10);
+    tbReports::PageSetupDialog = [](PrinterSetup &, QWidget *) { return true; };
+    constexpr int cancelAt = 3;
+    int steps = 0;
+    ExportProgress::Watcher = [&](QProgressDialog &dialog) {
+        ++steps;
+        EXPECT_EQ(dialog.windowModality(), Qt::WindowModal);
+        EXPECT_EQ(dialog.parentWidget() ? dialog.parentWidget()->window() : nullptr, window.get());
+        if (steps == cancelAt) {
+            auto *cancel = dialog.findChild<QPushButton *>();
+            ASSERT_TRUE(cancel);
+            EXPECT_EQ(cancel->text(), QStringLiteral("Cancel"));
+            cancel->click();
+        }
+    };
+    const ScopeGuard unwatch([] { ExportProgress::Watcher = nullptr; });
+
+    struct Case {
+        const char *kind;
+        const char *target; // the file, or for HTML its first page
+        std::function<void(const QString &path, DialogRecorder &recorder)> command;
+        const char *status;
+    };
+    const QList<Case> cases = {
+        { "PDF", "report.pdf",
+            [&](const QString &path, DialogRecorder &recorder) {
+                recorder.PushTextAnswer(path);
+                window->HandleExportPDF();
+            },
+            "PDF export cancelled: nothing was written." },
+        { "CSV", "report.csv",
+            [&](const QString &path, DialogRecorder &recorder) {
+                recorder.PushTextAnswer(path);
+                window->HandleExportCSV();
+            },
+            "CSV export cancelled: nothing was written." },
+        { "HTML", "page_01.html",
+            [&](const QString &path, DialogRecorder &recorder) {
+                recorder.PushTextAnswer(QFileInfo(path).absolutePath());
+                window->HandleExportHTML();
+            },
+            "HTML export cancelled: nothing was written." },
+        { "print", "printed.pdf",
+            [&](const QString &path, DialogRecorder &) {
+                PrintToPDF({ 0, 0, 1 }, path);
+            },
+            "Print cancelled: nothing was printed." },
+    };
+    for (const Case &c : cases) {
+        for (const bool older : { false, true }) {
+            SCOPED_TRACE(std::string(c.kind) + (older ? " over an older file" : " into an empty folder"));
+            const QString folder = TestEnvironment::NewFolder(QStringLiteral("cancelled"));
+            const QString path = QDir(folder).filePath(QString::fromLatin1(c.target));
+            if (older)
+                WriteText(path, "the last export");
+            const QStringList before
+                = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+            window->lblLoadStatus()->clear();
+            steps = 0;
+            DialogRecorder recorder;
+            c.command(path, recorder);
+            // Stopped at the page of the cancel, with no box of its own.
+            EXPECT_EQ(steps, cancelAt);
+            EXPECT_EQ(recorder.Count(), QString::fromLatin1(c.kind) == "print" ? 0 : 1);
+            EXPECT_EQ(
+                QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
+                before);
+            if (older)
+                EXPECT_EQ(ReadText(path), QStringLiteral("the last export"));
+            else
+                EXPECT_FALSE(QFileInfo::exists(path));
+            EXPECT_TRUE(opened.isEmpty());
+            EXPECT_EQ(window->lblLoadStatus()->text(), QString::fromLatin1(c.status));
+        }
+    }
+
+    // Left alone, the same print writes every page.
+    ExportProgress::Watcher = nullptr;
+    const QString pdf = PrintToPDF({ 0, 0, 1 });
+    EXPECT_EQ(PageTexts(pdf).size(), 10);
+}
+
 TEST_F(ReportsOutputTest, PrintAndExportWithoutARunDoNothing)
 {
     window = std::make_unique<tbReports>();
@@ -577,10 +670,12 @@ TEST_F(ReportsOutputTest, StoredBoundsApplyOnlyWhenTheyFitTheWindowsScreen)
     // The screen's whole rectangle: applied.
     window->ctlDesigner_WindowSuggestion(screen);
     DesignerWindows::Settle();
-    // (Qt's offscreen screen may add its two-pixel frame.)
+    // (Qt's offscreen screen may add its two-pixel frame.) A screen narrower
+    // than the window's top row gets the window at that row's width.
     const QRect applied = window->geometry();
+    const int width = std::max(screen.width(), window->minimumWidth());
     EXPECT_LE(std::abs(applied.left() - screen.left()) + std::abs(applied.top() - screen.top()), 4);
-    EXPECT_LE(std::abs(applied.width() - screen.width()) + std::abs(applied.height() - screen.height()), 4);
+    EXPECT_LE(std::abs(applied.width() - width) + std::abs(applied.height() - screen.height()), 4);
 
     // New Window: 10 points right of and below the window that asked.
     window->move(100, 80);

@@ -1,4 +1,5 @@
 #include "reports/designer/reportswindow/tbReports.h"
+#include "reports/designer/DesignerWindows.h"
 #include "core/EngineTestHelper.h"
 #include "core/services/AnalyticsService.h"
 #include "platform/DialogRecorder.h"
@@ -22,6 +23,7 @@
 #include "support/TestEnvironment.h"
 
 #include <QAction>
+#include <algorithm>
 #include <functional>
 #include <vector>
 #include <QKeyEvent>
@@ -1019,11 +1021,45 @@ TEST_F(ReportsWindowTest, SelectAllAndDeleteOfTheEditMenuWorkOnTheDesign)
     EXPECT_FALSE(clear->isEnabled());
 }
 
+// The buttons held at the left edge and those held at the right edge share
+// the top row: however narrow the window is made, none covers another and
+// none is cut by the window's edge.
+TEST_F(ReportsWindowTest, NoControlCoversAnotherAtAnyWidthTheWindowTakes)
+{
+    tbReports window;
+    window.show();
+    ASSERT_TRUE(DesignerWindows::WaitForExposed(&window));
+    QWidget *content = window.Content();
+    for (const int width : { 960, 800, 1 }) {
+        window.resize(width, 700);
+        const int expected = std::max(width, window.minimumSize().width());
+        TestEnvironment::ProcessEventsUntil([&] { return window.width() == expected; }, 5000);
+        ASSERT_EQ(window.width(), expected) << width;
+        TestEnvironment::ProcessEventsUntil([&] { return content->width() == expected; }, 5000);
+        QList<QWidget *> shown;
+        for (QWidget *child : content->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+            if (child->isVisible())
+                shown << child;
+        ASSERT_GE(shown.size(), 12);
+        for (qsizetype i = 0; i < shown.size(); ++i) {
+            const QRect at = shown[i]->geometry();
+            EXPECT_TRUE(content->rect().contains(at))
+                << width << ": " << shown[i]->objectName().toStdString() << " is cut by the edge";
+            for (qsizetype j = i + 1; j < shown.size(); ++j)
+                EXPECT_FALSE(at.intersects(shown[j]->geometry()))
+                    << width << ": " << shown[i]->objectName().toStdString() << " covers "
+                    << shown[j]->objectName().toStdString();
+        }
+        DesignerWindows::Screenshot(&window, QStringLiteral("reports-window-%1").arg(width));
+    }
+}
+
 TEST_F(ReportsWindowTest, TheGreyRuleLies28PointsAboveTheBottomAcrossTheWidth)
 {
     tbReports window;
     window.show();
-    for (const QSize size : {QSize(1200, 700), QSize(900, 500)}) {
+    // The laid-out size, and the narrowest width the window takes at a low height.
+    for (const QSize size : {QSize(1200, 700), QSize(window.Content()->minimumWidth(), 500)}) {
         window.Content()->resize(size);
         const QImage shot = window.Content()->grab().toImage();
         ASSERT_EQ(shot.size(), size);
