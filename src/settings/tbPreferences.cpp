@@ -109,6 +109,43 @@ QString RemovingMessage()
         "  3. Click Remove");
 }
 
+// Ctrl+Tab, Ctrl+Shift+Tab and Ctrl+Page Down/Up turn the pages. The tabs'
+// controls lie on layers beside the tab panel, not inside it, so the panel
+// never sees these keys, and a pop-up or list would take them for a search of
+// its rows before they reached the window: they are caught on their way to
+// any control of the window.
+class PageKeys : public QObject {
+public:
+    PageKeys(QWidget *window, QTabWidget *tabs) : QObject(window), m_window(window), m_tabs(tabs)
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress || !watched->isWidgetType() || !m_tabs)
+            return false;
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (!key->modifiers().testFlag(Qt::ControlModifier))
+            return false;
+        int step = 0;
+        if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_PageDown)
+            step = 1;
+        else if (key->key() == Qt::Key_Backtab || key->key() == Qt::Key_PageUp)
+            step = -1;
+        auto *receiver = static_cast<QWidget *>(watched);
+        if (step == 0 || (receiver != m_window && !m_window->isAncestorOf(receiver)))
+            return false;
+        const int count = m_tabs->count();
+        m_tabs->setCurrentIndex((m_tabs->currentIndex() + step + count) % count);
+        return true;
+    }
+
+private:
+    QWidget *m_window;
+    QPointer<QTabWidget> m_tabs;
+};
+
 }  // namespace
 
 // ---------------------------------------------------------------- accessors
@@ -226,6 +263,7 @@ void tbPreferences::CreateControls()
     connect(TabPanel1, &QTabWidget::currentChanged, this, [this](int value) { TabPanel1_Change(value); });
     ShowLayerOf(0);
 
+    new PageKeys(this, TabPanel1);
     // Close Window (Ctrl+W) closes this window as its close box does.
     auto *closeWindow = new QShortcut(QKeySequence::Close, this);
     connect(closeWindow, &QShortcut::activated, this, &QWidget::close);
@@ -420,6 +458,9 @@ void tbPreferences::CreatePublishingTab()
     connect(popRoundTo, &QComboBox::currentIndexChanged, this, [this] { popRoundTo_Change(); });
     connect(lstPublishTargets, &QListWidget::itemSelectionChanged, this, [this] { lstPublishTargets_Change(); });
     connect(lstTargetSettings, &QTreeWidget::itemDoubleClicked, this, [this] { lstTargetSettings_DoubleClick(); });
+    // Return or Enter on a setting changes it as a double click does, so the
+    // settings can be reached without a mouse.
+    lstTargetSettings->installEventFilter(this);
     connect(btnAddPublishTarget, &QToolButton::clicked, this, [this] { btnAddPublishTarget_Action(); });
     connect(btnRemovePublishTarget, &QToolButton::clicked, this, [this] { btnRemovePublishTarget_Action(); });
 }
@@ -571,25 +612,6 @@ void tbPreferences::Event_Close()
     }
 }
 
-void tbPreferences::keyPressEvent(QKeyEvent *event)
-{
-    // The tabs' controls lie on layers beside the tab panel, not inside it,
-    // so the keys that turn its pages reach the window instead of the panel.
-    const bool control = event->modifiers().testFlag(Qt::ControlModifier);
-    int step = 0;
-    if (control && (event->key() == Qt::Key_Tab || event->key() == Qt::Key_PageDown))
-        step = 1;
-    else if (control && (event->key() == Qt::Key_Backtab || event->key() == Qt::Key_PageUp))
-        step = -1;
-    if (step == 0) {
-        QWidget::keyPressEvent(event);
-        return;
-    }
-    const int count = TabPanel1->count();
-    TabPanel1->setCurrentIndex((TabPanel1->currentIndex() + step + count) % count);
-    event->accept();
-}
-
 bool tbPreferences::eventFilter(QObject *watched, QEvent *event)
 {
     auto *control = qobject_cast<QWidget *>(watched);
@@ -606,6 +628,14 @@ bool tbPreferences::eventFilter(QObject *watched, QEvent *event)
         QScrollBar *bar = scrPublishTranslations->verticalScrollBar();
         if (event->type() == QEvent::Wheel && qobject_cast<QComboBox *>(control) && bar->maximum() > 0) {
             QCoreApplication::sendEvent(bar, event);
+            return true;
+        }
+    }
+    if (watched == lstTargetSettings && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && modifiers == Qt::NoModifier) {
+            lstTargetSettings_DoubleClick();
             return true;
         }
     }

@@ -16,6 +16,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -210,6 +211,38 @@ TEST_F(CoreWindowsTest, StatusWindowStandsInForTheTray)
     window.close();
     QApplication::processEvents();
     EXPECT_TRUE(window.isMinimized() || window.isVisible());
+}
+
+TEST_F(CoreWindowsTest, StatusWindowPressesTheFocusedCommandWithReturnOrEnter)
+{
+    Engine &engine = *App().Engine;
+    engine.InitForeground();
+    engine.CreateMenu();
+    engine.CreateStatusItem();
+    ASSERT_TRUE(engine.StatusWindow);
+    tbStatusWindow &window = *engine.StatusWindow;
+    ASSERT_TRUE(WaitForExposed(&window));
+    QPushButton *about = window.Buttons()[5];
+    ASSERT_EQ(about->text(), QStringLiteral("About..."));
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    } keys[] = {{Qt::Key_Return, Qt::NoModifier}, {Qt::Key_Enter, Qt::KeypadModifier}};
+    for (const auto &k : keys) {
+        SCOPED_TRACE(k.key);
+        if (tbAbout *open = tbAbout::Existing())
+            open->close();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_EQ(tbAbout::Existing(), nullptr);
+        window.activateWindow();
+        about->setFocus(Qt::TabFocusReason);
+        QKeyEvent press(QEvent::KeyPress, k.key, k.modifiers, QStringLiteral("\r"));
+        QKeyEvent release(QEvent::KeyRelease, k.key, k.modifiers, QStringLiteral("\r"));
+        QApplication::sendEvent(about, &press);
+        QApplication::sendEvent(about, &release);
+        QApplication::processEvents();
+        EXPECT_NE(tbAbout::Existing(), nullptr);
+    }
 }
 
 }  // namespace

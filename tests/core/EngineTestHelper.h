@@ -49,6 +49,20 @@ inline Engine &Start(const QString &dataFolder = QString())
     return engine;
 }
 
+// Start, with a time database another program may hold locked: the start
+// waits lockWaitMilliseconds for it, and its tries in the background follow
+// each other at once (each is one timer event).
+inline Engine &StartWaitingForLocks(const QString &dataFolder, int lockWaitMilliseconds)
+{
+    Engine &engine = Create(dataFolder);
+    modDuzuzaririr::LogStatementsTBS = true;
+    engine.SetTimeDatabaseLockTiming(lockWaitMilliseconds, 0);
+    engine.LoadSettings();
+    engine.OpenTimeDatabase();
+    engine.CreateStores();
+    return engine;
+}
+
 // The engine's log lines without their "[date time] " prefix, oldest first.
 inline QStringList Messages(const Engine &engine)
 {

@@ -10,6 +10,7 @@
 
 #include <sys/stat.h>
 
+#include <QKeyEvent>
 #include <QToolButton>
 
 #include <optional>
@@ -544,6 +545,43 @@ TEST_F(PreferencesTargetsTest, SecretsGoToTheSecretStoreAndTheFileKeepsAReferenc
     EXPECT_TRUE(Secrets->Keys().isEmpty());
     EXPECT_EQ(TheEngine().GetPublishTargets(), QStringLiteral("{}"));
     EXPECT_TRUE(window.lstTargetSettings->isHidden());
+}
+
+TEST_F(PreferencesTargetsTest, ReturnOrEnterOnASettingChangesItAsADoubleClickDoes)
+{
+    tbPreferences &window = Open();
+    window.Show();
+    window.ShowTab(tbPreferences::EntryPublishing);
+    Dialogs.PushTextAnswer(QStringLiteral("Timesheets|Office"));
+    window.btnAddPublishTarget->click();
+    ASSERT_EQ(window.lstTargetSettings->topLevelItemCount(), 4);
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        const char *typed;
+    } cases[] = {
+        {Qt::Key_Return, Qt::NoModifier, "false"},
+        {Qt::Key_Enter, Qt::KeypadModifier, "true"},
+    };
+    QTreeWidgetItem *round = window.lstTargetSettings->topLevelItem(3);
+    for (const auto &c : cases) {
+        window.lstTargetSettings->setFocus();
+        window.lstTargetSettings->setCurrentItem(round);
+        const int before = Dialogs.Count();
+        Dialogs.PushTextAnswer(QString::fromLatin1(c.typed));
+        QKeyEvent press(QEvent::KeyPress, c.key, c.modifiers, QStringLiteral("\r"));
+        QApplication::sendEvent(window.lstTargetSettings, &press);
+        ASSERT_EQ(Dialogs.Count(), before + 1) << c.typed;
+        EXPECT_EQ(Dialogs.Last().message, QStringLiteral("Enter a new value for Round Up:"));
+        EXPECT_EQ(round->text(1), QString::fromLatin1(c.typed));
+        EXPECT_TRUE(TheEngine().GetPublishTargets().contains(QStringLiteral("\"roundUp\":") + QString::fromLatin1(c.typed)));
+    }
+    // Without a setting chosen the key asks nothing.
+    window.lstTargetSettings->clearSelection();
+    const int before = Dialogs.Count();
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    QApplication::sendEvent(window.lstTargetSettings, &press);
+    EXPECT_EQ(Dialogs.Count(), before);
 }
 
 TEST_F(PreferencesTargetsTest, ClearTextSecretsMoveOnlyWhenTheStoreTookThem)

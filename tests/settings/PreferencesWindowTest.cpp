@@ -201,17 +201,24 @@ TEST_F(PreferencesWindowTest, ControlTabAndControlPageKeysTurnThePagesFromAnyCon
     } cases[] = {
         {0, window.txtQuality, Qt::Key_Tab, Qt::ControlModifier, 1},
         {1, window.popRoundTo, Qt::Key_Tab, Qt::ControlModifier, 2},
-        {2, window.chkActPublish, Qt::Key_Tab, Qt::ControlModifier, 0},
+        {2, window.lstActivities, Qt::Key_Tab, Qt::ControlModifier, 0},
         {0, window.chkLaunchAtLogin, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, 2},
         {2, window.chkActPublish, Qt::Key_PageUp, Qt::ControlModifier, 1},
-        {1, window.btnAddPublishTarget, Qt::Key_PageDown, Qt::ControlModifier, 2},
+        {1, window.popWeekStart, Qt::Key_PageDown, Qt::ControlModifier, 2},
+        {1, window.lstPublishTargets, Qt::Key_PageUp, Qt::ControlModifier, 0},
     };
     for (const auto &c : cases) {
         window.ShowTab(c.from);
         c.control->setFocus();
-        // Delivered as the keyboard delivers it: to the focused control first.
-        QKeyEvent press(QEvent::KeyPress, c.key, c.modifiers);
+        const int roundTo = window.popRoundTo->currentIndex();
+        const int weekStart = window.popWeekStart->currentIndex();
+        // Delivered as the keyboard delivers it, text and all: to the focused
+        // control first, which is where a pop-up took the tab for a search.
+        const bool tab = c.key == Qt::Key_Tab || c.key == Qt::Key_Backtab;
+        QKeyEvent press(QEvent::KeyPress, c.key, c.modifiers, tab ? QStringLiteral("\t") : QString());
         QApplication::sendEvent(c.control, &press);
+        EXPECT_EQ(window.popRoundTo->currentIndex(), roundTo);
+        EXPECT_EQ(window.popWeekStart->currentIndex(), weekStart);
         const std::string what = c.control->objectName().toStdString() + " " + std::to_string(c.key);
         EXPECT_EQ(window.TabPanel1->currentIndex(), c.to) << what;
         EXPECT_TRUE(window.TabLayers[c.to]->isVisible()) << what;

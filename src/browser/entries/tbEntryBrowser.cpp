@@ -2,25 +2,26 @@
 
 #include "browser/entries/EntryBrowserToolbar.h"
 #include "browser/entries/EntryDurationCalculation.h"
-#include "browser/shared/NavIcons.h"
-#include "browser/shared/NavSegments.h"
 #include "browser/entries/tbEntryBrowserHeader.h"
 #include "browser/entries/tbEntryBrowserPublish.h"
 #include "browser/entries/tbEntryBrowserRow.h"
-#include "core/services/AnalyticsService.h"
+#include "browser/shared/NavIcons.h"
+#include "browser/shared/NavSegments.h"
+#include "core/app/tbDuzuzaririr.h"
+#include "core/data/HeldEditsJournal.h"
+#include "core/data/TimeEntries.h"
+#include "core/data/modDuzuzaririr.h"
 #include "core/engine/Engine.h"
 #include "core/menus/MenuBars.h"
-#include "core/data/modDuzuzaririr.h"
-#include "core/data/TimeEntries.h"
-#include "core/app/tbDuzuzaririr.h"
+#include "core/services/AnalyticsService.h"
 #include "core/windows/CoreDialogs.h"
 #include "core/windows/tbLog.h"
-#include "platform/TextFit.h"
 #include "platform/FreedMemory.h"
 #include "platform/MessageBox.h"
 #include "platform/SQLiteDatabase.h"
 #include "platform/ScopeGuard.h"
 #include "platform/Text.h"
+#include "platform/TextFit.h"
 
 #include <QAction>
 #include <QApplication>
@@ -81,6 +82,9 @@ tbEntryBrowser::tbEntryBrowser() : QMainWindow(nullptr)
     setMaximumSize(32000, 32000);
     resize(kLayoutWidth, kLayoutHeight);
     s_instance = this;
+    if (App().Engine && App().Engine->HeldEdits)
+        App().Engine->HeldEdits->Watch(
+            QStringLiteral("tbEntryBrowser"), this, [this] { return HeldEditsToKeep(); });
     CreateControls();
     Open();
 }
@@ -89,6 +93,9 @@ tbEntryBrowser::~tbEntryBrowser()
 {
     // The widgets go after this destructor, and the focus moves as they go.
     disconnect(m_focusWatch);
+    // What the rows held stays on disk: only the user's choice drops it.
+    if (App().Engine && App().Engine->HeldEdits)
+        App().Engine->HeldEdits->Unwatch(QStringLiteral("tbEntryBrowser"), this);
     for (const auto &row : Rows) {
         if (row)
             row->UpdatingEntry = true;
@@ -674,6 +681,9 @@ void tbEntryBrowser::DisplayWeek()
     // Edits whose save is still queued are written before their rows go.
     FlushPendingSaves();
     CloseView();
+    // The rows that went held nothing, or the user chose to lose it.
+    m_heldGivenUp = false;
+    JournalHeldEdits();
     ScrollBar1->setMaximum(0);
     if (!WeekRows) {
         // The store has told the user why; nothing of any week is shown.
@@ -908,6 +918,31 @@ void tbEntryBrowser::SaveRowsBeforeTheyGo(const QWidget *focused)
         else if (row->HoldsUnsavedEdit() || (focused && row->isAncestorOf(focused)))
             row->SaveIfChanged();
     }
+    // Those a run before this one could not write, when no row still holds
+    // a refused edit of its own.
+    Engine *engine = App().Engine.get();
+    if (engine && engine->HeldEdits && engine->HeldEdits->HasRecovered() && !HoldsUnsavedEdits())
+        engine->HeldEdits->WriteRecovered(*engine, false);
+}
+
+void tbEntryBrowser::JournalHeldEdits()
+{
+    if (App().Engine && App().Engine->HeldEdits)
+        App().Engine->HeldEdits->SetHeld(QStringLiteral("tbEntryBrowser"), HeldEditsToKeep());
+}
+
+QList<modDuzuzaririr::HeldEditsJournal::Edit> tbEntryBrowser::HeldEditsToKeep() const
+{
+    QList<modDuzuzaririr::HeldEditsJournal::Edit> edits;
+    if (m_heldGivenUp)
+        return edits;
+    for (const auto &row : Rows) {
+        if (!row)
+            continue;
+        if (const auto edit = row->HeldEdit())
+            edits.append(*edit);
+    }
+    return edits;
 }
 
 bool tbEntryBrowser::HeldEditsKeepTheRows(const QWidget *focused, const QString &goOnCaption)
@@ -920,8 +955,12 @@ bool tbEntryBrowser::HeldEditsKeepTheRows(const QWidget *focused, const QString 
     if (App().Engine && App().Engine->SystemShuttingDown.load())
         return false;
     const auto refusal = modDuzuzaririr::TimeEntries::LastRefusal();
-    return !CoreDialogs::AskLoseHeldEdits(
-        refusal.Why, refusal.WhenSaved, QStringLiteral("Keep Window Open"), goOnCaption);
+    if (!CoreDialogs::AskLoseHeldEdits(
+            refusal.Why, refusal.WhenSaved, QStringLiteral("Keep Window Open"), goOnCaption))
+        return true;
+    m_heldGivenUp = true;
+    JournalHeldEdits();
+    return false;
 }
 
 bool tbEntryBrowser::QuitCancelClose()
@@ -933,6 +972,9 @@ bool tbEntryBrowser::QuitCancelClose()
 void tbEntryBrowser::QuitCancelled()
 {
     m_quitAgreed = false;
+    // The rows stay, and so do the edits they hold.
+    m_heldGivenUp = false;
+    JournalHeldEdits();
 }
 
 tbEntryBrowserRow *tbEntryBrowser::RowForKey(const QString &key) const

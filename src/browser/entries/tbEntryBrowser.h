@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/data/HeldEditsJournal.h"
 #include "core/services/WindowCloseQuestion.h"
 #include "platform/Date.h"
 #include "platform/RecordSet.h"
@@ -134,6 +135,11 @@ public:
     // the database still refuses some the user is asked whether to lose
     // them. True keeps the rows (and their edits) where they are.
     bool HeldEditsKeepTheRows(const QWidget *focused, const QString &goOnCaption);
+    // The edits the rows hold go to the engine's journal of held edits,
+    // which keeps them on disk; nothing once the user chose to go on
+    // without them.
+    void JournalHeldEdits();
+    QList<modDuzuzaririr::HeldEditsJournal::Edit> HeldEditsToKeep() const;
 
     bool QuitCancelClose() override;
     void QuitCancelled() override;
@@ -161,6 +167,8 @@ private:
     bool m_closed = false;
     // The quit under way has had the user's answer: the close asks nothing.
     bool m_quitAgreed = false;
+    // The user chose to go on without the rows' held edits.
+    bool m_heldGivenUp = false;
     bool m_rereadQueued = false;
     // Another window was in front since: the week is read again on return.
     bool m_wasInactive = false;

@@ -1,17 +1,18 @@
 #include "browser/entries/tbEntryBrowserRow.h"
 
-#include "browser/shared/DurationText.h"
 #include "browser/entries/EntryDurationCalculation.h"
+#include "browser/entries/tbEntryBrowser.h"
 #include "browser/screenshots/tbBrowser.h"
-#include "core/services/CoreServices.h"
-#include "core/engine/Engine.h"
+#include "browser/shared/DurationText.h"
+#include "core/app/tbDuzuzaririr.h"
 #include "core/data/TimeEntries.h"
 #include "core/data/modDuzuzaririr.h"
-#include "core/app/tbDuzuzaririr.h"
-#include "platform/TextFit.h"
+#include "core/engine/Engine.h"
+#include "core/services/CoreServices.h"
 #include "platform/MessageBox.h"
 #include "platform/SQLiteDatabase.h"
 #include "platform/ScopeGuard.h"
+#include "platform/TextFit.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -187,6 +188,11 @@ bool tbEntryBrowserRow::DoSaveEntry()
     const std::shared_ptr<SQLiteDatabase> db = engine.TimeDB;
     // Cleared by a save that is written; a refusal puts the fields back.
     m_saveFailed = true;
+    // Whatever the outcome, the journal of held edits follows the window.
+    const ScopeGuard journal([] {
+        if (tbEntryBrowser *window = tbEntryBrowser::Existing())
+            window->JournalHeldEdits();
+    });
     // A box of this save takes the focus from the row's fields: that loss of
     // focus is no new edit and must not try the same write a second time
     // behind the box (a locked database would hold the window once more).
@@ -284,6 +290,25 @@ bool tbEntryBrowserRow::DoSaveEntry()
     EntryDateTime = *moved;
     ShowSaved(*duration);
     return true;
+}
+
+std::optional<modDuzuzaririr::HeldEditsJournal::Edit> tbEntryBrowserRow::HeldEdit() const
+{
+    if (!HoldsUnsavedEdit())
+        return std::nullopt;
+    const Fields now = CurrentFields();
+    const std::optional<double> duration = txtDuration->text() != m_loadedDurationText
+        ? DurationText::Read(txtDuration->text()).Hours
+        : std::optional<double>(StoredDuration);
+    const QString oldKey = EntryDateTime.SQLDateTime();
+    const QString typed = now.Date + QLatin1Char(' ') + now.Start;
+    const std::optional<Date> moved = typed == oldKey.left(16)
+        ? std::optional<Date>(EntryDateTime)
+        : Date::FromSQLText(typed + QLatin1Char(':') + oldKey.right(2));
+    if (!duration || !moved)
+        return std::nullopt;
+    return modDuzuzaririr::HeldEditsJournal::Edit { oldKey, moved->SQLDateTime(),
+        { m_loaded.ActivityId, m_loaded.Entry, StoredDuration }, { now.ActivityId, now.Entry, *duration } };
 }
 
 void tbEntryBrowserRow::RestoreField(QLineEdit *field, const QString &text)

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "core/data/HeldEditsJournal.h"
 #include "platform/Date.h"
 
 #include <QWidget>
+
+#include <optional>
 
 class QComboBox;
 class QLineEdit;
@@ -72,6 +75,9 @@ public:
     // The row shows an edit whose last save failed (a locked or full
     // database): still the user's, to be written at the next chance.
     bool HoldsUnsavedEdit() const { return m_saveFailed && Changed(); }
+    // That edit as DoSaveEntry would write it, for the journal of held
+    // edits; nothing when the row holds none, or one it could not write.
+    std::optional<modDuzuzaririr::HeldEditsJournal::Edit> HeldEdit() const;
 
     // Writes the row to the time database; false when nothing was written
     // (a date or time that cannot be read, a move onto another entry's

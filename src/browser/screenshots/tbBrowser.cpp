@@ -6,29 +6,30 @@
 #include "browser/screenshots/BrowserToolbar.h"
 #include "browser/screenshots/CaptureList.h"
 #include "browser/screenshots/CaptureTime.h"
-#include "browser/shared/DurationText.h"
+#include "browser/screenshots/CaptureView.h"
 #include "browser/screenshots/ImageComposer.h"
+#include "browser/shared/DurationText.h"
 #include "browser/shared/NavIcons.h"
 #include "browser/shared/NavSegments.h"
 #include "browser/timeline/tbTimelineSlider.h"
-#include "browser/screenshots/CaptureView.h"
-#include "core/services/AnalyticsService.h"
-#include "core/helpers/ControlHelpers.h"
-#include "core/menus/MenuBars.h"
-#include "core/engine/Engine.h"
+#include "core/app/tbDuzuzaririr.h"
+#include "core/data/HeldEditsJournal.h"
 #include "core/data/TimeEntries.h"
 #include "core/data/modDuzuzaririr.h"
-#include "core/app/tbDuzuzaririr.h"
+#include "core/engine/Engine.h"
+#include "core/helpers/ControlHelpers.h"
+#include "core/menus/MenuBars.h"
+#include "core/services/AnalyticsService.h"
 #include "core/windows/CoreDialogs.h"
-#include "platform/TextFit.h"
 #include "platform/FreedMemory.h"
+#include "platform/MessageBox.h"
 #include "platform/RecordSet.h"
 #include "platform/RuntimeException.h"
 #include "platform/SQLiteDatabase.h"
 #include "platform/SQLitePreparedStatement.h"
-#include "platform/MessageBox.h"
 #include "platform/ScopeGuard.h"
 #include "platform/Text.h"
+#include "platform/TextFit.h"
 
 #include <QAction>
 #include <QApplication>
@@ -147,12 +148,17 @@ tbBrowser::tbBrowser() : QMainWindow(nullptr)
     // Quitting does not close the window: what was typed and not yet saved
     // is written before the application ends.
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { SaveBeforeTheFieldsGo(true); });
+    if (Engine *engine = TheEngine(); engine && engine->HeldEdits)
+        engine->HeldEdits->Watch(QStringLiteral("tbBrowser"), this, [this] { return HeldEditsToKeep(); });
 }
 
 tbBrowser::~tbBrowser()
 {
     if (g_browser == this)
         g_browser = nullptr;
+    // What it held stays on disk: only the user's choice drops it.
+    if (Engine *engine = TheEngine(); engine && engine->HeldEdits)
+        engine->HeldEdits->Unwatch(QStringLiteral("tbBrowser"), this);
     // The style's cached pieces of this window's controls go too (a window
     // still open only draws its own again), then, once the decoded pictures
     // have gone with the members after this body, the heap's freed pages.
@@ -1152,8 +1158,10 @@ void tbBrowser::RefreshImage(bool loadEntry)
             modDuzuzaririr::ShowActivity(popActivity, held->ActivityId);
             m_saveFailed = true;
             m_unsaved.erase(held);
+            m_unsavedOver.remove(ImageDateTime->SQLDateTime());
         }
     }
+    JournalHeldEdits();
     PrefetchNeighbours();
 }
 
@@ -1252,6 +1260,7 @@ void tbBrowser::DoSaveEntry()
     // the edit as the fields show it, still to be saved: the next step away
     // from the entry tries it again.
     m_saveFailed = !written;
+    const ScopeGuard journal([this] { JournalHeldEdits(); });
     if (written) {
         m_loadedEntry = fields;
         return;
@@ -1281,13 +1290,22 @@ void tbBrowser::SaveBeforeTheFieldsGo(bool lastChance)
     const QString key = ImageDateTime ? ImageDateTime->SQLDateTime() : QString();
     const bool changed = ImageDateTime && EntryChanged();
     const EntryFields fields = CurrentFields();
+    const EntryFields over = m_loadedEntry;
     Engine *engine = TheEngine();
     bool tried = false;
     if (engine && engine->TimeEntries && !m_unsaved.isEmpty()) {
         const FlagGuard saving(m_saving);
         tried = true;
-        while (!m_unsaved.isEmpty() && WriteEntry(*engine, m_unsaved.firstKey(), m_unsaved.first()))
+        while (!m_unsaved.isEmpty() && WriteEntry(*engine, m_unsaved.firstKey(), m_unsaved.first())) {
+            m_unsavedOver.remove(m_unsaved.firstKey());
             m_unsaved.erase(m_unsaved.begin());
+        }
+    }
+    // Those a run before this one could not write, when this window has
+    // none of its own still refused.
+    if (engine && engine->HeldEdits && m_unsaved.isEmpty() && engine->HeldEdits->HasRecovered()) {
+        const FlagGuard saving(m_saving);
+        engine->HeldEdits->WriteRecovered(*engine, false);
     }
     // One try, and one box, a step: an edit still refused keeps the one on
     // screen from being tried, and so does the refusal that has just come
@@ -1295,8 +1313,11 @@ void tbBrowser::SaveBeforeTheFieldsGo(bool lastChance)
     // going is the last chance and tries it all the same.
     if (m_unsaved.isEmpty() && (lastChance || tried || !m_refusedJustNow))
         SaveIfChanged();
-    if (changed && (m_saveFailed || !m_unsaved.isEmpty()))
+    if (changed && (m_saveFailed || !m_unsaved.isEmpty())) {
         m_unsaved.insert(key, fields);
+        m_unsavedOver.insert(key, over);
+    }
+    JournalHeldEdits();
 }
 
 bool tbBrowser::HeldEditsKeepTheWindow(const QString &goOnCaption)
@@ -1314,8 +1335,11 @@ bool tbBrowser::HeldEditsKeepTheWindow(const QString &goOnCaption)
     {
         const FlagGuard asking(m_askingAboutHeldEdits);
         if (CoreDialogs::AskLoseHeldEdits(
-                refusal.Why, refusal.WhenSaved, QStringLiteral("Keep Window Open"), goOnCaption))
+                refusal.Why, refusal.WhenSaved, QStringLiteral("Keep Window Open"), goOnCaption)) {
+            m_heldGivenUp = true;
+            JournalHeldEdits();
             return false;
+        }
     }
     if (focused) {
         focused->setFocus(Qt::ActiveWindowFocusReason);
@@ -1325,9 +1349,36 @@ bool tbBrowser::HeldEditsKeepTheWindow(const QString &goOnCaption)
     // The edit on screen stays in its fields, refused, as before the close.
     if (ImageDateTime && EntryChanged()) {
         m_unsaved.remove(ImageDateTime->SQLDateTime());
+        m_unsavedOver.remove(ImageDateTime->SQLDateTime());
         m_saveFailed = true;
     }
+    JournalHeldEdits();
     return true;
+}
+
+void tbBrowser::JournalHeldEdits()
+{
+    if (Engine *engine = TheEngine(); engine && engine->HeldEdits)
+        engine->HeldEdits->SetHeld(QStringLiteral("tbBrowser"), HeldEditsToKeep());
+}
+
+QList<modDuzuzaririr::HeldEditsJournal::Edit> tbBrowser::HeldEditsToKeep() const
+{
+    using Journal = modDuzuzaririr::HeldEditsJournal;
+    QList<Journal::Edit> edits;
+    if (m_heldGivenUp)
+        return edits;
+    const auto fieldsOf = [](const EntryFields &fields) {
+        return Journal::Fields { fields.ActivityId, fields.Entry, DurationText::Currency(fields.Duration) };
+    };
+    for (auto held = m_unsaved.cbegin(); held != m_unsaved.cend(); ++held)
+        edits.append({ held.key(), held.key(), fieldsOf(m_unsavedOver.value(held.key())), fieldsOf(*held) });
+    // A save under way counts: its refusal box may wait for the user.
+    if (ImageDateTime && (m_saveFailed || m_saving) && EntryChanged()
+        && !m_unsaved.contains(ImageDateTime->SQLDateTime()))
+        edits.append({ ImageDateTime->SQLDateTime(), ImageDateTime->SQLDateTime(), fieldsOf(m_loadedEntry),
+            fieldsOf(CurrentFields()) });
+    return edits;
 }
 
 bool tbBrowser::QuitCancelClose()
@@ -1339,6 +1390,9 @@ bool tbBrowser::QuitCancelClose()
 void tbBrowser::QuitCancelled()
 {
     m_quitAgreed = false;
+    // The window stays, and so do the edits it holds.
+    m_heldGivenUp = false;
+    JournalHeldEdits();
 }
 
 void tbBrowser::txtEntry_LostFocus()

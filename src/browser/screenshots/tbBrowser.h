@@ -1,8 +1,9 @@
 #pragma once
 
+#include "browser/screenshots/CaptureView.h"
 #include "browser/screenshots/ImageSetList.h"
 #include "browser/screenshots/PictureCache.h"
-#include "browser/screenshots/CaptureView.h"
+#include "core/data/HeldEditsJournal.h"
 #include "core/services/WindowCloseQuestion.h"
 #include "platform/Date.h"
 
@@ -168,6 +169,11 @@ public:
     // the database still refuses some the user is asked whether to lose
     // them. True keeps the window open with the edits.
     bool HeldEditsKeepTheWindow(const QString &goOnCaption);
+    // The edits held now (those of other captures and a refused one on
+    // screen) go to the engine's journal of held edits, which keeps them on
+    // disk; nothing once the user chose to go on without them.
+    void JournalHeldEdits();
+    QList<modDuzuzaririr::HeldEditsJournal::Edit> HeldEditsToKeep() const;
 
     bool QuitCancelClose() override;
     void QuitCancelled() override;
@@ -239,6 +245,10 @@ private:
     // Edits the database refused for captures no longer shown, by key:
     // written before the fields next go, shown again on their capture.
     QMap<QString, EntryFields> m_unsaved;
+    // What the database held for each of them when the edit was made.
+    QMap<QString, EntryFields> m_unsavedOver;
+    // The user chose to go on without the held edits.
+    bool m_heldGivenUp = false;
     bool m_prefetchQueued = false;
     // The entry or the duration was clicked while another window was active.
     bool m_fieldClickedSinceInactive = false;

@@ -1,18 +1,19 @@
 #include "core/app/tbDuzuzaririr.h"
 
+#include "core/engine/Engine.h"
+#include "core/helpers/modVisualBasic.h"
 #include "core/services/AnalyticsService.h"
 #include "core/services/BugReporterService.h"
 #include "core/services/BundleManagerService.h"
-#include "core/windows/CoreDialogs.h"
 #include "core/services/CoreServices.h"
-#include "core/engine/Engine.h"
 #include "core/services/WindowCloseQuestion.h"
 #include "core/services/WorkspaceObserverService.h"
-#include "core/helpers/modVisualBasic.h"
+#include "core/windows/CoreDialogs.h"
 #include "core/windows/tbStatusWindow.h"
 #include "platform/EscapedException.h"
 #include "platform/MainThread.h"
 #include "platform/RuntimeException.h"
+#include "platform/SQLiteDatabase.h"
 #include "platform/ScopeGuard.h"
 #include "platform/SystemLog.h"
 #include "platform/UnhandledException.h"
@@ -230,4 +231,9 @@ void tbDuzuzaririr::SessionEnding(const QString &notice)
     if (auto observer = CoreServices::Instance().WorkspaceObserver)
         observer->GotNotification(notice);
     Engine->SystemShuttingDown = true;
+    // What is still to be written gets its last tries at the quit; a file
+    // another program holds must not hold up the end of the session with
+    // the long wait of every one of them.
+    if (Engine->TimeDB)
+        Engine->TimeDB->SetBusyTimeout(kSessionEndLockWaitMs);
 }

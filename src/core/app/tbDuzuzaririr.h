@@ -56,6 +56,9 @@ public:
     // The session is ending (logout, shutdown): the observer is told of the
     // notice by its name and no quit confirmation is asked from now on.
     void SessionEnding(const QString &notice);
+    // How long a write waits for a time database another program holds once
+    // the session is ending.
+    static constexpr int kSessionEndLockWaitMs = 1000;
 
 private:
     // Closes the open menus and ends the modal dialogs: their loops return

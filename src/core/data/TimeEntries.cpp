@@ -1,8 +1,9 @@
 #include "core/data/TimeEntries.h"
 
-#include "core/engine/Engine.h"
-#include "core/data/modDuzuzaririr.h"
 #include "core/app/tbDuzuzaririr.h"
+#include "core/data/HeldEditsJournal.h"
+#include "core/data/modDuzuzaririr.h"
+#include "core/engine/Engine.h"
 #include "core/windows/CoreDialogs.h"
 #include "platform/Date.h"
 #include "platform/RecordSet.h"
@@ -77,6 +78,9 @@ void TimeEntries::ReportDatabaseError(const std::shared_ptr<SQLiteDatabase> &db)
         return;
     const int code = db->ErrorCode();
     NoteRefusal(code, db->ErrorMessage());
+    // On disk before a box waits for the user.
+    if (engine->HeldEdits)
+        engine->HeldEdits->Refresh();
     const QString line
         = QStringLiteral("Error: ") + QString::number(code) + QStringLiteral(" - ") + db->ErrorMessage();
     // SQLITE_BUSY and SQLITE_LOCKED: another program (a backup, a copy, a

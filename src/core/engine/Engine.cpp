@@ -1,24 +1,25 @@
 #include "core/engine/Engine.h"
 
-#include "core/services/AnalyticsService.h"
-#include "core/helpers/BAHelper.h"
-#include "core/services/BugReporterService.h"
 #include "core/app/BuildSettings.h"
-#include "core/services/BundleManagerService.h"
-#include "core/windows/CoreDialogs.h"
-#include "core/services/CoreServices.h"
-#include "core/menus/EasyStatusItem.h"
-#include "core/engine/EngineTimer.h"
-#include "core/helpers/NamedStrings.h"
+#include "core/app/tbDuzuzaririr.h"
+#include "core/data/HeldEditsJournal.h"
 #include "core/data/TimeEntries.h"
-#include "core/services/UpdaterService.h"
 #include "core/data/Zizazoduvud.h"
 #include "core/data/modDuzuzaririr.h"
+#include "core/engine/EngineTimer.h"
+#include "core/helpers/BAHelper.h"
+#include "core/helpers/NamedStrings.h"
 #include "core/helpers/modVisualBasic.h"
-#include "core/windows/tbAbout.h"
-#include "core/app/tbDuzuzaririr.h"
-#include "core/windows/tbLog.h"
+#include "core/menus/EasyStatusItem.h"
 #include "core/menus/tbMenuItem.h"
+#include "core/services/AnalyticsService.h"
+#include "core/services/BugReporterService.h"
+#include "core/services/BundleManagerService.h"
+#include "core/services/CoreServices.h"
+#include "core/services/UpdaterService.h"
+#include "core/windows/CoreDialogs.h"
+#include "core/windows/tbAbout.h"
+#include "core/windows/tbLog.h"
 #include "core/windows/tbStatusWindow.h"
 #include "platform/Clock.h"
 #include "platform/RuntimeException.h"
@@ -150,6 +151,19 @@ void Engine::CreateStores()
 {
     Zizazoduvud = std::make_unique<modDuzuzaririr::Zizazoduvud>(ScreenshotFolder());
     TimeEntries = std::make_unique<modDuzuzaririr::TimeEntries>(TimeDB);
+    HeldEdits = std::make_unique<modDuzuzaririr::HeldEditsJournal>(m_dataFolder);
+    HeldEdits->Load();
+    // A locked file writes them once it opens (RetryLockedTimeDatabase).
+    if (HeldEdits->HasRecovered() && TimeDatabaseUsable())
+        HeldEdits->WriteRecovered(*this, true);
+    // The quit's last chance; a session that ends has shortened the waits.
+    if (!m_eventContext)
+        m_eventContext = std::make_unique<QObject>();
+    if (QCoreApplication *app = QCoreApplication::instance())
+        QObject::connect(app, &QCoreApplication::aboutToQuit, m_eventContext.get(), [this] {
+            if (HeldEdits)
+                HeldEdits->WriteRecovered(*this, false);
+        });
 }
 
 void Engine::StartUpdater()

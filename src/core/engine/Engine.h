@@ -30,6 +30,7 @@ struct JSONWriteOptions;
 struct KnownBundle;
 
 namespace modDuzuzaririr {
+class HeldEditsJournal;
 class TimeEntries;
 class Zizazoduvud;
 }  // namespace modDuzuzaririr
@@ -75,7 +76,7 @@ public:
     void LoadSettings();            // data folder, preferences file, fallbacks
     void StartTimers();             // capture (5000 ms) and retention (4 h) timers
     void OpenTimeDatabase();        // "time.db" with its migrations
-    void CreateStores();            // Zizazoduvud, then TimeEntries
+    void CreateStores(); // Zizazoduvud, TimeEntries, the held edits
     void StartUpdater();            // interval line, update check flag, updater Init
     void LoadBundles();             // bundle manager; the "app:startup" hook once the event loop runs
 
@@ -215,6 +216,9 @@ public:
     QString PrefsFile;
     std::shared_ptr<SQLiteDatabase> TimeDB;
     std::unique_ptr<modDuzuzaririr::TimeEntries> TimeEntries;
+    // The edits the time database refused that the windows hold, kept on
+    // disk until they are written (made with the stores).
+    std::unique_ptr<modDuzuzaririr::HeldEditsJournal> HeldEdits;
     std::unique_ptr<modDuzuzaririr::Zizazoduvud> Zizazoduvud;
 
     // The status menu (built once), its rows in menu order, separators included.

@@ -2,13 +2,14 @@
 #include "core/engine/Engine.h"
 
 #include "core/app/BuildSettings.h"
-#include "core/windows/CoreDialogs.h"
-#include "core/helpers/SQLiteHelpers.h"
+#include "core/data/HeldEditsJournal.h"
 #include "core/data/modDuzuzaririr.h"
+#include "core/helpers/SQLiteHelpers.h"
+#include "core/windows/CoreDialogs.h"
 #include "core/windows/tbLog.h"
 #include "platform/Clock.h"
-#include "platform/RuntimeException.h"
 #include "platform/RecordSet.h"
+#include "platform/RuntimeException.h"
 #include "platform/SQLiteDatabase.h"
 #include "platform/SQLitePreparedStatement.h"
 #include "platform/Text.h"
@@ -144,6 +145,8 @@ void Engine::RetryLockedTimeDatabase()
         Log(kApp, QStringLiteral("time.db is no longer locked and has been opened"), false);
         TimeDB->SQLExecute(QStringLiteral("PRAGMA foreign_keys=off;"));
         TimeDB->SQLExecute(QStringLiteral("DROP TABLE IF EXISTS jobs"));
+        if (HeldEdits)
+            HeldEdits->WriteRecovered(*this, true);
         return;
     }
     if (!TimeDatabaseBusy()) {

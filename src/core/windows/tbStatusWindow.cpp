@@ -27,7 +27,9 @@ tbStatusWindow::tbStatusWindow(const QList<QAction *> &items, QWidget *parent) :
             continue;
         }
         auto *button = new QPushButton(item->text(), this);
-        button->setAutoDefault(false);
+        // Outside a dialog a push button answers only Space; a keyboard user
+        // presses the focused command with Return or Enter as well.
+        button->setAutoDefault(true);
         // The button runs the menu row itself, so a click is logged and carried
         // out exactly as a choice from the tray menu.
         connect(button, &QPushButton::clicked, item, &QAction::trigger);

@@ -5,6 +5,8 @@
 #include "platform/ScopeGuard.h"
 
 #include <QDir>
+#include <QEventLoop>
+#include <QFile>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QPointer>
@@ -437,6 +439,8 @@ TEST_F(EntryBrowserRowTest, AnEditStillRefusedWhenTheRowsWouldGoIsLostOnlyWhenTh
         row.txtEntry->setText(QStringLiteral("Typed while locked"));
         LeaveField(row.txtEntry);
         ASSERT_EQ(Dialogs.Count(), before + 1);
+        const QString journal = E().HeldEdits->Path();
+        EXPECT_TRUE(QFile::exists(journal));
         const int confirmed = c.step == Step::Quit ? 1 : 0;
         if (confirmed)
             Dialogs.PushAnswer(1);  // "Quit" in the quit confirmation
@@ -450,10 +454,12 @@ TEST_F(EntryBrowserRowTest, AnEditStillRefusedWhenTheRowsWouldGoIsLostOnlyWhenTh
             question.buttons, QStringList({QStringLiteral("Keep Window Open"), QString::fromUtf8(c.goOn)}));
         if (!c.keep) {
             EXPECT_TRUE(wentOn);
+            EXPECT_FALSE(QFile::exists(journal));
             lock.Release();
             EXPECT_EQ(Stored(key), QStringLiteral("101|Write|1.5"));
             continue;
         }
+        EXPECT_TRUE(QFile::exists(journal));
         EXPECT_FALSE(wentOn);
         ASSERT_TRUE(window);
         EXPECT_TRUE(window->isVisible());
@@ -468,6 +474,70 @@ TEST_F(EntryBrowserRowTest, AnEditStillRefusedWhenTheRowsWouldGoIsLostOnlyWhenTh
         EXPECT_TRUE(step());
         EXPECT_EQ(Stored(key), QStringLiteral("101|Typed while locked|1.5"));
         EXPECT_EQ(Dialogs.Count(), asked + confirmed);
+        EXPECT_FALSE(QFile::exists(journal));
+    }
+}
+
+// An edit another program's lock refused outlives the process: killed, or
+// quit by a session that ends (which asks nothing), the next start holds it
+// again and writes it once the file is free, the move of an entry as well.
+TEST_F(EntryBrowserRowTest, AnEditStillRefusedWhenTheProcessEndsIsWrittenAtTheNextStartOnceTheFileIsFree)
+{
+    const struct {
+        const char *name;
+        bool sessionEnds;
+        const char *start;
+        const char *writtenAs;
+    } cases[] = {
+        { "killed", false, "09:30", "2021-10-15 09:30:27" },
+        { "killed after a move", false, "09:45", "2021-10-15 09:45:27" },
+        { "the session ends", true, "09:30", "2021-10-15 09:30:27" },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString folder = E().DataFolder();
+        E().TimeDB->SQLExecute(QStringLiteral("DELETE FROM entries"));
+        tbEntryBrowserRow &row = ShowRow();
+        SQLiteDatabase holder;
+        holder.SetDatabaseFile(E().TimeDB->DatabaseFile());
+        ASSERT_TRUE(holder.Connect());
+        ASSERT_TRUE(holder.SQLExecute(QStringLiteral("BEGIN EXCLUSIVE")));
+        E().TimeDB->SetBusyTimeout(0);
+        row.txtEntry->setText(QStringLiteral("Typed while locked"));
+        row.txtStartTime->setText(QString::fromLatin1(c.start));
+        // A kill while the refusal's box waits for the user loses nothing.
+        bool onDiskUnderTheBox = false;
+        Dialogs.WhenAsked([&](const DialogRecord &) {
+            onDiskUnderTheBox = E().HeldEdits->AllHeld().size() == 1 && QFile::exists(E().HeldEdits->Path());
+        });
+        LeaveField(row.txtEntry);
+        Dialogs.WhenAsked(nullptr);
+        ASSERT_TRUE(row.HoldsUnsavedEdit());
+        EXPECT_TRUE(onDiskUnderTheBox);
+        if (c.sessionEnds) {
+            const AfterQuit afterQuit;
+            App().SessionEnding(QStringLiteral("SIGTERM"));
+            EXPECT_TRUE(App().Quit(0));
+        } else {
+            // Nothing of the close or the quit runs: the objects simply go.
+            delete tbEntryBrowser::Existing();
+        }
+        const int told = Dialogs.Count();
+        EngineTestHelper::Stop();
+
+        Engine &engine = EngineTestHelper::StartWaitingForLocks(folder, 10);
+        EXPECT_TRUE(engine.TimeDatabaseLocked());
+        EXPECT_TRUE(engine.HeldEdits->HasRecovered());
+        ASSERT_TRUE(holder.SQLExecute(QStringLiteral("ROLLBACK")));
+        holder.Close();
+        for (int i = 0; i < 50 && engine.TimeDatabaseLocked(); ++i)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
+        EXPECT_FALSE(engine.HeldEdits->HasRecovered());
+        EXPECT_FALSE(QFile::exists(engine.HeldEdits->Path()));
+        EXPECT_EQ(
+            Keys(), QStringList({ QString::fromLatin1(c.writtenAs), QStringLiteral("2021-10-15 10:00:27") }));
+        EXPECT_EQ(Stored(QString::fromLatin1(c.writtenAs)), QStringLiteral("101|Typed while locked|1.5"));
+        EXPECT_EQ(Dialogs.Count(), told);
     }
 }
 

@@ -6,11 +6,15 @@
 
 #include "browser/shared/DurationText.h"
 #include "browser/timeline/tbTimelineSlider.h"
+#include "core/data/HeldEditsJournal.h"
 #include "core/data/TimeEntries.h"
 #include "platform/DialogRecorder.h"
+#include "platform/SQLiteDatabase.h"
 #include "platform/ScopeGuard.h"
 
 #include <QApplication>
+#include <QEventLoop>
+#include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
@@ -18,6 +22,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <optional>
 #include <utility>
 
 // Qt gives the focus on a click only to a press that came from the window
@@ -327,6 +332,66 @@ TEST_F(BrowserEntryTest, AnEntryStillRefusedWhenTheWindowWouldGoIsLostOnlyWhenTh
         EXPECT_EQ(StoredEntry(key), QStringLiteral("0|Planning|0"));
         EXPECT_EQ(dialogs.Count(), asked + (c.quit ? 1 : 0));
     }
+}
+
+// Killed while another program holds the file: the entries it refused (one
+// left behind by a step, one still on screen) are held again by the next
+// start, which says they are kept while the file is still held, and the
+// window opened after the file is free writes them before it shows any.
+TEST_F(BrowserEntryTest, EntriesRefusedWhenTheProcessIsKilledAreWrittenAfterTheNextStartOnceTheFileIsFree)
+{
+    WriteDay(2024, 3, 5, 9, 30, 2, 20);
+    const QString folder = App().Engine->DataFolder();
+    // A start writes the activities set up to the table, as in a run.
+    EngineTestHelper::Start(folder);
+    DialogRecorder dialogs;
+    std::optional<DatabaseLockedElsewhere> lock(App().Engine->TimeDB);
+    {
+        tbBrowser &b = Open();
+        // A kill while a refusal's box waits for the user loses nothing.
+        QList<qsizetype> onDiskUnderTheBox;
+        dialogs.WhenAsked([&](const DialogRecord &) {
+            onDiskUnderTheBox << (QFile::exists(App().Engine->HeldEdits->Path())
+                    ? App().Engine->HeldEdits->AllHeld().size()
+                    : 0);
+        });
+        b.txtEntry->setText(QStringLiteral("Planning"));
+        b.txtEntry_LostFocus();
+        b.GoNext();
+        b.txtEntry->setText(QStringLiteral("Review"));
+        b.txtEntry_LostFocus();
+        ASSERT_EQ(dialogs.Count(), 2);
+        dialogs.WhenAsked(nullptr);
+        EXPECT_EQ(onDiskUnderTheBox, (QList<qsizetype> { 1, 2 }));
+        // Nothing of the close or the quit runs: the objects simply go.
+        delete &b;
+    }
+    lock.reset();
+    SQLiteDatabase holder;
+    holder.SetDatabaseFile(App().Engine->TimeDB->DatabaseFile());
+    ASSERT_TRUE(holder.Connect());
+    ASSERT_TRUE(holder.SQLExecute(QStringLiteral("BEGIN IMMEDIATE")));
+    EngineTestHelper::Stop();
+
+    Engine &engine = EngineTestHelper::StartWaitingForLocks(folder, 10);
+    ASSERT_EQ(dialogs.Count(), 3);
+    EXPECT_TRUE(dialogs.Last().message.startsWith(QStringLiteral(
+        "Edits of time entries that could not be saved before the program last ended could not be "
+        "saved now either: the time database is busy, locked by another program.")))
+        << dialogs.Last().message.toStdString();
+    EXPECT_TRUE(QFile::exists(engine.HeldEdits->Path()));
+    ASSERT_TRUE(holder.SQLExecute(QStringLiteral("ROLLBACK")));
+    holder.Close();
+    EXPECT_EQ(EntryCount(), 0);
+    // The window's first capture is shown after they are written.
+    tbBrowser &b = Open();
+    EXPECT_EQ(StoredEntry(QStringLiteral("2024-03-05 09:30:00")), QStringLiteral("0|Planning|0"));
+    EXPECT_EQ(StoredEntry(QStringLiteral("2024-03-05 09:30:20")), QStringLiteral("0|Review|0"));
+    EXPECT_EQ(b.txtEntry->text(), QStringLiteral("Planning"));
+    b.GoNext();
+    EXPECT_EQ(b.txtEntry->text(), QStringLiteral("Review"));
+    EXPECT_FALSE(QFile::exists(engine.HeldEdits->Path()));
+    EXPECT_EQ(dialogs.Count(), 3);
 }
 
 // Closing or quitting straight from the field typed in while another program

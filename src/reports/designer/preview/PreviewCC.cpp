@@ -915,18 +915,27 @@ void PreviewCC::EMailPDF()
     if (!document)
         return;
     QByteArray pdf;
+    bool finished = false;
     const bool rendered = WriteExport([&] {
         QMR_Zadaru::View view;
         view.ViewLeft = 0;
         view.ViewTop = 0;
         view.Scale = 1.0;
+        ExportProgress progress(window(), QStringLiteral("Email PDF"),
+            QStringLiteral("Preparing the report for ") + recipient + QStringLiteral("…"),
+            document->PageCount());
         QMR_ZadaruDynaPDF::Renderer renderer;
         renderer.Title = reportBaseName(ReportName);
-        document->Render(&renderer, view);
+        // A walk stopped before its end leaves the buffer empty.
+        finished = document->Render(&renderer, view, [&](qint64) { return progress.Step(); });
         pdf = renderer.m_sBuffer;
     });
     if (!rendered)
         return;
+    if (!finished) {
+        emit MailCancelled();
+        return;
+    }
 
     EmailMessage message;
     message.AddRecipient(recipient);

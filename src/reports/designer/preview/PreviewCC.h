@@ -120,6 +120,9 @@ signals:
     // An export (`kind`: "PDF", "CSV") that the user cancelled at its
     // progress dialog; nothing was written.
     void ExportCancelled(const QString &kind);
+    // A mail whose attachment the user cancelled at its progress dialog;
+    // nothing was sent.
+    void MailCancelled();
 
 protected:
     // Where a run's pages come from: the engine's run over the database or

@@ -6,11 +6,14 @@
 #include "reports/data/DID_UdadezodEro/DBInfo.h"
 #include "platform/JSONItem.h"
 #include "platform/MemorySecretBackend.h"
+#include "platform/SMTPTestServer.h"
 #include "platform/SQLiteDatabase.h"
 #include "platform/SecretStore.h"
 #include "reports/designer/DesignerWindows.h"
 #include "reports/designer/controller/DesignerCC.h"
 #include "reports/designer/controller/PrinterSetup.h"
+#include "reports/designer/preferences/winPreferences.h"
+#include "reports/designer/preview/EmailSender.h"
 #include "reports/designer/preview/ExportProgress.h"
 #include "reports/designer/preview/PreviewCC.h"
 #include "reports/designer/reportswindow/ReportsToolbar.h"
@@ -181,8 +184,30 @@ protected:
         return pdf;
     }
 
+    // Watches the progress dialog of an export, a print or a mail: each of
+    // its steps is counted in `steps`, checked to be modal to the window and
+    // its text kept in `progressLabel`; at step `cancelAt` its Cancel is
+    // pressed as a user would.
+    void CancelProgressAt(int cancelAt)
+    {
+        ExportProgress::Watcher = [this, cancelAt](QProgressDialog &dialog) {
+            ++steps;
+            progressLabel = dialog.labelText();
+            EXPECT_EQ(dialog.windowModality(), Qt::WindowModal);
+            EXPECT_EQ(dialog.parentWidget() ? dialog.parentWidget()->window() : nullptr, window.get());
+            if (steps == cancelAt) {
+                auto *cancel = dialog.findChild<QPushButton *>();
+                ASSERT_TRUE(cancel);
+                EXPECT_EQ(cancel->text(), QStringLiteral("Cancel"));
+                cancel->click();
+            }
+        };
+    }
+
     std::unique_ptr<tbReports> window;
     std::shared_ptr<QMR_Zadaru::Document> document;
+    int steps = 0;
+    QString progressLabel;
     QStringList opened;
     decltype(tbReports::PrintDialog) keepPrint;
     decltype(tbReports::PageSetupDialog) keepSetup;
@@ -427,18 +452,7 @@ TEST_F(ReportsOutputTest, AnExportOrPrintCancelledAtItsProgressDialogWritesNothi
     ASSERT_EQ(document->PageCount(), 10);
     tbReports::PageSetupDialog = [](PrinterSetup &, QWidget *) { return true; };
     constexpr int cancelAt = 3;
-    int steps = 0;
-    ExportProgress::Watcher = [&](QProgressDialog &dialog) {
-        ++steps;
-        EXPECT_EQ(dialog.windowModality(), Qt::WindowModal);
-        EXPECT_EQ(dialog.parentWidget() ? dialog.parentWidget()->window() : nullptr, window.get());
-        if (steps == cancelAt) {
-            auto *cancel = dialog.findChild<QPushButton *>();
-            ASSERT_TRUE(cancel);
-            EXPECT_EQ(cancel->text(), QStringLiteral("Cancel"));
-            cancel->click();
-        }
-    };
+    CancelProgressAt(cancelAt);
     const ScopeGuard unwatch([] { ExportProgress::Watcher = nullptr; });
 
     struct Case {
@@ -504,6 +518,70 @@ TEST_F(ReportsOutputTest, AnExportOrPrintCancelledAtItsProgressDialogWritesNothi
     ExportProgress::Watcher = nullptr;
     const QString pdf = PrintToPDF({ 0, 0, 1 });
     EXPECT_EQ(PageTexts(pdf).size(), 10);
+}
+
+// An e-mail cancelled at its attachment's progress dialog, at the third of
+// ten pages as a user would press its Cancel: the server on loopback is never
+// reached, no box comes up, nothing is left in the temporary folder, and the
+// status line says so. The next mail goes out as usual.
+TEST_F(ReportsOutputTest, AnEmailCancelledWhileItsPDFIsMadeSendsNothing)
+{
+    SMTPTestServer::Options options;
+    options.user = QStringLiteral("reports@example.com");
+    options.password = QStringLiteral("s3cret-Pa55");
+    SMTPTestServer server(options);
+    ASSERT_TRUE(server.Start()) << server.Error().toStdString();
+    AddEntries(*App().Engine->TimeDB, 300);
+    RunInWindow(EntriesReport());
+    ASSERT_EQ(document->PageCount(), 10);
+    PreferencesModule::ReadPrefs();
+    PreferencesModule::SetPref("ServerAddress", "String", QStringLiteral("127.0.0.1"));
+    PreferencesModule::SetPref("ServerPort", "String", QString::number(server.Port()));
+    PreferencesModule::SetPref("ServerUserName", "String", options.user);
+    PreferencesModule::SetPref("ServerPassword", "String", winPreferences::EncodePassword(options.password));
+    PreferencesModule::SetPref("EMailSecureConnection", "boolean", false);
+    PreferencesModule::SetPref("ConnectionType", "Integer", 0);
+    PreviewCC *pane = window->ctlPreview();
+    pane->RecipientPrompt = [](const QString &, QString &recipient) {
+        recipient = QStringLiteral("boss@example.org");
+        return true;
+    };
+    const QString temporary = TestEnvironment::NewFolder(QStringLiteral("tmp"));
+    const QByteArray keptTemporary = qgetenv("TMPDIR");
+    qputenv("TMPDIR", temporary.toUtf8());
+    const ScopeGuard restoreTemporary([&] {
+        if (keptTemporary.isEmpty())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", keptTemporary);
+    });
+    ASSERT_EQ(QDir::tempPath(), temporary);
+    constexpr int cancelAt = 3;
+    CancelProgressAt(cancelAt);
+    const ScopeGuard unwatch([] { ExportProgress::Watcher = nullptr; });
+
+    DialogRecorder recorder;
+    window->HandleExportEMailPDF();
+    EXPECT_EQ(steps, cancelAt);
+    EXPECT_TRUE(progressLabel.contains(QStringLiteral("boss@example.org"))) << progressLabel.toStdString();
+    EXPECT_EQ(pane->sock_email()->Pending(), 0);
+    EXPECT_FALSE(pane->MailProgress());
+    EXPECT_EQ(recorder.Count(), 0);
+    EXPECT_FALSE(pane->bMailSent);
+    EXPECT_EQ(window->lblLoadStatus()->text(), QStringLiteral("Email cancelled: nothing was sent."));
+    EXPECT_EQ(
+        QDir(temporary).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+
+    // Left alone, the same mail is made whole and is the server's only one.
+    ExportProgress::Watcher = nullptr;
+    window->HandleExportEMailPDF();
+    ASSERT_TRUE(TestEnvironment::ProcessEventsUntil([&] { return pane->sock_email()->Pending() == 0; }));
+    EXPECT_EQ(recorder.Count(), 0);
+    EXPECT_TRUE(pane->bMailSent);
+    EXPECT_EQ(server.Events().filter(QRegularExpression(QStringLiteral("^DATA "))).size(), 1)
+        << server.Events().join(" | ").toStdString();
+    EXPECT_TRUE(server.Message(1).contains("name=\"report.pdf\""));
+    EXPECT_TRUE(server.Message(2).isEmpty());
 }
 
 TEST_F(ReportsOutputTest, PrintAndExportWithoutARunDoNothing)

@@ -1,0 +1,333 @@
+#include "core/data/HeldEditsJournal.h"
+
+#include "core/app/tbDuzuzaririr.h"
+#include "core/data/TimeEntries.h"
+#include "core/engine/Engine.h"
+#include "core/windows/CoreDialogs.h"
+#include "platform/CheckedSaveFile.h"
+#include "platform/JSONItem.h"
+#include "platform/RecordSet.h"
+#include "platform/RuntimeException.h"
+#include "platform/SQLiteDatabase.h"
+#include "platform/ScopeGuard.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+
+#include <optional>
+
+namespace modDuzuzaririr {
+
+namespace {
+
+const QString kApp = QStringLiteral("APP");
+
+JSONItemRef FieldsObject(const HeldEditsJournal::Fields &fields)
+{
+    const JSONItemRef object = JSONItem::NewObject();
+    object->SetValue(QStringLiteral("activityId"), fields.ActivityId);
+    object->SetValue(QStringLiteral("entry"), fields.Entry);
+    object->SetValue(QStringLiteral("duration"), fields.Duration);
+    return object;
+}
+
+// The member's value when it is of the kind wanted; raises otherwise, so a
+// file that is not what this class wrote is never half read.
+Variant Member(const JSONItem &object, const QString &name, bool text)
+{
+    const Variant value = object.Lookup(name, Variant());
+    if (text ? !value.IsText() : !value.IsNumber())
+        throw RuntimeException(QStringLiteral("\"") + name + QStringLiteral("\" is missing or not a ")
+            + (text ? QStringLiteral("text") : QStringLiteral("number")));
+    return value;
+}
+
+HeldEditsJournal::Fields ReadFields(const JSONItem &object)
+{
+    return { Member(object, QStringLiteral("activityId"), false).Int64Value(),
+        Member(object, QStringLiteral("entry"), true).StringValue(),
+        Member(object, QStringLiteral("duration"), false).DoubleValue() };
+}
+
+// The row stored under the key, an empty one when there is none; nothing
+// when the database could not be read.
+std::optional<HeldEditsJournal::Fields> StoredRow(SQLiteDatabase &db, const QString &key, bool &exists)
+{
+    const RecordSetRef rows = db.SQLSelect(
+        QStringLiteral("SELECT activityId, entry, duration FROM entries WHERE dateTime = ?"), { key });
+    if (!rows || db.Error())
+        return std::nullopt;
+    exists = rows->RecordCount() > 0;
+    if (!exists)
+        return HeldEditsJournal::Fields {};
+    rows->MoveFirst();
+    return HeldEditsJournal::Fields { rows->ColumnAt(0).Int64Value(), rows->ColumnAt(1).StringValue(),
+        rows->ColumnAt(2).DoubleValue() };
+}
+
+QString Described(const HeldEditsJournal::Edit &edit)
+{
+    return edit.WriteAs + QStringLiteral(" (activity ") + QString::number(edit.Now.ActivityId)
+        + QStringLiteral(", duration ") + QString::number(edit.Now.Duration) + QStringLiteral(", entry \"")
+        + edit.Now.Entry + QStringLiteral("\")");
+}
+
+} // namespace
+
+HeldEditsJournal::HeldEditsJournal(const QString &folder)
+    : m_path(folder + QLatin1Char('/') + FileName())
+{
+}
+
+void HeldEditsJournal::SetHeld(const QString &owner, const QList<Edit> &edits)
+{
+    if (m_held.value(owner) == edits)
+        return;
+    if (edits.isEmpty())
+        m_held.remove(owner);
+    else
+        m_held.insert(owner, edits);
+    Rewrite();
+}
+
+void HeldEditsJournal::Watch(const QString &owner, const void *window, std::function<QList<Edit>()> held)
+{
+    m_watched.insert(owner, { window, std::move(held) });
+}
+
+void HeldEditsJournal::Unwatch(const QString &owner, const void *window)
+{
+    const auto watched = m_watched.constFind(owner);
+    if (watched != m_watched.constEnd() && watched->Window == window)
+        m_watched.remove(owner);
+}
+
+void HeldEditsJournal::Refresh()
+{
+    // A copy: a window may go while it is asked.
+    const auto watched = m_watched;
+    for (auto window = watched.cbegin(); window != watched.cend(); ++window)
+        SetHeld(window.key(), window->Held());
+}
+
+QList<HeldEditsJournal::Edit> HeldEditsJournal::AllHeld() const
+{
+    QList<Edit> all;
+    for (const QList<Edit> &edits : m_held)
+        all.append(edits);
+    return all;
+}
+
+void HeldEditsJournal::Rewrite()
+{
+    const QList<Edit> all = AllHeld();
+    Engine *engine = App().Engine.get();
+    if (all.isEmpty()) {
+        m_onDisk.clear();
+        if (QFile::exists(m_path) && !QFile::remove(m_path) && engine)
+            engine->Log(kApp,
+                QStringLiteral("Could not remove ") + m_path + QStringLiteral(" though no edit is held"),
+                false);
+        return;
+    }
+    const JSONItemRef list = JSONItem::NewArray();
+    for (const Edit &edit : all) {
+        const JSONItemRef object = JSONItem::NewObject();
+        object->SetValue(QStringLiteral("key"), edit.Key);
+        object->SetValue(QStringLiteral("writeAs"), edit.WriteAs);
+        object->SetValue(QStringLiteral("was"), FieldsObject(edit.Was));
+        object->SetValue(QStringLiteral("now"), FieldsObject(edit.Now));
+        list->Append(object);
+    }
+    const JSONItemRef root = JSONItem::NewObject();
+    root->SetValue(QStringLiteral("heldEdits"), list);
+    const QByteArray bytes = root->ToString(true).toUtf8();
+    if (bytes == m_onDisk)
+        return;
+    QString error;
+    if (CheckedSaveFile::WriteWhole(m_path, bytes, &error)) {
+        m_onDisk = bytes;
+        return;
+    }
+    if (engine)
+        engine->Log(kApp,
+            QStringLiteral("The edits held for time.db could not be written to ") + m_path
+                + QStringLiteral(": ") + error + QStringLiteral("; they are still held in memory"),
+            false);
+}
+
+void HeldEditsJournal::Load()
+{
+    QFile file(m_path);
+    if (!file.exists())
+        return;
+    Engine *engine = App().Engine.get();
+    QList<Edit> edits;
+    QString why;
+    if (!file.open(QIODevice::ReadOnly)) {
+        why = file.errorString();
+    } else {
+        const QByteArray bytes = file.readAll();
+        file.close();
+        try {
+            const JSONItemRef root = JSONItem::Parse(QString::fromUtf8(bytes));
+            const Variant list
+                = root->IsObject() ? root->Lookup(QStringLiteral("heldEdits"), Variant()) : Variant();
+            if (!list.IsObject())
+                throw RuntimeException(QStringLiteral("\"heldEdits\" is missing"));
+            const JSONItemRef items = root->Child(QStringLiteral("heldEdits"));
+            if (!items->IsArray())
+                throw RuntimeException(QStringLiteral("\"heldEdits\" is not a list"));
+            for (int i = 0; i < items->Count(); ++i) {
+                const JSONItemRef item = items->ChildAt(i);
+                if (!item || !item->IsObject())
+                    throw RuntimeException(QStringLiteral("an edit is not an object"));
+                const Variant was = item->Lookup(QStringLiteral("was"), Variant());
+                const Variant now = item->Lookup(QStringLiteral("now"), Variant());
+                if (!was.IsObject() || !now.IsObject())
+                    throw RuntimeException(QStringLiteral("an edit lacks \"was\" or \"now\""));
+                edits.append({ Member(*item, QStringLiteral("key"), true).StringValue(),
+                    Member(*item, QStringLiteral("writeAs"), true).StringValue(),
+                    ReadFields(*item->Child(QStringLiteral("was"))),
+                    ReadFields(*item->Child(QStringLiteral("now"))) });
+            }
+            m_onDisk = bytes;
+        } catch (const RuntimeException &error) {
+            why = error.Message();
+            edits.clear();
+        }
+    }
+    if (why.isEmpty()) {
+        if (!edits.isEmpty())
+            m_held.insert(QString::fromLatin1(kRecovered), edits);
+        if (engine)
+            engine->Log(kApp,
+                QString::number(edits.size())
+                    + QStringLiteral(" edits of time entries held from the last run"),
+                false);
+        return;
+    }
+    // Kept whole for whoever can read it; the next held edit starts a new file.
+    const QString stamp = m_path + QStringLiteral(".unread-")
+        + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString aside = stamp;
+    for (int n = 2; QFileInfo::exists(aside); ++n)
+        aside = stamp + QLatin1Char('-') + QString::number(n);
+    const bool moved = QFile::rename(m_path, aside);
+    if (engine)
+        engine->Log(kApp,
+            QStringLiteral("The edits held from the last run could not be read from ") + m_path
+                + QStringLiteral(" (") + why + QStringLiteral("); ")
+                + (moved ? QStringLiteral("the file is kept as ") + aside
+                         : QStringLiteral("the file could not be renamed and is left as it is")),
+            false);
+}
+
+bool HeldEditsJournal::WriteOne(Engine &engine, const Edit &edit, bool &superseded)
+{
+    SQLiteDatabase &db = *engine.TimeDB;
+    superseded = false;
+    bool exists = false;
+    const std::optional<Fields> stored = StoredRow(db, edit.Key, exists);
+    if (!stored)
+        return false;
+    const bool moved = edit.WriteAs != edit.Key;
+    bool targetExists = false;
+    const std::optional<Fields> target = moved ? StoredRow(db, edit.WriteAs, targetExists) : stored;
+    if (!target)
+        return false;
+    // Written before the run ended, only not known to be.
+    if (moved ? (!exists && targetExists && *target == edit.Now) : *stored == edit.Now)
+        return true;
+    if (*stored != edit.Was || (moved && targetExists)) {
+        superseded = true;
+        return true;
+    }
+    if (!moved) {
+        engine.TimeEntries->SetEntry(edit.Key, edit.Now.ActivityId, edit.Now.Entry, edit.Now.Duration);
+        const bool written = engine.TimeDatabaseUsable() && !db.Error();
+        db.SQLExecute(QStringLiteral("COMMIT"));
+        return written;
+    }
+    // As the week view moves an entry: the new key and the removal of the
+    // old one stand or fall together.
+    if (!db.SQLExecute(QStringLiteral("BEGIN"))) {
+        TimeEntries::ReportDatabaseError(engine.TimeDB);
+        return false;
+    }
+    bool committed = false;
+    const ScopeGuard rollback([&] {
+        if (!committed)
+            db.SQLExecute(QStringLiteral("ROLLBACK"));
+    });
+    engine.TimeEntries->SetEntry(edit.WriteAs, edit.Now.ActivityId, edit.Now.Entry, edit.Now.Duration);
+    if (db.Error())
+        return false;
+    if (exists) {
+        engine.TimeEntries->DeleteEntry(edit.Key);
+        if (db.Error())
+            return false;
+    }
+    if (!db.SQLExecute(QStringLiteral("COMMIT"))) {
+        TimeEntries::ReportDatabaseError(engine.TimeDB);
+        return false;
+    }
+    committed = true;
+    return true;
+}
+
+bool HeldEditsJournal::WriteRecovered(Engine &engine, bool tellRefusal)
+{
+    const QString recovered = QString::fromLatin1(kRecovered);
+    if (!HasRecovered())
+        return true;
+    if (!engine.TimeDB || !engine.TimeEntries || !engine.TimeDatabaseUsable())
+        return false;
+    QList<Edit> left = m_held.value(recovered);
+    QStringList superseded;
+    bool refused = false;
+    TimeEntries::WithoutRefusalBox([&] {
+        while (!left.isEmpty()) {
+            bool stale = false;
+            if (!WriteOne(engine, left.first(), stale)) {
+                refused = true;
+                break;
+            }
+            const Edit done = left.takeFirst();
+            if (stale) {
+                engine.Log(kApp,
+                    QStringLiteral("A held edit from the last run was not written: the entry of ") + done.Key
+                        + QStringLiteral(" has changed in time.db since. The edit was ") + Described(done),
+                    false);
+                superseded.append(done.Key);
+            } else {
+                engine.Log(kApp,
+                    QStringLiteral("A held edit from the last run was written: ") + Described(done), false);
+            }
+        }
+    });
+    if (left.isEmpty())
+        m_held.remove(recovered);
+    else
+        m_held.insert(recovered, left);
+    Rewrite();
+    if (!superseded.isEmpty())
+        CoreDialogs::Alert(
+            QStringLiteral("Edits of time entries that could not be saved before the program last "
+                           "ended were not written, because these entries have changed in the time "
+                           "database since: ")
+            + superseded.join(QStringLiteral(", "))
+            + QStringLiteral(".\n\nThe newer entries are kept. The edits are in the application log."));
+    if (refused && tellRefusal) {
+        const TimeEntries::Refusal refusal = TimeEntries::LastRefusal();
+        CoreDialogs::Alert(
+            QStringLiteral("Edits of time entries that could not be saved before the program last "
+                           "ended could not be saved now either: ")
+            + refusal.Why + QStringLiteral(".\n\nThey are kept and written ") + refusal.WhenSaved
+            + QStringLiteral(", when you next leave an entry or close a window, or when the program quits."));
+    }
+    return left.isEmpty();
+}
+
+} // namespace modDuzuzaririr

@@ -1,0 +1,97 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QString>
+
+#include <functional>
+
+class Engine;
+
+namespace modDuzuzaririr {
+
+// The edits of time entries that the time database refused and the windows
+// hold to write later, kept on disk in "held-edits.json" beside "time.db", so
+// that a logout, a shutdown or a killed process does not take them along.
+// The file is rewritten (whole, beside its place, synced, then renamed over
+// it) whenever the set held changes, and removed once nothing is held.
+//
+// A start that finds the file holds its edits again and writes them at the
+// first chance: right away, once a locked time database opens, at every
+// retry the windows make before their fields go, and at the quit. Such an
+// edit was made over the row as it then stood: it is written only where the
+// row still holds that (or is gone and was empty), so a row changed since by
+// anyone (another program, a backup put back) is never overwritten; the
+// edit then goes, in full, to the application log and the user is told. The
+// windows' own held edits are retried as before, over whatever is stored.
+class HeldEditsJournal {
+public:
+    // What an entry's row holds, as far as an edit changes it.
+    struct Fields {
+        qint64 ActivityId = 0;
+        QString Entry;
+        double Duration = 0;
+        bool operator==(const Fields &other) const = default;
+    };
+    // One refused edit: the row stored under Key (or none) was changed to
+    // Edit, to be stored under WriteAs (Key unless the entry was moved).
+    struct Edit {
+        QString Key;
+        QString WriteAs;
+        Fields Was;
+        Fields Now;
+        bool operator==(const Edit &other) const = default;
+    };
+
+    // folder: the data folder, where "time.db" lies.
+    explicit HeldEditsJournal(const QString &folder);
+
+    static QString FileName() { return QStringLiteral("held-edits.json"); }
+    QString Path() const { return m_path; }
+
+    // The edits one window holds now (owner: the window's class name); the
+    // file follows the whole set. A failed write is logged: the edits are
+    // still held in memory, as before.
+    void SetHeld(const QString &owner, const QList<Edit> &edits);
+    // Every edit held on disk, the recovered ones first.
+    QList<Edit> AllHeld() const;
+    // A window tells how to ask it for the edits it holds, so that a refusal
+    // puts them on disk before its box waits for the user (a process killed
+    // meanwhile loses nothing); Refresh asks every window that told.
+    // window: which one told (a window closed late must not take the
+    // place of the next one under the same owner).
+    void Watch(const QString &owner, const void *window, std::function<QList<Edit>()> held);
+    void Unwatch(const QString &owner, const void *window);
+    void Refresh();
+
+    // Reads the file a run before this one left. A file that does not read
+    // is logged, renamed aside ("held-edits.json.unread-" and the time) and
+    // otherwise left alone.
+    void Load();
+    bool HasRecovered() const { return !m_held.value(kRecovered).isEmpty(); }
+    // Writes the recovered edits by the rule above, stopping at the first the
+    // database refuses (it would refuse the rest too). Refusals are logged,
+    // not told in their box; tellRefusal: one box says the edits are kept and
+    // why. True when none is left.
+    bool WriteRecovered(Engine &engine, bool tellRefusal);
+
+private:
+    static constexpr const char *kRecovered = "";
+    // Writes one edit; false when the database refused it. superseded: the
+    // row changed since the edit was made, and nothing was written.
+    static bool WriteOne(Engine &engine, const Edit &edit, bool &superseded);
+    void Rewrite();
+
+    QString m_path;
+    // By owner; the recovered edits under kRecovered.
+    QMap<QString, QList<Edit>> m_held;
+    struct Watched {
+        const void *Window = nullptr;
+        std::function<QList<Edit>()> Held;
+    };
+    QMap<QString, Watched> m_watched;
+    QByteArray m_onDisk;
+};
+
+} // namespace modDuzuzaririr

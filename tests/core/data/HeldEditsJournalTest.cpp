@@ -1,0 +1,216 @@
+#include "core/CoreDialogAnswers.h"
+#include "core/EngineTestHelper.h"
+#include "core/QStringPrinter.h"
+#include "core/SqliteFileReader.h"
+
+#include "core/data/HeldEditsJournal.h"
+#include "core/data/TimeEntries.h"
+#include "platform/SQLiteDatabase.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Journal = modDuzuzaririr::HeldEditsJournal;
+
+class HeldEditsJournalTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        folder = TestEnvironment::NewFolder(QStringLiteral("data"));
+        db = folder + QStringLiteral("/time.db");
+        journal = folder + QLatin1Char('/') + Journal::FileName();
+    }
+    void TearDown() override
+    {
+        holder.Close();
+        EngineTestHelper::Stop();
+    }
+
+    // A start of the program on the folder; waits: how long a locked file
+    // is waited for.
+    Engine &Start(int waits = 5000)
+    {
+        EngineTestHelper::Stop();
+        return EngineTestHelper::StartWaitingForLocks(folder, waits);
+    }
+    void Lock()
+    {
+        holder.SetDatabaseFile(db);
+        ASSERT_TRUE(holder.Connect());
+        ASSERT_TRUE(holder.SQLExecute(QStringLiteral("BEGIN EXCLUSIVE;")));
+    }
+    QString Row(const QString &key) const
+    {
+        return SqliteFileReader::Rows(db,
+            QStringLiteral("SELECT activityId, entry, duration FROM entries WHERE dateTime = '") + key
+                + QStringLiteral("'"))
+            .join(QLatin1Char(';'));
+    }
+    QStringList Aside() const
+    {
+        return QDir(folder).entryList({ Journal::FileName() + QStringLiteral(".unread-*") }, QDir::Files);
+    }
+    static QByteArray Read(const QString &path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    CoreDialogAnswers dialogs;
+    SQLiteDatabase holder;
+    QString folder;
+    QString db;
+    QString journal;
+};
+
+// A killed run held edits the lock refused: the next start holds them again
+// and, by the rule of what each was made over, writes them once the file is
+// free, leaves a row changed since alone (told, the edit in the log), and
+// writes nothing twice.
+TEST_F(HeldEditsJournalTest, EditsHeldByAKilledRunAreWrittenOnceTheFileIsFreeOverNothingNewer)
+{
+    const QString at9 = QStringLiteral("2026-03-09 09:00:00");
+    const QString at10 = QStringLiteral("2026-03-09 10:00:00");
+    const QString at11 = QStringLiteral("2026-03-09 11:00:00");
+    const QString at12 = QStringLiteral("2026-03-09 12:00:00");
+    const QString at13 = QStringLiteral("2026-03-09 13:00:00");
+    const QString at14 = QStringLiteral("2026-03-09 14:00:00");
+    {
+        Engine &engine = Start();
+        engine.TimeEntries->SetEntry(at9, 101, QStringLiteral("as loaded"), 1);
+        engine.TimeEntries->SetEntry(at10, 101, QStringLiteral("as loaded"), 1);
+        engine.TimeEntries->SetEntry(at12, 101, QStringLiteral("to move"), 0.5);
+        engine.TimeEntries->SetEntry(at14, 102, QStringLiteral("in the way"), 2);
+        engine.HeldEdits->SetHeld(QStringLiteral("tbBrowser"),
+            { { at9, at9, { 101, QStringLiteral("as loaded"), 1 }, { 102, QStringLiteral("edited"), 1.25 } },
+                // Changed by another program after the edit was made.
+                { at10, at10, { 101, QStringLiteral("before"), 1 }, { 101, QStringLiteral("mine"), 1 } },
+                // No row yet.
+                { at11, at11, {}, { 101, QStringLiteral("new"), 0 } } });
+        engine.HeldEdits->SetHeld(QStringLiteral("tbEntryBrowser"),
+            { { at12, at13, { 101, QStringLiteral("to move"), 0.5 }, { 101, QStringLiteral("moved"), 0.5 } },
+                { at9, at14, { 102, QStringLiteral("edited"), 1.25 },
+                    { 102, QStringLiteral("onto another"), 1 } } });
+        ASSERT_TRUE(QFile::exists(journal));
+        // Killed: nothing of the quit runs, the objects simply go.
+    }
+    Lock();
+    Engine &engine = Start(10);
+    EXPECT_TRUE(engine.TimeDatabaseLocked());
+    EXPECT_TRUE(engine.HeldEdits->HasRecovered());
+    ASSERT_TRUE(QFile::exists(journal));
+    ASSERT_TRUE(holder.SQLExecute(QStringLiteral("ROLLBACK;")));
+    for (int i = 0; i < 50 && engine.TimeDatabaseLocked(); ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
+    ASSERT_FALSE(engine.TimeDatabaseLocked());
+
+    EXPECT_FALSE(engine.HeldEdits->HasRecovered());
+    EXPECT_FALSE(QFile::exists(journal));
+    EXPECT_EQ(Row(at9), QStringLiteral("102|edited|1.25"));
+    EXPECT_EQ(Row(at10), QStringLiteral("101|as loaded|1"));
+    EXPECT_EQ(Row(at11), QStringLiteral("101|new|0"));
+    EXPECT_EQ(Row(at12), QString());
+    EXPECT_EQ(Row(at13), QStringLiteral("101|moved|0.5"));
+    EXPECT_EQ(Row(at14), QStringLiteral("102|in the way|2"));
+    ASSERT_EQ(dialogs.Shown().size(), 1) << dialogs.Shown().join(QStringLiteral(" / ")).toStdString();
+    EXPECT_TRUE(dialogs.Shown()[0].contains(at10 + QStringLiteral(", ") + at9));
+    const QStringList messages = EngineTestHelper::Messages(engine);
+    EXPECT_TRUE(
+        messages.contains(QStringLiteral("A held edit from the last run was not written: the entry of ")
+            + at10 + QStringLiteral(" has changed in time.db since. The edit was ") + at10
+            + QStringLiteral(" (activity 101, duration 1, entry \"mine\")")));
+    EXPECT_EQ(messages.filter(QStringLiteral("A held edit from the last run was written")).size(), 3);
+
+    // Nothing is held any more: the next start writes nothing.
+    Engine &again = Start();
+    EXPECT_FALSE(again.HeldEdits->HasRecovered());
+    EXPECT_TRUE(EngineTestHelper::Messages(again).filter(QStringLiteral("held edit")).isEmpty());
+}
+
+// Still refused at the start: the user is told once that the edits are
+// kept, and they stay on disk for a later try.
+TEST_F(HeldEditsJournalTest, EditsStillRefusedAtTheStartAreToldAndKept)
+{
+    const QString key = QStringLiteral("2026-03-09 09:00:00");
+    Start().HeldEdits->SetHeld(
+        QStringLiteral("tbBrowser"), { { key, key, {}, { 101, QStringLiteral("kept"), 0.5 } } });
+    const QByteArray held = Read(journal);
+    // Opened, but every write is refused.
+    SQLiteDatabase other;
+    other.SetDatabaseFile(db);
+    ASSERT_TRUE(other.Connect());
+    ASSERT_TRUE(other.SQLExecute(QStringLiteral(
+        "CREATE TRIGGER refuse BEFORE INSERT ON entries BEGIN SELECT RAISE(ABORT, 'refused here'); END")));
+    other.Close();
+    Engine &engine = Start();
+    EXPECT_TRUE(engine.HeldEdits->HasRecovered());
+    ASSERT_EQ(dialogs.Shown().size(), 1);
+    EXPECT_TRUE(
+        dialogs.Shown()[0].startsWith(QStringLiteral("Edits of time entries that could not be saved before "
+                                                     "the program last ended could not be saved now either: "
+                                                     "the time database refused them (Error: 19 - refused "
+                                                     "here).")))
+        << dialogs.Shown()[0].toStdString();
+    EXPECT_EQ(Read(journal), held);
+    EXPECT_EQ(Row(key), QString());
+}
+
+// A journal that does not read is logged and kept aside, whole; nothing is
+// written from it, the start goes on, and the next held edit starts a new one.
+TEST_F(HeldEditsJournalTest, AJournalThatDoesNotReadIsKeptAsideAndLosesNothingElse)
+{
+    const struct {
+        const char *name;
+        const char *text;
+        const char *why;
+    } cases[] = {
+        { "cut short", R"({"heldEdits":[{"key":"2026-03-09 09:00:00","writeAs":)", "" },
+        { "empty", "", "" },
+        { "not a list", R"({"heldEdits":{}})", "\"heldEdits\" is not a list" },
+        { "a member of another kind",
+            R"({"heldEdits":[{"key":"2026-03-09 09:00:00","writeAs":"2026-03-09 09:00:00",)"
+            R"("was":{"activityId":0,"entry":"","duration":0},"now":{"activityId":"x","entry":"","duration":0}}]})",
+            "\"activityId\" is missing or not a number" },
+        { "another file", "[1, 2, 3]", "\"heldEdits\" is missing" },
+    };
+    Start();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EngineTestHelper::Stop();
+        for (const QString &name : Aside())
+            ASSERT_TRUE(QFile::remove(folder + QLatin1Char('/') + name));
+        {
+            QFile file(journal);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(c.text);
+        }
+        Engine &engine = Start();
+        EXPECT_FALSE(engine.HeldEdits->HasRecovered());
+        EXPECT_FALSE(QFile::exists(journal));
+        const QStringList aside = Aside();
+        ASSERT_EQ(aside.size(), 1);
+        EXPECT_EQ(Read(folder + QLatin1Char('/') + aside[0]), QByteArray(c.text));
+        const QStringList told = EngineTestHelper::Messages(engine).filter(
+            QStringLiteral("The edits held from the last run could not be read from ") + journal);
+        ASSERT_EQ(told.size(), 1);
+        EXPECT_TRUE(told[0].contains(QString::fromUtf8(c.why)));
+        EXPECT_TRUE(
+            told[0].endsWith(QStringLiteral("the file is kept as ") + folder + QLatin1Char('/') + aside[0]));
+        EXPECT_TRUE(engine.TimeDatabaseUsable());
+        EXPECT_TRUE(dialogs.Shown().isEmpty());
+        const QString key = QStringLiteral("2026-03-09 09:00:00");
+        engine.HeldEdits->SetHeld(
+            QStringLiteral("tbBrowser"), { { key, key, {}, { 101, QStringLiteral("x"), 0 } } });
+        EXPECT_TRUE(QFile::exists(journal));
+        engine.HeldEdits->SetHeld(QStringLiteral("tbBrowser"), {});
+        EXPECT_FALSE(QFile::exists(journal));
+    }
+}
+
+} // namespace
