@@ -27,6 +27,9 @@
 //                                                   later runs in its window,
 //                                                   for a profiler (two counts'
 //                                                   difference is later runs alone)
+//   ReportRunBench --anchor=<database> <reads>     only the anchor's reads, for
+//                                                   a profiler, the statement on
+//                                                   stderr
 
 #include "BenchHome.h"
 #include "BenchListReport.h"
@@ -300,6 +303,18 @@ int WindowOnly(const QString &path, int laterRuns)
     return 0;
 }
 
+// For a profiler: the anchor alone.
+int AnchorOnly(const QString &path, int reads)
+{
+    const QByteArray sql = Statement(path, BenchListReport(path)).toUtf8();
+    std::fprintf(stderr, "%s\n", sql.constData());
+    for (int i = 0; i < reads; ++i) {
+        qint64 rows = 0;
+        PlainSQLiteRead(path, sql, rows);
+    }
+    return 0;
+}
+
 int Child(const QString &path, int laterRuns)
 {
     // The pages print the run's date: one fixed moment makes every run's
@@ -465,6 +480,8 @@ int main(int argc, char **argv)
         return Child(args[1].mid(8), args.size() > 2 ? args[2].toInt() : 5);
     if (args.size() > 1 && args[1].startsWith(QLatin1String("--window=")))
         return WindowOnly(args[1].mid(9), args.size() > 2 ? args[2].toInt() : 5);
+    if (args.size() > 1 && args[1].startsWith(QLatin1String("--anchor=")))
+        return AnchorOnly(args[1].mid(9), args.size() > 2 ? args[2].toInt() : 5);
 
     const QString path = QDir(home.Path()).filePath(QStringLiteral("time.db"));
     BenchListDatabase(path, kActivities, kEntries);
