@@ -933,7 +933,7 @@ void PreviewCC::EMailPDF()
     if (!rendered)
         return;
     if (!finished) {
-        emit MailCancelled();
+        emit MailCancelled(true);
         return;
     }
 
@@ -1017,6 +1017,7 @@ void PreviewCC::sock_email_Sent(int outcome, int code, const QString &text, cons
         break;
     }
     case SMTPClient::Outcome::Cancelled:
+        emit MailCancelled(false);
         break;
     }
 }

@@ -120,9 +120,10 @@ signals:
     // An export (`kind`: "PDF", "CSV") that the user cancelled at its
     // progress dialog; nothing was written.
     void ExportCancelled(const QString &kind);
-    // A mail whose attachment the user cancelled at its progress dialog;
-    // nothing was sent.
-    void MailCancelled();
+    // A mail the user cancelled at a progress dialog. `nothingSent`: it was
+    // stopped while its attachment was made, before the server was reached;
+    // stopped on its way, part of it may have reached the server.
+    void MailCancelled(bool nothingSent);
 
 protected:
     // Where a run's pages come from: the engine's run over the database or

@@ -309,8 +309,10 @@ void tbReports::CreateControls()
     connect(m_ctlPreview, &PreviewCC::ExportCancelled, this, [this](const QString &kind) {
         m_lblLoadStatus->setText(kind + QStringLiteral(" export cancelled: nothing was written."));
     });
-    connect(m_ctlPreview, &PreviewCC::MailCancelled, this,
-        [this] { m_lblLoadStatus->setText(QStringLiteral("Email cancelled: nothing was sent.")); });
+    connect(m_ctlPreview, &PreviewCC::MailCancelled, this, [this](bool nothingSent) {
+        m_lblLoadStatus->setText(
+            nothingSent ? QStringLiteral("Email cancelled: nothing was sent.") : QStringLiteral("Email cancelled."));
+    });
 
     connect(m_ctlDesigner, &DesignerCC::LoadStatusUpdate, this,
             [this](const QString &text) { ctlDesigner_LoadStatusUpdate(text); });

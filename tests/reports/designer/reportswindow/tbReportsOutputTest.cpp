@@ -204,6 +204,25 @@ protected:
         };
     }
 
+    // The preview's mail goes to `server` on loopback, without TLS, to
+    // boss@example.org.
+    PreviewCC *MailTo(const SMTPTestServer &server, const SMTPTestServer::Options &options)
+    {
+        PreferencesModule::ReadPrefs();
+        PreferencesModule::SetPref("ServerAddress", "String", QStringLiteral("127.0.0.1"));
+        PreferencesModule::SetPref("ServerPort", "String", QString::number(server.Port()));
+        PreferencesModule::SetPref("ServerUserName", "String", options.user);
+        PreferencesModule::SetPref("ServerPassword", "String", winPreferences::EncodePassword(options.password));
+        PreferencesModule::SetPref("EMailSecureConnection", "boolean", false);
+        PreferencesModule::SetPref("ConnectionType", "Integer", 0);
+        PreviewCC *pane = window->ctlPreview();
+        pane->RecipientPrompt = [](const QString &, QString &recipient) {
+            recipient = QStringLiteral("boss@example.org");
+            return true;
+        };
+        return pane;
+    }
+
     std::unique_ptr<tbReports> window;
     std::shared_ptr<QMR_Zadaru::Document> document;
     int steps = 0;
@@ -534,18 +553,7 @@ TEST_F(ReportsOutputTest, AnEmailCancelledWhileItsPDFIsMadeSendsNothing)
     AddEntries(*App().Engine->TimeDB, 300);
     RunInWindow(EntriesReport());
     ASSERT_EQ(document->PageCount(), 10);
-    PreferencesModule::ReadPrefs();
-    PreferencesModule::SetPref("ServerAddress", "String", QStringLiteral("127.0.0.1"));
-    PreferencesModule::SetPref("ServerPort", "String", QString::number(server.Port()));
-    PreferencesModule::SetPref("ServerUserName", "String", options.user);
-    PreferencesModule::SetPref("ServerPassword", "String", winPreferences::EncodePassword(options.password));
-    PreferencesModule::SetPref("EMailSecureConnection", "boolean", false);
-    PreferencesModule::SetPref("ConnectionType", "Integer", 0);
-    PreviewCC *pane = window->ctlPreview();
-    pane->RecipientPrompt = [](const QString &, QString &recipient) {
-        recipient = QStringLiteral("boss@example.org");
-        return true;
-    };
+    PreviewCC *pane = MailTo(server, options);
     const QString temporary = TestEnvironment::NewFolder(QStringLiteral("tmp"));
     const QByteArray keptTemporary = qgetenv("TMPDIR");
     qputenv("TMPDIR", temporary.toUtf8());
@@ -582,6 +590,36 @@ TEST_F(ReportsOutputTest, AnEmailCancelledWhileItsPDFIsMadeSendsNothing)
         << server.Events().join(" | ").toStdString();
     EXPECT_TRUE(server.Message(1).contains("name=\"report.pdf\""));
     EXPECT_TRUE(server.Message(2).isEmpty());
+}
+
+// Cancelled on its way, a mail may have reached the server in part: the
+// status line says it was cancelled, never that nothing was sent.
+TEST_F(ReportsOutputTest, AnEmailCancelledWhileItIsSentSaysSoInTheStatusLine)
+{
+    SMTPTestServer::Options options;
+    options.user = QStringLiteral("reports@example.com");
+    options.password = QStringLiteral("s3cret-Pa55");
+    options.silent = true;
+    SMTPTestServer server(options);
+    ASSERT_TRUE(server.Start()) << server.Error().toStdString();
+    AddEntries(*App().Engine->TimeDB, 3);
+    RunInWindow(EntriesReport());
+    PreviewCC *pane = MailTo(server, options);
+    window->lblLoadStatus()->setText(QString());
+
+    DialogRecorder recorder;
+    window->HandleExportEMailPDF();
+    ASSERT_TRUE(TestEnvironment::ProcessEventsUntil([&] {
+        return server.Events().contains("CONNECT") && pane->MailProgress() && pane->MailProgress()->isVisible();
+    }));
+    QPushButton *cancel = pane->MailProgress()->findChild<QPushButton *>();
+    ASSERT_TRUE(cancel);
+    cancel->click();
+    ASSERT_TRUE(TestEnvironment::ProcessEventsUntil([&] { return !pane->MailProgress(); }));
+    EXPECT_EQ(pane->sock_email()->Pending(), 0);
+    EXPECT_EQ(recorder.Count(), 0);
+    EXPECT_FALSE(pane->bMailSent);
+    EXPECT_EQ(window->lblLoadStatus()->text(), QStringLiteral("Email cancelled."));
 }
 
 TEST_F(ReportsOutputTest, PrintAndExportWithoutARunDoNothing)
