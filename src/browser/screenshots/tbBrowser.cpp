@@ -2,6 +2,7 @@
 
 #include "core/services/CoreServices.h"
 
+#include "browser/entries/tbEntryBrowser.h"
 #include "browser/screenshots/BrowserLog.h"
 #include "browser/screenshots/BrowserToolbar.h"
 #include "browser/screenshots/CaptureList.h"
@@ -471,7 +472,20 @@ void tbBrowser::Activate()
     // An edit whose save the database refused stays in the fields as typed,
     // neither written again nor read over: the box that said so is what took
     // the window's activation, and the file is most likely still locked.
-    RefreshImage(!(m_saveFailed && EntryChanged()));
+    // An edit the user has just left in the week view is written once the
+    // focus has gone from its field, after this activation: the entry is
+    // read after that, or the fields would show, and their next save write
+    // back, what the edit replaced.
+    if (const tbEntryBrowser *week = tbEntryBrowser::Existing(); week && week->EditOnItsWay()) {
+        RefreshImage(false);
+        QTimer::singleShot(0, this, [this] {
+            if (tbEntryBrowser *week = tbEntryBrowser::Existing())
+                week->FlushPendingSaves();
+            RefreshImage(!(m_saveFailed && EntryChanged()));
+        });
+    } else {
+        RefreshImage(!(m_saveFailed && EntryChanged()));
+    }
     // A click into the entry or the duration that brought the window back
     // came before its activation: what the user types next belongs there.
     // So does what the user was typing in when the question about held
