@@ -954,6 +954,8 @@ void tbBrowser::ClearShownCapture()
     SetDurationText(QString());
     modDuzuzaririr::ShowActivity(popActivity, 0);
     m_loadedEntry = CurrentFields();
+    m_loadedKey.clear();
+    OpenEntryFields(true);
     // An empty capture view says why it is empty.
     lblNoDuzuzaririr->show();
     CentreNoImagesLabel();
@@ -1146,8 +1148,14 @@ void tbBrowser::RefreshImage(bool loadEntry)
     }
     if (!rows) {
         m_entryQuery.reset();
-        throw RuntimeException(QStringLiteral("Error: ") + QString::number(engine->TimeDB->ErrorCode())
-                               + QStringLiteral(" - ") + engine->TimeDB->ErrorMessage());
+        const int code = engine->TimeDB->ErrorCode();
+        const QString line = QStringLiteral("Error: ") + QString::number(code) + QStringLiteral(" - ")
+            + engine->TimeDB->ErrorMessage();
+        // SQLITE_BUSY and SQLITE_LOCKED: another program holds the file.
+        if (code != 5 && code != 6)
+            throw RuntimeException(line);
+        EntryUnread(line);
+        return;
     }
     {
         FlagGuard updating(UpdatingEntry);
@@ -1162,6 +1170,9 @@ void tbBrowser::RefreshImage(bool loadEntry)
             modDuzuzaririr::ShowActivity(popActivity, rows->Field(QStringLiteral("activityId")).Int64Value());
         }
         m_loadedEntry = CurrentFields();
+        m_loadedKey = ImageDateTime->SQLDateTime();
+        m_unreadTold = false;
+        OpenEntryFields(true);
         m_saveFailed = false;
         // Back on a capture whose edit the database refused: the edit is
         // shown again, still to be written, over what the file holds.
@@ -1177,6 +1188,43 @@ void tbBrowser::RefreshImage(bool loadEntry)
     }
     JournalHeldEdits();
     PrefetchNeighbours();
+}
+
+void tbBrowser::EntryUnread(const QString &line)
+{
+    // Nothing has gone wrong in here: the log window with its call for a bug
+    // report stays shut.
+    if (Engine *engine = TheEngine())
+        engine->Log(QStringLiteral("APP"), line, false);
+    // Back in the window on the capture whose entry the fields show: they
+    // keep it, as it was read.
+    if (ImageDateTime && m_loadedKey == ImageDateTime->SQLDateTime())
+        return;
+    // Another capture's entry is not shown as this one's, and nothing is
+    // typed over an entry that was not seen.
+    {
+        FlagGuard updating(UpdatingEntry);
+        ShowText(txtEntry, QString());
+        SetDurationText(QString());
+        modDuzuzaririr::ShowActivity(popActivity, 0);
+        m_loadedEntry = CurrentFields();
+        m_loadedKey.clear();
+        OpenEntryFields(false);
+    }
+    // One box until an entry can be read again: the activation its closing
+    // brings reads once more, and must not bring it back.
+    if (!std::exchange(m_unreadTold, true))
+        CoreDialogs::Alert(
+            QStringLiteral("The entry of this capture could not be read: the time database is busy, "
+                           "locked by another program (%1).\n\nIts fields stay empty and closed "
+                           "until the file is free; then come back to the window or to the capture.")
+                .arg(line));
+}
+
+void tbBrowser::OpenEntryFields(bool open)
+{
+    for (QWidget *field : std::initializer_list<QWidget *> { popActivity, txtEntry, txtDuration })
+        field->setEnabled(open);
 }
 
 void tbBrowser::PrefetchNeighbours()
