@@ -503,16 +503,18 @@ void PreviewCC::tmrReportDone_Action()
     emit ReportFinished();
 }
 
-void PreviewCC::KillThread()
+bool PreviewCC::KillThread()
 {
     // A start still pending would otherwise run the report behind the
     // designer.
+    const bool pending = m_tmrStartReport.isActive();
     m_tmrStartReport.stop();
     if (m_rptThread->State() != QMR_Thread::Running)
-        return;
+        return pending;
     m_rptThread->Kill();
     m_tmrReportDone.stop();
     RestorePagesFace();
+    return true;
 }
 
 void PreviewCC::RestorePagesFace()

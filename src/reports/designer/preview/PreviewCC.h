@@ -54,7 +54,9 @@ public:
         const JSONItemRef &definition, const DID_UdadezodEro::QueryConditionList &conditions,
         const DictionaryRef &constants);
     void MakeNoDBReport(const std::shared_ptr<DataArrayQMR> &data, const JSONItemRef &definition);
-    void KillThread();
+    // True when a run was under way (started or about to start) and is now
+    // stopped.
+    bool KillThread();
     void SaveAsPDF();
     void SaveAsCSV();
     // The name of the report that runs here ("" for one never saved): the

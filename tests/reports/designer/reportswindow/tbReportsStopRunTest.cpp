@@ -1,0 +1,138 @@
+// A run the user stops by leaving the preview (Design, the "Edit Report"
+// switch, Tools ▸ Connect…) leaves no sign of a run behind: the wheel at the
+// bottom left and "Running report..." go with it.
+
+#include "core/EngineTestHelper.h"
+#include "platform/DialogRecorder.h"
+#include "reports/designer/DesignerWindows.h"
+#include "reports/designer/connection/winDBConnection.h"
+#include "reports/designer/controller/SaveInfo.h"
+#include "reports/designer/preview/PreviewCC.h"
+#include "reports/designer/reportswindow/ProgressWheel.h"
+#include "reports/designer/reportswindow/tbReports.h"
+#include "reports/engine/QMR_Thread.h"
+#include "reports/model/PreferencesModule.h"
+#include "support/TestEnvironment.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+// A report on the engine's time.db whose body script never ends: its run
+// goes on until it is stopped.
+QByteArray EndlessReport(const QString &dbPath)
+{
+    const QString dbFile = QString::fromLatin1(SaveInfo::Of(dbPath).toUtf8().toBase64());
+    return QStringLiteral(R"({"FileVersion": 2, "ZadaruVersion": "2.0.9",
+ "PageLayout": {"PageWidth": 612, "PageHeight": 792, "PageLeftMargin": 36, "PageRightMargin": 36,
+                "PageTopMargin": 36, "PageBottomMargin": 36},
+ "Connection": {"db": "SQLite", "dbFile": "%1"},
+ "Bands": [
+  {"type": "Body", "index": 0, "top": 0, "height": 20, "script": "While True\nWend\n",
+   "Items": [{"type": "field", "uid": "What", "FieldName": "entries.entry", "position": [0, 0, 200, 14]}]}],
+ "WhereConditions": []})")
+        .arg(dbFile)
+        .toUtf8();
+}
+
+class ReportsStopRunTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        EngineTestHelper::Start();
+        PreferencesModule::SetApplicationDataFolder(TestEnvironment::NewFolder(QStringLiteral("appdata")));
+        App().Engine->TimeDB->SQLExecute(QStringLiteral(
+            "INSERT INTO entries (dateTime, duration, entry) VALUES ('2026-12-01 09:00:00', 30, 'one')"));
+        report = QDir(TestEnvironment::NewFolder(QStringLiteral("reports")))
+                     .filePath(QStringLiteral("Endless.zadaru_report"));
+        QFile file(report);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(EndlessReport(App().Engine->TimeDB->DatabaseFile()));
+        file.close();
+        window = std::make_unique<tbReports>();
+        window->setAttribute(Qt::WA_DeleteOnClose, false);
+        window->show();
+        DesignerWindows::WaitForExposed(window.get());
+        DialogRecorder recorder;
+        recorder.PushTextAnswer(report);
+        window->MenuItem(QStringLiteral("FileOpen"))->trigger();
+        ASSERT_EQ(recorder.Count(), 1) << recorder.Last().explanation.toStdString();
+    }
+    void TearDown() override
+    {
+        window.reset();
+        PreferencesModule::Reset();
+        EngineTestHelper::Stop();
+    }
+
+    // Tools ▸ Connect…, its window cancelled as a user does.
+    void ConnectAndCancel()
+    {
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [] {
+            auto *prompt = qobject_cast<winDBConnection *>(QApplication::activeModalWidget());
+            if (!prompt || !prompt->isVisible())
+                return;
+            prompt->pbCancel()->click();
+            if (prompt->isVisible())
+                prompt->reject();
+        });
+        poll.start(10);
+        window->Event_EnableMenuItems();
+        window->MenuItem(QStringLiteral("FileConnect"))->trigger();
+    }
+
+    QString report;
+    std::unique_ptr<tbReports> window;
+};
+
+}  // namespace
+
+TEST_F(ReportsStopRunTest, LeavingThePreviewStopsTheRunAndItsWheelAndStatus)
+{
+    struct Way {
+        const char *name;
+        std::function<void()> stop;
+    };
+    const Way ways[] = {
+        {"Report ▸ Design", [this] { window->MenuItem(QStringLiteral("ReportDesign"))->trigger(); }},
+        {"Edit Report", [this] { window->tbModes_Action(0); }},
+        {"Tools ▸ Connect…", [this] { ConnectAndCancel(); }},
+    };
+    PreviewCC *preview = window->ctlPreview();
+    for (const Way &way : ways) {
+        // Stopped before the run's start, and while its worker is in the
+        // endless script.
+        for (const bool started : {false, true}) {
+            SCOPED_TRACE(std::string(way.name) + (started ? ", running" : ", about to start"));
+            window->Event_EnableMenuItems();
+            window->MenuItem(QStringLiteral("ReportRun"))->trigger();
+            ASSERT_EQ(window->ppView()->currentIndex(), 1);
+            ASSERT_TRUE(window->pwStatus()->isVisibleTo(window->Content()));
+            ASSERT_EQ(window->lblLoadStatus()->text(), QStringLiteral("Running report..."));
+            if (started) {
+                ASSERT_TRUE(TestEnvironment::ProcessEventsUntil(
+                    [&] { return preview->rptThread()->State() == QMR_Thread::Running; }));
+            }
+            way.stop();
+            EXPECT_EQ(window->ppView()->currentIndex(), 0);
+            EXPECT_FALSE(window->pwStatus()->isVisibleTo(window->Content()));
+            EXPECT_NE(window->lblLoadStatus()->text(), QStringLiteral("Running report..."));
+            ASSERT_TRUE(TestEnvironment::ProcessEventsUntil(
+                [&] { return preview->rptThread()->LiveWorkers() == 0; }));
+            DesignerWindows::Settle();
+            EXPECT_FALSE(window->pwStatus()->isVisibleTo(window->Content()));
+        }
+    }
+}
