@@ -503,6 +503,14 @@ void PreviewCC::tmrReportDone_Action()
     emit ReportFinished();
 }
 
+void PreviewCC::ClearDocument()
+{
+    m_ctlViewer->SetDocument(nullptr);
+    // The strip would go on offering the last run's pages, and counting them,
+    // while the next run makes its own.
+    DisplayPage(false);
+}
+
 bool PreviewCC::KillThread()
 {
     // A start still pending would otherwise run the report behind the

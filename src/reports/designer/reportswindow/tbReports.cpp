@@ -776,7 +776,9 @@ void tbReports::HandleRun()
     // The run shows the report as typed, a value still in the inspector's
     // field included.
     m_ctlDesigner->CommitInspectorEdit();
-    m_ctlPreview->ctlViewer()->SetDocument(nullptr);
+    m_ctlPreview->ClearDocument();
+    // Print and the exports wait for this run's pages.
+    Event_EnableMenuItems();
     m_lblBandCoordinates->setText(QString());
     m_lblLoadStatus->setText(QStringLiteral("Running report..."));
     m_pwStatus->show();

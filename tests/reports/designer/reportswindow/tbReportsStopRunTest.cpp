@@ -1,6 +1,8 @@
-// A run the user stops by leaving the preview (Design, the "Edit Report"
-// switch, Tools ▸ Connect…) leaves no sign of a run behind: the wheel at the
-// bottom left and "Running report..." go with it.
+// What the window shows of a run that is no longer the one under way: a run
+// the user stops by leaving the preview (Design, the "Edit Report" switch,
+// Tools ▸ Connect…) takes the wheel at the bottom left and "Running
+// report..." with it, and a new run shows no page count or Print of the run
+// before it.
 
 #include "core/EngineTestHelper.h"
 #include "platform/DialogRecorder.h"
@@ -29,9 +31,9 @@
 
 namespace {
 
-// A report on the engine's time.db whose body script never ends: its run
-// goes on until it is stopped.
-QByteArray EndlessReport(const QString &dbPath)
+// A report on the engine's time.db listing its entries, with `script` as its
+// body's script.
+QByteArray EntriesReport(const QString &dbPath, const char *script)
 {
     const QString dbFile = QString::fromLatin1(SaveInfo::Of(dbPath).toUtf8().toBase64());
     return QStringLiteral(R"({"FileVersion": 2, "ZadaruVersion": "2.0.9",
@@ -39,12 +41,15 @@ QByteArray EndlessReport(const QString &dbPath)
                 "PageTopMargin": 36, "PageBottomMargin": 36},
  "Connection": {"db": "SQLite", "dbFile": "%1"},
  "Bands": [
-  {"type": "Body", "index": 0, "top": 0, "height": 20, "script": "While True\nWend\n",
+  {"type": "Body", "index": 0, "top": 0, "height": 20, "script": "%2",
    "Items": [{"type": "field", "uid": "What", "FieldName": "entries.entry", "position": [0, 0, 200, 14]}]}],
  "WhereConditions": []})")
-        .arg(dbFile)
+        .arg(dbFile, QString::fromLatin1(script))
         .toUtf8();
 }
+
+// A body script that never ends: its run goes on until it is stopped.
+const char *const kEndless = "While True\\nWend\\n";
 
 class ReportsStopRunTest : public ::testing::Test {
 protected:
@@ -54,26 +59,42 @@ protected:
         PreferencesModule::SetApplicationDataFolder(TestEnvironment::NewFolder(QStringLiteral("appdata")));
         App().Engine->TimeDB->SQLExecute(QStringLiteral(
             "INSERT INTO entries (dateTime, duration, entry) VALUES ('2026-12-01 09:00:00', 30, 'one')"));
-        report = QDir(TestEnvironment::NewFolder(QStringLiteral("reports")))
-                     .filePath(QStringLiteral("Endless.zadaru_report"));
-        QFile file(report);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(EndlessReport(App().Engine->TimeDB->DatabaseFile()));
-        file.close();
+        const QString folder = TestEnvironment::NewFolder(QStringLiteral("reports"));
+        endless = Write(QDir(folder).filePath(QStringLiteral("Endless.zadaru_report")), kEndless);
+        plain = Write(QDir(folder).filePath(QStringLiteral("Plain.zadaru_report")), "");
         window = std::make_unique<tbReports>();
         window->setAttribute(Qt::WA_DeleteOnClose, false);
         window->show();
         DesignerWindows::WaitForExposed(window.get());
-        DialogRecorder recorder;
-        recorder.PushTextAnswer(report);
-        window->MenuItem(QStringLiteral("FileOpen"))->trigger();
-        ASSERT_EQ(recorder.Count(), 1) << recorder.Last().explanation.toStdString();
     }
     void TearDown() override
     {
         window.reset();
         PreferencesModule::Reset();
         EngineTestHelper::Stop();
+    }
+
+    static QString Write(const QString &path, const char *script)
+    {
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(EntriesReport(App().Engine->TimeDB->DatabaseFile(), script));
+        return path;
+    }
+
+    // File ▸ Open, the open dialog answered with `path`.
+    void Open(const QString &path)
+    {
+        DialogRecorder recorder;
+        recorder.PushTextAnswer(path);
+        window->MenuItem(QStringLiteral("FileOpen"))->trigger();
+        ASSERT_EQ(recorder.Count(), 1) << recorder.Last().explanation.toStdString();
+    }
+
+    void Run()
+    {
+        window->Event_EnableMenuItems();
+        window->MenuItem(QStringLiteral("ReportRun"))->trigger();
     }
 
     // Tools ▸ Connect…, its window cancelled as a user does.
@@ -93,7 +114,7 @@ protected:
         window->MenuItem(QStringLiteral("FileConnect"))->trigger();
     }
 
-    QString report;
+    QString endless, plain;
     std::unique_ptr<tbReports> window;
 };
 
@@ -110,14 +131,14 @@ TEST_F(ReportsStopRunTest, LeavingThePreviewStopsTheRunAndItsWheelAndStatus)
         {"Edit Report", [this] { window->tbModes_Action(0); }},
         {"Tools ▸ Connect…", [this] { ConnectAndCancel(); }},
     };
+    ASSERT_NO_FATAL_FAILURE(Open(endless));
     PreviewCC *preview = window->ctlPreview();
     for (const Way &way : ways) {
         // Stopped before the run's start, and while its worker is in the
         // endless script.
         for (const bool started : {false, true}) {
             SCOPED_TRACE(std::string(way.name) + (started ? ", running" : ", about to start"));
-            window->Event_EnableMenuItems();
-            window->MenuItem(QStringLiteral("ReportRun"))->trigger();
+            Run();
             ASSERT_EQ(window->ppView()->currentIndex(), 1);
             ASSERT_TRUE(window->pwStatus()->isVisibleTo(window->Content()));
             ASSERT_EQ(window->lblLoadStatus()->text(), QStringLiteral("Running report..."));
@@ -135,4 +156,36 @@ TEST_F(ReportsStopRunTest, LeavingThePreviewStopsTheRunAndItsWheelAndStatus)
             EXPECT_FALSE(window->pwStatus()->isVisibleTo(window->Content()));
         }
     }
+}
+
+TEST_F(ReportsStopRunTest, ANewRunShowsNoPageCountOrPrintOfTheRunBefore)
+{
+    ASSERT_NO_FATAL_FAILURE(Open(plain));
+    PreviewCC *preview = window->ctlPreview();
+    const auto finished = std::make_shared<int>(0);
+    QObject::connect(preview, &PreviewCC::ReportFinished, [finished] { ++*finished; });
+    Run();
+    ASSERT_TRUE(TestEnvironment::ProcessEventsUntil([&] { return *finished == 1; }, 60000));
+    ASSERT_TRUE(preview->cvsPageControls()->isVisibleTo(preview));
+    ASSERT_EQ(preview->lblMaxPages()->text(), QStringLiteral("/1"));
+    ASSERT_TRUE(window->btnPrint()->isEnabled());
+
+    // The endless run is the one under way: until it has pages, there is
+    // no page to go to and nothing to print.
+    ASSERT_NO_FATAL_FAILURE(Open(endless));
+    Run();
+    for (const bool started : {false, true}) {
+        SCOPED_TRACE(started ? "running" : "about to start");
+        if (started) {
+            ASSERT_TRUE(TestEnvironment::ProcessEventsUntil(
+                [&] { return preview->rptThread()->State() == QMR_Thread::Running; }));
+        }
+        EXPECT_FALSE(preview->cvsPageControls()->isVisibleTo(preview));
+        EXPECT_TRUE(preview->lblNoDocument()->isVisibleTo(preview));
+        EXPECT_FALSE(window->btnPrint()->isEnabled());
+    }
+    window->tbModes_Action(0);
+    ASSERT_TRUE(
+        TestEnvironment::ProcessEventsUntil([&] { return preview->rptThread()->LiveWorkers() == 0; }));
+    EXPECT_EQ(*finished, 1);
 }
