@@ -1396,7 +1396,9 @@ void tbReports::HandleBands()
 
 void tbReports::HandleConstants()
 {
-    m_ctlDesigner->EditConstants();
+    // The report file keeps the constants: the close asks about them.
+    if (m_ctlDesigner->EditConstants())
+        SetContentsChanged(true);
 }
 
 void tbReports::HandleDataFilter()
@@ -1407,7 +1409,9 @@ void tbReports::HandleDataFilter()
 
 void tbReports::HandleRelations()
 {
-    m_ctlDesigner->EditRelations();
+    // The report file keeps the relations: the close asks about them.
+    if (m_ctlDesigner->EditRelations())
+        SetContentsChanged(true);
 }
 
 void tbReports::HandleStyles()
