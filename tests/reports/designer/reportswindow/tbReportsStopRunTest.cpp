@@ -6,6 +6,7 @@
 
 #include "core/EngineTestHelper.h"
 #include "platform/DialogRecorder.h"
+#include "platform/JSONItem.h"
 #include "reports/designer/DesignerWindows.h"
 #include "reports/designer/connection/winDBConnection.h"
 #include "reports/designer/controller/SaveInfo.h"
@@ -35,21 +36,22 @@ namespace {
 // body's script.
 QByteArray EntriesReport(const QString &dbPath, const char *script)
 {
-    const QString dbFile = QString::fromLatin1(SaveInfo::Of(dbPath).toUtf8().toBase64());
-    return QStringLiteral(R"({"FileVersion": 2, "ZadaruVersion": "2.0.9",
- "PageLayout": {"PageWidth": 612, "PageHeight": 792, "PageLeftMargin": 36, "PageRightMargin": 36,
-                "PageTopMargin": 36, "PageBottomMargin": 36},
- "Connection": {"db": "SQLite", "dbFile": "%1"},
- "Bands": [
-  {"type": "Body", "index": 0, "top": 0, "height": 20, "script": "%2",
-   "Items": [{"type": "field", "uid": "What", "FieldName": "entries.entry", "position": [0, 0, 200, 14]}]}],
- "WhereConditions": []})")
-        .arg(dbFile, QString::fromLatin1(script))
-        .toUtf8();
+    const JSONItemRef report = JSONItem::Parse(QStringLiteral(R"({"ZadaruVersion": "2.0.9", "Bands": [
+      {"type": "Body", "index": 0, "top": 0, "height": 20, "Items": [
+        {"type": "field", "uid": "What", "FieldName": "entries.entry", "position": [0, 0, 200, 14]}]}]})"));
+    const JSONItemRef connection = JSONItem::NewObject();
+    connection->SetValue(QStringLiteral("db"), QStringLiteral("SQLite"));
+    connection->SetValue(QStringLiteral("dbFile"),
+                         QString::fromLatin1(SaveInfo::Of(dbPath).toUtf8().toBase64()));
+    report->SetValue(QStringLiteral("Connection"), Variant(connection));
+    report->Child(QStringLiteral("Bands"))
+        ->ChildAt(0)
+        ->SetValue(QStringLiteral("script"), QString::fromLatin1(script));
+    return report->ToString().toUtf8();
 }
 
 // A body script that never ends: its run goes on until it is stopped.
-const char *const kEndless = "While True\\nWend\\n";
+const char *const kEndless = "While True\nWend\n";
 
 class ReportsStopRunTest : public ::testing::Test {
 protected:
