@@ -62,7 +62,9 @@ void EntryPublishRun::Report(const tbHookOutcome &outcome, const QString &note)
             engine.Log(QStringLiteral("APP"), message, false);
             return;
         }
-        tbLog::Instance().ShowAndScrollToBottom();
+        // The bundle failed, not the application: the log window shows why
+        // without asking for a report to its makers.
+        tbLog::Instance().ShowAndScrollToBottom(false);
         if (!outcome.MsgBoxShown)
             MessageBox(withNote(message));
     } else if (outcome.ExitCode == 0) {
@@ -75,7 +77,7 @@ void EntryPublishRun::Report(const tbHookOutcome &outcome, const QString &note)
         const QString message =
             QStringLiteral("An unknown error occurred. Please see the application log for more details.");
         if (!quitting)
-            tbLog::Instance().ShowAndScrollToBottom();
+            tbLog::Instance().ShowAndScrollToBottom(false);
         engine.Log(QStringLiteral("APP"), message, false);
         if (!quitting && !outcome.MsgBoxShown)
             MessageBox(withNote(message));

@@ -157,6 +157,37 @@ TEST_F(EntryBrowserPublishTest, TheOutcomeFollowsTheExitCode)
     }
 }
 
+// Its own suite: the log window asks for a report once per process, so an
+// earlier test that brought that request up would hide it here.
+class EntryBrowserPublishFailureTest : public EntryBrowserPublishTest {};
+
+TEST_F(EntryBrowserPublishFailureTest, AFailedPublishShowsTheLogWithoutAskingForAReport)
+{
+    ASSERT_FALSE(tbLog::NoticeShown());
+    // An error the bundle reports, and an exit code it should not have used:
+    // either way the bundle failed, not the application.
+    for (const char *exitCode : {"2", "1"}) {
+        SCOPED_TRACE(exitCode);
+        SetTargets(QString::fromLatin1(exitCode), QStringLiteral("0"));
+        tbEntryBrowserPublish &panel = ShowWeek();
+        panel.RefreshPublishTargets();
+        Choose(panel, QStringLiteral("Office"));
+        CloseLogWindow();
+        const qsizetype mark = LogMark();
+        panel.btnPublish_Action();
+        WaitFor(panel.ActiveRun());
+
+        ASSERT_NE(tbLog::Existing(), nullptr);
+        EXPECT_TRUE(tbLog::Existing()->isVisible());
+        EXPECT_TRUE(LogSince(mark).filter(QStringLiteral("unexpected error")).isEmpty());
+        EXPECT_FALSE(tbLog::NoticeShown());
+
+        delete tbEntryBrowser::Existing();
+        ASSERT_TRUE(E().TimeDB->SQLExecute(QStringLiteral("DELETE FROM entries")));
+    }
+    CloseLogWindow();
+}
+
 TEST_F(EntryBrowserPublishTest, TheBundleGetsTheWeekAsStoredNow)
 {
     SetTargets(QStringLiteral("0"), QStringLiteral("0"));
