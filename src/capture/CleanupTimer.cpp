@@ -27,9 +27,11 @@ QString ErrnoText(int error)
 // A folder descriptor that closes itself.
 class Folder {
 public:
-    Folder(int parent, const QString &name)
+    enum class Link { NotFollowed, Followed };
+
+    Folder(int parent, const QString &name, Link link = Link::NotFollowed)
         : m_fd(::openat(parent, QFile::encodeName(name).constData(),
-                        O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC))
+            O_RDONLY | O_DIRECTORY | O_CLOEXEC | (link == Link::NotFollowed ? O_NOFOLLOW : 0)))
     {
     }
     ~Folder()
@@ -149,7 +151,10 @@ void CleanupTimer::Run()
     const bool browserOpen = m_host->WindowIsOpen(QStringLiteral("tbBrowser"));
     bool deleted = false;
 
-    Folder rootFolder(AT_FDCWD, root);
+    // A store moved to a larger disk and linked back is still the store: the
+    // captures are written through that link, so they are cleaned through it.
+    // No link below it is followed.
+    Folder rootFolder(AT_FDCWD, root, Folder::Link::Followed);
     if (!rootFolder.IsOpen())
         return;
 

@@ -25,6 +25,27 @@ const char openEndRequest[] = "opened\n";
 constexpr qint64 kMaxLine = 8192;
 const char pendingProperty[] = "tbPendingFiles";
 
+enum class LockResult { Taken, Held, Failed };
+
+// Takes the advisory lock on the file, made 0600 when missing.
+LockResult LockFile(const QString &path, int *taken)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return LockResult::Failed;
+    int result;
+    do {
+        result = ::flock(fd, LOCK_EX | LOCK_NB);
+    } while (result != 0 && errno == EINTR);
+    if (result != 0) {
+        const bool held = errno == EWOULDBLOCK;
+        ::close(fd);
+        return held ? LockResult::Held : LockResult::Failed;
+    }
+    *taken = fd;
+    return LockResult::Taken;
+}
+
 }  // namespace
 
 SingleInstance::SingleInstance(const QString &folder, QObject *parent)
@@ -42,6 +63,8 @@ SingleInstance::~SingleInstance()
     // while a second still holds the old one open.
     if (m_fd >= 0)
         ::close(m_fd);
+    if (m_runtimeFd >= 0)
+        ::close(m_runtimeFd);
 }
 
 QString SingleInstance::LockFileName()
@@ -52,6 +75,11 @@ QString SingleInstance::LockFileName()
 QString SingleInstance::LockFilePath() const
 {
     return m_folder + QLatin1Char('/') + LockFileName();
+}
+
+QString SingleInstance::RuntimeLockFilePath() const
+{
+    return ServerPath() + QStringLiteral(".lock");
 }
 
 QString SingleInstance::ServerPath() const
@@ -72,7 +100,7 @@ QString SingleInstance::ServerPath() const
 
 SingleInstance::Outcome SingleInstance::Acquire()
 {
-    if (m_fd >= 0)
+    if (m_fd >= 0 || m_runtimeFd >= 0)
         return Outcome::Acquired;
     const bool existed = QFileInfo(m_folder).isDir();
     if (!QDir().mkpath(m_folder))
@@ -81,26 +109,25 @@ SingleInstance::Outcome SingleInstance::Acquire()
     // hold the settings, the time entries and pictures of the screens.
     if (!existed)
         QFile::setPermissions(m_folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    const QByteArray path = QFile::encodeName(LockFilePath());
-    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return Outcome::Unavailable;
-    int result;
-    do {
-        result = ::flock(fd, LOCK_EX | LOCK_NB);
-    } while (result != 0 && errno == EINTR);
-    if (result != 0) {
-        const bool held = errno == EWOULDBLOCK;
-        ::close(fd);
-        return held ? Outcome::HeldElsewhere : Outcome::Unavailable;
+    int folderFd = -1;
+    if (LockFile(LockFilePath(), &folderFd) == LockResult::Held)
+        return Outcome::HeldElsewhere;
+    int runtimeFd = -1;
+    if (LockFile(RuntimeLockFilePath(), &runtimeFd) == LockResult::Held) {
+        if (folderFd >= 0)
+            ::close(folderFd);
+        return Outcome::HeldElsewhere;
     }
-    m_fd = fd;
+    if (folderFd < 0 && runtimeFd < 0)
+        return Outcome::Unavailable;
+    m_fd = folderFd;
+    m_runtimeFd = runtimeFd;
     return Outcome::Acquired;
 }
 
 bool SingleInstance::Listen(std::function<void()> comeForward, std::function<void(const QStringList &)> openFiles)
 {
-    if (m_fd < 0)
+    if (m_fd < 0 && m_runtimeFd < 0)
         return false;
     m_comeForward = std::move(comeForward);
     m_openFiles = std::move(openFiles);

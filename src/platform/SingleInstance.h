@@ -14,17 +14,21 @@ class QLocalServer;
 //
 // The holder keeps an advisory lock (flock) on a file in the folder; the kernel
 // drops it when the process ends however it ends, so a crash never leaves a lock
-// that blocks the next start. The holder also listens on a local socket named
-// after the folder, through which a later start asks it to come forward or
-// hands it the files it was started with.
+// that blocks the next start. It keeps a second one on a file in the runtime
+// folder, named after the data folder: that one still stands when the data
+// folder is removed under the running copy (the next start would find a new,
+// free lock file there), or where the data folder's file system takes no locks.
+// The holder also listens on a local socket named after the folder, through
+// which a later start asks it to come forward or hands it the files it was
+// started with.
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
     enum class Outcome {
-        Acquired,     // this process holds the folder
-        HeldElsewhere,  // another live process holds it
-        Unavailable,  // the lock could not be taken at all (no folder, no locking):
-                      // nothing is known of another process, so the start goes on
+        Acquired, // this process holds the folder
+        HeldElsewhere, // another live process holds it
+        Unavailable, // neither lock could be taken at all (no folder, no locking):
+                     // nothing is known of another process, so the start goes on
     };
 
     explicit SingleInstance(const QString &folder, QObject *parent = nullptr);
@@ -47,6 +51,8 @@ public:
     static constexpr int kMaxHandedOverFiles = 256;
 
     QString LockFilePath() const;
+    // The lock file beside the socket, in the user's runtime folder.
+    QString RuntimeLockFilePath() const;
     // The local socket's full path: short whatever the folder's length (a socket
     // path has a small limit), private to the user.
     QString ServerPath() const;
@@ -59,6 +65,7 @@ private:
 
     QString m_folder;
     int m_fd = -1;
+    int m_runtimeFd = -1;
     QLocalServer *m_server = nullptr;
     std::function<void()> m_comeForward;
     std::function<void(const QStringList &)> m_openFiles;

@@ -108,6 +108,26 @@ TEST_F(SecondStartTest, ASecondStartExitsAtOnceAndLeavesTheFirstOnesFilesAsTheyW
     EXPECT_EQ(first.state(), QProcess::Running);
 }
 
+TEST_F(SecondStartTest, ASecondStartFindsTheFirstAfterTheDataFolderWasRemovedUnderIt)
+{
+    QByteArray firstLog;
+    first.start(QStringLiteral(TB_APP_EXECUTABLE), {});
+    ASSERT_TRUE(first.waitForStarted(10000));
+    ASSERT_TRUE(WaitForError(first, firstLog, "Service timer interval is")) << firstLog.toStdString();
+    // A user starting afresh: the lock file goes with the folder.
+    ASSERT_TRUE(QDir(dataFolder).removeRecursively());
+
+    second.start(QStringLiteral(TB_APP_EXECUTABLE), {});
+    ASSERT_TRUE(second.waitForFinished(60000));
+    const QByteArray secondLog = second.readAllStandardError();
+    EXPECT_EQ(second.exitCode(), 0) << secondLog.toStdString();
+    EXPECT_TRUE(secondLog.contains("Already running")) << secondLog.toStdString();
+    EXPECT_FALSE(secondLog.contains("Service timer interval")) << secondLog.toStdString();
+    EXPECT_TRUE(WaitForError(first, firstLog, "Another start asked for the status menu"))
+        << firstLog.toStdString();
+    EXPECT_EQ(first.state(), QProcess::Running);
+}
+
 TEST_F(SecondStartTest, AFirstCopyThatCrashedLeavesNothingThatBlocksTheNextStart)
 {
     QByteArray firstLog;

@@ -144,6 +144,25 @@ TEST_F(CleanupTimerTest, TouchesOnlyTheStoresOwnFoldersAndFollowsNoLink)
     EXPECT_FALSE(state.log.filter(QStringLiteral("photos")).size());
 }
 
+TEST_F(CleanupTimerTest, AStoreMovedElsewhereAndLinkedBackIsCleanedThroughTheLink)
+{
+    const QString moved
+        = TestEnvironment::NewFolder(QStringLiteral("larger disk")) + QStringLiteral("/captures");
+    File(moved, QStringLiteral("2024/2/4/9-0-00_disp-1_pos0x0.jpg"));
+    File(moved, QStringLiteral("2024/2/5/9-0-00_disp-1_pos0x0.jpg"));
+    QDir().mkpath(state.dataFolder);
+    ASSERT_TRUE(QFile::link(moved, root));
+
+    timer->Action();
+
+    EXPECT_FALSE(QFileInfo::exists(moved + QStringLiteral("/2024/2/4")));
+    EXPECT_TRUE(QFileInfo::exists(moved + QStringLiteral("/2024/2/5/9-0-00_disp-1_pos0x0.jpg")));
+    EXPECT_TRUE(QFileInfo(root).isSymLink());
+    EXPECT_TRUE(
+        state.log.contains(QStringLiteral("Cleanup: ** delete folder ") + root + QStringLiteral("/2024/2/4")))
+        << state.log.join('\n').toStdString();
+}
+
 TEST_F(CleanupTimerTest, RemovesMonthsAndYearsLeftEmptyAndKeepsThoseWithAKeptDay)
 {
     File(root, QStringLiteral("2023/11/30/a_disp-1.jpg"));

@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 namespace {
 
 using Outcome = SingleInstance::Outcome;
@@ -98,6 +101,46 @@ TEST(SingleInstanceTest, ALockLeftByAProcessThatDiedNeverBlocksAStart)
     ASSERT_TRUE(QFileInfo::exists(probe.LockFilePath()));
     SingleInstance after(folder);
     EXPECT_EQ(after.Acquire(), Outcome::Acquired);
+}
+
+// What may happen to the data folder's own lock file while a copy runs, or
+// before it starts: the holder is still found by a later start, and still
+// listens for it.
+TEST(SingleInstanceTest, TheHolderIsFoundWhateverBecameOfTheLockFileInTheFolder)
+{
+    struct Case {
+        const char *name;
+        std::function<void(const QString &folder)> beforeTheHolder;
+        std::function<void(const QString &folder)> underTheHolder;
+    };
+    const auto nothing = [](const QString &) {};
+    const std::vector<Case> cases = {
+        // The next start would make a new lock file that nobody holds.
+        { "data folder removed while the holder runs", nothing,
+            [](const QString &folder) { ASSERT_TRUE(QDir(folder).removeRecursively()); } },
+        // As on a file system that takes no locks: the folder's lock is
+        // never taken by anyone.
+        { "lock file that cannot be opened",
+            [](const QString &folder) {
+                ASSERT_TRUE(QDir().mkpath(folder + QLatin1Char('/') + SingleInstance::LockFileName()));
+            },
+            nothing },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString folder = TestEnvironment::NewFolder() + QStringLiteral("/data/tbDuzuzaririr");
+        c.beforeTheHolder(folder);
+        SingleInstance holder(folder);
+        ASSERT_EQ(holder.Acquire(), Outcome::Acquired);
+        int requests = 0;
+        ASSERT_TRUE(holder.Listen([&] { ++requests; }));
+        c.underTheHolder(folder);
+
+        SingleInstance later(folder);
+        EXPECT_EQ(later.Acquire(), Outcome::HeldElsewhere);
+        EXPECT_TRUE(later.AskHolderToComeForward());
+        EXPECT_TRUE(ProcessEventsUntil([&] { return requests == 1; }));
+    }
 }
 
 TEST(SingleInstanceTest, ALaterStartAsksTheHolderToComeForward)

@@ -280,6 +280,9 @@ void DesignCanvasWidget::AddHTMLLinks()
     // The links belong in the page header; a layout without one gets none.
     if (!header)
         return;
+    // A step like every other addition: without it the pair could not be
+    // undone, and a window closed straight after lost it without asking.
+    UndoAdd(mStrings::Add_HTML_Page_Links());
     DeselectAnyBands();
     ClearSelections();
     const auto previous = newLabel(*this, QStringLiteral("LINK_Prev"));

@@ -415,14 +415,25 @@ void DesignerCC::EditBands()
     GetDesigner()->ShowBandEditor();
 }
 
-void DesignerCC::EditConstants()
+bool DesignerCC::EditConstants()
 {
     if (!RequireConnection())
-        return;
+        return false;
+    const DictionaryRef before = oDBWrapper->Constants();
     winConstants editor;
-    DictionaryRef edited = editor.Display(oDBWrapper->Constants());
-    if (edited)
-        oDBWrapper->SetConstants(edited);
+    DictionaryRef edited = editor.Display(before);
+    if (!edited)
+        return false;
+    oDBWrapper->SetConstants(edited);
+    // The file keeps the constants in their order, so a move is a change too.
+    if (edited->Count() != before->Count())
+        return true;
+    for (int i = 0; i < edited->Count(); ++i) {
+        if (edited->Key(i).StringValue() != before->Key(i).StringValue()
+            || edited->ValueAt(i).StringValue() != before->ValueAt(i).StringValue())
+            return true;
+    }
+    return false;
 }
 
 void DesignerCC::EditDataFilter()
@@ -443,14 +454,14 @@ void DesignerCC::EditDataFilter()
     canvas->oDBWrapper->oDBInfo->aroQueryConditions = std::move(*result);
 }
 
-void DesignerCC::EditRelations()
+bool DesignerCC::EditRelations()
 {
     if (!RequireConnection())
-        return;
+        return false;
     const QStringList tables = DEZ_PrintKit::ExtractReportTables(&GetDesigner()->Bands);
     winDBRelations editor;
     editor.winParent = window();
-    editor.Display(oDBWrapper, tables);
+    return editor.Display(oDBWrapper, tables);
 }
 
 void DesignerCC::AddHTMLLinks()

@@ -131,9 +131,11 @@ public:
 
     // ---- editors and view commands ----
     void EditBands();
-    void EditConstants();
+    // True when OK changed the report's constants (or its relations below).
+    // Neither is part of an undo step, so the host marks the report changed.
+    bool EditConstants();
     void EditDataFilter();
-    void EditRelations();
+    bool EditRelations();
     void AddHTMLLinks();
     void UpdateStyles();
     // The report's conditions as they stand, to be handed back after a run.

@@ -472,7 +472,14 @@ TEST_F(DesignCanvasLabelsTest, PageLinksGoToTheHeadersRightEndEachUseAddingAPair
     EXPECT_EQ(links[1]->Right(), band("Header")->Width);
     EXPECT_FALSE(field->Selected);
     EXPECT_FALSE(band("Footer")->Selected);
-    EXPECT_TRUE(canvas->aroUndo.empty());
+    // One step for each use, each taken before its pair came in.
+    const QString step = QStringLiteral("Insert HTML Page Control Links");
+    ASSERT_EQ(undoNames(), (QStringList { step, step }));
+    EXPECT_EQ(canvas->aroUndo.back()->Bands.size(), canvas->aroBands.size());
+    size_t keptItems = 0;
+    for (const auto &kept : canvas->aroUndo.back()->Bands)
+        keptItems += kept->Items().size();
+    EXPECT_EQ(keptItems, 3u);
     EXPECT_TRUE(selections.empty());
 }
 

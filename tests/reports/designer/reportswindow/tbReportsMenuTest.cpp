@@ -25,13 +25,14 @@
 #include "support/TestEnvironment.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -289,6 +290,57 @@ TEST_F(ReportsMenuTest, RelationsStylesAndConstantsOpenTheirEditors)
                               Screenshot(editor, QStringLiteral("reports-constants-menu-bar"));
                           }),
               QStringLiteral("winConstants"));
+}
+
+TEST_F(ReportsMenuTest, ConstantsAndRelationsChangedInTheirEditorsAreAskedAboutAtTheClose)
+{
+    // Neither editor records an undo step, yet the report file keeps what
+    // both edit: a window closed after OK must not drop it unasked.
+    struct Case {
+        const char *item;
+        std::function<void(QWidget *)> change;
+        std::function<void(QWidget *)> confirm;
+    };
+    const Case cases[] = {
+        { "ReportConstants_Editor",
+            [](QWidget *modal) {
+                auto *editor = qobject_cast<winConstants *>(modal);
+                ASSERT_TRUE(editor);
+                editor->btnAdd()->click();
+                editor->ccOKCancel1()->pbRight()->click();
+            },
+            [](QWidget *modal) { qobject_cast<winConstants *>(modal)->ccOKCancel1()->pbRight()->click(); } },
+        { "ToolsSchema",
+            [](QWidget *modal) {
+                auto *editor = qobject_cast<winDBRelations *>(modal);
+                ASSERT_TRUE(editor);
+                // A relation made by hand between two of the database's tables.
+                if (editor->cbLimit->isChecked())
+                    editor->cbLimit->click();
+                ASSERT_GE(editor->pmTable2->count(), 3);
+                editor->pmTable1->setCurrentIndex(1);
+                editor->pmTable2->setCurrentIndex(2);
+                ASSERT_GT(editor->lbFields1->topLevelItemCount(), 0);
+                ASSERT_GT(editor->lbFields2->topLevelItemCount(), 0);
+                editor->lbFields1->setCurrentItem(editor->lbFields1->topLevelItem(0));
+                editor->lbFields2->setCurrentItem(editor->lbFields2->topLevelItem(0));
+                const int rows = editor->lbRelations->topLevelItemCount();
+                editor->btnAdd->click();
+                ASSERT_EQ(editor->lbRelations->topLevelItemCount(), rows + 1);
+                editor->ccOKCancel1->pbRight()->click();
+            },
+            [](QWidget *modal) { qobject_cast<winDBRelations *>(modal)->ccOKCancel1->pbRight()->click(); } },
+    };
+    for (const Case &c : cases) {
+        ASSERT_TRUE(SaveAs(QStringLiteral("Kept.zadaru_report"))) << c.item;
+        ASSERT_FALSE(window->ContentsChanged()) << c.item;
+        ChooseModal(c.item);
+        EXPECT_FALSE(window->ContentsChanged()) << c.item << ": cancelled";
+        ChooseModal(c.item, c.confirm);
+        EXPECT_FALSE(window->ContentsChanged()) << c.item << ": confirmed as it was";
+        ChooseModal(c.item, c.change);
+        EXPECT_TRUE(window->ContentsChanged()) << c.item << ": changed";
+    }
 }
 
 TEST_F(ReportsMenuTest, TheCanvasStylesSubmenuOpensTheStyleEditor)
