@@ -2,6 +2,7 @@
 
 #include "bundles/tbBundleEngine.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -35,7 +36,12 @@ bool tbTextDevice::Open(const QString &suggestedName, const QString &bundleName,
     const QString title = QStringLiteral("Bundle '") + bundleName + QStringLiteral("'");
     const QString prompt = QStringLiteral("The bundle '") + bundleName
         + QStringLiteral("' would like to save a file. Click Cancel to abort saving.");
-    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    // A home without its Documents folder (a fresh account, a minimal
+    // desktop) would have the dialog offer a file in a folder that is not
+    // there, and refuse it only once chosen.
+    QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (documents.isEmpty() || !QFileInfo(documents).isDir())
+        documents = QDir::homePath();
     const QString suggested = SuggestedFileName(suggestedName);
     tbBundleUI::Ask ask;
     ask.bundleName = bundleName;

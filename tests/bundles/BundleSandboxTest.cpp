@@ -219,6 +219,51 @@ TEST_F(BundleSandboxTest, TheSaveDialogOpensOnDocumentsAndStopBundleEndsTheRun)
     EXPECT_FALSE(QFileInfo::exists(QDir(documents).absoluteFilePath(QStringLiteral("helper.desktop"))));
 }
 
+TEST_F(BundleSandboxTest, WithoutADocumentsFolderTheSaveDialogOffersTheHomeFolder)
+{
+    UseRealDialogs();
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    ASSERT_TRUE(documents.startsWith(TestEnvironment::HomeFolder()));
+    ASSERT_TRUE(QDir(documents).removeRecursively());
+    const QString home = QDir::homePath();
+    const QString expected = QDir(home).absoluteFilePath(QStringLiteral("week-without-documents.csv"));
+    QString folder, selected;
+    WhenShown<QFileDialog>([](QFileDialog &) { return true; },
+                           [&](QFileDialog &dialog) {
+                               folder = dialog.directory().absolutePath();
+                               selected = dialog.selectedFiles().value(0);
+                               static_cast<QDialog &>(dialog).accept();  // Save, as pressed
+                           });
+    // A refusal of the chosen file would wait in its box for ever. Watched
+    // for this test only: the watch ends with it.
+    QString refused;
+    QTimer refusals;
+    refusals.setInterval(20);
+    QObject::connect(&refusals, &QTimer::timeout, [&refused] {
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            auto *box = qobject_cast<QMessageBox *>(widget);
+            if (!box || !box->isVisible())
+                continue;
+            refused = box->text();
+            if (QPushButton *stop = ButtonNamed(*box, tbBundleUI::StopCaption()))
+                stop->click();
+        }
+    });
+    refusals.start();
+    const tbHookOutcome out = RunScript(QStringLiteral("Dim h As Integer = Open(\"target\", \"saveas\")\n"
+                                                       "Print Str(WriteLn(h, \"date,hours\"))"),
+                                        nullptr, {{QStringLiteral("target"), QStringLiteral("week-without-documents.csv")}});
+    const ScopeGuard removeFile([&] { QFile::remove(expected); });
+    EXPECT_EQ(folder, home);
+    EXPECT_EQ(selected, expected);
+    EXPECT_EQ(refused, QString());
+    EXPECT_EQ(out.Result, QStringLiteral("1\n"));
+    QFile written(expected);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), QByteArray("date,hours\n"));
+    EXPECT_FALSE(QFileInfo::exists(documents));
+}
+
 TEST_F(BundleSandboxTest, OneFileTakesNoMoreThan64MBAndClosesWithTheRun)
 {
     const QString file = Folder + QStringLiteral("/flood.txt");
