@@ -161,8 +161,9 @@ public:
                     SystemLog::Write(title + QStringLiteral(": ") + text);
                     return;
                 }
+                // The alert says what the bundle met: no report is asked for.
                 if (showLog)
-                    tbLog::Instance().ShowAndScrollToBottom();
+                    tbLog::Instance().ShowAndScrollToBottom(false);
                 QMessageBox box;
                 box.setWindowTitle(title);
                 box.setIcon(QMessageBox::Information);

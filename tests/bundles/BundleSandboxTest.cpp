@@ -4,6 +4,7 @@
 #include "bundles/tbTextDevice.h"
 #include "bundles/wBundle.h"
 #include "core/windows/InputBox.h"
+#include "core/windows/tbLog.h"
 #include "core/helpers/modVisualBasic.h"
 #include "platform/MainThread.h"
 #include "platform/ScopeGuard.h"
@@ -262,6 +263,34 @@ TEST_F(BundleSandboxTest, WithoutADocumentsFolderTheSaveDialogOffersTheHomeFolde
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
     EXPECT_EQ(written.readAll(), QByteArray("date,hours\n"));
     EXPECT_FALSE(QFileInfo::exists(documents));
+}
+
+// Its own suite: the log window asks for a report once per process, so an
+// earlier test that brought that request up would hide it here.
+class BundleAlertTest : public BundleSandboxTest {};
+
+TEST_F(BundleAlertTest, ABundlesAlertShowsTheLogWithoutAskingForAReport)
+{
+    UseRealDialogs();
+    ASSERT_FALSE(tbLog::NoticeShown());
+    QString shown;
+    WhenShown<QMessageBox>([](QMessageBox &) { return true; },
+                           [&](QMessageBox &box) {
+                               shown = box.text();
+                               if (QPushButton *ok = ButtonNamed(box, QStringLiteral("OK")))
+                                   ok->click();
+                           });
+    const qsizetype mark = LogMark();
+    const tbHookOutcome out = RunScript(QStringLiteral("Print Str(HttpCreateFromSetting(kAny, \"baseURL\"))"), nullptr,
+                                        {{QStringLiteral("baseURL"), QStringLiteral("ftp://files.example.com")}});
+    EXPECT_EQ(out.Result, QStringLiteral("-1\n"));
+    EXPECT_EQ(shown, QStringLiteral("Invalid resource provided to Http object:ftp://files.example.com"));
+    ASSERT_NE(tbLog::Existing(), nullptr);
+    EXPECT_TRUE(tbLog::Existing()->isVisible());
+    EXPECT_FALSE(LogHas(QStringLiteral("unexpected error"), mark));
+    EXPECT_FALSE(tbLog::NoticeShown());
+    tbLog::Existing()->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 TEST_F(BundleSandboxTest, OneFileTakesNoMoreThan64MBAndClosesWithTheRun)
