@@ -125,6 +125,10 @@ public:
     void Redo();
     // The index of the newest entry: -1 when the list is empty.
     int UndoCount() const;
+    // Whether the report as made, opened or last saved is still the undo
+    // list's first entry. More edits than the list keeps push it out, and
+    // the report then differs from it however far it is undone.
+    bool KeepsInitialState() const;
     int RedoCount() const;
     QString UndoText(int index) const;
     QString RedoText(int index) const;

@@ -879,6 +879,57 @@ TEST_F(ReportsWindowTest, TheFirstEditAfterASaveIsAChangeThatCanBeUndoneAndIsAsk
     delete guard.data();
 }
 
+TEST_F(ReportsWindowTest, MoreEditsThanTheUndoListKeepsStayAChangeWhenAllThatIsLeftIsUndone)
+{
+    const QString path = QDir(TestEnvironment::NewFolder(QStringLiteral("reports"))).filePath(QStringLiteral("Long.zadaru_report"));
+    auto *window = new tbReports();
+    QPointer<tbReports> guard(window);
+    window->show();
+    DesignerCC *designer = window->ctlDesigner();
+    auto *canvas = designer->GetDesigner();
+    const auto band = [designer] {
+        for (const auto &b : designer->Bands())
+            if (b)
+                return b;
+        return DEZ_PrintKit::PrintBandRef();
+    };
+    ASSERT_TRUE(band());
+    {
+        DialogRecorder recorder;
+        recorder.PushTextAnswer(path);
+        window->HandleSave();
+    }
+    ASSERT_FALSE(window->ContentsChanged());
+    const double savedHeight = band()->Height;
+    // Thirty edits, each a point taller: the oldest fall out of the list.
+    for (int edit = 1; edit <= 30; ++edit) {
+        canvas->UndoAdd(QStringLiteral("Resize Band"));
+        band()->Height = savedHeight + edit;
+    }
+    int undone = 0;
+    while (designer->UndoCount() > 0) {
+        designer->Undo();
+        ++undone;
+    }
+    EXPECT_LT(undone, 30);
+    // What is left is no longer the report as saved, and the close asks.
+    EXPECT_GT(band()->Height, savedHeight);
+    EXPECT_TRUE(window->ContentsChanged());
+    {
+        DialogRecorder recorder;
+        recorder.PushAnswer(2);  // Cancel
+        window->close();
+        ASSERT_EQ(recorder.Count(), 1);
+        EXPECT_EQ(recorder.Last().message,
+                  QStringLiteral("Do you want to save changes to Long.zadaru_report before closing?"));
+        ASSERT_FALSE(guard.isNull());
+    }
+    // Saved, it is where the history starts again.
+    window->HandleSave();
+    EXPECT_FALSE(window->ContentsChanged());
+    delete guard.data();
+}
+
 TEST_F(ReportsWindowTest, ASaveNameWithoutTheReportExtensionGetsItSoOpenListsTheFile)
 {
     const QString folder = TestEnvironment::NewFolder(QStringLiteral("reports"));
