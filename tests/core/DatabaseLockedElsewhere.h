@@ -1,7 +1,8 @@
 #pragma once
 
 // Another program holding a SQLite file: a connection of its own with a
-// write transaction open (as "sqlite3 time.db 'BEGIN IMMEDIATE;'" holds it)
+// write transaction open (as "sqlite3 time.db 'BEGIN IMMEDIATE;'" holds it;
+// with ReadsToo, as 'BEGIN EXCLUSIVE;' does, which keeps readers out as well)
 // until Release() or the end of the scope. Meanwhile the connection under
 // test waits for nothing: it gets "database is locked" at once instead of
 // after SQLite's busy wait.
@@ -17,11 +18,14 @@
 
 class DatabaseLockedElsewhere {
 public:
-    explicit DatabaseLockedElsewhere(std::shared_ptr<SQLiteDatabase> tested) : m_tested(std::move(tested))
+    enum Held { WritesOnly, ReadsToo };
+    explicit DatabaseLockedElsewhere(std::shared_ptr<SQLiteDatabase> tested, Held held = WritesOnly)
+        : m_tested(std::move(tested))
     {
         m_other.SetDatabaseFile(m_tested->DatabaseFile());
         EXPECT_TRUE(m_other.Connect());
-        EXPECT_TRUE(m_other.SQLExecute(QStringLiteral("BEGIN IMMEDIATE")));
+        EXPECT_TRUE(m_other.SQLExecute(held == ReadsToo ? QStringLiteral("BEGIN EXCLUSIVE")
+                                                        : QStringLiteral("BEGIN IMMEDIATE")));
         m_tested->SetBusyTimeout(0);
     }
     ~DatabaseLockedElsewhere() { Release(); }

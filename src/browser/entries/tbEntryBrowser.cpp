@@ -897,6 +897,14 @@ bool tbEntryBrowser::FlushPendingSaves()
     return written;
 }
 
+bool tbEntryBrowser::EditOnItsWay() const
+{
+    const QWidget *focused = focusWidget();
+    return std::any_of(Rows.begin(), Rows.end(), [focused](const auto &row) {
+        return row && (row->SavePending() || (focused && row->isAncestorOf(focused) && row->Changed()));
+    });
+}
+
 bool tbEntryBrowser::HoldsUnsavedEdits() const
 {
     return std::any_of(

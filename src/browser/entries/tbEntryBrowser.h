@@ -125,6 +125,10 @@ public:
     // Runs the saves that rows have queued on losing the focus, now; false
     // when one of them was not written.
     bool FlushPendingSaves();
+    // A row holds an edit this window is still to write: a save queued on
+    // a focus loss, or a change in the row its focus is in (the focus
+    // leaves a field only after another window has been activated).
+    bool EditOnItsWay() const;
     // A row shows an edit whose save failed.
     bool HoldsUnsavedEdits() const;
     // Before the rows go (the window closes, another week is chosen): runs

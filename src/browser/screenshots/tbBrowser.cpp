@@ -2,6 +2,7 @@
 
 #include "core/services/CoreServices.h"
 
+#include "browser/entries/tbEntryBrowser.h"
 #include "browser/screenshots/BrowserLog.h"
 #include "browser/screenshots/BrowserToolbar.h"
 #include "browser/screenshots/CaptureList.h"
@@ -471,7 +472,20 @@ void tbBrowser::Activate()
     // An edit whose save the database refused stays in the fields as typed,
     // neither written again nor read over: the box that said so is what took
     // the window's activation, and the file is most likely still locked.
-    RefreshImage(!(m_saveFailed && EntryChanged()));
+    // An edit the user has just left in the week view is written once the
+    // focus has gone from its field, after this activation: the entry is
+    // read after that, or the fields would show, and their next save write
+    // back, what the edit replaced.
+    if (const tbEntryBrowser *week = tbEntryBrowser::Existing(); week && week->EditOnItsWay()) {
+        RefreshImage(false);
+        QTimer::singleShot(0, this, [this] {
+            if (tbEntryBrowser *week = tbEntryBrowser::Existing())
+                week->FlushPendingSaves();
+            RefreshImage(!(m_saveFailed && EntryChanged()));
+        });
+    } else {
+        RefreshImage(!(m_saveFailed && EntryChanged()));
+    }
     // A click into the entry or the duration that brought the window back
     // came before its activation: what the user types next belongs there.
     // So does what the user was typing in when the question about held
@@ -940,6 +954,8 @@ void tbBrowser::ClearShownCapture()
     SetDurationText(QString());
     modDuzuzaririr::ShowActivity(popActivity, 0);
     m_loadedEntry = CurrentFields();
+    m_loadedKey.clear();
+    OpenEntryFields(true);
     // An empty capture view says why it is empty.
     lblNoDuzuzaririr->show();
     CentreNoImagesLabel();
@@ -1132,8 +1148,14 @@ void tbBrowser::RefreshImage(bool loadEntry)
     }
     if (!rows) {
         m_entryQuery.reset();
-        throw RuntimeException(QStringLiteral("Error: ") + QString::number(engine->TimeDB->ErrorCode())
-                               + QStringLiteral(" - ") + engine->TimeDB->ErrorMessage());
+        const int code = engine->TimeDB->ErrorCode();
+        const QString line = QStringLiteral("Error: ") + QString::number(code) + QStringLiteral(" - ")
+            + engine->TimeDB->ErrorMessage();
+        // SQLITE_BUSY and SQLITE_LOCKED: another program holds the file.
+        if (code != 5 && code != 6)
+            throw RuntimeException(line);
+        EntryUnread(line);
+        return;
     }
     {
         FlagGuard updating(UpdatingEntry);
@@ -1148,6 +1170,9 @@ void tbBrowser::RefreshImage(bool loadEntry)
             modDuzuzaririr::ShowActivity(popActivity, rows->Field(QStringLiteral("activityId")).Int64Value());
         }
         m_loadedEntry = CurrentFields();
+        m_loadedKey = ImageDateTime->SQLDateTime();
+        m_unreadTold = false;
+        OpenEntryFields(true);
         m_saveFailed = false;
         // Back on a capture whose edit the database refused: the edit is
         // shown again, still to be written, over what the file holds.
@@ -1163,6 +1188,43 @@ void tbBrowser::RefreshImage(bool loadEntry)
     }
     JournalHeldEdits();
     PrefetchNeighbours();
+}
+
+void tbBrowser::EntryUnread(const QString &line)
+{
+    // Nothing has gone wrong in here: the log window with its call for a bug
+    // report stays shut.
+    if (Engine *engine = TheEngine())
+        engine->Log(QStringLiteral("APP"), line, false);
+    // Back in the window on the capture whose entry the fields show: they
+    // keep it, as it was read.
+    if (ImageDateTime && m_loadedKey == ImageDateTime->SQLDateTime())
+        return;
+    // Another capture's entry is not shown as this one's, and nothing is
+    // typed over an entry that was not seen.
+    {
+        FlagGuard updating(UpdatingEntry);
+        ShowText(txtEntry, QString());
+        SetDurationText(QString());
+        modDuzuzaririr::ShowActivity(popActivity, 0);
+        m_loadedEntry = CurrentFields();
+        m_loadedKey.clear();
+        OpenEntryFields(false);
+    }
+    // One box until an entry can be read again: the activation its closing
+    // brings reads once more, and must not bring it back.
+    if (!std::exchange(m_unreadTold, true))
+        CoreDialogs::Alert(
+            QStringLiteral("The entry of this capture could not be read: the time database is busy, "
+                           "locked by another program (%1).\n\nIts fields stay empty and closed "
+                           "until the file is free; then come back to the window or to the capture.")
+                .arg(line));
+}
+
+void tbBrowser::OpenEntryFields(bool open)
+{
+    for (QWidget *field : std::initializer_list<QWidget *> { popActivity, txtEntry, txtDuration })
+        field->setEnabled(open);
 }
 
 void tbBrowser::PrefetchNeighbours()

@@ -224,6 +224,11 @@ private:
     static void ShowText(QLineEdit *field, const QString &text);
     // Writes the entry under the key; false when the database refused it.
     static bool WriteEntry(Engine &engine, const QString &key, const EntryFields &fields);
+    // The entry of the capture shown could not be read: another program
+    // holds the time database, reads and all. line: the error as logged.
+    void EntryUnread(const QString &line);
+    // Open to typing once the entry they show was read.
+    void OpenEntryFields(bool open);
 
     PictureCache m_pictures;
     std::shared_ptr<SQLitePreparedStatement> m_entryQuery;
@@ -231,6 +236,12 @@ private:
     QString m_shownDurationText;
     double m_shownDurationHours = 0;
     EntryFields m_loadedEntry;
+    // The capture whose entry the fields last showed as read; empty when they
+    // show none.
+    QString m_loadedKey;
+    // The box that an entry could not be read has been shown since the
+    // last entry that could.
+    bool m_unreadTold = false;
     bool m_saving = false;
     // The last save of the fields was refused by the database; in the event
     // being handled now.

@@ -17,6 +17,7 @@ namespace modDuzuzaririr {
 
 bool TimeEntries::s_refusalBoxShown = true;
 TimeEntries::Refusal TimeEntries::s_lastRefusal;
+bool TimeEntries::s_lockedReadTold = false;
 
 TimeEntries::Refusal TimeEntries::RefusalFor(int code, const QString &message)
 {
@@ -171,10 +172,29 @@ std::shared_ptr<RecordSet> TimeEntries::QueryWeek(const QString &sql, qint64 sta
     auto statement = CreateQueryTBS(m_db, sql, {3, 3}, {first.SQLDate(), last.SQLDate()});
     std::shared_ptr<RecordSet> rows = statement ? statement->SQLSelect() : nullptr;
     if (!rows) {
-        if (Engine *engine = App().Engine.get())
+        Engine *engine = App().Engine.get();
+        if (!engine)
+            return nullptr;
+        const int code = m_db->ErrorCode();
+        if (code != 5 && code != 6) {
             engine->Log(QStringLiteral("APP"), m_db->ErrorMessage(), true);
+            return nullptr;
+        }
+        // Another program holds the file, reads and all: nothing has gone
+        // wrong in here. Told once: the window that asked reads again when
+        // it is back in front, and the box's closing brings it there.
+        const QString line
+            = QStringLiteral("Error: ") + QString::number(code) + QStringLiteral(" - ") + m_db->ErrorMessage();
+        engine->Log(QStringLiteral("APP"), line, false);
+        if (!std::exchange(s_lockedReadTold, true))
+            CoreDialogs::Alert(QStringLiteral("The entries of the week could not be read: the time database is "
+                                              "busy, locked by another program (%1).\n\nNothing was changed. "
+                                              "Choose the week again, or come back to the window, once the file "
+                                              "is free.")
+                                   .arg(line));
         return nullptr;
     }
+    s_lockedReadTold = false;
     return rows;
 }
 

@@ -24,7 +24,9 @@ public:
     void DeleteEntry(const QString &dateTime);
     // The entries of the seven calendar days that begin on the local date of
     // `start` (total seconds of Date's scale), joined to their activity, in time
-    // order; null when the query failed.
+    // order; null when the query failed. A read that another program's lock
+    // keeps out is told in one box (not the log window) until a week reads
+    // again.
     std::shared_ptr<RecordSet> GetEntries(qint64 start);
     // The same week's entries with those whose activity is 0 or no longer
     // exists (their activity's fields are null), so they can be seen and mended;
@@ -58,6 +60,9 @@ public:
 private:
     static bool s_refusalBoxShown;
     static Refusal s_lastRefusal;
+    // A week read kept out by another program's lock has been told since
+    // the last week that read.
+    static bool s_lockedReadTold;
 
     // Notes the refusal for LastRefusal.
     static void NoteRefusal(int code, const QString &message);

@@ -620,6 +620,71 @@ TEST_F(EntryBrowserWindowTest, BackInFrontTheWeekIsReadAgainKeepingScrollAndFocu
     EXPECT_EQ(window.Rows.size(), 32);
 }
 
+// Straight from an edit in the week view into the screenshot browser: the
+// focus leaves the row's field only after the browser has been activated, and
+// the row writes its edit after that. The browser shows the edit all the same,
+// and what the user changes there next is written over it, not over what the
+// edit replaced.
+TEST_F(EntryBrowserWindowTest, AnEditLeftForTheScreenshotBrowserIsWhatTheBrowserShowsAndKeeps)
+{
+    AddEntry(QStringLiteral("2024-03-12 08:00:00"), 101, QStringLiteral("coding"), 1.5);
+    const QString day = E().ScreenshotFolder() + QStringLiteral("/2024/3/12");
+    ASSERT_TRUE(QDir().mkpath(day));
+    QImage picture(16, 9, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    ASSERT_TRUE(picture.save(day + QStringLiteral("/8-0-00_disp-1_pos0x0.jpg"), "JPEG"));
+    E().WeekStart = 2;
+    tbEntryBrowser &window = OpenWeek(QStringLiteral("2024-03-11 - 2024-03-17"));
+    tbBrowser &browser = tbBrowser::Instance();
+    ASSERT_EQ(browser.txtEntry->text(), QStringLiteral("coding"));
+    ASSERT_EQ(window.Rows.size(), 1);
+    QPointer<tbEntryBrowserRow> row = window.Rows[0];
+
+    struct Case {
+        QLineEdit *tbEntryBrowserRow::*field;
+        QString typed;
+        QString browserEntry;
+        QString browserDuration;
+        QString stored;
+    };
+    const Case cases[] = {
+        { &tbEntryBrowserRow::txtEntry, QStringLiteral("coding the parser"), QStringLiteral("coding the parser"),
+            QStringLiteral("01:30"), QStringLiteral("101|coding the parser|2") },
+        { &tbEntryBrowserRow::txtDuration, QStringLiteral("0.75"), QStringLiteral("coding the parser"),
+            QStringLiteral("00:45"), QStringLiteral("101|coding the parser, reviewed|0.75") },
+    };
+    // As the window system does it: the server's focus follows, so no late
+    // focus event of its own takes the activation back.
+    const auto activate = [](QWidget &w) {
+        w.activateWindow();
+        QApplication::setActiveWindow(&w);
+        QApplication::processEvents();
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        activate(window);
+        ASSERT_TRUE(row);
+        QLineEdit *field = (*row).*c.field;
+        field->setFocus(Qt::OtherFocusReason);
+        QApplication::processEvents();
+        ASSERT_EQ(QApplication::focusWidget(), field);
+        field->setText(c.typed);
+        activate(browser);
+        EXPECT_EQ(browser.txtEntry->text(), c.browserEntry);
+        EXPECT_EQ(browser.txtDuration->text(), c.browserDuration);
+        // The user goes on in the browser with one field; the other keeps
+        // what the week view wrote.
+        if (c.field == &tbEntryBrowserRow::txtEntry) {
+            browser.txtDuration->setText(QStringLiteral("2"));
+            browser.txtDuration_LostFocus();
+        } else {
+            browser.txtEntry->setText(browser.txtEntry->text() + QStringLiteral(", reviewed"));
+            browser.txtEntry_LostFocus();
+        }
+        EXPECT_EQ(Stored(QStringLiteral("2024-03-12 08:00:00")), c.stored);
+    }
+}
+
 TEST_F(EntryBrowserWindowTest, TabFromARowNeverStopsOnAControlOutOfSight)
 {
     AddEntry(QStringLiteral("2024-03-05 09:00:00"), 101, QStringLiteral("first"), 1);

@@ -231,6 +231,54 @@ TEST_F(BrowserEntryTest, AnEntryALockedDatabaseRefusesIsTriedOnceAndKept)
     EXPECT_EQ(dialogs.Count(), 1);
 }
 
+// Another program holding the file so that nothing can even be read (as
+// "BEGIN EXCLUSIVE" holds it): no error for a bug report. Back in the window,
+// the entry shown stays; a step on shows the capture with its fields empty
+// and closed, so nothing is typed over an entry not seen, and one box says
+// why. Once the file is free, coming back shows the entry as stored.
+TEST_F(BrowserEntryTest, ACaptureWhoseEntryCannotBeReadShowsNoOtherEntryAndTakesNoTyping)
+{
+    WriteDay(2024, 3, 5, 9, 30, 3, 20);
+    App().Engine->TimeEntries->SetEntry(QStringLiteral("2024-03-05 09:30:00"), 101, QStringLiteral("Standup"), 0.25);
+    App().Engine->TimeEntries->SetEntry(QStringLiteral("2024-03-05 09:30:20"), 102, QStringLiteral("Review"), 0.5);
+    tbBrowser &b = Open();
+    ASSERT_EQ(b.txtEntry->text(), QStringLiteral("Standup"));
+    DialogRecorder dialogs;
+    const qsizetype before = App().Engine->AppLogCount();
+    const auto fieldsOpen = [&b] {
+        return b.txtEntry->isEnabled() && b.txtDuration->isEnabled() && b.popActivity->isEnabled();
+    };
+    {
+        DatabaseLockedElsewhere lock(App().Engine->TimeDB, DatabaseLockedElsewhere::ReadsToo);
+        EXPECT_NO_THROW(b.Activate());
+        EXPECT_EQ(dialogs.Count(), 0);
+        EXPECT_EQ(b.txtEntry->text(), QStringLiteral("Standup"));
+        EXPECT_TRUE(fieldsOpen());
+        for (int step = 1; step <= 2; ++step) {
+            SCOPED_TRACE(step);
+            EXPECT_NO_THROW(b.GoNext());
+            EXPECT_NO_THROW(b.Activate());
+            EXPECT_EQ(b.txtEntry->text(), QString());
+            EXPECT_EQ(b.txtDuration->text(), QString());
+            EXPECT_EQ(b.popActivity->currentIndex(), -1);
+            EXPECT_FALSE(fieldsOpen());
+            ASSERT_EQ(dialogs.Count(), 1);
+            EXPECT_TRUE(dialogs.Last().message.contains(QStringLiteral("locked by another program")));
+        }
+        EXPECT_EQ(CurrentTime(b), QStringLiteral("2024-03-05 09:30:40"));
+        EXPECT_TRUE(LogSince(before).contains(QStringLiteral("Error: 5 - database is locked")));
+    }
+    b.GoPrev();
+    EXPECT_EQ(b.txtEntry->text(), QStringLiteral("Review"));
+    EXPECT_TRUE(fieldsOpen());
+    b.txtEntry->setText(QStringLiteral("Review, done"));
+    b.GoPrev();
+    EXPECT_EQ(StoredEntry(QStringLiteral("2024-03-05 09:30:00")), QStringLiteral("101|Standup|0.25"));
+    EXPECT_EQ(StoredEntry(QStringLiteral("2024-03-05 09:30:20")), QStringLiteral("102|Review, done|0.5"));
+    EXPECT_EQ(EntryCount(), 2);
+    EXPECT_EQ(dialogs.Count(), 1);
+}
+
 // Stepping on while another program holds the file: each step brings up one
 // box (a step button's press, which first takes the focus from the field,
 // too), and every refused entry is kept (shown again on its capture) until a

@@ -269,4 +269,37 @@ TEST_F(TimeEntriesTest, AWriteRefusedByAnotherProgramsLockSaysSoWithoutTheLogWin
     }
 }
 
+// A week read that another program's lock keeps out (as "BEGIN EXCLUSIVE"
+// holds the file) is no fault of the program either: one box says so, without
+// the log window, and the window's next tries while the file is still held
+// bring no more boxes. Once a week reads again, a later lock is told anew.
+TEST_F(TimeEntriesTest, AWeekReadKeptOutByAnotherProgramsLockIsToldOnceWithoutTheLogWindow)
+{
+    store().SetEntry(QStringLiteral("2026-03-09 10:00:00"), 1, QStringLiteral("kept"), 1);
+    Commit();
+    const Date week(2026, 3, 9);
+    if (tbLog *log = tbLog::Existing()) {
+        log->close();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    ASSERT_EQ(Week(week), QStringList { QStringLiteral("2026-03-09 10:00:00") });
+    const qsizetype shownBefore = dialogs.Shown().size();
+    for (int episode = 1; episode <= 2; ++episode) {
+        SCOPED_TRACE(episode);
+        {
+            DatabaseLockedElsewhere lock(engine().TimeDB, DatabaseLockedElsewhere::ReadsToo);
+            for (int attempt = 0; attempt < 2; ++attempt) {
+                EXPECT_EQ(store().GetAllEntries(week.TotalSecondsInteger()), nullptr);
+                EXPECT_EQ(store().GetEntries(week.TotalSecondsInteger()), nullptr);
+            }
+            EXPECT_TRUE(Messages(engine()).contains(QStringLiteral("Error: 5 - database is locked")));
+            ASSERT_EQ(dialogs.Shown().size(), shownBefore + episode);
+            EXPECT_TRUE(dialogs.Shown().last().contains(QStringLiteral("locked by another program")))
+                << dialogs.Shown().last().toStdString();
+            EXPECT_TRUE(tbLog::Existing() == nullptr || !tbLog::Existing()->isVisible());
+        }
+        EXPECT_EQ(Week(week), QStringList { QStringLiteral("2026-03-09 10:00:00") });
+    }
+}
+
 }  // namespace

@@ -503,16 +503,26 @@ void PreviewCC::tmrReportDone_Action()
     emit ReportFinished();
 }
 
-void PreviewCC::KillThread()
+void PreviewCC::ClearDocument()
+{
+    m_ctlViewer->SetDocument(nullptr);
+    // The strip would go on offering the last run's pages, and counting them,
+    // while the next run makes its own.
+    DisplayPage(false);
+}
+
+bool PreviewCC::KillThread()
 {
     // A start still pending would otherwise run the report behind the
     // designer.
+    const bool pending = m_tmrStartReport.isActive();
     m_tmrStartReport.stop();
     if (m_rptThread->State() != QMR_Thread::Running)
-        return;
+        return pending;
     m_rptThread->Kill();
     m_tmrReportDone.stop();
     RestorePagesFace();
+    return true;
 }
 
 void PreviewCC::RestorePagesFace()

@@ -54,7 +54,11 @@ public:
         const JSONItemRef &definition, const DID_UdadezodEro::QueryConditionList &conditions,
         const DictionaryRef &constants);
     void MakeNoDBReport(const std::shared_ptr<DataArrayQMR> &data, const JSONItemRef &definition);
-    void KillThread();
+    // The pages of the last run go, and with them their page strip.
+    void ClearDocument();
+    // True when a run was under way (started or about to start) and is now
+    // stopped.
+    bool KillThread();
     void SaveAsPDF();
     void SaveAsCSV();
     // The name of the report that runs here ("" for one never saved): the

@@ -723,7 +723,7 @@ void tbReports::HandleConnect()
             return;
         }
     }
-    m_ctlPreview->KillThread();
+    StopRun();
     const DID_UdadezodEro::DBWrapperRef before = m_ctlDesigner->oDBWrapper;
     NewConnection(QString());
     // A new connection starts a new report, unchanged and with no run of its
@@ -733,6 +733,16 @@ void tbReports::HandleConnect()
         SetContentsChanged(false);
     }
     m_ppView->setCurrentIndex(0);
+}
+
+void tbReports::StopRun()
+{
+    // A stopped run raises none of the preview's events: the wheel and
+    // "Running report..." would stay as if it still went on.
+    if (!m_ctlPreview->KillThread())
+        return;
+    m_pwStatus->hide();
+    m_lblLoadStatus->setText(QString());
 }
 
 void tbReports::SwitchView(int view)
@@ -746,7 +756,7 @@ void tbReports::SwitchView(int view)
     m_tbModes->SetSelectedSegment(view);
     if (m_ppView->currentIndex() != 0)
         return;
-    m_ctlPreview->KillThread();
+    StopRun();
     m_ctlDesigner->RescanSchema(true);
     if (mdictWheres)
         m_ctlDesigner->SetRuntimeCache(mdictWheres);
@@ -766,7 +776,9 @@ void tbReports::HandleRun()
     // The run shows the report as typed, a value still in the inspector's
     // field included.
     m_ctlDesigner->CommitInspectorEdit();
-    m_ctlPreview->ctlViewer()->SetDocument(nullptr);
+    m_ctlPreview->ClearDocument();
+    // Print and the exports wait for this run's pages.
+    Event_EnableMenuItems();
     m_lblBandCoordinates->setText(QString());
     m_lblLoadStatus->setText(QStringLiteral("Running report..."));
     m_pwStatus->show();

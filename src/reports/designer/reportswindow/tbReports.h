@@ -137,6 +137,8 @@ public:
     void NewConnection(const QString &connection);
     void HandleConnect();
     void SwitchView(int view);
+    // Stops the preview's run, if one is under way, and the window's signs of it.
+    void StopRun();
 
     // ---- running and previewing ----
     void HandleRun();
