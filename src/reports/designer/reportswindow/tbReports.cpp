@@ -615,7 +615,9 @@ QString tbReports::KeepRecoveryCopy()
         return failed(folder.isEmpty() ? QStringLiteral("no data folder") : folder);
     QString text;
     try {
-        const JSONItemRef definition = m_ctlDesigner->BuildReportJSON();
+        // The session is ending: a box would hold the ending up with nobody
+        // there to answer it. The copy, opened and saved, tells it then.
+        const JSONItemRef definition = m_ctlDesigner->BuildReportJSON(false);
         if (!definition)
             return failed(QStringLiteral("the report has no definition"));
         text = definition->ToString(false);
