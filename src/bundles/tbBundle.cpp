@@ -330,6 +330,7 @@ tbHookOutcome tbBundle::Run(const QString &hook, bool useCache, const QString &p
             MsgBoxShown.store(false);
         m_httpWarned = false;
         m_requestFailed = false;
+        m_requestFailure.clear();
         m_runLogged = 0;
         m_runLogCut = false;
         // Until a script runs, nothing is done: no exit code of an earlier
@@ -368,16 +369,18 @@ tbHookOutcome tbBundle::Run(const QString &hook, bool useCache, const QString &p
         prepared = tbBundleScript::Prepare(text);
     } catch (const std::exception &error) {
         const auto *runtime = dynamic_cast<const RuntimeException *>(&error);
+        const QString why = runtime ? runtime->ClassName() + QStringLiteral(" ") + runtime->Message()
+                                    : QString::fromUtf8(error.what());
         tbBundleEngine::Log(QStringLiteral("Could not prepare the script of bundle '") + m_name
-                            + QStringLiteral("' for hook ") + hook + QStringLiteral(": ")
-                            + (runtime ? runtime->ClassName() + QStringLiteral(" ") + runtime->Message()
-                                       : QString::fromUtf8(error.what())));
+                            + QStringLiteral("' for hook ") + hook + QStringLiteral(": ") + why);
         out.Result = params;
         out.Status = tbHookStatus::Skipped;
         // Nothing ran, so nothing was done: an exit code left by an earlier
         // clean run must not make a publish look delivered.
         ExitCode.store(1);
         out.ExitCode = 1;
+        out.BundleName = m_name;
+        out.Failure = QStringLiteral("Could not prepare the script for hook ") + hook + QStringLiteral(": ") + why;
         return out;
     }
 
@@ -388,6 +391,7 @@ tbHookOutcome tbBundle::Run(const QString &hook, bool useCache, const QString &p
     script.Result.clear();
     script.BundleName = m_name;
     script.ScriptError = false;
+    script.ErrorMessage.clear();
     script.SetContext(this);
     script.SetSource(prepared);
     // The budget counts statements, not time: on the GUI thread a few slow
@@ -439,6 +443,11 @@ tbHookOutcome tbBundle::Run(const QString &hook, bool useCache, const QString &p
     out.ExitCode = ExitCode.load();
     out.MsgBoxShown = MsgBoxShown.load();
     out.Cancelled = cancelled;
+    out.BundleName = m_name;
+    if (script.ScriptError && !script.ErrorMessage.isEmpty())
+        out.Failure = script.ErrorMessage;
+    else if (m_requestFailed)
+        out.Failure = m_requestFailure;
     return out;
 }
 
@@ -1217,18 +1226,24 @@ QString tbBundle::Request(qint64 handle, const QString &path, qint64 timeout, bo
     const bool answered = post ? socket->Post(url, seconds) : socket->Get(url, seconds);
     socket->SetCancelCheck({});
     HonourCancel();
-    if (!answered || socket->Status() >= 400)
-        m_requestFailed = true;
+    QString failure;
     if (!answered) {
         const QString reason = socket->TimedOut()
             ? QStringLiteral("timed out after %1 seconds").arg(seconds)
             : socket->ErrorMessage();
-        Log(method + QStringLiteral(" request to [") + logged + QStringLiteral("] failed: ") + reason);
+        failure = method + QStringLiteral(" request to [") + logged + QStringLiteral("] failed: ") + reason;
+        Log(failure);
         Status2(QStringLiteral("Request failed"), reason);
     } else if (socket->Status() >= 400) {
-        Log(method + QStringLiteral(" request to [") + logged + QStringLiteral("] returned HTTP status ")
-            + QString::number(socket->Status()));
+        failure = method + QStringLiteral(" request to [") + logged + QStringLiteral("] returned HTTP status ")
+            + QString::number(socket->Status());
+        Log(failure);
         Status2(QStringLiteral("HTTP Status"), qint64(socket->Status()));
+    }
+    // The first failure is the cause; what follows it often fails because of it.
+    if (!failure.isEmpty() && !m_requestFailed) {
+        m_requestFailed = true;
+        m_requestFailure = failure;
     }
     return QString::fromUtf8(socket->Body());
 }

@@ -60,6 +60,10 @@ struct tbHookOutcome {
     bool MsgBoxShown = false;
     // The run was asked to stop (its cancel was set while it was under way).
     bool Cancelled = false;
+    // Why the run failed, for the user: the script's error, else the first
+    // request that failed; empty when neither happened.
+    QString Failure;
+    QString BundleName;
 };
 
 // One loaded bundle: what its manifest says, the state of the hook run under
@@ -297,6 +301,7 @@ private:
     bool m_TimeAddOverflowed = false;
     bool m_httpWarned = false;
     bool m_requestFailed = false;
+    QString m_requestFailure;
     // What the run under way has logged (characters), and whether the cut
     // was reported.
     qint64 m_runLogged = 0;

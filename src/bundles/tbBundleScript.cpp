@@ -104,10 +104,10 @@ bool tbBundleScript::CompilerError(const ScriptLocation &location, qint64 code,
                                    const QMap<QString, QString> &details)
 {
     ScriptError = true;
-    tbBundleEngine::Log(QStringLiteral("Script compiler error ") + QString::number(code)
-                        + QStringLiteral(" at line ") + QString::number(location.Line)
-                        + QStringLiteral(" column ") + QString::number(location.Column) + QStringLiteral(": ")
-                        + XojoScriptMessages::ErrorCodeToString(code, details));
+    ErrorMessage = QStringLiteral("Script compiler error ") + QString::number(code) + QStringLiteral(" at line ")
+        + QString::number(location.Line) + QStringLiteral(" column ") + QString::number(location.Column)
+        + QStringLiteral(": ") + XojoScriptMessages::ErrorCodeToString(code, details);
+    tbBundleEngine::Log(ErrorMessage);
     return false;
 }
 
@@ -118,6 +118,7 @@ void tbBundleScript::RuntimeError(const ScriptRuntimeError &error)
     QString text = error.Message();
     if (text.size() > kMaxMessage)
         text = text.left(kMaxMessage) + QStringLiteral(" [cut: %1 characters]").arg(error.Message().size());
+    ErrorMessage = text;
     QString message = QStringLiteral("Script runtime error ") + text + QStringLiteral(" at ");
     for (const QString &entry : error.Stack())
         message += QStringLiteral("    ") + entry + kEOL;

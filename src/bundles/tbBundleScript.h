@@ -16,6 +16,9 @@ public:
     QString BundleName;
     QString Result;
     bool ScriptError = false;
+    // What went wrong when ScriptError is set: the compiler's or the run's
+    // message, without the call stack.
+    QString ErrorMessage;
     // The run's cancel flag, so an input dialog stops waiting on cancel.
     const std::atomic<bool> *CancelFlag = nullptr;
     // Ends the run as Cancel does: the user chose "Stop Bundle".

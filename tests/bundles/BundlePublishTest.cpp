@@ -250,6 +250,44 @@ TEST_F(BundlePublishTest, AFailedTransferGivesTheScriptNoTextButAnErrorStatusGiv
     EXPECT_TRUE(LogHas(QStringLiteral("/api/refused] returned HTTP status 422"), mark));
 }
 
+TEST_F(BundlePublishTest, AFailedRunSaysWhy)
+{
+    Server.RoutePartial(QStringLiteral("/api/cut"), QString(2000, QLatin1Char('x')), 9000, false);
+    Server.Route(QStringLiteral("/api/down"), 500, QStringLiteral("{\"error\":\"database down\"}"));
+    Server.Route(QStringLiteral("/api/ok"), 200, QStringLiteral("{}"));
+    const QString url = Server.BaseURL() + QStringLiteral("/api/");
+    const QString open = QStringLiteral("Dim h As Integer = HttpCreateFromSetting(kAny, \"baseURL\")\n");
+    const struct {
+        const char *what;
+        QString script;
+        QString failure;
+    } cases[] = {
+        {"a clean run", open + "Call HttpDoGetRequest(h, \"ok\", 5)\nScriptComplete kNoError", QString()},
+        {"an error the script reports itself", QStringLiteral("ScriptComplete kError"), QString()},
+        {"an error raised", QStringLiteral("Raise New RuntimeException(\"no week today\")"),
+         QStringLiteral("no week today")},
+        {"a name never declared", QStringLiteral("undeclared = 1"),
+         QStringLiteral("Script compiler error 11 at line 1 column 1: This item does not exist.")},
+        {"a status of 500, then a good request",
+         open + "Call HttpDoGetRequest(h, \"down\", 5)\nCall HttpDoGetRequest(h, \"ok\", 5)\nScriptComplete kError",
+         QStringLiteral("GET request to [") + url + QStringLiteral("down] returned HTTP status 500")},
+        {"a transfer cut off, then a status of 500",
+         open + "Call HttpDoPostRequest(h, \"cut\", 5, \"text/plain\", \"x\")\nCall HttpDoGetRequest(h, \"down\", 5)",
+         QStringLiteral("POST request to [") + url + QStringLiteral("cut] failed: ")},
+        {"an error raised after a failed request", open + "Call HttpDoGetRequest(h, \"down\", 5)\nDim n As Integer = 1 \\ 0",
+         QStringLiteral("Division by zero")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const tbHookOutcome out = RunScript(c.script, nullptr, {{QStringLiteral("baseURL"), url.chopped(1)}});
+        EXPECT_EQ(out.BundleName, QStringLiteral("Test"));
+        if (c.failure.endsWith(QStringLiteral(": ")))
+            EXPECT_TRUE(out.Failure.startsWith(c.failure)) << out.Failure.toStdString();
+        else
+            EXPECT_EQ(out.Failure, c.failure);
+    }
+}
+
 TEST_F(BundlePublishTest, ConnectionsAndHeadersEndWithTheRun)
 {
     Server.Route(QStringLiteral("/api/echo"), 200, QStringLiteral("ok"));

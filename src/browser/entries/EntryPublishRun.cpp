@@ -43,10 +43,28 @@ void EntryPublishRun::Finish()
     deleteLater();
 }
 
+namespace {
+// A cause longer than this (a script's own error text) is cut in the box;
+// the log has it whole.
+constexpr qsizetype kMaxCause = 500;
+}  // namespace
+
 void EntryPublishRun::Report(const tbHookOutcome &outcome, const QString &note)
 {
     const auto withNote = [&note](const QString &message) {
         return note.isEmpty() ? message : message + QStringLiteral("\n\n") + note;
+    };
+    // Which bundle failed and why, under the pointer to the log: the box is
+    // all many users read.
+    const auto withCause = [&outcome](const QString &message, const QString &otherwise) {
+        if (outcome.BundleName.isEmpty())
+            return message;
+        QString cause = outcome.Failure.isEmpty() ? otherwise : QStringLiteral(": ") + outcome.Failure;
+        if (cause.size() > kMaxCause)
+            cause = cause.left(kMaxCause) + QStringLiteral("...");
+        else if (!cause.endsWith(QLatin1Char('.')))
+            cause += QLatin1Char('.');
+        return message + QStringLiteral("\n\nBundle \"") + outcome.BundleName + QLatin1Char('"') + cause;
     };
     // The bundle has logged and shown why it did not run.
     if (outcome.Status == tbHookStatus::Refused || !App().Engine)
@@ -62,9 +80,11 @@ void EntryPublishRun::Report(const tbHookOutcome &outcome, const QString &note)
             engine.Log(QStringLiteral("APP"), message, false);
             return;
         }
-        tbLog::Instance().ShowAndScrollToBottom();
+        // The bundle failed, not the application: the log window shows why
+        // without asking for a report to its makers.
+        tbLog::Instance().ShowAndScrollToBottom(false);
         if (!outcome.MsgBoxShown)
-            MessageBox(withNote(message));
+            MessageBox(withNote(withCause(message, QStringLiteral(" reported an error"))));
     } else if (outcome.ExitCode == 0) {
         engine.Log(QStringLiteral("APP"), QStringLiteral("Publishing complete."), false);
         if (!quitting)
@@ -75,9 +95,10 @@ void EntryPublishRun::Report(const tbHookOutcome &outcome, const QString &note)
         const QString message =
             QStringLiteral("An unknown error occurred. Please see the application log for more details.");
         if (!quitting)
-            tbLog::Instance().ShowAndScrollToBottom();
+            tbLog::Instance().ShowAndScrollToBottom(false);
         engine.Log(QStringLiteral("APP"), message, false);
         if (!quitting && !outcome.MsgBoxShown)
-            MessageBox(withNote(message));
+            MessageBox(withNote(
+                withCause(message, QStringLiteral(" ended with exit code ") + QString::number(outcome.ExitCode))));
     }
 }

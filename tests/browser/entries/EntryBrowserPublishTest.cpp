@@ -100,6 +100,12 @@ TEST_F(EntryBrowserPublishTest, TheOutcomeFollowsTheExitCode)
 {
     const QString errors = QStringLiteral("One or more errors occurred. Please see the application log for more details.");
     const QString unknown = QStringLiteral("An unknown error occurred. Please see the application log for more details.");
+    // The box names the bundle and, where the run knows it, the cause.
+    const QString reported = errors + QStringLiteral("\n\nBundle \"EntryRecorder\" reported an error.");
+    const QString exitCode2 = unknown + QStringLiteral("\n\nBundle \"EntryRecorder\" ended with exit code 2.");
+    const QString notCompiled = errors
+        + QStringLiteral("\n\nBundle \"EntryBroken\": Script compiler error 11 at line 2 column 1: This item does not "
+                         "exist.");
     const struct {
         const char *destination, *exitCode, *showBox;
         QStringList dialogs;
@@ -108,15 +114,15 @@ TEST_F(EntryBrowserPublishTest, TheOutcomeFollowsTheExitCode)
     } cases[] = {
         {"Office", "0", "0", {"Publishing complete."}, "Publishing complete.", false},
         {"Office", "0", "1", {"The recorder has your week.", "Publishing complete."}, "Publishing complete.", false},
-        {"Office", "1", "0", {errors}, nullptr, true},
+        {"Office", "1", "0", {reported}, nullptr, true},
         {"Office", "1", "1", {"The recorder has your week."}, nullptr, true},
         {"Office", "-1", "0", {}, "Publishing aborted by user or script.", false},
-        {"Office", "2", "0", {unknown}, "An unknown error occurred. Please see the application log for more details.",
+        {"Office", "2", "0", {exitCode2}, "An unknown error occurred. Please see the application log for more details.",
          true},
         {"Office", "2", "1", {"The recorder has your week."},
          "An unknown error occurred. Please see the application log for more details.", true},
-        {"Office", "none", "0", {errors}, nullptr, true},  // a script that never says
-        {"Broken", "0", "0", {errors}, nullptr, true},     // a script that does not compile
+        {"Office", "none", "0", {reported}, nullptr, true},  // a script that never says
+        {"Broken", "0", "0", {notCompiled}, nullptr, true},  // a script that does not compile
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.destination) + " " + c.exitCode + " " + c.showBox);
@@ -155,6 +161,37 @@ TEST_F(EntryBrowserPublishTest, TheOutcomeFollowsTheExitCode)
         delete tbEntryBrowser::Existing();
         ASSERT_TRUE(E().TimeDB->SQLExecute(QStringLiteral("DELETE FROM entries")));
     }
+}
+
+// Its own suite: the log window asks for a report once per process, so an
+// earlier test that brought that request up would hide it here.
+class EntryBrowserPublishFailureTest : public EntryBrowserPublishTest {};
+
+TEST_F(EntryBrowserPublishFailureTest, AFailedPublishShowsTheLogWithoutAskingForAReport)
+{
+    ASSERT_FALSE(tbLog::NoticeShown());
+    // An error the bundle reports, and an exit code it should not have used:
+    // either way the bundle failed, not the application.
+    for (const char *exitCode : {"2", "1"}) {
+        SCOPED_TRACE(exitCode);
+        SetTargets(QString::fromLatin1(exitCode), QStringLiteral("0"));
+        tbEntryBrowserPublish &panel = ShowWeek();
+        panel.RefreshPublishTargets();
+        Choose(panel, QStringLiteral("Office"));
+        CloseLogWindow();
+        const qsizetype mark = LogMark();
+        panel.btnPublish_Action();
+        WaitFor(panel.ActiveRun());
+
+        ASSERT_NE(tbLog::Existing(), nullptr);
+        EXPECT_TRUE(tbLog::Existing()->isVisible());
+        EXPECT_TRUE(LogSince(mark).filter(QStringLiteral("unexpected error")).isEmpty());
+        EXPECT_FALSE(tbLog::NoticeShown());
+
+        delete tbEntryBrowser::Existing();
+        ASSERT_TRUE(E().TimeDB->SQLExecute(QStringLiteral("DELETE FROM entries")));
+    }
+    CloseLogWindow();
 }
 
 TEST_F(EntryBrowserPublishTest, TheBundleGetsTheWeekAsStoredNow)
