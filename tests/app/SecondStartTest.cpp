@@ -114,8 +114,12 @@ TEST_F(SecondStartTest, ASecondStartFindsTheFirstAfterTheDataFolderWasRemovedUnd
     first.start(QStringLiteral(TB_APP_EXECUTABLE), {});
     ASSERT_TRUE(first.waitForStarted(10000));
     ASSERT_TRUE(WaitForError(first, firstLog, "Service timer interval is")) << firstLog.toStdString();
-    // A user starting afresh: the lock file goes with the folder.
-    ASSERT_TRUE(QDir(dataFolder).removeRecursively());
+    // A user starting afresh: the lock file goes with the folder. Held still
+    // meanwhile, the first copy writes nothing into the folder being removed.
+    ASSERT_EQ(::kill(pid_t(first.processId()), SIGSTOP), 0);
+    const bool removed = QDir(dataFolder).removeRecursively();
+    ASSERT_EQ(::kill(pid_t(first.processId()), SIGCONT), 0);
+    ASSERT_TRUE(removed);
 
     second.start(QStringLiteral(TB_APP_EXECUTABLE), {});
     ASSERT_TRUE(second.waitForFinished(60000));

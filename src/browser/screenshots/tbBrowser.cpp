@@ -53,6 +53,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <initializer_list>
 #include <iterator>
 #include <limits>
@@ -1223,7 +1224,12 @@ void tbBrowser::EntryUnread(const QString &line)
 
 void tbBrowser::OpenEntryFields(bool open)
 {
-    for (QWidget *field : std::initializer_list<QWidget *> { popActivity, txtEntry, txtDuration })
+    const std::initializer_list<QWidget *> fields { popActivity, txtEntry, txtDuration };
+    // A closed field hands the keys to the unseen holder, as Escape does,
+    // not to whatever control the focus chain would reach next.
+    if (!open && std::find(fields.begin(), fields.end(), focusWidget()) != fields.end())
+        txtFocus->setFocus();
+    for (QWidget *field : fields)
         field->setEnabled(open);
 }
 

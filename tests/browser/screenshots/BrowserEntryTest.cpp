@@ -231,6 +231,15 @@ TEST_F(BrowserEntryTest, AnEntryALockedDatabaseRefusesIsTriedOnceAndKept)
     EXPECT_EQ(dialogs.Count(), 1);
 }
 
+// The window system's activation, as a window manager gives it back after a
+// box has closed; without one (a bare Xvfb, offscreen) nobody does.
+void ActivateAsTheWindowSystemDoes(QWidget &window)
+{
+    window.activateWindow();
+    QApplication::setActiveWindow(&window);
+    QApplication::processEvents();
+}
+
 // Another program holding the file so that nothing can even be read (as
 // "BEGIN EXCLUSIVE" holds it): no error for a bug report. Back in the window,
 // the entry shown stays; a step on shows the capture with its fields empty
@@ -254,9 +263,14 @@ TEST_F(BrowserEntryTest, ACaptureWhoseEntryCannotBeReadShowsNoOtherEntryAndTakes
         EXPECT_EQ(dialogs.Count(), 0);
         EXPECT_EQ(b.txtEntry->text(), QStringLiteral("Standup"));
         EXPECT_TRUE(fieldsOpen());
+        // Stepped on from the entry field (the step buttons take no focus).
+        ActivateAsTheWindowSystemDoes(b);
+        b.txtEntry->setFocus();
+        ASSERT_EQ(QApplication::focusWidget(), b.txtEntry);
         for (int step = 1; step <= 2; ++step) {
             SCOPED_TRACE(step);
             EXPECT_NO_THROW(b.GoNext());
+            EXPECT_EQ(QApplication::focusWidget(), b.txtFocus);
             EXPECT_NO_THROW(b.Activate());
             EXPECT_EQ(b.txtEntry->text(), QString());
             EXPECT_EQ(b.txtDuration->text(), QString());
@@ -518,15 +532,6 @@ TEST_F(BrowserEntryTest, TheQuestionAtTheCloseNamesAReadOnlyDatabase)
     b->close();
     QApplication::processEvents();
     EXPECT_EQ(StoredEntry(QStringLiteral("2024-03-05 09:30:00")), QStringLiteral("0|Planning|0"));
-}
-
-// The window system's activation, as a window manager gives it back after a
-// box has closed; without one (a bare Xvfb, offscreen) nobody does.
-void ActivateAsTheWindowSystemDoes(QWidget &window)
-{
-    window.activateWindow();
-    QApplication::setActiveWindow(&window);
-    QApplication::processEvents();
 }
 
 // "Keep Window Open" hands the window back as it was: once it is active

@@ -219,6 +219,16 @@ void DesignCanvasWidget::AddPicture(int x, int y, const QString &name) { AddNewI
 
 void DesignCanvasWidget::AddLabelsAbove()
 {
+    // A step like the other label commands, so the labels can be undone and
+    // a window closed straight after asks about them; a selection with no
+    // field to label changes nothing and records nothing.
+    const PrintItemList selected = SelectedItems();
+    const bool labels = std::any_of(selected.begin(), selected.end(), [](const PrintItemRef &object) {
+        const auto field = std::dynamic_pointer_cast<PrintField>(object);
+        return field && field->Band();
+    });
+    if (labels)
+        UndoAdd(mStrings::Label_s_Above());
     LabelSelectedFields(nullptr);
 }
 

@@ -335,6 +335,12 @@ int DesignerCC::UndoCount() const
     return int(GetDesigner()->aroUndo.size()) - 1;
 }
 
+bool DesignerCC::KeepsInitialState() const
+{
+    const auto &list = GetDesigner()->aroUndo;
+    return list.empty() || list.front()->Action == QLatin1String("Initial State");
+}
+
 int DesignerCC::RedoCount() const
 {
     return int(GetDesigner()->aroRedo.size()) - 1;

@@ -86,8 +86,10 @@ public:
     // ---- the report ----
     // The canvas's own band list (not a copy).
     std::vector<DEZ_PrintKit::PrintBandRef> &Bands() const;
-    // A new report definition of the design; needs the connection.
-    JSONItemRef BuildReportJSON();
+    // A new report definition of the design; needs the connection. A band
+    // script that sets a style the table lacks is told in a box unless
+    // `tellMissingStyles` is false (nobody there to answer it).
+    JSONItemRef BuildReportJSON(bool tellMissingStyles = true);
     // The report's SELECT statement; needs the connection.
     QString UpdateSQL();
     // The report file's name, empty for a report without a file.
@@ -125,6 +127,10 @@ public:
     void Redo();
     // The index of the newest entry: -1 when the list is empty.
     int UndoCount() const;
+    // Whether the report as made, opened or last saved is still the undo
+    // list's first entry. More edits than the list keeps push it out, and
+    // the report then differs from it however far it is undone.
+    bool KeepsInitialState() const;
     int RedoCount() const;
     QString UndoText(int index) const;
     QString RedoText(int index) const;
@@ -194,7 +200,7 @@ private:
     // ---- the definition file ----
     JSONItemRef BuildReportLayout() const;
     JSONItemRef BuildReportWindow() const;
-    JSONItemRef BuildReportStyles();
+    JSONItemRef BuildReportStyles(bool tellMissingStyles);
     JSONItemRef BuildWhereConditions() const;
     JSONItemRef BuildReportPrinterSetup() const;
     JSONItemRef BuildReportBands() const;

@@ -79,7 +79,7 @@ void DesignerCC::requireConnectionForBuild() const
         throw NilObjectException(QStringLiteral("The report has no data connection to build its definition from."));
 }
 
-JSONItemRef DesignerCC::BuildReportJSON()
+JSONItemRef DesignerCC::BuildReportJSON(bool tellMissingStyles)
 {
     requireConnectionForBuild();
     auto *canvas = GetDesigner();
@@ -91,7 +91,7 @@ JSONItemRef DesignerCC::BuildReportJSON()
     json->SetValue(kPageLayout, BuildReportLayout());
     json->SetValue(QStringLiteral("Window"), BuildReportWindow());
     json->SetValue(QStringLiteral("Connection"), BuildReportConnection());
-    json->SetValue(QStringLiteral("Styles"), BuildReportStyles());
+    json->SetValue(QStringLiteral("Styles"), BuildReportStyles(tellMissingStyles));
     json->SetValue(kBands, BuildReportBands());
     json->SetValue(QStringLiteral("WhereConditions"), BuildWhereConditions());
     if (mPrinterSetup)
@@ -127,13 +127,16 @@ JSONItemRef DesignerCC::BuildReportWindow() const
     return list;
 }
 
-JSONItemRef DesignerCC::BuildReportStyles()
+JSONItemRef DesignerCC::BuildReportStyles(bool tellMissingStyles)
 {
     // A script that sets a style the table lacks colours nothing when it runs:
     // the user hears of it now, while saving or starting the run.
-    const DictionaryRef styles = DEZ_PrintKit::ExtractReportStyles(&GetDesigner()->Bands, [](const QString &name) {
-        modGlobals::MessageBox(DEZ_PrintKit::MissingScriptStyleMessage(name), QString());
-    });
+    DEZ_PrintKit::MissingStyleSink missing;
+    if (tellMissingStyles)
+        missing = [](const QString &name) {
+            modGlobals::MessageBox(DEZ_PrintKit::MissingScriptStyleMessage(name), QString());
+        };
+    const DictionaryRef styles = DEZ_PrintKit::ExtractReportStyles(&GetDesigner()->Bands, missing);
     auto list = JSONItem::NewArray();
     for (int i = 0; i < styles->Count(); ++i)
         list->Append(DEZ_PrintKit::PrintStyle::SerializeJSON(styles->ValueAt(i).ObjectAs<DEZ_PrintKit::PrintStyle>()));

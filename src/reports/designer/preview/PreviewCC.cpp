@@ -719,8 +719,20 @@ bool PreviewCC::eventFilter(QObject *watched, QEvent *event)
         return true;
     }
     if (watched == m_txtPageNumber) {
-        if (event->type() == QEvent::KeyPress)
-            return txtPageNumber_KeyDown(static_cast<QKeyEvent *>(event)->key());
+        if (event->type() == QEvent::KeyPress) {
+            // A run leaves the focus here; the page keys, which a text field
+            // has no use for, page as they do in the page area. Home and End
+            // stay with the text.
+            const int key = static_cast<QKeyEvent *>(event)->key();
+            if (m_ctlViewer->Document() && (key == Qt::Key_PageDown || key == Qt::Key_PageUp)) {
+                if (key == Qt::Key_PageDown)
+                    pbNext_Action();
+                else
+                    pbPrev_Action();
+                return true;
+            }
+            return txtPageNumber_KeyDown(key);
+        }
         if (event->type() == QEvent::FocusIn)
             txtPageNumber_GotFocus();
     }

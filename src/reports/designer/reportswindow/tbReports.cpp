@@ -237,9 +237,12 @@ void tbReports::SetOpeningDoc(bool value)
 
 bool tbReports::ContentsChanged() const
 {
-    // Edits are steps past the report's initial state; a page set-up
-    // confirmed in its dialog records no step and is marked on its own.
-    return m_contentsChanged || (m_ctlDesigner && m_ctlDesigner->oDBWrapper && m_ctlDesigner->UndoCount() > 0);
+    // Edits are steps past the report's initial state, which may have gone
+    // from a full undo list; a page set-up confirmed in its dialog records
+    // no step and is marked on its own.
+    return m_contentsChanged
+        || (m_ctlDesigner && m_ctlDesigner->oDBWrapper
+            && (m_ctlDesigner->UndoCount() > 0 || !m_ctlDesigner->KeepsInitialState()));
 }
 
 void tbReports::SetContentsChanged(bool changed)
@@ -612,7 +615,9 @@ QString tbReports::KeepRecoveryCopy()
         return failed(folder.isEmpty() ? QStringLiteral("no data folder") : folder);
     QString text;
     try {
-        const JSONItemRef definition = m_ctlDesigner->BuildReportJSON();
+        // The session is ending: a box would hold the ending up with nobody
+        // there to answer it. The copy, opened and saved, tells it then.
+        const JSONItemRef definition = m_ctlDesigner->BuildReportJSON(false);
         if (!definition)
             return failed(QStringLiteral("the report has no definition"));
         text = definition->ToString(false);

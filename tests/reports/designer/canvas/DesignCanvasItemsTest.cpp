@@ -372,7 +372,7 @@ TEST_F(DesignCanvasLabelsTest, LabelsAboveLeftAndInTheHeaderTakeTheirPlacesFromT
         bool fieldsStaySelected;
     };
     const std::vector<Case> cases = {
-        {"above", [](auto &c) { c.AddLabelsAbove(); }, "Body", {}, false},
+        {"above", [](auto &c) { c.AddLabelsAbove(); }, "Body", {"Label(s) Above"}, false},
         {"left", [](auto &c) { c.AddLabelsLeft(); }, "Body", {"Label(s) Left"}, true},
         {"header", [](auto &c) { c.AddLabelsToHeader(); }, "Header", {"Header Label(s)"}, false},
     };

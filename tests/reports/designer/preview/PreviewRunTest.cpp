@@ -269,6 +269,38 @@ TEST_F(PreviewFixture, ThePageAreaPagesWithPageUpPageDownHomeAndEndAndTheScaleSt
     EXPECT_DOUBLE_EQ(pane->ctlViewer()->Scale(), 1.0);
 }
 
+// A run leaves the focus in the page field: the page keys page from there
+// too, and the field goes on showing the page, ready for a number.
+TEST_F(PreviewFixture, ThePageFieldPagesWithPageUpAndPageDownAndKeepsHomeAndEndForItsText)
+{
+    Show();
+    pane->source = [](QMR_Thread &) { return RowPages("Keys", 3); };
+    pane->LoadReportJSON(loaded(), BodyReport(), nullptr);
+    ASSERT_TRUE(WaitFinished());
+    QLineEdit *field = pane->txtPageNumber();
+    ASSERT_TRUE(field->hasFocus());
+    struct Case {
+        int key;
+        qint64 page;
+    };
+    const Case cases[] = {{Qt::Key_PageDown, 1}, {Qt::Key_PageDown, 2}, {Qt::Key_PageDown, 2},
+                          {Qt::Key_PageUp, 1},   {Qt::Key_PageUp, 0},   {Qt::Key_PageUp, 0}};
+    for (const Case &c : cases) {
+        EXPECT_TRUE(DesignerWindows::Press(field, c.key)) << c.key;
+        EXPECT_EQ(pane->ctlViewer()->CurrentPage(), c.page) << c.key;
+        EXPECT_EQ(field->text(), QString::number(c.page + 1)) << c.key;
+        EXPECT_EQ(field->selectedText(), field->text()) << c.key;
+        EXPECT_TRUE(field->hasFocus()) << c.key;
+    }
+    // Home and End move within the typed number, as in any text field.
+    field->setText(QStringLiteral("23"));
+    DesignerWindows::Press(field, Qt::Key_Home);
+    EXPECT_EQ(field->cursorPosition(), 0);
+    DesignerWindows::Press(field, Qt::Key_End);
+    EXPECT_EQ(field->cursorPosition(), 2);
+    EXPECT_EQ(pane->ctlViewer()->CurrentPage(), 0);
+}
+
 TEST_F(PreviewFixture, ZoomRowsAndFits)
 {
     Show();

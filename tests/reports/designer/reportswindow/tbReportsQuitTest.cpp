@@ -110,6 +110,36 @@ TEST_F(ReportsQuitTest, CancelInTheSaveQuestionStopsTheQuitAndClosesNothing)
     EXPECT_TRUE(RecoveryCopies().isEmpty());
 }
 
+TEST_F(ReportsQuitTest, AScriptsUnknownStyleShowsNoBoxAtTheSessionsEndAndTheCopyKeepsTheScript)
+{
+    // Saving tells of the unknown style in a box; with nobody there to
+    // answer it, such a box held the ending up for as long as it stayed.
+    QPointer<tbReports> changed = OpenChanged();
+    const QString script = QStringLiteral("SC_SetStyle(\"total\", \"NoSuchStyle\")");
+    DEZ_PrintKit::PrintBandRef scripted;
+    for (const auto &band : changed->ctlDesigner()->Bands())
+        if (band && !scripted)
+            scripted = band;
+    ASSERT_TRUE(scripted);
+    scripted->SetScript(script);
+    DialogRecorder recorder;
+    App().SessionEnding(QStringLiteral("SIGTERM"));
+    EXPECT_TRUE(App().Quit(0));
+    EXPECT_EQ(recorder.Count(), 0);
+    App().ReleaseClosedWindows();
+    EXPECT_FALSE(changed);
+    const QStringList copies = RecoveryCopies();
+    ASSERT_EQ(copies.size(), 1);
+    QFile file(QDir(tbReports::RecoveryFolder()).filePath(copies.first()));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const JSONItemRef definition = JSONItem::Parse(QString::fromUtf8(file.readAll()));
+    ASSERT_TRUE(definition);
+    const JSONItemRef bands = definition->Child(QStringLiteral("Bands"));
+    ASSERT_TRUE(bands && bands->Count() > 0);
+    EXPECT_EQ(bands->ChildAt(0)->Lookup(QStringLiteral("script"), QString()).StringValue(), script);
+    App().Engine->SystemShuttingDown = false;
+}
+
 TEST_F(ReportsQuitTest, TheSessionsEndAsksNothingAndKeepsAChangedReportForTheNextWindow)
 {
     QPointer<tbReports> changed = OpenChanged();

@@ -86,6 +86,15 @@ protected:
         EngineTestHelper::Stop();
     }
     bool Shown(const QString &name) const { return App().Engine->WindowIsOpen(name); }
+    // The report's first band, looked up each time: an undo puts copies of
+    // the bands in place.
+    static DEZ_PrintKit::PrintBandRef FirstBand(DesignerCC *designer)
+    {
+        for (const auto &band : designer->Bands())
+            if (band)
+                return band;
+        return nullptr;
+    }
     // Closes the window, answering Cancel to the one question that must come.
     // Types the text into the UID row of the first item of the window's
     // report, leaving it in the inspector's field, not taken in yet.
@@ -827,13 +836,7 @@ TEST_F(ReportsWindowTest, TheFirstEditAfterASaveIsAChangeThatCanBeUndoneAndIsAsk
     window->show();
     DesignerCC *designer = window->ctlDesigner();
     auto *canvas = designer->GetDesigner();
-    // An undo puts copies of the bands in place: looked up each time.
-    const auto band = [designer] {
-        for (const auto &b : designer->Bands())
-            if (b)
-                return b;
-        return DEZ_PrintKit::PrintBandRef();
-    };
+    const auto band = [designer] { return FirstBand(designer); };
     ASSERT_TRUE(band());
     // Saved twice: the second save, to the file the first chose, of an edit
     // made after the first.
@@ -876,6 +879,51 @@ TEST_F(ReportsWindowTest, TheFirstEditAfterASaveIsAChangeThatCanBeUndoneAndIsAsk
         canvas->UndoAdd(QStringLiteral("Resize Band"));
         band()->Height = savedHeight + 40;
     }
+    delete guard.data();
+}
+
+TEST_F(ReportsWindowTest, MoreEditsThanTheUndoListKeepsStayAChangeWhenAllThatIsLeftIsUndone)
+{
+    auto *window = new tbReports();
+    QPointer<tbReports> guard(window);
+    window->show();
+    {
+        DialogRecorder recorder;
+        recorder.PushTextAnswer(QDir(TestEnvironment::NewFolder(QStringLiteral("reports")))
+                                    .filePath(QStringLiteral("Long.zadaru_report")));
+        window->HandleSave();
+    }
+    ASSERT_FALSE(window->ContentsChanged());
+    DesignerCC *designer = window->ctlDesigner();
+    const auto band = [designer] { return FirstBand(designer); };
+    ASSERT_TRUE(band());
+    const double savedHeight = band()->Height;
+    // Thirty edits, each a point taller: the oldest fall out of the list.
+    for (int edit = 1; edit <= 30; ++edit) {
+        designer->GetDesigner()->UndoAdd(QStringLiteral("Resize Band"));
+        band()->Height = savedHeight + edit;
+    }
+    int undone = 0;
+    while (designer->UndoCount() > 0) {
+        designer->Undo();
+        ++undone;
+    }
+    EXPECT_LT(undone, 30);
+    // What is left is no longer the report as saved, and the close asks.
+    EXPECT_GT(band()->Height, savedHeight);
+    EXPECT_TRUE(window->ContentsChanged());
+    {
+        DialogRecorder recorder;
+        recorder.PushAnswer(2);  // Cancel
+        window->close();
+        ASSERT_EQ(recorder.Count(), 1);
+        EXPECT_EQ(recorder.Last().message,
+                  QStringLiteral("Do you want to save changes to Long.zadaru_report before closing?"));
+        ASSERT_FALSE(guard.isNull());
+    }
+    // Saved, it is where the history starts again.
+    window->HandleSave();
+    EXPECT_FALSE(window->ContentsChanged());
     delete guard.data();
 }
 
