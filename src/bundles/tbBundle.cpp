@@ -331,6 +331,7 @@ tbHookOutcome tbBundle::Run(const QString &hook, bool useCache, const QString &p
         m_httpWarned = false;
         m_requestFailed = false;
         m_requestFailure.clear();
+        m_reportedError = false;
         m_runLogged = 0;
         m_runLogCut = false;
         // Until a script runs, nothing is done: no exit code of an earlier
@@ -419,9 +420,9 @@ tbHookOutcome tbBundle::Run(const QString &hook, bool useCache, const QString &p
     if (cancelled)
         ExitCode.store(-1);
     // Only a clean run is a result worth keeping: a failed request, an error,
-    // a cancel or a script that never got to its end would otherwise stand
-    // until the application restarts.
-    if (useCache && ended && !script.ScriptError && !cancelled && !threw && !m_requestFailed) {
+    // a kError the script reported, a cancel or a script that never got to its
+    // end would otherwise stand until the application restarts.
+    if (useCache && ended && !script.ScriptError && !cancelled && !threw && !m_requestFailed && !m_reportedError) {
         QMutexLocker lock(&m_cacheLock);
         m_hookCache->SetValue(CacheKey(hook, params, m_runSettings), script.Result);
     }
@@ -432,7 +433,7 @@ tbHookOutcome tbBundle::Run(const QString &hook, bool useCache, const QString &p
     }
     // The last word of the run says how it went: a window that shows it
     // must not say "done" for a list that never came.
-    const bool failed = script.ScriptError || threw || m_requestFailed || !ended;
+    const bool failed = script.ScriptError || threw || m_requestFailed || !ended || m_reportedError;
     Status2(hook
             + (cancelled ? QStringLiteral(" cancelled") : failed ? QStringLiteral(" failed") : QStringLiteral(" done")));
     Log(m_name + QLatin1Char('[') + hook + QStringLiteral("] END"));
@@ -454,6 +455,9 @@ tbHookOutcome tbBundle::Run(const QString &hook, bool useCache, const QString &p
 void tbBundle::ScriptComplete(qint64 code)
 {
     ExitCode.store(code);
+    // The last call counts: a script that reports kError and then kNoError
+    // has done its work.
+    m_reportedError = code == 1;
 }
 
 QString tbBundle::Param(const QString &name) const

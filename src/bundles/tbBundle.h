@@ -301,6 +301,8 @@ private:
     bool m_TimeAddOverflowed = false;
     bool m_httpWarned = false;
     bool m_requestFailed = false;
+    // The script itself reported kError (ScriptComplete 1) in this run.
+    bool m_reportedError = false;
     QString m_requestFailure;
     // What the run under way has logged (characters), and whether the cut
     // was reported.

@@ -204,6 +204,25 @@ TEST_F(BundlePublishTest, FailedJobListsAreNeitherCachedNorSilent)
     EXPECT_EQ(office->GetHookCache(QStringLiteral("entry:listJobs"), true, QString()), QString());
 }
 
+TEST_F(BundlePublishTest, AJobListTheScriptReportsAsFailedIsAskedForAgain)
+{
+    // A page the service shows while it is down for maintenance: the request
+    // went through, the script finds no list in it and says so.
+    Server.Route(QStringLiteral("/api/jobs"), 200, QStringLiteral("<html>Back soon</html>"));
+    auto office = Bind(QStringLiteral("Office"));
+    const tbHookOutcome out = office->Run(QStringLiteral("entry:listJobs"), true, QString());
+    EXPECT_EQ(out.ExitCode, 1);
+    EXPECT_EQ(out.Result, QString());
+    EXPECT_EQ(office->StatusLines().last(), QStringLiteral("entry:listJobs failed"));
+
+    Server.Route(QStringLiteral("/api/jobs"), 200, QStringLiteral("{\"jobs\":[{\"code\":\"J-1\",\"name\":\"One\"}]}"));
+    const tbHookOutcome back = office->Run(QStringLiteral("entry:listJobs"), true, QString());
+    EXPECT_EQ(back.Status, tbHookStatus::Ran);
+    EXPECT_EQ(back.Result, QStringLiteral("J-1 One\n"));
+    EXPECT_EQ(office->StatusLines().last(), QStringLiteral("entry:listJobs done"));
+    EXPECT_EQ(Server.Requests().size(), 2);
+}
+
 TEST_F(BundlePublishTest, UnusableAddressesAndPlainHttp)
 {
     SetTargets(QStringLiteral("ftp://files.example.invalid/api?key=secret"));
