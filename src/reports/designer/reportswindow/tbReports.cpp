@@ -1397,6 +1397,11 @@ void tbReports::HandleHTMLLinks()
 void tbReports::HandleBands()
 {
     m_ctlDesigner->EditBands();
+    // OK puts copies of the bands and their items in place: the inspector
+    // shows those, not the items it showed before, which the report no
+    // longer holds and whose edits would go nowhere.
+    if (auto *canvas = m_ctlDesigner->GetDesigner())
+        canvas->RefreshPList();
 }
 
 void tbReports::HandleConstants()

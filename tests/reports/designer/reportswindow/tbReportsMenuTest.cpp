@@ -15,7 +15,9 @@
 #include "reports/designer/controller/DesignerCC.h"
 #include "reports/designer/controller/PrinterSetup.h"
 #include "reports/designer/dialogs/dlgPaperSize.h"
+#include "reports/designer/dialogs/winBandEditor.h"
 #include "reports/designer/dialogs/winConstants.h"
+#include "reports/designer/inspector/DEZ_PropertyListCC.h"
 #include "reports/designer/reportswindow/mbReportDesigner.h"
 #include "reports/designer/reportswindow/tbReports.h"
 #include "reports/designer/styles/winStyleEditor.h"
@@ -341,6 +343,42 @@ TEST_F(ReportsMenuTest, ConstantsAndRelationsChangedInTheirEditorsAreAskedAboutA
         ChooseModal(c.item, c.change);
         EXPECT_TRUE(window->ContentsChanged()) << c.item << ": changed";
     }
+}
+
+TEST_F(ReportsMenuTest, AfterTheBandsEditorTheInspectorEditsTheItemsTheCanvasShows)
+{
+    // OK puts copies of every band and item in place; an inspector left on
+    // the items it showed before edited items no longer in the report.
+    DEZ_PrintKit::DesignCanvasWidget *canvas = Canvas();
+    Settle();
+    DEZ_PrintKit::PrintItemRef title;
+    for (const auto &band : canvas->Bands)
+        if (band && band->BandType == QLatin1String("Header") && !band->Items().empty())
+            title = band->Items().front();
+    ASSERT_TRUE(title);
+    canvas->SelectItem(title);
+    canvas->RefreshPList();
+    Settle();
+    EXPECT_EQ(ChooseModal("ReportBands",
+                          [](QWidget *modal) {
+                              auto *editor = qobject_cast<winBandEditor *>(modal);
+                              ASSERT_TRUE(editor);
+                              editor->ccOKCancel1()->pbRight()->click();
+                          }),
+              QStringLiteral("winBandEditor"));
+    Settle();
+    const DEZ_PrintKit::PrintItemList selected = canvas->SelectedItems();
+    const auto items = window->ctlDesigner()->PList()->Items();
+    ASSERT_TRUE(items);
+    int rows = 0;
+    for (const auto &row : *items) {
+        for (const auto &object : row->PropertyObjects) {
+            ++rows;
+            EXPECT_NE(std::find(selected.begin(), selected.end(), object), selected.end())
+                << row->Caption.toStdString();
+        }
+    }
+    EXPECT_EQ(rows > 0, !selected.empty());
 }
 
 TEST_F(ReportsMenuTest, TheCanvasStylesSubmenuOpensTheStyleEditor)
