@@ -4,6 +4,8 @@
 #include "platform/Text.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 
 QString AggregateQMR::GetAggregateType() const
 {
@@ -32,8 +34,19 @@ QString AggregateQMR::GetReportValue(const QString &format) const
     case kMaximum: x = Value.DoubleValue(); break;
     default: return QString();
     }
-    if (format.isEmpty())
+    if (format.isEmpty()) {
+        // A sum of hours such as 0.1 + 0.2 carries the binary rounding of
+        // every term (0.30000000000000004). Fifteen significant digits are
+        // all a double holds of a decimal number, so cutting to them drops
+        // the noise and keeps every digit the values had. Whole numbers and
+        // the one value minimum and maximum pick carry none.
+        if ((AggregateType == kSum || AggregateType == kAverage) && std::isfinite(x) && x != std::trunc(x)) {
+            char digits[32];
+            const auto end = std::to_chars(digits, digits + sizeof digits, x, std::chars_format::general, 15).ptr;
+            std::from_chars(digits, end, x);
+        }
         return Str(x);
+    }
     // The same locale separators as every other number pattern of a report.
     return Format(x, format, DateFormatLocale::CurrentSeparators());
 }

@@ -127,3 +127,31 @@ TEST(AggregateQMRTest, PatternTakesTheLocaleSeparators)
     EXPECT_EQ(folded(AggregateQMR::kSum, {1000, 234.5}).GetReportValue(QStringLiteral("#,##0.00")),
               QStringLiteral("1,234.50"));
 }
+
+// Durations are hours with up to four decimals; their sum and average come
+// out as the decimals they add up to, not with the binary rounding of each
+// term (0.1 + 0.2 is 0.30000000000000004 in a double). Whole results and the
+// values that minimum and maximum pick stay as they are.
+TEST(AggregateQMRTest, TotalsOfHourFractionsShowTheirDecimals)
+{
+    const struct {
+        qint64 kind;
+        QList<Variant> values;
+        const char *text;
+    } cases[] = {
+        {AggregateQMR::kSum, {0.1, 0.2}, "0.3"},
+        {AggregateQMR::kSum, {1.25, 0.1, 0.35}, "1.7"},
+        {AggregateQMR::kSum, {0.1, 0.1, 0.1, 0.1, 0.1, 0.1, 0.1, 0.1, 0.1, 0.1}, "1"},
+        {AggregateQMR::kSum, {0.7, 0.1}, "0.8"},
+        {AggregateQMR::kSum, {-0.1, -0.2}, "-0.3"},
+        {AggregateQMR::kSum, {0.3333, 0.3333, 0.3333}, "0.9999"},
+        {AggregateQMR::kSum, {1e-7, 2e-7}, "3e-07"},
+        {AggregateQMR::kAverage, {0.1, 0.2}, "0.15"},
+        {AggregateQMR::kAverage, {1, 1, 0}, "0.666666666666667"},
+        {AggregateQMR::kSum, {9007199254740992.0, 0}, "9007199254740992"},
+        {AggregateQMR::kMaximum, {0.30000000000000004, 0.1}, "0.30000000000000004"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(folded(c.kind, c.values).GetReportValue(QString()), QString::fromLatin1(c.text))
+            << folded(c.kind, c.values).GetAggregateType().toStdString() << " of " << c.values.size() << " values";
+}
