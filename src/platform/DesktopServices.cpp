@@ -30,6 +30,7 @@ void DesktopServices::OpenWebAddress(const QUrl &url)
 {
     if (OpenUrl(url))
         return;
-    MessageBox(QStringLiteral("No web browser could be started for %1. Open that address in a browser yourself.")
-                   .arg(url.toString()));
+    MessageBox(
+        QStringLiteral("No web browser could be started for %1. Open that address in a browser yourself.")
+            .arg(url.toString()));
 }
