@@ -68,6 +68,10 @@ TEST(EntryDurationCalculationTest, DurationsOverAClockChangeCountTheTimeThatPass
         {"Europe/Paris", "2026-03-29 00:00:00", "2026-03-29 23:00:00", 22},
         {"Europe/Paris", "2026-10-25 01:30:00", "2026-10-25 03:30:00", 3},
         {"Europe/Paris", "2026-03-28 01:30:00", "2026-03-28 03:30:00", 2},
+        // A time typed into the hour the clock skips has no moment: its
+        // wall clock is counted rather than nothing.
+        {"Europe/Paris", "2026-03-29 02:30:00", "2026-03-29 03:30:00", 1},
+        {"Europe/Paris", "2026-03-29 01:30:00", "2026-03-29 02:30:00", 1},
         {"America/New_York", "2026-03-08 01:45:00", "2026-03-08 03:15:00", 0.5},
         {"America/New_York", "2026-11-01 00:30:00", "2026-11-01 04:30:00", 5},
         {"UTC", "2026-03-29 01:30:00", "2026-03-29 03:30:00", 2},
