@@ -1,5 +1,7 @@
 #include "platform/DesktopServices.h"
 
+#include "platform/MessageBox.h"
+
 #include <QDesktopServices>
 
 namespace {
@@ -22,4 +24,13 @@ bool DesktopServices::OpenUrl(const QUrl &url)
 void DesktopServices::SetOpener(Opener opener)
 {
     TheOpener() = std::move(opener);
+}
+
+void DesktopServices::OpenWebAddress(const QUrl &url)
+{
+    if (OpenUrl(url))
+        return;
+    MessageBox(
+        QStringLiteral("No web browser could be started for %1. Open that address in a browser yourself.")
+            .arg(url.toString()));
 }

@@ -14,6 +14,9 @@ public:
 
     // True when the desktop took it.
     static bool OpenUrl(const QUrl &url);
+    // Opens a web address; when nothing takes it (no browser installed, no
+    // handler set up) the user is told the address instead of seeing nothing.
+    static void OpenWebAddress(const QUrl &url);
     // Null puts the desktop back.
     static void SetOpener(Opener opener);
 };

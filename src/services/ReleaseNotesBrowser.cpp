@@ -1,6 +1,7 @@
 #include "services/ReleaseNotesBrowser.h"
 
-#include <QDesktopServices>
+#include "platform/DesktopServices.h"
+
 #include <QTextDocument>
 #include <QUrl>
 
@@ -30,5 +31,5 @@ void ReleaseNotesBrowser::OpenLink(const QUrl &link)
 {
     const QString scheme = link.scheme().toLower();
     if (scheme == QLatin1String("https") || scheme == QLatin1String("http"))
-        QDesktopServices::openUrl(link);
+        DesktopServices::OpenWebAddress(link);
 }

@@ -14,6 +14,7 @@
 #include "core/helpers/modVisualBasic.h"
 #include "core/app/tbDuzuzaririr.h"
 #include "platform/AutostartEntry.h"
+#include "platform/DesktopServices.h"
 #include "platform/MessageBox.h"
 #include "platform/ScopeGuard.h"
 #include "platform/Text.h"
@@ -24,7 +25,6 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QFileInfo>
 #include <QFrame>
 #include <QHeaderView>
@@ -189,7 +189,7 @@ void tbPreferences::ShowTab(int tab)
 std::function<void(const QString &)> &tbPreferences::WebSiteOpener()
 {
     static std::function<void(const QString &)> opener = [](const QString &address) {
-        QDesktopServices::openUrl(QUrl(address));
+        DesktopServices::OpenWebAddress(QUrl(address));
     };
     return opener;
 }

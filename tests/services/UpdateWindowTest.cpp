@@ -126,4 +126,34 @@ TEST_F(UpdateWindowTest, TheStatusMenuCommandRunsTheCheckAndSaysItsOutcome)
     CoreServices::Instance().ResetToStandIns();
 }
 
+// A web link in the release notes goes to the desktop; with no browser to
+// take it the user is told its address. Other kinds of link go nowhere.
+TEST_F(UpdateWindowTest, ReleaseNotesLinksGoToTheBrowserOrTellTheirAddress)
+{
+    ReleaseNotesBrowser notes;
+    const struct {
+        const char *link;
+        bool desktopTakes;
+        bool handedOver;
+        int boxes;
+    } cases[] = {
+        {"https://updates.example.org/notes/2.0.html", true, true, 0},
+        {"https://updates.example.org/notes/2.0.html", false, true, 1},
+        {"file:///etc/passwd", false, false, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.link);
+        m_opened.clear();
+        m_desktopTakes = c.desktopTakes;
+        const int before = m_dialogs.Count();
+        emit notes.anchorClicked(QUrl(QString::fromLatin1(c.link)));
+        EXPECT_EQ(m_opened, c.handedOver ? QStringList{QString::fromLatin1(c.link)} : QStringList());
+        ASSERT_EQ(m_dialogs.Count() - before, c.boxes);
+        if (c.boxes > 0) {
+            EXPECT_TRUE(m_dialogs.Last().message.contains(QString::fromLatin1(c.link)))
+                << m_dialogs.Last().message.toStdString();
+        }
+    }
+}
+
 }  // namespace

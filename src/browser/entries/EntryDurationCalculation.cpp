@@ -52,7 +52,13 @@ qint64 EntryDurationCalculation::RoundTo(qint64 setting)
 double EntryDurationCalculation::Duration(const Date &start, const Date &end, qint64 roundTo)
 {
     const qint64 step = RoundTo(roundTo) * 60;
-    const qint64 seconds = end.TotalSecondsInteger() - start.TotalSecondsInteger();
+    // The time that passed, not the wall-clock difference: an entry over the
+    // night of a clock change lasts an hour less or more than its clock says.
+    const QDateTime from = start.ToQDateTime();
+    const QDateTime to = end.ToQDateTime();
+    const qint64 seconds = from.isValid() && to.isValid()
+        ? from.secsTo(to)
+        : end.TotalSecondsInteger() - start.TotalSecondsInteger();
     // Ceiling of seconds / step for either sign.
     qint64 steps = seconds / step;
     if (seconds % step != 0 && seconds > 0)

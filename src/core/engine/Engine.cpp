@@ -22,6 +22,7 @@
 #include "core/windows/tbLog.h"
 #include "core/windows/tbStatusWindow.h"
 #include "platform/Clock.h"
+#include "platform/DesktopServices.h"
 #include "platform/RuntimeException.h"
 #include "platform/SQLiteDatabase.h"
 #include "platform/SystemLog.h"
@@ -29,7 +30,6 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QTimer>
-#include <QDesktopServices>
 #include <QDir>
 #include <QCursor>
 #include <QFileInfo>
@@ -440,7 +440,7 @@ void Engine::DoMenuItem(qint64 tag)
         break;
     }
     case 105:
-        QDesktopServices::openUrl(QUrl(BuildSettings::ProductWebSite()));
+        DesktopServices::OpenWebAddress(QUrl(BuildSettings::ProductWebSite()));
         break;
     case 106:
         if (auto reporter = CoreServices::Instance().BugReporter)

@@ -1,7 +1,10 @@
 #include "browser/shared/DurationText.h"
 #include "browser/entries/EntryDurationCalculation.h"
+#include "platform/ScopeGuard.h"
 
 #include <gtest/gtest.h>
+
+#include <ctime>
 
 namespace {
 
@@ -43,6 +46,44 @@ TEST(EntryDurationCalculationTest, DurationsRoundUpToWholeSteps)
         ASSERT_TRUE(start && end) << c.start;
         EXPECT_DOUBLE_EQ(Calc::Duration(*start, *end, c.roundTo), c.hours)
             << c.start << " to " << c.end << " by " << c.roundTo;
+    }
+}
+
+// An entry lasts the time that passed, which on the night of a clock change
+// is an hour less or more than the wall clock shows.
+TEST(EntryDurationCalculationTest, DurationsOverAClockChangeCountTheTimeThatPassed)
+{
+    const QByteArray oldTz = qgetenv("TZ");
+    const ScopeGuard restore([&] {
+        qputenv("TZ", oldTz);
+        ::tzset();
+    });
+    const struct {
+        const char *zone;
+        const char *start;
+        const char *end;
+        double hours;
+    } cases[] = {
+        {"Europe/Paris", "2026-03-29 01:30:00", "2026-03-29 03:30:00", 1},
+        {"Europe/Paris", "2026-03-29 00:00:00", "2026-03-29 23:00:00", 22},
+        {"Europe/Paris", "2026-10-25 01:30:00", "2026-10-25 03:30:00", 3},
+        {"Europe/Paris", "2026-03-28 01:30:00", "2026-03-28 03:30:00", 2},
+        // A time typed into the hour the clock skips has no moment: its
+        // wall clock is counted rather than nothing.
+        {"Europe/Paris", "2026-03-29 02:30:00", "2026-03-29 03:30:00", 1},
+        {"Europe/Paris", "2026-03-29 01:30:00", "2026-03-29 02:30:00", 1},
+        {"America/New_York", "2026-03-08 01:45:00", "2026-03-08 03:15:00", 0.5},
+        {"America/New_York", "2026-11-01 00:30:00", "2026-11-01 04:30:00", 5},
+        {"UTC", "2026-03-29 01:30:00", "2026-03-29 03:30:00", 2},
+    };
+    for (const auto &c : cases) {
+        qputenv("TZ", c.zone);
+        ::tzset();
+        const auto start = Date::FromSQLText(QString::fromLatin1(c.start));
+        const auto end = Date::FromSQLText(QString::fromLatin1(c.end));
+        ASSERT_TRUE(start && end) << c.start;
+        EXPECT_DOUBLE_EQ(Calc::Duration(*start, *end, 15), c.hours)
+            << c.zone << " " << c.start << " to " << c.end;
     }
 }
 

@@ -2,6 +2,7 @@
 #include "core/EngineTestHelper.h"
 #include "core/QStringPrinter.h"
 
+#include "core/app/BuildSettings.h"
 #include "core/services/CoreServices.h"
 #include "core/menus/EasyStatusItem.h"
 #include "core/engine/EngineTimer.h"
@@ -19,6 +20,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <unistd.h>
 #include <fcntl.h>
@@ -271,6 +273,26 @@ TEST_F(ApplicationTest, StatusWindowRunsTheMenuCommandsAndOnlyMinimises)
     tbStatusWindow *before = engine.StatusWindow.get();
     App().AppearanceChanged();
     EXPECT_EQ(engine.StatusWindow.get(), before);
+}
+
+// With no browser installed the desktop takes no web address: Visit
+// Website then says where the site is instead of doing nothing.
+TEST_F(ApplicationTest, VisitWebsiteWithoutABrowserTellsTheAddress)
+{
+    Engine &engine = EngineTestHelper::Start();
+    QTemporaryDir noPrograms;
+    ASSERT_TRUE(noPrograms.isValid());
+    const QByteArray oldPath = qgetenv("PATH");
+    const QByteArray oldBrowser = qgetenv("BROWSER");
+    qputenv("PATH", QFile::encodeName(noPrograms.path()));
+    qunsetenv("BROWSER");
+    engine.DoMenuItem(105);
+    qputenv("PATH", oldPath);
+    if (!oldBrowser.isEmpty())
+        qputenv("BROWSER", oldBrowser);
+    ASSERT_EQ(dialogs.Shown().size(), 1);
+    EXPECT_TRUE(dialogs.Shown().first().contains(BuildSettings::ProductWebSite())) << dialogs.Shown().first().toStdString();
+    EXPECT_TRUE(dialogs.Shown().first().contains(QStringLiteral("No web browser"))) << dialogs.Shown().first().toStdString();
 }
 
 // Started at login, the application may come before the panel that holds
