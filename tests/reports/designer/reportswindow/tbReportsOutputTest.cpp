@@ -603,6 +603,19 @@ TEST_F(ReportsOutputTest, APrintToAQueueReachesItWholeOrNotAtAll)
         EXPECT_TRUE(pages.first().contains(QStringLiteral("entry 001")));
         EXPECT_TRUE(pages.last().contains(QStringLiteral("entry 300")));
         EXPECT_EQ(window->lblLoadStatus()->text(), QString());
+        // Drawn on the sheet as a print to a file draws it: the header's
+        // first word stands where it does there (36 + 10 points from the
+        // left edge of a Letter sheet).
+        const QString boxes
+            = RunTool("pdftotext", { "-bbox", "-f", "1", "-l", "1", server.Documents().first(), "-" });
+        const QRegularExpressionMatch word
+            = QRegularExpression(QStringLiteral("xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\"[^>]*>Time<"))
+                  .match(boxes);
+        ASSERT_TRUE(word.hasMatch()) << boxes.left(800).toStdString();
+        EXPECT_NEAR(word.captured(1).toDouble(), 46, 2);
+        EXPECT_NEAR(word.captured(2).toDouble(), 40, 4);
+        EXPECT_TRUE(RunTool("pdfinfo", { server.Documents().first() })
+                        .contains(QRegularExpression("Page size:\\s+612 x 792 pts")));
     }
 }
 
