@@ -92,6 +92,12 @@ const WindowCase kWindows[] = {
     {"preferences-settings", [](std::unique_ptr<QWidget> &) { return OpenPreferences(0); }},
     {"preferences-publishing", [](std::unique_ptr<QWidget> &) { return OpenPreferences(1); }},
     {"preferences-activities", [](std::unique_ptr<QWidget> &) { return OpenPreferences(2); }},
+    {"entry-browser",
+     [](std::unique_ptr<QWidget> &) -> QWidget * {
+         tbEntryBrowser &window = tbEntryBrowser::Instance();
+         window.Show();
+         return &window;
+     }},
     {"screenshot-browser",
      [](std::unique_ptr<QWidget> &) -> QWidget * {
          tbBrowser &window = tbBrowser::Instance();
