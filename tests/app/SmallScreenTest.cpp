@@ -7,12 +7,12 @@
 // test home).
 #include "core/EngineTestHelper.h"
 #include "support/CutText.h"
+#include "support/ShownWindows.h"
 #include "support/TestEnvironment.h"
 
 #include "browser/entries/tbEntryBrowser.h"
 #include "browser/screenshots/tbBrowser.h"
 #include "core/windows/tbAbout.h"
-#include "core/windows/tbStatusWindow.h"
 #include "platform/DialogRecorder.h"
 #include "reports/designer/reportswindow/tbReports.h"
 #include "reports/model/PreferencesModule.h"
@@ -21,10 +21,8 @@
 
 #include <QApplication>
 #include <QDate>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QGuiApplication>
-#include <QImage>
 #include <QPointer>
 #include <QScreen>
 #include <QWindow>
@@ -38,38 +36,8 @@ namespace {
 
 const QSize kSmallScreen(1024, 738);
 
-void Settle(QWidget *window)
-{
-    QElapsedTimer waited;
-    waited.start();
-    while (waited.elapsed() < 5000) {
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-        if (window->windowHandle() && window->windowHandle()->isExposed())
-            break;
-    }
-    QApplication::processEvents();
-}
-
-void KeepPicture(QWidget *window, const QString &name)
-{
-    const QString folder = qEnvironmentVariable("TB_SCREENSHOT_DIR", TestEnvironment::HomeFolder());
-    QDir().mkpath(folder);
-    window->grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
-}
-
-struct WindowCase {
-    const char *name;
-    // Opens the window as the user does; a window the case owns goes into owned.
-    std::function<QWidget *(std::unique_ptr<QWidget> &owned)> open;
-};
-
-QWidget *OpenPreferences(int tab)
-{
-    tbPreferences &window = tbPreferences::Instance();
-    window.Show();
-    window.ShowTab(tab);
-    return &window;
-}
+using ShownWindows::OpenPreferences;
+using ShownWindows::WindowCase;
 
 QWidget *OpenReports(std::unique_ptr<QWidget> &owned, int view)
 {
@@ -81,14 +49,7 @@ QWidget *OpenReports(std::unique_ptr<QWidget> &owned, int view)
 }
 
 const WindowCase kWindows[] = {
-    {"status-window",
-     [](std::unique_ptr<QWidget> &) -> QWidget * {
-         Engine &engine = *App().Engine;
-         engine.InitForeground();
-         engine.CreateMenu();
-         engine.CreateStatusItem();  // Xvfb has no system tray
-         return engine.StatusWindow.get();
-     }},
+    {"status-window", [](std::unique_ptr<QWidget> &) { return ShownWindows::OpenStatusWindow(); }},
     {"preferences-settings", [](std::unique_ptr<QWidget> &) { return OpenPreferences(0); }},
     {"preferences-publishing", [](std::unique_ptr<QWidget> &) { return OpenPreferences(1); }},
     {"preferences-activities", [](std::unique_ptr<QWidget> &) { return OpenPreferences(2); }},
@@ -158,7 +119,7 @@ TEST_P(SmallScreenTest, FitsAndShowsItsControlsWhole)
     const WindowCase &window = GetParam();
     QWidget *shown = window.open(m_owned);
     ASSERT_NE(shown, nullptr);
-    Settle(shown);
+    ShownWindows::Expose(shown);
     const std::string name = window.name;
 
     const QSize least = shown->minimumSize().expandedTo(shown->minimumSizeHint());
@@ -185,7 +146,7 @@ TEST_P(SmallScreenTest, FitsAndShowsItsControlsWhole)
     while (shown->size() != small && waited.elapsed() < 5000)
         QApplication::processEvents(QEventLoop::AllEvents, 20);
     QApplication::processEvents();
-    KeepPicture(shown, QStringLiteral("small-screen-%1").arg(QString::fromLatin1(window.name)));
+    ShownWindows::KeepPicture(shown, QStringLiteral("small-screen-%1").arg(QString::fromLatin1(window.name)));
     const QStringList cut = CutText::Find(shown);
     EXPECT_TRUE(cut.isEmpty()) << name << " (" << shown->width() << "x" << shown->height() << "):\n  "
                                << cut.join(QStringLiteral("\n  ")).toStdString();
