@@ -28,6 +28,7 @@ class QPushButton;
 class QStackedWidget;
 class ReportsToolbar;
 class SegmentedControl;
+class ShrinkingRow;
 class WindowLayout;
 class mbReportDesigner;
 namespace DEZ_PrintKit {
@@ -249,6 +250,8 @@ private:
 
     QWidget *m_content = nullptr;
     WindowLayout *m_layout = nullptr;
+    ShrinkingRow *m_topRow = nullptr;
+    ShrinkingRow *m_statusRow = nullptr;
     QStackedWidget *m_ppView = nullptr;
     PreviewCC *m_ctlPreview = nullptr;
     DesignerCC *m_ctlDesigner = nullptr;
