@@ -3,15 +3,14 @@
 // read, says the database is busy instead of taking its tables for missing,
 // and reads the tables once the lock is gone.
 
+#include "EntriesReport.h"
 #include "core/EngineTestHelper.h"
 #include "platform/DialogRecorder.h"
-#include "platform/JSONItem.h"
 #include "platform/SQLiteDatabase.h"
 #include "reports/data/DID_UdadezodEro/DBInfo.h"
 #include "reports/data/DID_UdadezodEro/DBWrapper.h"
 #include "reports/data/DID_UdadezodEro/ForeignKeyList.h"
 #include "reports/designer/controller/DesignerCC.h"
-#include "reports/designer/controller/SaveInfo.h"
 #include "reports/designer/preview/PreviewCC.h"
 #include "reports/designer/reportswindow/ProgressWheel.h"
 #include "reports/designer/reportswindow/SegmentedControl.h"
@@ -93,20 +92,12 @@ protected:
     }
 
     // A report file on time.db listing its entries; its path.
-    static QString EntriesReport()
+    static QString EntriesReportFile()
     {
-        const JSONItemRef report = JSONItem::Parse(QStringLiteral(R"({"ZadaruVersion": "2.0.9", "Bands": [
-          {"type": "Body", "index": 0, "top": 0, "height": 20, "Items": [
-            {"type": "field", "uid": "What", "FieldName": "entries.entry", "position": [0, 0, 200, 14]}]}]})"));
-        const JSONItemRef connection = JSONItem::NewObject();
-        connection->SetValue(QStringLiteral("db"), QStringLiteral("SQLite"));
-        connection->SetValue(QStringLiteral("dbFile"),
-            QString::fromLatin1(SaveInfo::Of(App().Engine->TimeDB->DatabaseFile()).toUtf8().toBase64()));
-        report->SetValue(QStringLiteral("Connection"), Variant(connection));
         QFile out(QDir(TestEnvironment::NewFolder(QStringLiteral("reports")))
                       .filePath(QStringLiteral("Entries.zadaru_report")));
         EXPECT_TRUE(out.open(QIODevice::WriteOnly));
-        out.write(report->ToString().toUtf8());
+        out.write(EntriesReport(App().Engine->TimeDB->DatabaseFile(), ""));
         return out.fileName();
     }
 
@@ -167,7 +158,7 @@ TEST_F(ReportsLockedDatabaseTest, RunWhileLockedSaysTheTimeDatabaseIsBusyAndDesi
     window->show();
     {
         DialogRecorder recorder;
-        window->OpenDocument(EntriesReport());
+        window->OpenDocument(EntriesReportFile());
         ASSERT_EQ(recorder.Count(), 0) << recorder.Last().explanation.toStdString();
     }
     ASSERT_EQ(Tables(), timeTables);
