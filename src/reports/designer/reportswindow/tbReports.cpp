@@ -4,6 +4,7 @@
 #include "core/engine/Engine.h"
 #include "core/app/tbDuzuzaririr.h"
 #include "platform/CheckedSaveFile.h"
+#include "platform/CupsPrintJob.h"
 #include "platform/FreedMemory.h"
 #include "platform/JSONItem.h"
 #include "platform/OpenFileDialog.h"
@@ -1136,10 +1137,8 @@ void tbReports::HandlePrint()
         return;
     // Copies are laid out here, collated; the printer must not repeat them.
     printer->setCopyCount(1);
-    // How a print ended: every sheet drawn, or cancelled with the job taken
-    // back or with the printer keeping what it had.
-    enum class Printed { Whole, Aborted, Cancelled };
 
+    // True when every sheet was drawn, false when the print was cancelled.
     const auto drawSheets = [&] {
         QPainter painter;
         if (!painter.begin(printer.get()))
@@ -1160,51 +1159,35 @@ void tbReports::HandlePrint()
                 QMR_Zadaru::GraphicsRenderer renderer(&surface);
                 page->Render(&renderer, view);
                 if (!progress.Step()) {
-                    // The job is withdrawn before the sheets drawn so far
-                    // are sent.
-                    const bool aborted = printer->abort();
                     painter.end();
-                    return aborted ? Printed::Aborted : Printed::Cancelled;
+                    return false;
                 }
                 if (!(copy == copies && index == lastIndex))
                     printer->newPage();
             }
         }
         painter.end();
-        return Printed::Whole;
+        return true;
     };
 
+    // Every print is drawn into a PDF of its own, handed on only when whole
+    // (sent to the queue as one job, or saved over the chosen file as every
+    // written file is) and dropped with a cancel. Drawn straight to a queue,
+    // a print cancelled half-way still came out up to the cancel; drawn
+    // straight into its file, a full disk left a cut PDF over the old one
+    // that looked printed.
     const QString file
         = printer->outputFormat() == QPrinter::PdfFormat ? printer->outputFileName() : QString();
-    if (file.isEmpty()) {
-        switch (drawSheets()) {
-        case Printed::Whole:
-            break;
-        case Printed::Aborted:
-            m_lblLoadStatus->setText(QStringLiteral("Print cancelled: nothing was printed."));
-            break;
-        case Printed::Cancelled:
-            // Not every printer takes a job back once it is begun.
-            m_lblLoadStatus->setText(
-                QStringLiteral("Print cancelled: the printer may still print the pages before the cancel."));
-            break;
-        }
-        return;
-    }
-    // The printer's own PDF output writes straight into its file and never
-    // says when the disk refused a write: a full disk left a cut PDF over
-    // the old one and looked printed. It prints into a file of its own
-    // instead, which is taken only when whole and then saved over the old
-    // one as every written file is, or the old file stays and the user is told.
+    const CupsPrintJob job(*printer);
     QString failure;
     QTemporaryFile staging;
     if (!staging.open()) {
         failure = staging.errorString();
     } else {
         staging.close();
+        printer->setOutputFormat(QPrinter::PdfFormat);
         printer->setOutputFileName(staging.fileName());
-        if (drawSheets() != Printed::Whole) {
-            // What was drawn stays in the staging file, which goes with it.
+        if (!drawSheets()) {
             m_lblLoadStatus->setText(QStringLiteral("Print cancelled: nothing was printed."));
             return;
         }
@@ -1215,11 +1198,17 @@ void tbReports::HandlePrint()
             const QByteArray bytes = printed.readAll();
             if (!wholePDF(bytes))
                 failure = QStringLiteral("only part of it reached the disk");
-            else if (CheckedSaveFile::WriteWhole(file, bytes, &failure))
+            else if (file.isEmpty() ? job.Submit(staging.fileName(), printer->docName(), &failure) != 0
+                                    : CheckedSaveFile::WriteWhole(file, bytes, &failure))
                 return;
         }
     }
-    modGlobals::ErrorBox(mStrings::Error(), mStrings::File_not_written().arg(file, failure), this);
+    if (file.isEmpty())
+        modGlobals::ErrorBox(mStrings::Error(),
+            QStringLiteral("The print could not be sent to the printer %1: %2").arg(job.Queue(), failure),
+            this);
+    else
+        modGlobals::ErrorBox(mStrings::Error(), mStrings::File_not_written().arg(file, failure), this);
 }
 
 DEZ_PrintKit::DesignCanvasWidget *tbReports::Canvas() const
