@@ -490,8 +490,22 @@ void tbReports::Event_Open()
     m_ctlDesigner->NewConnection(wrapper);
     setWindowTitle(QStringLiteral("Tarrowby Zizazoduvud - Reports"));
 
-    // The time database declares no foreign key from entries to activities:
-    // the report designer gets it as a relation entered by hand.
+    // On a time.db another program holds, the relation waits for the tables.
+    if (wrapper->oDBInfo && wrapper->oDBInfo->LastLoadLocked())
+        m_relationWaits = wrapper;
+    else if (!AddEntriesActivitiesRelation(wrapper) && app)
+        app->Log(QStringLiteral("APP"),
+            QStringLiteral("Error: Cannot create entries.activityId = activities.id relation in report"),
+            false);
+    // A report kept when the last session ended is offered once the window
+    // is up.
+    QTimer::singleShot(0, this, [this] { UnhandledException::Guard([this] { OfferRecoveredReport(); }); });
+    // The designer keeps no changed flag of its own: its undo list is the
+    // record of changes, which a new report starts afresh.
+}
+
+bool tbReports::AddEntriesActivitiesRelation(const DID_UdadezodEro::DBWrapperRef &wrapper)
+{
     QString entriesTable, activityIdField, activitiesTable, idField;
     for (const auto &table : wrapper->ListTablesAndViews()) {
         if (!table)
@@ -525,15 +539,37 @@ void tbReports::Event_Open()
         // the next rescan.
         if (wrapper->oDBInfo)
             (void)wrapper->oDBInfo->BuildPathingCells();
-    } else if (app) {
-        app->Log(QStringLiteral("APP"),
-                 QStringLiteral("Error: Cannot create entries.activityId = activities.id relation in report"), false);
+        return true;
     }
-    // A report kept when the last session ended is offered once the window
-    // is up.
-    QTimer::singleShot(0, this, [this] { UnhandledException::Guard([this] { OfferRecoveredReport(); }); });
-    // The designer keeps no changed flag of its own: its undo list is the
-    // record of changes, which a new report starts afresh.
+    return false;
+}
+
+void tbReports::AddWaitingRelation()
+{
+    const DID_UdadezodEro::DBWrapperRef wrapper = m_relationWaits.lock();
+    if (!wrapper || wrapper != m_ctlDesigner->oDBWrapper || !wrapper->oDBInfo
+        || wrapper->oDBInfo->LastLoadLocked())
+        return;
+    m_relationWaits.reset();
+    (void)AddEntriesActivitiesRelation(wrapper);
+}
+
+void tbReports::RescanAfterLockedLoad()
+{
+    const DID_UdadezodEro::DBWrapperRef wrapper = m_ctlDesigner->oDBWrapper;
+    if (!wrapper || !wrapper->oDBInfo || !wrapper->oDBInfo->LastLoadLocked())
+        return;
+    m_ctlDesigner->RescanSchema(true);
+    AddWaitingRelation();
+    Event_EnableMenuItems();
+}
+
+void tbReports::changeEvent(QEvent *event)
+{
+    // Coming back to the window is when the other program is likeliest done.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && !m_closed)
+        UnhandledException::Guard([this] { RescanAfterLockedLoad(); });
+    QMainWindow::changeEvent(event);
 }
 
 void tbReports::closeEvent(QCloseEvent *event)
@@ -775,6 +811,7 @@ void tbReports::SwitchView(int view)
         return;
     StopRun();
     m_ctlDesigner->RescanSchema(true);
+    AddWaitingRelation();
     if (mdictWheres)
         m_ctlDesigner->SetRuntimeCache(mdictWheres);
 }
@@ -793,6 +830,7 @@ void tbReports::HandleRun()
     // The run shows the report as typed, a value still in the inspector's
     // field included.
     m_ctlDesigner->CommitInspectorEdit();
+    RescanAfterLockedLoad();
     m_ctlPreview->ClearDocument();
     // Print and the exports wait for this run's pages.
     Event_EnableMenuItems();
@@ -802,6 +840,14 @@ void tbReports::HandleRun()
     SwitchView(1);
     mdictWheres = m_ctlDesigner->RuntimeCache();
     const JSONItemRef definition = m_ctlDesigner->BuildReportJSON();
+    // Its check of the report's names met another program's lock: the run
+    // would only wait for it in turn and fail with SQLite's terse words.
+    if (m_ctlDesigner->oDBWrapper->oDBInfo->LastBuildLocked()) {
+        m_pwStatus->hide();
+        m_lblLoadStatus->setText(QString());
+        TellDatabaseBusy();
+        return;
+    }
     // The copy of the last run's definition is a courtesy: a run never fails
     // because it cannot be written.
     try {
@@ -813,6 +859,22 @@ void tbReports::HandleRun()
     } catch (const std::exception &) {
     }
     m_ctlPreview->LoadReportJSON(m_ctlDesigner->oDBWrapper, definition, nullptr);
+}
+
+void tbReports::TellDatabaseBusy()
+{
+    const QString file
+        = m_ctlDesigner->oDBWrapper ? m_ctlDesigner->oDBWrapper->SQLiteDatabaseFile() : QString();
+    Engine *app = engine();
+    const bool timeDatabase
+        = app && app->TimeDB && !file.isEmpty() && QFileInfo(file) == QFileInfo(app->TimeDB->DatabaseFile());
+    modGlobals::ErrorBox(timeDatabase ? QStringLiteral("The time database is busy.")
+                                      : QStringLiteral("The report's database is busy."),
+        QStringLiteral("Another program holds %1 locked, so the report could not be checked "
+                       "against its tables. Let that program finish, or close it there, then "
+                       "choose Run again.")
+            .arg(QDir::toNativeSeparators(file)),
+        this);
 }
 
 void tbReports::HandlePreview()
@@ -1436,6 +1498,7 @@ void tbReports::HandleStyles()
 void tbReports::HandleRescanSchema()
 {
     m_ctlDesigner->RescanSchema(false);
+    AddWaitingRelation();
 }
 
 void tbReports::ZapSchema(const QString &path)
