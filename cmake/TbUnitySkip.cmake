@@ -31,6 +31,7 @@ set(TB_UNITY_SKIP
   ScriptAreaTest.cpp
   ScriptOps.cpp
   ServerKindReadersTest.cpp
+  SmallScreenTest.cpp
   TimeDatabaseTest.cpp
   TimeEntriesTest.cpp
   mDesignerStrings.cpp
