@@ -34,6 +34,7 @@ set(TB_UNITY_SKIP
   SmallScreenTest.cpp
   TimeDatabaseTest.cpp
   TimeEntriesTest.cpp
+  UnhandledException.cpp
   mDesignerStrings.cpp
   tbBundleJson.cpp
   tbDuzuzaririrTest.cpp
