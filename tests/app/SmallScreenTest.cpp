@@ -14,6 +14,7 @@
 #include "browser/screenshots/tbBrowser.h"
 #include "core/windows/tbAbout.h"
 #include "platform/DialogRecorder.h"
+#include "reports/designer/controller/DesignerCC.h"
 #include "reports/designer/reportswindow/tbReports.h"
 #include "reports/model/PreferencesModule.h"
 #include "services/BugReporterWindow.h"
@@ -82,6 +83,13 @@ const WindowCase kWindows[] = {
      }},
     {"reports-designer", [](std::unique_ptr<QWidget> &owned) { return OpenReports(owned, 0); }},
     {"reports-preview", [](std::unique_ptr<QWidget> &owned) { return OpenReports(owned, 1); }},
+    // A report's stored place, on the screen but narrower than the window can be.
+    {"reports-stored-narrow",
+     [](std::unique_ptr<QWidget> &owned) -> QWidget * {
+         auto *window = static_cast<tbReports *>(OpenReports(owned, 0));
+         emit window->ctlDesigner()->WindowSuggestion(QRect(300, 100, 600, 400));
+         return window;
+     }},
 };
 
 class SmallScreenTest : public ::testing::TestWithParam<WindowCase> {

@@ -1076,8 +1076,12 @@ void tbReports::ctlDesigner_WindowSuggestion(const QRect &rect)
         const bool inside = rect.left() >= area.left() && rect.top() >= area.top()
                             && rect.left() + rect.width() <= area.left() + area.width()
                             && rect.top() + rect.height() <= area.top() + area.height();
-        if (inside)
+        if (inside) {
             setGeometry(rect);
+            // A stored width below the window's minimum grows to it, to the
+            // right, which may pass the screen's edge.
+            ScreenFit::KeepOnScreen(this);
+        }
         return;
     }
 }
