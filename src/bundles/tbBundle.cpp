@@ -315,6 +315,8 @@ tbHookOutcome tbBundle::Run(const QString &hook, bool useCache, const QString &p
     const MainThread::CancelScope cancelScope(&m_cancel);
 
     QString prepared;
+    QString scriptPath;
+    bool scriptMissing = false;
     try {
         {
             QMutexLocker lock(&m_cacheLock);
@@ -332,6 +334,7 @@ tbHookOutcome tbBundle::Run(const QString &hook, bool useCache, const QString &p
         m_requestFailed = false;
         m_requestFailure.clear();
         m_reportedError = false;
+        m_completed = false;
         m_runLogged = 0;
         m_runLogCut = false;
         // Until a script runs, nothing is done: no exit code of an earlier
@@ -343,6 +346,7 @@ tbHookOutcome tbBundle::Run(const QString &hook, bool useCache, const QString &p
             return out;
         }
         const QString path = ValueText(Hooks->Value(hook));
+        scriptPath = path;
         const QString key = CacheKey(hook, params, m_runSettings);
         if (useCache) {
             QMutexLocker lock(&m_cacheLock);
@@ -359,7 +363,7 @@ tbHookOutcome tbBundle::Run(const QString &hook, bool useCache, const QString &p
         }
         LastResult = params;
         // A manifest is outside input: only a plain file inside the bundle is read.
-        const QString text = tbHookFile::Read(BundleItem, path);
+        const QString text = tbHookFile::Read(BundleItem, path, &scriptMissing);
         if (!m_script) {
             m_script = std::make_unique<tbBundleScript>();
             m_script->CancelFlag = &m_cancel;
@@ -419,6 +423,18 @@ tbHookOutcome tbBundle::Run(const QString &hook, bool useCache, const QString &p
     // requests were cut short, it did not finish its work.
     if (cancelled)
         ExitCode.store(-1);
+    const qint64 exitCode = ExitCode.load();
+    // For a caller that acts on the exit code, a script that ends without
+    // setting one has the errors outcome; the log says why, since the user
+    // is sent there.
+    QString unreported;
+    if (bind.ExitCodeDecides && ended && !cancelled && !threw && !script.ScriptError && !m_completed) {
+        unreported = scriptMissing
+            ? QStringLiteral("the script file \"") + scriptPath + QStringLiteral("\" is missing")
+            : QStringLiteral("the script ended without calling ScriptComplete");
+        Status(QStringLiteral("Bundle ") + m_name + QStringLiteral(" for hook ") + hook + QStringLiteral(": ")
+            + unreported + QStringLiteral(", which counts as an error (exit code 1)."));
+    }
     // Only a clean run is a result worth keeping: a failed request, an error,
     // a kError the script reported, a cancel or a script that never got to its
     // end would otherwise stand until the application restarts.
@@ -431,11 +447,18 @@ tbHookOutcome tbBundle::Run(const QString &hook, bool useCache, const QString &p
                + QStringLiteral(" for hook ") + hook + QStringLiteral(".") + EOL() + EOL()
                + QStringLiteral("See application log for details on the error."));
     }
-    // The last word of the run says how it went: a window that shows it
-    // must not say "done" for a list that never came.
-    const bool failed = script.ScriptError || threw || m_requestFailed || !ended || m_reportedError;
+    // The last word of the run says how it went, as its caller will judge
+    // it: a window that shows it must not say "done" for a list that never
+    // came, nor for a week its caller reports as not published, nor "failed"
+    // for one reported complete.
+    const bool unfinished = script.ScriptError || threw || !ended;
+    const bool failed = bind.ExitCodeDecides ? unfinished || (exitCode != 0 && exitCode != -1)
+                                             : unfinished || m_requestFailed || m_reportedError;
     Status2(hook
-            + (cancelled ? QStringLiteral(" cancelled") : failed ? QStringLiteral(" failed") : QStringLiteral(" done")));
+        + (cancelled                                   ? QStringLiteral(" cancelled")
+                : failed                               ? QStringLiteral(" failed")
+                : bind.ExitCodeDecides && exitCode < 0 ? QStringLiteral(" stopped")
+                                                       : QStringLiteral(" done")));
     Log(m_name + QLatin1Char('[') + hook + QStringLiteral("] END"));
 
     out.Result = script.Result;
@@ -449,15 +472,18 @@ tbHookOutcome tbBundle::Run(const QString &hook, bool useCache, const QString &p
         out.Failure = script.ErrorMessage;
     else if (m_requestFailed)
         out.Failure = m_requestFailure;
+    else
+        out.Failure = unreported;
     return out;
 }
 
 void tbBundle::ScriptComplete(qint64 code)
 {
-    ExitCode.store(code);
     // The last call counts: a script that reports kError and then kNoError
     // has done its work.
+    ExitCode.store(code);
     m_reportedError = code == 1;
+    m_completed = true;
 }
 
 QString tbBundle::Param(const QString &name) const

@@ -33,6 +33,10 @@ struct tbHookRun {
     // run starts.
     DictionaryRef Settings;
     bool ResetMsgBoxShown = false;
+    // The caller acts on the exit code (publishing): a run that ends without
+    // kNoError or kSilentError, a script that never calls ScriptComplete
+    // included, has failed, and says so.
+    bool ExitCodeDecides = false;
     // The caller's own cancel request (a bundle thread's), honoured from the
     // moment the run starts, so a cancel that came before it is not lost.
     const std::atomic<bool> *CancelRequested = nullptr;
@@ -61,7 +65,8 @@ struct tbHookOutcome {
     // The run was asked to stop (its cancel was set while it was under way).
     bool Cancelled = false;
     // Why the run failed, for the user: the script's error, else the first
-    // request that failed; empty when neither happened.
+    // request that failed, else a script that never reported its exit code;
+    // empty when none of these happened.
     QString Failure;
     QString BundleName;
 };
@@ -303,6 +308,8 @@ private:
     bool m_requestFailed = false;
     // The script itself reported kError (ScriptComplete 1) in this run.
     bool m_reportedError = false;
+    // The script called ScriptComplete in this run.
+    bool m_completed = false;
     QString m_requestFailure;
     // What the run under way has logged (characters), and whether the cut
     // was reported.

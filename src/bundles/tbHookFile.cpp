@@ -47,8 +47,10 @@ QString RealPath(int fd)
 
 }  // namespace
 
-QString tbHookFile::Read(const QString &bundleFolder, const QString &path)
+QString tbHookFile::Read(const QString &bundleFolder, const QString &path, bool *missing)
 {
+    if (missing)
+        *missing = false;
     if (path.startsWith(QLatin1Char('/')) || path.split(QLatin1Char('/')).contains(QStringLiteral("..")))
         throw Refusal(path, QStringLiteral("lies outside the bundle"));
     const QString full = bundleFolder + QLatin1Char('/') + path;
@@ -56,8 +58,11 @@ QString tbHookFile::Read(const QString &bundleFolder, const QString &path)
     Descriptor fd(::open(QFile::encodeName(full).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     if (fd.get() < 0) {
         const int error = errno;
-        if (error == ENOENT)
+        if (error == ENOENT) {
+            if (missing)
+                *missing = true;
             return QString();
+        }
         if (error == ELOOP)
             throw Refusal(path, QStringLiteral("is a symbolic link"));
         throw Refusal(path, QStringLiteral("cannot be opened: ") + QString::fromLocal8Bit(std::strerror(error)));

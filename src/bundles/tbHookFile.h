@@ -13,7 +13,7 @@ public:
     static constexpr qint64 MaxSize = 1024 * 1024;
 
     // The script text of `path` (relative to `bundleFolder`), line ends made
-    // the platform's; empty when there is no such file. Throws IOException
-    // with the reason for anything else.
-    static QString Read(const QString &bundleFolder, const QString &path);
+    // the platform's; empty when there is no such file, which `missing` then
+    // tells. Throws IOException with the reason for anything else.
+    static QString Read(const QString &bundleFolder, const QString &path, bool *missing = nullptr);
 };

@@ -124,6 +124,48 @@ TEST_F(BundleHookTest, ExitCodesAreReportedPerRun)
     }
 }
 
+TEST_F(BundleHookTest, TheLastStatusLineSaysWhatTheCallerMakesOfTheRun)
+{
+    // A publish acts on the exit code; a job list on what the script printed.
+    const QString never = QStringLiteral("the script ended without calling ScriptComplete");
+    const QString missing = QStringLiteral("the script file \"test_run.script\" is missing");
+    const struct {
+        const char *script; // nullptr: the hook's file is missing
+        bool exitCodeDecides;
+        const char *status;
+        QString failure;
+    } cases[] = {
+        { "Print \"sent\"", true, "test:run failed", never },
+        { nullptr, true, "test:run failed", missing },
+        { "ScriptComplete kNoError", true, "test:run done", QString() },
+        { "ScriptComplete kSilentError", true, "test:run stopped", QString() },
+        { "ScriptComplete 2", true, "test:run failed", QString() },
+        { "ScriptComplete kError", true, "test:run failed", QString() },
+        { "Print \"J-1\"", false, "test:run done", QString() },
+        { "Print \"J-1\"\nScriptComplete kError", false, "test:run failed", QString() },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.script ? c.script : "missing file");
+        auto bundle = MakeBundle(
+            QStringLiteral("Test"), { { QStringLiteral("test:run"), QString::fromUtf8(c.script) } });
+        if (!c.script) {
+            ASSERT_TRUE(QFile::remove(bundle->BundleItem + QStringLiteral("/test_run.script")));
+        }
+        tbHookRun bind;
+        bind.ExitCodeDecides = c.exitCodeDecides;
+        const tbHookOutcome out = bundle->Run(QStringLiteral("test:run"), false, QString(), bind);
+        EXPECT_EQ(out.Status, tbHookStatus::Ran);
+        EXPECT_EQ(out.Failure, c.failure);
+        const QStringList lines = bundle->StatusLines();
+        ASSERT_FALSE(lines.isEmpty());
+        EXPECT_EQ(lines.last(), QString::fromLatin1(c.status));
+        // The log the user is sent to says why.
+        const QString why = QStringLiteral("[Script] Bundle Test for hook test:run: ") + c.failure
+            + QStringLiteral(", which counts as an error (exit code 1).");
+        EXPECT_EQ(lines.contains(why), !c.failure.isEmpty()) << lines.join(QLatin1Char('\n')).toStdString();
+    }
+}
+
 TEST_F(BundleHookTest, CompileAndRuntimeErrorsAreLoggedReportedAndNotCached)
 {
     const struct {

@@ -426,6 +426,7 @@ void tbEntryBrowserPublish::btnPublish_Action()
     end.SetDay(end.Day() + 6);
     bind.Params->SetValue(QStringLiteral("endDate"), end.SQLDate());
     bind.ResetMsgBoxShown = true;
+    bind.ExitCodeDecides = true;
 
     // Off while the week is on its way, and after, as the outcome stands.
     btnPublish->setEnabled(false);

@@ -219,8 +219,7 @@ bool tbEntryBrowserRow::DoSaveEntry()
     }
 
     if (typed == oldKey.left(16)) {
-        engine.TimeEntries->SetEntry(oldKey, activityId, entry, *duration);
-        const bool written = engine.TimeDatabaseUsable() && !db->Error();
+        const bool written = engine.TimeEntries->SetEntry(oldKey, activityId, entry, *duration);
         // Writes here are not held in a transaction; the commit does no harm.
         db->SQLExecute(QStringLiteral("COMMIT"));
         if (written)
@@ -238,15 +237,17 @@ bool tbEntryBrowserRow::DoSaveEntry()
     const QString newKey = moved->SQLDateTime();
     if (newKey == oldKey) {
         // Written differently, the same moment: no move.
-        engine.TimeEntries->SetEntry(oldKey, activityId, entry, *duration);
-        const bool written = engine.TimeDatabaseUsable() && !db->Error();
+        const bool written = engine.TimeEntries->SetEntry(oldKey, activityId, entry, *duration);
         db->SQLExecute(QStringLiteral("COMMIT"));
         if (written)
             ShowSaved(*duration);
         return written;
     }
+    // The store refuses and says so. Asked before the look for another
+    // entry at the new moment: that look and the move read the same file.
+    if (!engine.TimeEntries->WritableInPlace())
+        return false;
     if (!engine.TimeDatabaseUsable()) {
-        // The store refuses and says so.
         engine.TimeEntries->SetEntry(newKey, activityId, entry, *duration);
         return false;
     }
@@ -276,11 +277,9 @@ bool tbEntryBrowserRow::DoSaveEntry()
         if (!committed)
             db->SQLExecute(QStringLiteral("ROLLBACK"));
     });
-    engine.TimeEntries->SetEntry(newKey, activityId, entry, *duration);
-    if (db->Error())
-        return false;  // the store has reported it
-    engine.TimeEntries->DeleteEntry(oldKey);
-    if (db->Error())
+    if (!engine.TimeEntries->SetEntry(newKey, activityId, entry, *duration))
+        return false; // the store has reported it
+    if (!engine.TimeEntries->DeleteEntry(oldKey))
         return false;
     if (!db->SQLExecute(QStringLiteral("COMMIT"))) {
         modDuzuzaririr::TimeEntries::ReportDatabaseError(db);

@@ -1342,9 +1342,8 @@ void tbBrowser::DoSaveEntry()
 
 bool tbBrowser::WriteEntry(Engine &engine, const QString &key, const EntryFields &fields)
 {
-    engine.TimeEntries->SetEntry(
+    const bool written = engine.TimeEntries->SetEntry(
         key, fields.ActivityId, fields.Entry, DurationText::Currency(fields.Duration));
-    const bool written = engine.TimeDB && engine.TimeDatabaseUsable() && !engine.TimeDB->Error();
     if (engine.TimeDB)
         engine.TimeDB->SQLExecute(QStringLiteral("COMMIT"));
     return written;

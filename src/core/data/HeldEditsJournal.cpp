@@ -228,6 +228,9 @@ bool HeldEditsJournal::WriteOne(Engine &engine, const Edit &edit, bool &supersed
 {
     SQLiteDatabase &db = *engine.TimeDB;
     superseded = false;
+    // The row is read from the file it is written to.
+    if (!engine.TimeEntries->WritableInPlace())
+        return false;
     bool exists = false;
     const std::optional<Fields> stored = StoredRow(db, edit.Key, exists);
     if (!stored)
@@ -245,8 +248,8 @@ bool HeldEditsJournal::WriteOne(Engine &engine, const Edit &edit, bool &supersed
         return true;
     }
     if (!moved) {
-        engine.TimeEntries->SetEntry(edit.Key, edit.Now.ActivityId, edit.Now.Entry, edit.Now.Duration);
-        const bool written = engine.TimeDatabaseUsable() && !db.Error();
+        const bool written
+            = engine.TimeEntries->SetEntry(edit.Key, edit.Now.ActivityId, edit.Now.Entry, edit.Now.Duration);
         db.SQLExecute(QStringLiteral("COMMIT"));
         return written;
     }
@@ -261,14 +264,10 @@ bool HeldEditsJournal::WriteOne(Engine &engine, const Edit &edit, bool &supersed
         if (!committed)
             db.SQLExecute(QStringLiteral("ROLLBACK"));
     });
-    engine.TimeEntries->SetEntry(edit.WriteAs, edit.Now.ActivityId, edit.Now.Entry, edit.Now.Duration);
-    if (db.Error())
+    if (!engine.TimeEntries->SetEntry(edit.WriteAs, edit.Now.ActivityId, edit.Now.Entry, edit.Now.Duration))
         return false;
-    if (exists) {
-        engine.TimeEntries->DeleteEntry(edit.Key);
-        if (db.Error())
-            return false;
-    }
+    if (exists && !engine.TimeEntries->DeleteEntry(edit.Key))
+        return false;
     if (!db.SQLExecute(QStringLiteral("COMMIT"))) {
         TimeEntries::ReportDatabaseError(engine.TimeDB);
         return false;

@@ -1423,6 +1423,42 @@ void PrefetchRows(const std::vector<GroupItemPFRef> &rows, size_t next)
                 lines(text->Text().constData(), size_t(text->Text().size()) * sizeof(QChar));
 }
 
+// A row too tall for a page of its own is cut where the page's room for
+// rows ends: below that it was drawn over the page footer and past the
+// sheet's edge, where no one could read it anyway. A growing text keeps the
+// whole lines that fit; its text stays as it was, so an export of the texts
+// (CSV) still holds all of it. What lies wholly below the cut keeps no
+// height and is not drawn.
+void CutRowAt(const GroupItemPF &row, double room)
+{
+    for (const QMR_Zadaru::ItemRef &child : row.Children()) {
+        QMR_Zadaru::Item *const item = child.get();
+        if (QMR_Zadaru::TextItem *const text = QMR_Zadaru::TextItem::Of(item)) {
+            const double top = text->Top();
+            if (top + text->Bounds().Height() <= room)
+                continue;
+            double kept = 0;
+            if (room > top) {
+                const double line
+                    = QMR_Zadaru::TextLayout::Layout(text->OwnFont(), text->Width(), text->Text())
+                          ->LineHeight;
+                kept = line > 0 ? std::floor((room - top) / line) * line : room - top;
+            }
+            text->SetAutoAdjustHeight(false);
+            text->SetTop(std::min(top, room));
+            text->SetHeight(kept);
+        } else if (auto *const box = dynamic_cast<QMR_Zadaru::BoxItem *>(item)) {
+            if (box->Top() + box->Height() <= room)
+                continue;
+            box->SetHeight(std::max(0.0, room - box->Top()));
+            box->SetTop(std::min(box->Top(), room));
+        } else if (auto *const line = dynamic_cast<QMR_Zadaru::LineItem *>(item)) {
+            line->SetY1(std::min(line->Y1(), room));
+            line->SetY2(std::min(line->Y2(), room));
+        }
+    }
+}
+
 }  // namespace
 
 void ReportQMR::ApplyRowsToPage()
@@ -1453,7 +1489,7 @@ void ReportQMR::ApplyRowsToPage()
         if (!breakSeen && TextIs(row->GroupType, "Break"))
             breakSeen = true;
         const auto &coloured = row->ColouredWhenMade();
-        const double height = coloured ? coloured->height : ApplyRowColoring(row);
+        double height = coloured ? coloured->height : ApplyRowColoring(row);
         if (row->RepeatEachPage)
             repeats->SetValue(row->Index, Variant(CloneRow(row)));
         row->SetLeft(dLeftMarginPt);
@@ -1464,6 +1500,11 @@ void ReportQMR::ApplyRowsToPage()
             page = CreateNewPage(y, rowLimit, i, false);
             lastValues->Clear();
             y = RepeatEachPage(page, row->Index, WholePoints(y), repeats);
+        }
+        // Still too tall on a page of its own.
+        if (y + height > rowLimit) {
+            CutRowAt(*row, rowLimit - y);
+            height = std::max(0.0, rowLimit - y);
         }
         row->SetTop(y);
         y += height;

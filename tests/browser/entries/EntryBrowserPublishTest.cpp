@@ -102,27 +102,37 @@ TEST_F(EntryBrowserPublishTest, TheOutcomeFollowsTheExitCode)
     const QString unknown = QStringLiteral("An unknown error occurred. Please see the application log for more details.");
     // The box names the bundle and, where the run knows it, the cause.
     const QString reported = errors + QStringLiteral("\n\nBundle \"EntryRecorder\" reported an error.");
+    const QString unreported = errors
+        + QStringLiteral("\n\nBundle \"EntryRecorder\": the script ended without calling ScriptComplete.");
     const QString exitCode2 = unknown + QStringLiteral("\n\nBundle \"EntryRecorder\" ended with exit code 2.");
     const QString notCompiled = errors
         + QStringLiteral("\n\nBundle \"EntryBroken\": Script compiler error 11 at line 2 column 1: This item does not "
                          "exist.");
+    // The progress window's last line says what the box says.
     const struct {
         const char *destination, *exitCode, *showBox;
         QStringList dialogs;
         const char *logged;
         bool logWindow;
+        const char *status;
     } cases[] = {
-        {"Office", "0", "0", {"Publishing complete."}, "Publishing complete.", false},
-        {"Office", "0", "1", {"The recorder has your week.", "Publishing complete."}, "Publishing complete.", false},
-        {"Office", "1", "0", {reported}, nullptr, true},
-        {"Office", "1", "1", {"The recorder has your week."}, nullptr, true},
-        {"Office", "-1", "0", {}, "Publishing aborted by user or script.", false},
-        {"Office", "2", "0", {exitCode2}, "An unknown error occurred. Please see the application log for more details.",
-         true},
-        {"Office", "2", "1", {"The recorder has your week."},
-         "An unknown error occurred. Please see the application log for more details.", true},
-        {"Office", "none", "0", {reported}, nullptr, true},  // a script that never says
-        {"Broken", "0", "0", {notCompiled}, nullptr, true},  // a script that does not compile
+        { "Office", "0", "0", { "Publishing complete." }, "Publishing complete.", false,
+            "entry:publish done" },
+        { "Office", "0", "1", { "The recorder has your week.", "Publishing complete." },
+            "Publishing complete.", false, "entry:publish done" },
+        { "Office", "1", "0", { reported }, nullptr, true, "entry:publish failed" },
+        { "Office", "1", "1", { "The recorder has your week." }, nullptr, true, "entry:publish failed" },
+        { "Office", "-1", "0", {}, "Publishing aborted by user or script.", false, "entry:publish stopped" },
+        { "Office", "2", "0", { exitCode2 },
+            "An unknown error occurred. Please see the application log for more details.", true,
+            "entry:publish failed" },
+        { "Office", "2", "1", { "The recorder has your week." },
+            "An unknown error occurred. Please see the application log for more details.", true,
+            "entry:publish failed" },
+        { "Office", "none", "0", { unreported }, nullptr, true,
+            "entry:publish failed" }, // a script that never says
+        { "Broken", "0", "0", { notCompiled }, nullptr, true,
+            "entry:publish failed" }, // one that does not compile
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.destination) + " " + c.exitCode + " " + c.showBox);
@@ -157,6 +167,11 @@ TEST_F(EntryBrowserPublishTest, TheOutcomeFollowsTheExitCode)
                 << outcome.toStdString();
         EXPECT_EQ(tbLog::Existing() != nullptr, c.logWindow);
         EXPECT_FALSE(panel.btnPublish->isEnabled());
+        const auto *manager = static_cast<tbBundleManager *>(E().BundleManager.get());
+        const tbBundleRef ran = manager->Bundle(QString::fromLatin1(bundle));
+        ASSERT_TRUE(ran);
+        ASSERT_FALSE(ran->StatusLines().isEmpty());
+        EXPECT_EQ(ran->StatusLines().last(), QString::fromLatin1(c.status));
 
         delete tbEntryBrowser::Existing();
         ASSERT_TRUE(E().TimeDB->SQLExecute(QStringLiteral("DELETE FROM entries")));

@@ -21,6 +21,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -306,7 +307,11 @@ TEST_F(EntryBrowserWindowTest, OneWindowOpensOnTheMainScreenAndClosesForGood)
     E().WeekStart = 2;
     tbEntryBrowser &window = OpenWeek(QStringLiteral("2024-03-04 - 2024-03-10"));
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    EXPECT_EQ(window.pos(), QPoint(int(screen.width() * 0.25), int(screen.height() * 0.25)));
+    // A quarter of the screen in, unless the window (never narrower than 825)
+    // would then reach past the right edge, as on this 800-wide screen: it
+    // then ends at that edge, or starts at the left one.
+    const int left = std::max(0, std::min(int(screen.width() * 0.25), screen.width() - window.width()));
+    EXPECT_EQ(window.pos(), QPoint(left, int(screen.height() * 0.25)));
     EXPECT_GE(window.width(), 825);
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Tarrowby Zizazoduvud - Entry Browser"));
 

@@ -1,6 +1,7 @@
 #include "EngineProbe.h"
 
 #include "reports/engine/GroupItemPF.h"
+#include "reports/model/LineItem.h"
 #include "reports/model/MetadataArray.h"
 #include "reports/model/Page.h"
 #include "reports/model/RectItem.h"
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <limits>
 
@@ -283,12 +285,64 @@ TEST_F(PageLayoutTest, ForcedBreaksStartAfterTheFirstVisibleBreakRow)
     }
 }
 
-TEST_F(PageLayoutTest, ATooTallRowTakesAPageOfItsOwnAndRunsPastTheLimit)
+TEST_F(PageLayoutTest, ATooTallRowTakesAPageOfItsOwnAndIsCutAtTheLimit)
 {
     engine.aroRows = {rowOf(QStringLiteral("Body"), 30), rowOf(QStringLiteral("Body"), 150),
                       rowOf(QStringLiteral("Body"), 30)};
     engine.ApplyRowsToPage();
     EXPECT_EQ(tops(), (std::vector<std::vector<double>>{{0}, {0}, {0}}));
+    EXPECT_EQ(engine.aroRows[1]->Bounds().Height(), 100);
+    EXPECT_EQ(engine.aroRows[2]->Bounds().Height(), 30);
+}
+
+// The children of a row too tall for its page, cut at the page's limit for
+// rows: a growing text keeps the whole lines that fit and all its text,
+// shapes and lines end at the limit, what lay below it keeps no height;
+// what ends above it stays as it was.
+TEST_F(PageLayoutTest, ACutRowKeepsWholeLinesAndEndsItsShapesAtTheLimit)
+{
+    engine.dPageHeightPt = 200;
+    engine.dTopMarginPt = 10;
+    engine.dBottomMarginPt = 10;
+    // No page header: rows run from 10 down to 180 (170 points of room).
+    QStringList words;
+    for (int i = 1; i <= 300; ++i)
+        words << QStringLiteral("w%1").arg(i);
+    GroupItemPFRef row = rowOf(QStringLiteral("Body"), 0);
+    auto note = std::make_shared<TextItem>(words.join(QLatin1Char(' ')), 20, 5, 100, 14);
+    note->SetAutoAdjustHeight(true);
+    note->SetWrapLines(true);
+    auto beside = std::make_shared<TextItem>(QStringLiteral("3.00"), 130, 5, 40, 14);
+    auto frame = std::make_shared<RectItem>(0, 0, 200, 400);
+    auto below = std::make_shared<TextItem>(QStringLiteral("under the note"), 20, 300, 100, 14);
+    auto rule = std::make_shared<LineItem>(10, 0, 10, 400);
+    auto bottomRule = std::make_shared<LineItem>(0, 399, 200, 399);
+    for (const ItemRef &child : std::vector<ItemRef> { note, beside, frame, below, rule, bottomRule })
+        row->Append(child);
+    const double lineHeight = TextLayout::Layout(note->OwnFont(), 100, note->Text())->LineHeight;
+    ASSERT_GT(lineHeight, 5);
+    ASSERT_GT(note->Bounds().Height(), 1000);
+    engine.aroRows = { row, rowOf(QStringLiteral("Body"), 20) };
+    engine.ApplyRowsToPage();
+    // The first page is closed before it holds a row, as for any row too
+    // tall for the room left.
+    ASSERT_EQ(tops(), (std::vector<std::vector<double>> { {}, { 10 }, { 10 } }));
+
+    const auto box = [](const ItemRef &item) {
+        const QMR_Zadaru::Rect r = item->Bounds();
+        return std::vector<double> { r.Left(), r.Top(), r.Width(), r.Height() };
+    };
+    const double lines = std::floor(165 / lineHeight);
+    EXPECT_EQ(box(note), (std::vector<double> { 20, 5, 100, lines * lineHeight }));
+    EXPECT_EQ(note->Text(), words.join(QLatin1Char(' ')));
+    EXPECT_EQ(box(beside), (std::vector<double> { 130, 5, 40, 14 }));
+    EXPECT_EQ(box(frame), (std::vector<double> { 0, 0, 200, 170 }));
+    EXPECT_EQ(below->Bounds().Top(), 170);
+    EXPECT_EQ(below->Bounds().Height(), 0);
+    EXPECT_EQ(below->Text(), QStringLiteral("under the note"));
+    EXPECT_EQ((std::vector<double> { rule->Y1(), rule->Y2(), bottomRule->Y1(), bottomRule->Y2() }),
+        (std::vector<double> { 0, 170, 170, 170 }));
+    EXPECT_EQ(row->Bounds().Height(), 170);
 }
 
 TEST_F(PageLayoutTest, ABreakThatAlsoOverflowsChangesPageTwice)

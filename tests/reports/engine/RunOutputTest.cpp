@@ -10,6 +10,9 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QImage>
+
+#include <algorithm>
 
 namespace {
 
@@ -219,6 +222,124 @@ TEST_F(RunOutputTest, BodyRowsStandOnOneBackgroundAsHighAsTheirTexts)
     EXPECT_GT(grown, 3);
     EXPECT_GT(even, 0);
     EXPECT_GT(odd, 0);
+}
+
+// An entry whose note of several thousand characters grows its row past a
+// whole page: the row gets a page of its own and is cut where the page's
+// room for rows ends, at a whole line. Read back from the PDF as pdftoppm
+// draws it and as pdftotext places its words: below that limit stand only
+// the page footer's words, and the bottom margin is blank, on every page;
+// the note shows its first lines in order, up to the last line that fits.
+// The CSV keeps the whole note.
+TEST_F(RunOutputTest, ARowTallerThanAPageIsCutAboveThePageFooter)
+{
+    constexpr int kWords = 800;
+    ASSERT_NO_FATAL_FAILURE(
+        execute(QStringLiteral("UPDATE entries SET entry = (WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL "
+                               "SELECT i + 1 FROM n WHERE i < %1) "
+                               "SELECT group_concat(printf('w%04d', i), ' ') FROM n) WHERE entry = 'e2-05'")
+                    .arg(kWords)));
+    QString definition = Definition();
+    const QString entry = QStringLiteral(R"("Alias": "entries.entry",)");
+    ASSERT_TRUE(definition.contains(entry));
+    definition.replace(entry, entry + QStringLiteral(R"( "canGrow": true,)"));
+    const QString body = QStringLiteral(R"("type": "Body", "index": 2, "top": 50, "height": 16,)");
+    ASSERT_TRUE(definition.contains(body));
+    definition.replace(body, body + QStringLiteral(R"( "fillcolor": "&cF0F0F000",)"));
+    ASSERT_TRUE(definition.endsWith(QStringLiteral("]}]}")));
+    definition.chop(2);
+    definition += QStringLiteral(R"(, {"type": "Footer", "index": 4, "top": 100, "height": 20,
+        "Items": [{"type": "text", "uid": "F", "data": "Footer", "position": [0, 0, 100, 14]}]}]})");
+    // 300 high, margins 20, a footer 20 high: rows end at 260 at the latest,
+    // the footer stands from 260 to 280.
+    constexpr int kRowLimit = 260, kFooterBottom = 280;
+
+    ReportQMR engine(designerWrapper(), Json(definition));
+    ReportQMR::PageArrayRef pages;
+    run(engine, &pages);
+    ASSERT_TRUE(pages);
+    const auto document = DocumentOf(*pages);
+    const QString folder = TestEnvironment::NewFolder(QStringLiteral("tall"));
+    const QString pdf = QDir(folder).filePath(QStringLiteral("run.pdf"));
+    {
+        QMR_ZadaruDynaPDF::Renderer renderer(pdf);
+        document->Render(&renderer, Plain());
+    }
+    const qint64 n = document->PageCount();
+    ASSERT_GE(n, 4);
+    const QRegularExpression wordBox(QStringLiteral(
+        R"X(<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="([0-9.]+)" yMax="([0-9.]+)">([^<]*)</word>)X"));
+    QStringList noteWords;
+    QString whole;
+    for (qint64 k = 1; k <= n; ++k) {
+        SCOPED_TRACE(k);
+        const QString boxes = RunTool(QStringLiteral("pdftotext"),
+            { QStringLiteral("-bbox"), QStringLiteral("-f"), QString::number(k), QStringLiteral("-l"),
+                QString::number(k), pdf, QStringLiteral("-") });
+        const QImage sheet = [&] {
+            const QString prefix = QDir(folder).filePath(QStringLiteral("page%1").arg(k));
+            RunTool(QStringLiteral("pdftoppm"),
+                { QStringLiteral("-r"), QStringLiteral("72"), QStringLiteral("-f"), QString::number(k),
+                    QStringLiteral("-l"), QString::number(k), QStringLiteral("-png"),
+                    QStringLiteral("-singlefile"), pdf, prefix });
+            return QImage(prefix + QStringLiteral(".png")).convertToFormat(QImage::Format_RGB32);
+        }();
+        ASSERT_EQ(sheet.size(), QSize(400, 300));
+        QList<QRect> footerWords;
+        int footers = 0;
+        for (auto it = wordBox.globalMatch(boxes); it.hasNext();) {
+            const QRegularExpressionMatch word = it.next();
+            const QString text = word.captured(5);
+            whole += text + QLatin1Char(' ');
+            const double bottom = word.captured(4).toDouble();
+            if (text.startsWith(QLatin1Char('w'))) {
+                // The line the cut goes through is in the PDF, clipped away:
+                // the pixels below tell whether anything of it shows.
+                if (bottom <= kRowLimit)
+                    noteWords << text;
+            } else if (text == QLatin1String("Footer")) {
+                ++footers;
+                footerWords << QRect(
+                    QPoint(int(word.captured(1).toDouble()) - 1, int(word.captured(2).toDouble()) - 1),
+                    QPoint(int(word.captured(3).toDouble()) + 1, int(word.captured(4).toDouble()) + 1));
+            } else {
+                EXPECT_LE(bottom, kRowLimit) << text.toStdString();
+            }
+        }
+        EXPECT_EQ(footers, 1);
+        // Below the rows: the footer's word on white, then the blank margin.
+        // (A box ending on the limit has its outline on the limit's line.)
+        int marks = 0;
+        for (int y = kRowLimit + 1; y < sheet.height(); ++y)
+            for (int x = 0; x < sheet.width(); ++x)
+                if (sheet.pixel(x, y) != qRgb(255, 255, 255)
+                    && !(y < kFooterBottom
+                        && std::any_of(footerWords.begin(), footerWords.end(),
+                            [&](const QRect &r) { return r.contains(x, y); })))
+                    ++marks;
+        EXPECT_EQ(marks, 0);
+    }
+    // The note's first lines, in order and none left out, up to a cut at a
+    // line's end (three or four words a line: at least ten lines fit).
+    ASSERT_GE(noteWords.size(), 30);
+    ASSERT_LT(noteWords.size(), kWords);
+    for (qsizetype i = 0; i < noteWords.size(); ++i)
+        EXPECT_EQ(noteWords[i], QStringLiteral("w%1").arg(i + 1, 4, 10, QLatin1Char('0')));
+    // Every other entry is printed, the one after the note on a later page.
+    for (const QStringList &row : ExpectedRows()) {
+        if (!row[0].startsWith(QLatin1Char('w'))) {
+            EXPECT_TRUE(whole.contains(row[0] + QLatin1Char(' '))) << row[0].toStdString();
+        }
+    }
+
+    const QString csv = QDir(folder).filePath(QStringLiteral("run.csv"));
+    {
+        CSVRenderer renderer(csv);
+        document->Render(&renderer, Plain());
+    }
+    const QString text = QString::fromUtf8(ReadAll(csv));
+    EXPECT_TRUE(text.contains(QStringLiteral("w0001 w0002")));
+    EXPECT_TRUE(text.contains(QStringLiteral("w0799 w0800")));
 }
 
 }  // namespace
