@@ -374,6 +374,25 @@ private:
     qint64 m_secondToAll = 0, m_toAll = 0;
 };
 
+// Calls `visit(glyph, value, first)` for each glyph of the ranges of a
+// coverage or class definition table of the second format: each range its
+// first and last glyph and a value (the coverage index of its first glyph,
+// or the class of all of them).
+template <class Visit> void forEachInRanges(const Table &t, qint64 at, Visit visit)
+{
+    const quint16 ranges = t.u16(at + 2);
+    for (quint32 i = 0; i < ranges; ++i) {
+        const quint16 first = t.u16(at + 4 + 6 * i);
+        const quint16 last = t.u16(at + 6 + 6 * i);
+        const quint16 value = t.u16(at + 8 + 6 * i);
+        if (last < first)
+            refuse("a range of glyphs runs backwards");
+        t.spend(last - first);
+        for (quint32 g = first; g <= last; ++g)
+            visit(g, value, first);
+    }
+}
+
 // Calls `visit(index, glyph)` for the glyphs of a coverage table, each with
 // its index in the coverage.
 template <class Visit> void forEachCovered(const Table &t, qint64 at, Visit visit)
@@ -384,17 +403,8 @@ template <class Visit> void forEachCovered(const Table &t, qint64 at, Visit visi
         for (quint32 i = 0; i < count; ++i)
             visit(i, t.u16(at + 4 + 2 * i));
     } else if (format == 2) {
-        const quint16 ranges = t.u16(at + 2);
-        for (quint32 i = 0; i < ranges; ++i) {
-            const quint16 first = t.u16(at + 4 + 6 * i);
-            const quint16 last = t.u16(at + 6 + 6 * i);
-            const quint16 start = t.u16(at + 8 + 6 * i);
-            if (last < first)
-                refuse("a coverage range runs backwards");
-            t.spend(last - first);
-            for (quint32 g = first; g <= last; ++g)
-                visit(start + (g - first), g);
-        }
+        forEachInRanges(t, at,
+            [&](quint32 glyph, quint32 start, quint32 first) { visit(start + (glyph - first), glyph); });
     } else {
         refuse("a coverage table of an unknown format");
     }
@@ -411,17 +421,7 @@ template <class Visit> void forEachClassed(const Table &t, qint64 at, Visit visi
         for (quint32 i = 0; i < count; ++i)
             visit(start + i, t.u16(at + 6 + 2 * i));
     } else if (format == 2) {
-        const quint16 ranges = t.u16(at + 2);
-        for (quint32 i = 0; i < ranges; ++i) {
-            const quint16 first = t.u16(at + 4 + 6 * i);
-            const quint16 last = t.u16(at + 6 + 6 * i);
-            const quint16 value = t.u16(at + 8 + 6 * i);
-            if (last < first)
-                refuse("a class range runs backwards");
-            t.spend(last - first);
-            for (quint32 g = first; g <= last; ++g)
-                visit(g, value);
-        }
+        forEachInRanges(t, at, [&](quint32 glyph, quint32 value, quint32) { visit(glyph, value); });
     } else {
         refuse("a class definition of an unknown format");
     }
