@@ -31,8 +31,10 @@ set(TB_UNITY_SKIP
   ScriptAreaTest.cpp
   ScriptOps.cpp
   ServerKindReadersTest.cpp
+  SmallScreenTest.cpp
   TimeDatabaseTest.cpp
   TimeEntriesTest.cpp
+  UnhandledException.cpp
   mDesignerStrings.cpp
   tbBundleJson.cpp
   tbDuzuzaririrTest.cpp

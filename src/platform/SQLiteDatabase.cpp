@@ -188,6 +188,23 @@ void SQLiteDatabase::Close()
     }
 }
 
+bool SQLiteDatabase::FileMoved() const
+{
+    std::lock_guard lock(m_state->mutex);
+    if (!m_state->db)
+        return false;
+    int moved = 0;
+    if (sqlite3_file_control(m_state->db, "main", SQLITE_FCNTL_HAS_MOVED, &moved) != SQLITE_OK)
+        return false;
+    return moved != 0;
+}
+
+bool SQLiteDatabase::InTransaction() const
+{
+    std::lock_guard lock(m_state->mutex);
+    return m_state->db && sqlite3_get_autocommit(m_state->db) == 0;
+}
+
 bool SQLiteDatabase::SQLExecute(const QString &sql)
 {
     return SQLExecute(sql, {});

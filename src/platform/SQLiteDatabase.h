@@ -62,6 +62,12 @@ public:
     bool Connect();
     bool IsConnected() const;
     void Close();
+    // True when the open connection's file is no longer the one at its path:
+    // it was deleted or renamed (its folder with it), or another file took
+    // its name. False for a closed or in-memory connection.
+    bool FileMoved() const;
+    // True while a transaction begun on the connection is not yet ended.
+    bool InTransaction() const;
 
     // Runs every statement of the text in turn, stopping at the first failure.
     // The values, when given, are bound to the "?" of the (single) statement.

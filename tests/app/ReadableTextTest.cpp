@@ -5,6 +5,7 @@
 // home) for a person to look at.
 #include "core/EngineTestHelper.h"
 #include "support/CutText.h"
+#include "support/ShownWindows.h"
 #include "support/TestEnvironment.h"
 
 #include "browser/screenshots/tbBrowser.h"
@@ -34,26 +35,10 @@
 
 namespace {
 
-// The X server maps and draws the window (bounded).
-void Expose(QWidget *window)
-{
-    window->show();
-    QElapsedTimer waited;
-    waited.start();
-    while (waited.elapsed() < 5000) {
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-        if (window->windowHandle() && window->windowHandle()->isExposed())
-            break;
-    }
-    QApplication::processEvents();
-}
-
-void KeepPicture(QWidget *window, const QString &name)
-{
-    const QString folder = qEnvironmentVariable("TB_SCREENSHOT_DIR", TestEnvironment::HomeFolder());
-    QDir().mkpath(folder);
-    window->grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
-}
+using ShownWindows::Expose;
+using ShownWindows::KeepPicture;
+using ShownWindows::OpenPreferences;
+using ShownWindows::WindowCase;
 
 // A day's capture in the capture tree, so the screenshot browser shows its
 // whole tool bar and entry fields.
@@ -68,26 +53,6 @@ void WriteCapture(const QDate &day, int hour)
     QImage picture(320, 200, QImage::Format_RGB32);
     picture.fill(QColor(60, 90, 120));
     ASSERT_TRUE(picture.save(folder + QStringLiteral("/%1-5-00_disp-1_pos0x0.jpg").arg(hour), "JPEG", 80));
-}
-
-// One window as the user sees it: how to open it (returns the window to
-// check, which the case then owns or leaves to its own close) and a name for
-// its picture.
-struct WindowCase {
-    const char *name;
-    std::function<QWidget *(std::unique_ptr<QWidget> &owned)> open;
-};
-
-QWidget *OpenPreferences(int tab)
-{
-    tbPreferences &window = tbPreferences::Instance();
-    window.Show();
-    window.ShowTab(tab);
-    if (tab == tbPreferences::EntryPublishing)
-        window.lstPublishTargets->setCurrentRow(0);
-    if (tab == tbPreferences::Activities)
-        window.lstActivities->setCurrentRow(0);
-    return &window;
 }
 
 QWidget *OpenBugReporter(std::unique_ptr<QWidget> &owned, int page)
@@ -117,14 +82,7 @@ QWidget *OpenFeatureRequest(std::unique_ptr<QWidget> &owned)
 }
 
 const WindowCase kWindows[] = {
-    {"status-window",
-     [](std::unique_ptr<QWidget> &) -> QWidget * {
-         Engine &engine = *App().Engine;
-         engine.InitForeground();
-         engine.CreateMenu();
-         engine.CreateStatusItem();  // Xvfb has no system tray
-         return engine.StatusWindow.get();
-     }},
+    {"status-window", [](std::unique_ptr<QWidget> &) { return ShownWindows::OpenStatusWindow(); }},
     {"preferences-settings", [](std::unique_ptr<QWidget> &) { return OpenPreferences(0); }},
     {"preferences-publishing", [](std::unique_ptr<QWidget> &) { return OpenPreferences(1); }},
     {"preferences-activities", [](std::unique_ptr<QWidget> &) { return OpenPreferences(2); }},

@@ -20,6 +20,7 @@
 #include "platform/MessageBox.h"
 #include "platform/SQLiteDatabase.h"
 #include "platform/ScopeGuard.h"
+#include "platform/ScreenFit.h"
 #include "platform/Text.h"
 #include "platform/TextFit.h"
 
@@ -231,6 +232,9 @@ void tbEntryBrowser::Open()
         move(area.x() + int(area.width() * 0.25), area.y() + int(area.height() * 0.25));
         resize(int(area.width() * 0.5), int(area.height() * 0.5));
     }
+    // Half a small screen is less than the window's minimum, which would
+    // then reach past the screen's right edge.
+    ScreenFit::KeepOnScreen(this);
     RefreshColors();
     show();
     LayoutContent();
@@ -337,7 +341,11 @@ void tbEntryBrowser::LayoutContent()
     const int dh = h - kLayoutHeight;
     // Locked top, right and bottom; UpdateScrollbar fits it to the panel.
     ScrollBar1->setGeometry(w - s, ScrollBar1->y(), s, std::max(0, 393 + dh));
-    lblNoSelection->setGeometry(221, 153, std::max(0, 438 + dw), std::max(0, 107 + dh));
+    // The content area is shorter than the designed one by the tool bar: at
+    // the least heights the label would lose all but a sliver of its text.
+    const int labelWidth = std::max(0, 438 + dw);
+    lblNoSelection->setGeometry(221, 153, labelWidth,
+                                std::max({0, 107 + dh, lblNoSelection->heightForWidth(labelWidth)}));
     RowArea->setGeometry(0, t + kHeaderHeight, std::max(0, w - s), std::max(0, h - kPanelHeight - t - kHeaderHeight));
     if (Header)
         Header->setGeometry(0, t, w - s, kHeaderHeight);

@@ -186,6 +186,7 @@ bool tbEntryBrowserRow::DoSaveEntry()
 {
     Engine &engine = *App().Engine;
     const std::shared_ptr<SQLiteDatabase> db = engine.TimeDB;
+    const std::optional<modDuzuzaririr::HeldEditsJournal::Edit> held = HeldEdit();
     // Cleared by a save that is written; a refusal puts the fields back.
     m_saveFailed = true;
     // Whatever the outcome, the journal of held edits follows the window.
@@ -197,6 +198,19 @@ bool tbEntryBrowserRow::DoSaveEntry()
     // focus is no new edit and must not try the same write a second time
     // behind the box (a locked database would hold the window once more).
     const FlagGuard saving(m_saving);
+
+    // An edit held since its save was refused is written only over the
+    // entry as it stood when it was made: one saved meanwhile from another
+    // window is newer, and stays.
+    if (held) {
+        const auto check = modDuzuzaririr::HeldEditsJournal::CheckHeld(engine, *held);
+        if (!check.Read)
+            return false;
+        if (check.Superseded) {
+            DropHeldEdit(*held);
+            return false;
+        }
+    }
 
     const int index = popActivity->currentIndex();
     const qint64 activityId = index >= 0 ? popActivity->itemData(index).toLongLong() : StoredActivityId;
@@ -219,8 +233,7 @@ bool tbEntryBrowserRow::DoSaveEntry()
     }
 
     if (typed == oldKey.left(16)) {
-        engine.TimeEntries->SetEntry(oldKey, activityId, entry, *duration);
-        const bool written = engine.TimeDatabaseUsable() && !db->Error();
+        const bool written = engine.TimeEntries->SetEntry(oldKey, activityId, entry, *duration);
         // Writes here are not held in a transaction; the commit does no harm.
         db->SQLExecute(QStringLiteral("COMMIT"));
         if (written)
@@ -238,15 +251,17 @@ bool tbEntryBrowserRow::DoSaveEntry()
     const QString newKey = moved->SQLDateTime();
     if (newKey == oldKey) {
         // Written differently, the same moment: no move.
-        engine.TimeEntries->SetEntry(oldKey, activityId, entry, *duration);
-        const bool written = engine.TimeDatabaseUsable() && !db->Error();
+        const bool written = engine.TimeEntries->SetEntry(oldKey, activityId, entry, *duration);
         db->SQLExecute(QStringLiteral("COMMIT"));
         if (written)
             ShowSaved(*duration);
         return written;
     }
+    // The store refuses and says so. Asked before the look for another
+    // entry at the new moment: that look and the move read the same file.
+    if (!engine.TimeEntries->WritableInPlace())
+        return false;
     if (!engine.TimeDatabaseUsable()) {
-        // The store refuses and says so.
         engine.TimeEntries->SetEntry(newKey, activityId, entry, *duration);
         return false;
     }
@@ -276,11 +291,9 @@ bool tbEntryBrowserRow::DoSaveEntry()
         if (!committed)
             db->SQLExecute(QStringLiteral("ROLLBACK"));
     });
-    engine.TimeEntries->SetEntry(newKey, activityId, entry, *duration);
-    if (db->Error())
-        return false;  // the store has reported it
-    engine.TimeEntries->DeleteEntry(oldKey);
-    if (db->Error())
+    if (!engine.TimeEntries->SetEntry(newKey, activityId, entry, *duration))
+        return false; // the store has reported it
+    if (!engine.TimeEntries->DeleteEntry(oldKey))
         return false;
     if (!db->SQLExecute(QStringLiteral("COMMIT"))) {
         modDuzuzaririr::TimeEntries::ReportDatabaseError(db);
@@ -309,6 +322,26 @@ std::optional<modDuzuzaririr::HeldEditsJournal::Edit> tbEntryBrowserRow::HeldEdi
         return std::nullopt;
     return modDuzuzaririr::HeldEditsJournal::Edit { oldKey, moved->SQLDateTime(),
         { m_loaded.ActivityId, m_loaded.Entry, StoredDuration }, { now.ActivityId, now.Entry, *duration } };
+}
+
+void tbEntryBrowserRow::DropHeldEdit(const modDuzuzaririr::HeldEditsJournal::Edit &edit)
+{
+    {
+        const FlagGuard updating(UpdatingEntry);
+        txtEntry->setText(m_loaded.Entry);
+        txtDate->setText(m_loaded.Date);
+        txtStartTime->setText(m_loaded.Start);
+        txtDuration->setText(m_loadedDurationText);
+        modDuzuzaririr::ShowActivity(popActivity, m_loaded.ActivityId);
+    }
+    m_saveFailed = false;
+    if (tbEntryBrowser *window = tbEntryBrowser::Existing())
+        window->JournalHeldEdits();
+    modDuzuzaririr::HeldEditsJournal::TellSuperseded(*App().Engine, { edit }, false);
+    // The row shows the entry as stored now once the week is read again,
+    // later: the read may rebuild the rows, this one with them.
+    if (tbEntryBrowser *window = tbEntryBrowser::Existing())
+        QTimer::singleShot(0, window, [window] { window->RereadWeek(); });
 }
 
 void tbEntryBrowserRow::RestoreField(QLineEdit *field, const QString &text)

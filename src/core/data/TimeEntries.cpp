@@ -104,15 +104,36 @@ void TimeEntries::ReportDatabaseError(const std::shared_ptr<SQLiteDatabase> &db)
 
 TimeEntries::TimeEntries(std::shared_ptr<SQLiteDatabase> db) : m_db(std::move(db)) {}
 
-void TimeEntries::SetEntry(const QString &dateTime, qint64 activityId, const QString &entry, double duration)
+bool TimeEntries::WritableInPlace()
 {
+    Engine *engine = App().Engine.get();
+    if (!engine || engine->TimeDB != m_db || engine->KeepTimeDatabaseInPlace())
+        return true;
+    const QString why = engine->TimeDatabaseMovedWhy();
+    s_lastRefusal = { why, QStringLiteral("once time.db can be made there again") };
+    // On disk before a box waits for the user, where the folder allows.
+    if (engine->HeldEdits)
+        engine->HeldEdits->Refresh();
+    // Nothing has gone wrong in here: the log window with its call for a bug
+    // report stays shut.
+    if (s_refusalBoxShown)
+        CoreDialogs::Alert(QStringLiteral("The entry could not be saved: ") + why
+            + QStringLiteral(".\n\nYour edit is kept and is written again when you next leave the entry or "
+                             "close the window."));
+    return false;
+}
+
+bool TimeEntries::SetEntry(const QString &dateTime, qint64 activityId, const QString &entry, double duration)
+{
+    if (!WritableInPlace())
+        return false;
     // A file that is not a time database is never written into.
     if (Engine *engine = App().Engine.get(); engine && engine->TimeDB == m_db && !engine->TimeDatabaseUsable()) {
         NoteRefusal(0, QString());
         engine->Log(QStringLiteral("APP"),
             QStringLiteral("Error: the time database is not usable; the entry was not saved"),
             s_refusalBoxShown);
-        return;
+        return false;
     }
     auto statement = CreateQueryTBS(
         m_db,
@@ -121,23 +142,29 @@ void TimeEntries::SetEntry(const QString &dateTime, qint64 activityId, const QSt
         {3, 1, 3, 2, 1, 3, 2}, {dateTime, activityId, entry, duration, activityId, entry, duration});
     if (statement)
         statement->SQLExecute();
-    if (m_db->Error())
-        ReportDatabaseError(m_db);
+    if (!m_db->Error())
+        return true;
+    ReportDatabaseError(m_db);
+    return false;
 }
 
-void TimeEntries::DeleteEntry(const QString &dateTime)
+bool TimeEntries::DeleteEntry(const QString &dateTime)
 {
+    if (!WritableInPlace())
+        return false;
     if (Engine *engine = App().Engine.get(); engine && engine->TimeDB == m_db && !engine->TimeDatabaseUsable()) {
         NoteRefusal(0, QString());
         engine->Log(QStringLiteral("APP"),
             QStringLiteral("Error: the time database is not usable; nothing was deleted"), s_refusalBoxShown);
-        return;
+        return false;
     }
     auto statement = CreateQueryTBS(m_db, QStringLiteral("DELETE FROM entries WHERE dateTime = ?"), {3}, {dateTime});
     if (statement)
         statement->SQLExecute();
-    if (m_db->Error())
-        ReportDatabaseError(m_db);
+    if (!m_db->Error())
+        return true;
+    ReportDatabaseError(m_db);
+    return false;
 }
 
 std::shared_ptr<RecordSet> TimeEntries::GetEntries(qint64 start)

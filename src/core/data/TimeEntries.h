@@ -19,9 +19,14 @@ public:
     explicit TimeEntries(std::shared_ptr<SQLiteDatabase> db);
 
     // Inserts the entry, or replaces activity, text and duration (hours) of the
-    // row with that dateTime.
-    void SetEntry(const QString &dateTime, qint64 activityId, const QString &entry, double duration);
-    void DeleteEntry(const QString &dateTime);
+    // row with that dateTime; true when it was written.
+    bool SetEntry(const QString &dateTime, qint64 activityId, const QString &entry, double duration);
+    bool DeleteEntry(const QString &dateTime);
+    // Run by a write of more than one statement before its first (each write
+    // here runs it too): the time database is the file at its path again
+    // when it was taken away (Engine::KeepTimeDatabaseInPlace). False, with
+    // the refusal logged and told as a write's is, when it cannot be.
+    bool WritableInPlace();
     // The entries of the seven calendar days that begin on the local date of
     // `start` (total seconds of Date's scale), joined to their activity, in time
     // order; null when the query failed. A read that another program's lock

@@ -179,6 +179,16 @@ public:
     // True while another program holds "time.db" locked and the engine is
     // still trying to open it (or has given up for this run).
     bool TimeDatabaseLocked() const { return m_timeDatabaseLocked; }
+    // Run before the time database is written. When the file the connection
+    // has open is no longer "time.db" of the data folder (the folder or the
+    // file was deleted or renamed while the program ran), "time.db" is opened
+    // again at its place, made anew with its tables where there is none (and
+    // the data folder with it), so that nothing is written into a file no one
+    // will see again. False when that cannot be done now: the write is then
+    // refused, for the reason TimeDatabaseMovedWhy gives, and the next write
+    // tries again. Meanwhile reads go on from the file that went.
+    bool KeepTimeDatabaseInPlace();
+    QString TimeDatabaseMovedWhy() const { return m_timeDatabaseMovedWhy; }
     // False when the preferences could not be kept safe this run (an unreadable
     // file that could not be moved aside): nothing is saved over it.
     bool PrefsSavingEnabled() const { return m_prefsSavingEnabled; }
@@ -250,6 +260,14 @@ private:
     bool BeginMigration();
     bool ProbeTimeDatabase();
     bool ConnectAndMigrate();
+    // Creates the file of a new time database, for the user alone, and its
+    // tables; false, with SQLite's words for why, when a step failed (the
+    // connection stays open once the file was made).
+    static bool CreateTimeDatabaseFile(SQLiteDatabase &db, QString *why);
+    // Makes the data folder unless it is there; false when it cannot be
+    // made, with the file or folder in the way and why.
+    bool MakeDataFolder(QString *blocking, QString *reason) const;
+    void RetryWhileLocked();
     // The activities table left behind the "activities" setting (a refused
     // write the process did not live to repeat) gets the setting's rows.
     void CatchUpActivityRows();
@@ -292,6 +310,7 @@ private:
     bool m_timeDatabaseUsable = true;
     bool m_activityRowsBehind = false;
     bool m_timeDatabaseLocked = false;
+    QString m_timeDatabaseMovedWhy;
     bool m_migrationOpen = false;
     int m_lockWaitMs = 5000;
     int m_lockRetryMs = 5000;

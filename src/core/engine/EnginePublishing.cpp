@@ -177,6 +177,17 @@ bool Engine::SetActivityRows(const QList<ActivityRow> &rows)
         m_activityRowsBehind = false;
         return true;
     }
+    const auto tell = [this](const QString &why) {
+        m_activityRowsBehind = true;
+        CoreDialogs::Alert(QStringLiteral("The activities could not be written to the time database: ") + why
+            + QStringLiteral(".\n\nNone of them was changed there. Your change is kept in Preferences "
+                             "and written again when you next change the activities or close the "
+                             "Preferences window; until then, publishing and reports see the "
+                             "activities as they were."));
+        return false;
+    };
+    if (!KeepTimeDatabaseInPlace())
+        return tell(m_timeDatabaseMovedWhy);
     const bool begun = TimeDB->SQLExecute(QStringLiteral("BEGIN IMMEDIATE"));
     bool failedRow = false;
     if (begun) {
@@ -198,17 +209,11 @@ bool Engine::SetActivityRows(const QList<ActivityRow> &rows)
             false);
         Log(QStringLiteral("APP"), QStringLiteral("Reporting may be incorrect or fail to work"), false);
     }
-    m_activityRowsBehind = true;
     const QString error = QStringLiteral("Error: ") + QString::number(code) + QStringLiteral(" - ") + message;
     QString why = modDuzuzaririr::TimeEntries::RefusalFor(code, message).Why;
     if (!why.contains(error))
         why += QStringLiteral(" (") + error + QStringLiteral(")");
-    CoreDialogs::Alert(QStringLiteral("The activities could not be written to the time database: ") + why
-        + QStringLiteral(".\n\nNone of them was changed there. Your change is kept in Preferences "
-                         "and written again when you next change the activities or close the "
-                         "Preferences window; until then, publishing and reports see the "
-                         "activities as they were."));
-    return false;
+    return tell(why);
 }
 
 void Engine::CatchUpActivityRows()

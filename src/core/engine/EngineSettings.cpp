@@ -255,22 +255,34 @@ bool Engine::KeepSettingAside(const QString &key, const QString &text)
 
 // ---------------------------------------------------------------- load
 
+bool Engine::MakeDataFolder(QString *blocking, QString *reason) const
+{
+    if (QFileInfo(m_dataFolder).isDir())
+        return true;
+    // It will hold pictures of the user's screens and their time entries:
+    // for the user's eyes only.
+    if (QDir().mkpath(m_dataFolder) && QFileInfo(m_dataFolder).isDir()) {
+        QFile::setPermissions(m_dataFolder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        return true;
+    }
+    QString inTheWay = QFileInfo(m_dataFolder).absoluteFilePath();
+    while (!QFileInfo::exists(inTheWay) && QFileInfo(inTheWay).path() != inTheWay)
+        inTheWay = QFileInfo(inTheWay).path();
+    if (blocking)
+        *blocking = inTheWay;
+    if (reason)
+        *reason = QFileInfo(inTheWay).isDir() ? inTheWay + QStringLiteral(" cannot be written")
+                                              : inTheWay + QStringLiteral(" is not a folder");
+    return false;
+}
+
 void Engine::LoadSettings()
 {
-    if (!QFileInfo(m_dataFolder).isDir()) {
-        QDir().mkpath(m_dataFolder);
-        // It will hold pictures of the user's screens and their time entries:
-        // for the user's eyes only.
-        QFile::setPermissions(m_dataFolder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    }
-    if (!QFileInfo(m_dataFolder).isDir()) {
+    QString blocking;
+    QString reason;
+    if (!MakeDataFolder(&blocking, &reason)) {
         // Not a fault of the program, so the error report that follows is no
         // help on its own: the user is told which folder is in the way.
-        QString blocking = QFileInfo(m_dataFolder).absoluteFilePath();
-        while (!QFileInfo::exists(blocking) && QFileInfo(blocking).path() != blocking)
-            blocking = QFileInfo(blocking).path();
-        const QString reason = QFileInfo(blocking).isDir() ? blocking + QStringLiteral(" cannot be written")
-                                                           : blocking + QStringLiteral(" is not a folder");
         CoreDialogs::Alert(QStringLiteral("The data folder ") + m_dataFolder + QStringLiteral(" cannot be created: ")
                            + reason
                            + QStringLiteral(".\n\nTarrowby Zizazoduvud keeps its settings, captures and time entries "

@@ -56,47 +56,20 @@ void Engine::OpenTimeDatabase()
     TimeDB->SetDatabaseFile(path);
     TimeDB->SetBusyTimeout(m_lockWaitMs);
 
-    if (!QFileInfo::exists(path)) {
-        // Created for the user alone before SQLite opens it; its journal files
-        // take the same mode.
-        QFile(path).open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        if (TimeDB->CreateDatabaseFile()) {
-            // Both tables or neither: a start cut short in between leaves an
-            // empty file, which the next start treats as new.
-            TimeDB->SQLExecute(QStringLiteral("BEGIN TRANSACTION;"));
-            TimeDB->SQLExecute(kEntriesTable);
-            TimeDB->SQLExecute(kMigrationsTable);
-            TimeDB->SQLExecute(QStringLiteral("COMMIT;"));
-        } else {
-            const QString message = QStringLiteral("Could not create time.db: ") + TimeDB->ErrorMessage();
-            tbLog::Instance().ShowAndScrollToBottom();
-            Log(kApp, message, false);
-            CoreDialogs::Alert(message);
-        }
+    QString why;
+    if (!QFileInfo::exists(path) && !CreateTimeDatabaseFile(*TimeDB, &why) && !TimeDB->IsConnected()) {
+        const QString message = QStringLiteral("Could not create time.db: ") + why;
+        tbLog::Instance().ShowAndScrollToBottom();
+        Log(kApp, message, false);
+        CoreDialogs::Alert(message);
     }
     if (QFileInfo::exists(path)) {
         // Files written before were readable by everyone.
         const QFileDevice::Permissions mine = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
         if ((QFile::permissions(path) & ~(mine | QFileDevice::ReadUser | QFileDevice::WriteUser)) != 0)
             QFile::setPermissions(path, mine);
-        if (!ConnectAndMigrate() && TimeDatabaseBusy()) {
-            // Another program holds the file for a moment (a backup, a copy,
-            // a second instance closing): not a reason to give it up for the
-            // whole run.
-            m_timeDatabaseUsable = false;
-            m_timeDatabaseLocked = true;
-            Log(kApp,
-                QStringLiteral("time.db is locked by another program (") + TimeDB->ErrorMessage()
-                    + QStringLiteral("); trying again in the background"),
-                false);
-            TimeDB->Close();
-            m_lockRetriesLeft = 6;
-            m_lockRetryTimer = std::make_unique<QTimer>();
-            m_lockRetryTimer->setSingleShot(true);
-            QObject::connect(m_lockRetryTimer.get(), &QTimer::timeout, m_lockRetryTimer.get(),
-                             [this] { RetryLockedTimeDatabase(); });
-            m_lockRetryTimer->start(m_lockRetryMs);
-        }
+        if (!ConnectAndMigrate() && TimeDatabaseBusy())
+            RetryWhileLocked();
     } else {
         m_timeDatabaseUsable = false;
     }
@@ -104,6 +77,48 @@ void Engine::OpenTimeDatabase()
     // they simply fail.
     TimeDB->SQLExecute(QStringLiteral("PRAGMA foreign_keys=off;"));
     TimeDB->SQLExecute(QStringLiteral("DROP TABLE IF EXISTS jobs"));
+}
+
+bool Engine::CreateTimeDatabaseFile(SQLiteDatabase &db, QString *why)
+{
+    // Created for the user alone before SQLite opens it; its journal files
+    // take the same mode.
+    QFile(db.DatabaseFile())
+        .open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    if (!db.CreateDatabaseFile()) {
+        *why = db.ErrorMessage();
+        return false;
+    }
+    // Both tables or neither: a start cut short in between leaves an empty
+    // file, which the next start treats as new.
+    if (db.SQLExecute(QStringLiteral("BEGIN TRANSACTION;")) && db.SQLExecute(kEntriesTable)
+        && db.SQLExecute(kMigrationsTable) && db.SQLExecute(QStringLiteral("COMMIT;")))
+        return true;
+    // Read before the rollback clears it.
+    *why = db.ErrorMessage();
+    if (db.InTransaction())
+        db.SQLExecute(QStringLiteral("ROLLBACK;"));
+    return false;
+}
+
+void Engine::RetryWhileLocked()
+{
+    // Another program holds the file for a moment (a backup, a copy, a
+    // second instance closing): not a reason to give it up for the whole
+    // run.
+    m_timeDatabaseUsable = false;
+    m_timeDatabaseLocked = true;
+    Log(kApp,
+        QStringLiteral("time.db is locked by another program (") + TimeDB->ErrorMessage()
+            + QStringLiteral("); trying again in the background"),
+        false);
+    TimeDB->Close();
+    m_lockRetriesLeft = 6;
+    m_lockRetryTimer = std::make_unique<QTimer>();
+    m_lockRetryTimer->setSingleShot(true);
+    QObject::connect(
+        m_lockRetryTimer.get(), &QTimer::timeout, m_lockRetryTimer.get(), [this] { RetryLockedTimeDatabase(); });
+    m_lockRetryTimer->start(m_lockRetryMs);
 }
 
 bool Engine::TimeDatabaseBusy() const
@@ -165,6 +180,57 @@ void Engine::RetryLockedTimeDatabase()
     tbLog::Instance().ShowAndScrollToBottom();
     Log(kApp, message, false);
     CoreDialogs::Alert(message);
+}
+
+bool Engine::KeepTimeDatabaseInPlace()
+{
+    m_timeDatabaseMovedWhy.clear();
+    if (!TimeDB || !TimeDB->IsConnected() || !TimeDB->FileMoved())
+        return true;
+    const QString path = TimeDB->DatabaseFile();
+    const auto refuse = [&](const QString &why) {
+        m_timeDatabaseMovedWhy = QStringLiteral("time.db was taken away from ") + path
+            + QStringLiteral(" while the program ran, and ") + why;
+        Log(kApp, QStringLiteral("Error: ") + m_timeDatabaseMovedWhy, false);
+        return false;
+    };
+    // The statements of a transaction stand or fall together: one begun on
+    // the file that went is refused whole.
+    if (TimeDB->InTransaction())
+        return refuse(QStringLiteral("the change under way was not written"));
+    // The file that went stays open until another stands in its place: the
+    // windows read on from it meanwhile, and nothing is written into it.
+    if (!QFileInfo::exists(path)) {
+        QString blocking;
+        QString why;
+        if (!MakeDataFolder(&blocking, &why))
+            return refuse(QStringLiteral("the data folder cannot be made again: ") + why);
+        SQLiteDatabase fresh;
+        fresh.SetDatabaseFile(path);
+        const bool made = CreateTimeDatabaseFile(fresh, &why);
+        fresh.Close();
+        if (!made)
+            return refuse(QStringLiteral("a new time.db cannot be made there: ") + why);
+        Log(kApp, QStringLiteral("time.db was taken away from ") + path
+                + QStringLiteral(" while the program ran: a new one has been made there"), false);
+    } else {
+        Log(kApp, QStringLiteral("time.db at ") + path
+                + QStringLiteral(" is no longer the file the program had open: it is opened instead"), false);
+    }
+    TimeDB->Close();
+    // The table list kept for this connection was the other file's.
+    SQLiteHelpers::ResetTableCache();
+    if (ConnectAndMigrate()) {
+        TimeDB->SQLExecute(QStringLiteral("PRAGMA foreign_keys=off;"));
+        TimeDB->SQLExecute(QStringLiteral("DROP TABLE IF EXISTS jobs"));
+        return true;
+    }
+    if (TimeDatabaseBusy()) {
+        RetryWhileLocked();
+        return refuse(QStringLiteral("the time.db there is busy, locked by another program"));
+    }
+    // Told as at a start; it is not written into for the run.
+    return refuse(QStringLiteral("the file there cannot be used: ") + TimeDB->ErrorMessage());
 }
 
 bool Engine::ProbeTimeDatabase()

@@ -1,6 +1,7 @@
 #include "BrowserFixture.h"
 #include "core/AfterQuit.h"
 #include "core/DatabaseLockedElsewhere.h"
+#include "core/SqliteFileReader.h"
 #include "core/services/CoreServices.h"
 #include "browser/QtPrinters.h"
 
@@ -13,6 +14,7 @@
 #include "platform/ScopeGuard.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QKeyEvent>
@@ -231,6 +233,30 @@ TEST_F(BrowserEntryTest, AnEntryALockedDatabaseRefusesIsTriedOnceAndKept)
     EXPECT_EQ(dialogs.Count(), 1);
 }
 
+// A duration another program stored with more than four decimals is the
+// entry the held edit was made over, kept to four: the edit is written once
+// the file is free, not taken for one made over an entry changed since.
+TEST_F(BrowserEntryTest, AnEditHeldOverADurationOfManyDecimalsIsWrittenOnceTheFileIsFree)
+{
+    WriteDay(2024, 3, 5, 9, 30, 2, 20);
+    ASSERT_TRUE(App().Engine->TimeDB->SQLExecute(QStringLiteral(
+        "INSERT INTO entries (dateTime, activityId, entry, duration) VALUES ('2024-03-05 09:30:00', 101, 'Call', 1.0 / 12)")));
+    tbBrowser &b = Open();
+    ASSERT_EQ(b.txtEntry->text(), QStringLiteral("Call"));
+    DialogRecorder dialogs;
+    {
+        DatabaseLockedElsewhere lock(App().Engine->TimeDB);
+        b.txtEntry->setText(QStringLiteral("Call with the client"));
+        b.txtEntry_LostFocus();
+        ASSERT_EQ(dialogs.Count(), 1);
+    }
+    QApplication::processEvents();
+    b.GoNext();
+    EXPECT_EQ(dialogs.Count(), 1) << dialogs.Last().message.toStdString();
+    EXPECT_EQ(StoredEntry(QStringLiteral("2024-03-05 09:30:00")).section(QLatin1Char('|'), 0, 1),
+        QStringLiteral("101|Call with the client"));
+}
+
 // The window system's activation, as a window manager gives it back after a
 // box has closed; without one (a bare Xvfb, offscreen) nobody does.
 void ActivateAsTheWindowSystemDoes(QWidget &window)
@@ -328,6 +354,49 @@ TEST_F(BrowserEntryTest, EntriesALockedDatabaseRefusesAreKeptWhileStepping)
     EXPECT_EQ(StoredEntry(QStringLiteral("2024-03-05 09:30:00")), QStringLiteral("0|Planning|1.5"));
     EXPECT_EQ(StoredEntry(QStringLiteral("2024-03-05 09:30:20")), QStringLiteral("0|Review|0"));
     EXPECT_EQ(b.txtEntry->text(), QStringLiteral("Review"));
+}
+
+// The data folder renamed while the window is open: what is typed then goes
+// into time.db at the folder's place, made anew, not into the file that
+// went. Where it cannot be made (a file stands in the folder's place), the
+// entry is refused in one box, kept in its field and in the held edits, and
+// written by the next step once the way is clear.
+TEST_F(BrowserEntryTest, EntriesTypedAfterTheDataFolderWasRenamedGoToTimeDbAtItsPlace)
+{
+    WriteDay(2024, 3, 5, 9, 30, 3, 20);
+    tbBrowser &b = Open();
+    DialogRecorder dialogs;
+    b.txtEntry->setText(QStringLiteral("Planning"));
+    b.GoNext();
+    const QString folder = App().Engine->DataFolder();
+    const QString file = folder + QStringLiteral("/time.db");
+    const QString aside = folder + QStringLiteral(".aside");
+    ASSERT_TRUE(QDir().rename(folder, aside));
+    {
+        QFile inTheWay(folder);
+        ASSERT_TRUE(inTheWay.open(QIODevice::WriteOnly));
+    }
+    b.txtEntry->setText(QStringLiteral("Review"));
+    b.txtEntry_LostFocus();
+    ASSERT_EQ(dialogs.Count(), 1);
+    EXPECT_TRUE(dialogs.Last().message.contains(QStringLiteral("the data folder cannot be made again")))
+        << dialogs.Last().message.toStdString();
+    EXPECT_EQ(b.txtEntry->text(), QStringLiteral("Review"));
+    ASSERT_EQ(App().Engine->HeldEdits->AllHeld().size(), 1);
+    EXPECT_EQ(App().Engine->HeldEdits->AllHeld().first().Now.Entry, QStringLiteral("Review"));
+
+    ASSERT_TRUE(QFile::remove(folder));
+    QApplication::processEvents();
+    b.GoNext();
+    EXPECT_EQ(dialogs.Count(), 1);
+    EXPECT_EQ(SqliteFileReader::Rows(file, QStringLiteral("SELECT dateTime, entry FROM entries")),
+        QStringList { QStringLiteral("2024-03-05 09:30:20|Review") });
+    EXPECT_EQ(SqliteFileReader::Rows(aside + QStringLiteral("/time.db"), QStringLiteral("SELECT dateTime, entry FROM entries")),
+        QStringList { QStringLiteral("2024-03-05 09:30:00|Planning") });
+    EXPECT_TRUE(App().Engine->HeldEdits->AllHeld().isEmpty());
+    // Closed while this test answers: an edit still held is let go.
+    dialogs.PushAnswer(1);
+    b.close();
 }
 
 // The window would go (closed, or the application quits) while another

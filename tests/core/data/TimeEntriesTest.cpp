@@ -11,7 +11,10 @@
 #include "platform/SQLiteDatabase.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 
@@ -300,6 +303,127 @@ TEST_F(TimeEntriesTest, AWeekReadKeptOutByAnotherProgramsLockIsToldOnceWithoutTh
         }
         EXPECT_EQ(Week(week), QStringList { QStringLiteral("2026-03-09 10:00:00") });
     }
+}
+
+// The data folder (or time.db alone) taken away while the program runs:
+// the next entry goes into time.db at its place, opened again, or made anew
+// with the tables a new folder gets, and never into the file that went,
+// which no one would see again.
+TEST_F(TimeEntriesTest, AnEntryWrittenAfterTheTimeDatabaseWentGoesToTheFileAtItsPlace)
+{
+    enum class Way { FolderRenamed, FolderDeleted, FileDeleted, AnotherFilePutInItsPlace };
+    const struct {
+        const char *name;
+        Way way;
+        QStringList entries; // what time.db at its place holds afterwards
+        const char *logged;
+    } cases[] = {
+        {"the data folder renamed", Way::FolderRenamed, {"2024-03-07 14:05:09|After"},
+         "while the program ran: a new one has been made there"},
+        {"the data folder deleted", Way::FolderDeleted, {"2024-03-07 14:05:09|After"},
+         "while the program ran: a new one has been made there"},
+        {"time.db deleted", Way::FileDeleted, {"2024-03-07 14:05:09|After"},
+         "while the program ran: a new one has been made there"},
+        {"a copy put back in its place", Way::AnotherFilePutInItsPlace,
+         {"2024-03-07 09:00:00|Before", "2024-03-07 14:05:09|After"},
+         "is no longer the file the program had open: it is opened instead"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Engine &e = EngineTestHelper::Start();
+        const QString folder = e.DataFolder();
+        const QString file = folder + QStringLiteral("/time.db");
+        const QString aside = folder + QStringLiteral(".aside");
+        ASSERT_TRUE(store().SetEntry(QStringLiteral("2024-03-07 09:00:00"), 1, QStringLiteral("Before"), 1));
+        Commit();
+        const qsizetype shownBefore = dialogs.Shown().size();
+        switch (c.way) {
+        case Way::FolderRenamed:
+            ASSERT_TRUE(QDir().rename(folder, aside));
+            break;
+        case Way::FolderDeleted:
+            ASSERT_TRUE(QDir(folder).removeRecursively());
+            break;
+        case Way::FileDeleted:
+            ASSERT_TRUE(QFile::remove(file));
+            break;
+        case Way::AnotherFilePutInItsPlace:
+            ASSERT_TRUE(QFile::copy(file, file + QStringLiteral(".copy")));
+            ASSERT_TRUE(QFile::remove(file));
+            ASSERT_TRUE(QFile::rename(file + QStringLiteral(".copy"), file));
+            break;
+        }
+        EXPECT_TRUE(store().SetEntry(QStringLiteral("2024-03-07 14:05:09"), 1, QStringLiteral("After"), 0.5));
+        Commit();
+        EXPECT_EQ(SqliteFileReader::Rows(file, QStringLiteral("SELECT dateTime, entry FROM entries ORDER BY dateTime")),
+            c.entries);
+        EXPECT_EQ(SqliteFileReader::Rows(
+                      file, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name")),
+            (QStringList { "activities", "entries", "migrations" }));
+        EXPECT_EQ(QFile::permissions(file) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
+            QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        if (c.way == Way::FolderRenamed) {
+            EXPECT_EQ(SqliteFileReader::Rows(
+                          aside + QStringLiteral("/time.db"), QStringLiteral("SELECT dateTime, entry FROM entries")),
+                QStringList { QStringLiteral("2024-03-07 09:00:00|Before") });
+        }
+        const QStringList log = Messages(e);
+        EXPECT_TRUE(std::any_of(log.begin(), log.end(),
+            [&](const QString &line) { return line.contains(QString::fromUtf8(c.logged)); }))
+            << log.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(dialogs.Shown().size(), shownBefore) << dialogs.Shown().join(QLatin1Char('\n')).toStdString();
+        // Once in place, the file is written as any other.
+        EXPECT_TRUE(store().DeleteEntry(QStringLiteral("2024-03-07 14:05:09")));
+        Commit();
+        EXPECT_EQ(SqliteFileReader::Rows(file, QStringLiteral("SELECT COUNT(*) FROM entries WHERE entry = 'After'")),
+            QStringList { QStringLiteral("0") });
+    }
+}
+
+// Where time.db cannot be made again (a file stands where the data folder
+// was), the entry is refused and the user is told why, in a box of its own;
+// the file that went is not written. Reads go on from it meanwhile, and once
+// the way is clear the next write makes time.db at its place.
+TEST_F(TimeEntriesTest, AnEntryIsRefusedAndToldWhenTheTimeDatabaseCannotBeMadeAgain)
+{
+    const QString folder = engine().DataFolder();
+    const QString file = folder + QStringLiteral("/time.db");
+    const QString aside = folder + QStringLiteral(".aside");
+    ASSERT_TRUE(store().SetEntry(QStringLiteral("2026-03-09 09:00:00"), 1, QStringLiteral("Before"), 1));
+    Commit();
+    if (tbLog *log = tbLog::Existing()) {
+        log->close();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    ASSERT_TRUE(QDir().rename(folder, aside));
+    {
+        QFile inTheWay(folder);
+        ASSERT_TRUE(inTheWay.open(QIODevice::WriteOnly));
+    }
+    const qsizetype shownBefore = dialogs.Shown().size();
+    EXPECT_FALSE(store().SetEntry(QStringLiteral("2026-03-09 10:00:00"), 1, QStringLiteral("After"), 0.5));
+    Commit();
+    ASSERT_EQ(dialogs.Shown().size(), shownBefore + 1);
+    const QString shown = dialogs.Shown().last();
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("The entry could not be saved: time.db was taken away from ") + file))
+        << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("the data folder cannot be made again: ") + folder
+        + QStringLiteral(" is not a folder")))
+        << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("Your edit is kept"))) << shown.toStdString();
+    EXPECT_TRUE(tbLog::Existing() == nullptr || !tbLog::Existing()->isVisible());
+    EXPECT_TRUE(modDuzuzaririr::TimeEntries::LastRefusal().Why.contains(QStringLiteral("cannot be made again")));
+    EXPECT_FALSE(store().DeleteEntry(QStringLiteral("2026-03-09 09:00:00")));
+    Commit();
+    EXPECT_EQ(SqliteFileReader::Rows(aside + QStringLiteral("/time.db"), QStringLiteral("SELECT dateTime, entry FROM entries")),
+        QStringList { QStringLiteral("2026-03-09 09:00:00|Before") });
+    EXPECT_EQ(Week(Date(2026, 3, 9)), QStringList { QStringLiteral("2026-03-09 09:00:00") });
+
+    ASSERT_TRUE(QFile::remove(folder));
+    EXPECT_TRUE(store().SetEntry(QStringLiteral("2026-03-09 10:00:00"), 1, QStringLiteral("After"), 0.5));
+    Commit();
+    EXPECT_EQ(SqliteFileReader::Rows(file, QStringLiteral("SELECT dateTime, entry FROM entries")),
+        QStringList { QStringLiteral("2026-03-09 10:00:00|After") });
 }
 
 }  // namespace

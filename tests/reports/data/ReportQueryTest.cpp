@@ -1,5 +1,8 @@
 #include "ReportDataFixture.h"
 
+#include "core/DatabaseLockedElsewhere.h"
+#include "reports/data/DID_UdadezodEro/SQLiteReportDatabase.h"
+
 #include "platform/RuntimeException.h"
 #include "platform/Text.h"
 #include "reports/definition/bands/PrintBand.h"
@@ -400,3 +403,37 @@ TEST_F(ReportQuery, TheLiveCheckSeesTheSchemaChange)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ReportQuery, ALockedDatabaseIsToldAsBusyNotAsAMissingName)
+{
+    auto w = loaded();
+    ASSERT_TRUE(w->Connect());
+    const auto connection = std::dynamic_pointer_cast<SQLiteReportDatabase>(w->GetDB())->Connection();
+    w->oDBInfo->aroQueryConditions
+        = { condition(QStringLiteral("orders.total"), QStringLiteral(">"), QStringLiteral("0")) };
+    const QString free = w->oDBInfo->UpdateSQLFromBands(customerBands());
+    ASSERT_TRUE(w->oDBInfo->sNameErr.isEmpty());
+    const std::vector<BandQuery> missing { { QStringLiteral("Body"), QString(), QString(), 0,
+        { QStringLiteral("entries.project") } } };
+    {
+        DatabaseLockedElsewhere other(connection, DatabaseLockedElsewhere::ReadsToo);
+        for (const auto &bands : { customerBands(), missing }) {
+            const QString sql = w->oDBInfo->UpdateSQLFromBands(bands);
+            EXPECT_TRUE(w->oDBInfo->LastBuildLocked());
+            EXPECT_EQ(w->oDBInfo->sNameErr, DBInfo::LockedMessage());
+            // The names the model knows still give the statement they give
+            // when the file is free (the total compared as a number).
+            if (bands.size() == customerBands().size()) {
+                EXPECT_EQ(sql, free);
+            }
+        }
+    }
+    w->oDBInfo->UpdateSQLFromBands(missing);
+    EXPECT_FALSE(w->oDBInfo->LastBuildLocked());
+    EXPECT_EQ(w->oDBInfo->sNameErr,
+        QStringLiteral("The field ‘entries.project’ does not exist but is referenced in the report"));
+}
+
+} // namespace

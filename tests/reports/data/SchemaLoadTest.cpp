@@ -1,5 +1,6 @@
 #include "ReportDataFixture.h"
 
+#include "core/DatabaseLockedElsewhere.h"
 #include "platform/DialogRecorder.h"
 
 #include "platform/MemorySecretBackend.h"
@@ -10,6 +11,8 @@
 
 #include <QCoreApplication>
 #include <QThread>
+#include <functional>
+#include <optional>
 #include <sys/stat.h>
 
 using namespace DID_UdadezodEro;
@@ -227,6 +230,66 @@ TEST_F(SchemaLoad, AnUnreadableViewByDefaultGetsAQueuedBoxOnMainAndALogLineElsew
     EXPECT_EQ(workerLog.count(QStringLiteral("Error Reading Schema.  broken: no such table: main.gone")), 1)
         << workerLog.toStdString();
     EXPECT_TRUE(takeNotices().isEmpty());
+}
+
+TEST_F(SchemaLoad, AFileAnotherProgramHoldsKeepsTheSchemaReadBeforeAndSaysSoOnce)
+{
+    enum When { BeforeConnecting, WhileConnected, BetweenTwoTables };
+    const struct {
+        const char *name;
+        When when;
+    } cases[] = { { "locked before the connection opens", BeforeConnecting },
+        { "locked with the connection open", WhileConnected },
+        { "locked after the first table was read", BetweenTwoTables } };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto w = loaded();
+        const auto connection = std::dynamic_pointer_cast<SQLiteReportDatabase>(w->GetDB())->Connection();
+        if (c.when == BeforeConnecting)
+            w->Close();
+        std::optional<DatabaseLockedElsewhere> other;
+        struct Designer : SchemaDesigner {
+            std::function<void(const QString &)> table;
+            QStringList messages;
+            void UpdateLoadStatus(const QString &text) override { messages << text; }
+            bool FieldAddIsOkay(const QString &, const QString &) override { return false; }
+            bool TableViewAddIsOkay(const QString &name) override
+            {
+                table(name);
+                return false;
+            }
+        };
+        auto designer = std::make_shared<Designer>();
+        bool taken = false;
+        designer->table = [&](const QString &name) {
+            if (c.when == BetweenTwoTables && name == QLatin1String("orders") && !taken) {
+                taken = true;
+                other.emplace(connection, DatabaseLockedElsewhere::ReadsToo);
+            }
+        };
+        if (c.when != BetweenTwoTables)
+            other.emplace(connection, DatabaseLockedElsewhere::ReadsToo);
+        w->LoadSchema(designer, false);
+        EXPECT_TRUE(w->oDBInfo->LastLoadLocked());
+        EXPECT_EQ(namesOf(w->ListTables()), QStringList({ "customers", "orders", "activities", "entries" }));
+        EXPECT_EQ(fieldsOf(w->oDBInfo->LookupTableView(QStringLiteral("orders"))).size(), 4);
+        EXPECT_EQ(w->ForeignKeys()->Items.size(), 2u);
+        // One word of it, at the end, where the load's progress is told; no
+        // box per table, and nothing more is read from a locked file.
+        ASSERT_FALSE(designer->messages.isEmpty());
+        EXPECT_EQ(designer->messages.last(), DBInfo::LockedMessage());
+        EXPECT_FALSE(designer->messages.contains(QStringLiteral("Processing Views...")))
+            << designer->messages.join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(takeNotices().isEmpty()) << takeNotices().join(QLatin1Char('\n')).toStdString();
+
+        // Once the other program lets go, the file is read as ever.
+        other.reset();
+        designer->messages.clear();
+        w->LoadSchema(designer, false);
+        EXPECT_FALSE(w->oDBInfo->LastLoadLocked());
+        EXPECT_EQ(designer->messages.last(), QString());
+        EXPECT_EQ(namesOf(w->ListTables()), QStringList({ "customers", "orders", "activities", "entries" }));
+    }
 }
 
 TEST_F(SchemaLoad, ConnectTwiceAFifoAndNoFile)

@@ -97,6 +97,8 @@ public:
         const RecordSetRef stamp = m_db->SQLSelect(QStringLiteral(
             "SELECT (SELECT schema_version FROM pragma_schema_version) || '|' || "
             "(SELECT file FROM pragma_database_list WHERE name = 'main')"));
+        if (lockedOut())
+            return;
         const QString text = stamp && !stamp->IsEOF() ? stamp->IdxField(1).StringValue() : QString();
         if (text.isEmpty() || live.db != m_db.get() || live.stamp != text) {
             live.tables.clear();
@@ -130,9 +132,24 @@ public:
     }
 
     QString firstError;
+    // Another program held the database: the names were looked up in the
+    // model from then on, and nothing says they are right.
+    bool locked = false;
 
 private:
     using Columns = LiveSchemaCache::Columns;
+
+    // Each statement on a locked file waits out the busy timeout and tells
+    // nothing: the model answers the rest, and no table is taken for missing.
+    bool lockedOut()
+    {
+        if (!m_db->Locked())
+            return false;
+        locked = true;
+        m_live = false;
+        m_cache = std::ref(m_local);
+        return true;
+    }
 
     void fail(const QString &text, const QString &fullName)
     {
@@ -149,6 +166,8 @@ private:
             std::optional<Columns> columns;
             if (m_live) {
                 const RecordSetRef rows = m_db->FieldSchema(table);
+                if (lockedOut())
+                    return tableColumns(table);
                 if (rows && !m_db->Error() && rows->RecordCount() > 0) {
                     columns.emplace();
                     for (rows->MoveFirst(); !rows->IsEOF(); rows->MoveNext()) {
@@ -176,9 +195,11 @@ private:
         if (field.isEmpty())
             return std::nullopt;
         QStringList tables;
-        if (m_live) {
-            const RecordSetRef rows =
-                m_db->SQLSelect(QStringLiteral("SELECT name FROM sqlite_master WHERE type IN ('table', 'view') ORDER BY rowid"));
+        const RecordSetRef rows = m_live
+            ? m_db->SQLSelect(QStringLiteral(
+                "SELECT name FROM sqlite_master WHERE type IN ('table', 'view') ORDER BY rowid"))
+            : nullptr;
+        if (m_live && !lockedOut()) {
             if (rows)
                 for (rows->MoveFirst(); !rows->IsEOF(); rows->MoveNext())
                     tables << rows->IdxField(1).StringValue();
@@ -304,10 +325,12 @@ bool DBInfo::HaveDynamicOptionalPopup(QueryConditionList &conditions) const
 void DBInfo::SchemaLoad(DatabaseRef db, bool keepManualKeys)
 {
     mDB = db;
+    m_loadLocked = false;
     if (!db)
         return;
     if (!db->Connect()) {
-        raiseMessage(QStringLiteral("Couldnt not connect to the database."));
+        m_loadLocked = db->Locked();
+        raiseMessage(m_loadLocked ? LockedMessage() : QStringLiteral("Couldnt not connect to the database."));
         return;
     }
     std::vector<ForeignKeyRef> kept;
@@ -320,8 +343,12 @@ void DBInfo::SchemaLoad(DatabaseRef db, bool keepManualKeys)
     TableViewList tables;
     std::vector<ForeignKeyRef> keys;
     {
-        // Whatever happens below, the model ends with what was read.
+        // Whatever happens below, the model ends with what was read, unless
+        // another program held the file: what it had read before stays
+        // rather than an empty or partial schema.
         ScopeGuard swapIn([&] {
+            if (m_loadLocked)
+                return;
             std::lock_guard lock(m_keys->Mutex());
             aroTablesViews = tables;
             m_keys->Items = keys;
@@ -329,13 +356,24 @@ void DBInfo::SchemaLoad(DatabaseRef db, bool keepManualKeys)
         });
         raiseMessage(QStringLiteral("Processing Tables..."));
         GetTables(*db, tables);
-        raiseMessage(QStringLiteral("Processing Views..."));
-        GetViews(*db, tables);
-        raiseMessage(QStringLiteral("Processing Foreign Keys..."));
-        GetForeignKeys(*db, keys);
+        m_loadLocked = db->Locked();
+        if (!m_loadLocked) {
+            raiseMessage(QStringLiteral("Processing Views..."));
+            GetViews(*db, tables);
+            m_loadLocked = db->Locked();
+        }
+        if (!m_loadLocked) {
+            raiseMessage(QStringLiteral("Processing Foreign Keys..."));
+            GetForeignKeys(*db, keys);
+            m_loadLocked = db->Locked();
+        }
         if (keepManualKeys)
             for (const auto &k : kept)
                 keys.push_back(k->Clone());
+    }
+    if (m_loadLocked) {
+        raiseMessage(LockedMessage());
+        return;
     }
     raiseMessage(QStringLiteral("Calculating Relationship Paths..."));
     for (const QString &warning : BuildPathingCells())
@@ -359,6 +397,8 @@ void DBInfo::GetTables(Database &db, TableViewList &tables)
         info->Type = TableKind::Table;
         info->Name = name;
         info->GetFieldSchema(db, *this);
+        if (db.Locked())
+            return;
         tables.push_back(info);
     }
 }
@@ -385,6 +425,8 @@ void DBInfo::readViews(Database &db, const QString &sql, const QString &nameColu
         info->Type = TableKind::View;
         info->Name = name;
         info->GetFieldSchema(db, *this);
+        if (db.Locked())
+            return;
         tables.push_back(info);
     }
 }
@@ -1039,11 +1081,18 @@ QString DBInfo::UpdateSQLFromBands(const std::vector<BandQuery> &bands)
         for (const auto &side : {join->Field1, join->Field2})
             check.Check(side->TableName, side->FieldName, side->TableName + QLatin1Char('.') + side->FieldName);
     generator.SetJoinArray(joins);
-    sNameErr = check.firstError;
+    sNameErr = check.locked ? LockedMessage() : check.firstError;
+    m_buildLocked = check.locked;
     const QString sql = generator.SQL();
     if (!sErr.isEmpty())
         notifyChainError();
     return sql;
+}
+
+QString DBInfo::LockedMessage()
+{
+    return QStringLiteral("The database is busy: another program holds it locked. "
+                          "Let that program finish, then try again.");
 }
 
 void DBInfo::notifyChainError()

@@ -63,7 +63,10 @@ public:
     void SetDatabaseType(SQLGeneratorQMR::eDatabaseType kind) { m_databaseType = kind; }
 
     // ---- loading ----
+    // A database another program holds locked keeps the schema read before
+    // (LastLoadLocked says so, and the last progress text is LockedMessage).
     void SchemaLoad(DatabaseRef db, bool keepManualKeys);
+    bool LastLoadLocked() const { return m_loadLocked; }
     // Rebuilds the join graph from the tables, views and keys; returns the
     // warnings of keys into tables the schema lacks (one per key).
     QStringList BuildPathingCells();
@@ -88,6 +91,10 @@ public:
         return UpdateSQLFromBands(BandQuery::Of(bands));
     }
     QString UpdateSQLFromBands(const std::vector<BandQuery> &bands);
+    // The last build found the database locked: it checked the names against
+    // the model only, and sNameErr is LockedMessage.
+    bool LastBuildLocked() const { return m_buildLocked; }
+    static QString LockedMessage();
     SQLGeneratorQMR::JoinInfoListRef BuildJoinInfoArray(const QString &baseTable, const QStringList &tables);
     QString BuildJoins(const QString &baseTable, const QStringList &tables);
     QStringList BuildJoinArray(QStringList &tables) const;
@@ -148,6 +155,8 @@ private:
     // The live columns the last query build looked up, kept while the
     // database's schema version and file stay the same.
     std::shared_ptr<LiveSchemaCache> m_liveCache;
+    bool m_loadLocked = false;
+    bool m_buildLocked = false;
 };
 
 }  // namespace DID_UdadezodEro

@@ -49,6 +49,12 @@ public:
     virtual bool Error() const = 0;
     virtual int ErrorCode() const = 0;
     virtual QString ErrorMessage() const = 0;
+    // The last call failed because another connection holds the file
+    // (SQLITE_BUSY, SQLITE_LOCKED): it says nothing of what the file holds.
+    bool Locked() const { return Error() && (ErrorCode() == 5 || ErrorCode() == 6); }
+    // How long a statement waits for another connection's lock; a kind
+    // without such a wait ignores it.
+    virtual void SetBusyTimeout(int) { }
 
     // Settings of the server kinds; an SQLite connection has none.
     virtual QString Host() const { return QString(); }

@@ -36,6 +36,7 @@ public:
     bool Error() const override { return m_db->Error(); }
     int ErrorCode() const override { return m_db->ErrorCode(); }
     QString ErrorMessage() const override { return m_db->ErrorMessage(); }
+    void SetBusyTimeout(int milliseconds) override { m_db->SetBusyTimeout(milliseconds); }
 
     QString DatabaseFile() const { return m_db->DatabaseFile(); }
     void SetDatabaseFile(const QString &path) { m_db->SetDatabaseFile(path); }

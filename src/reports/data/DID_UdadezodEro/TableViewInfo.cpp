@@ -85,6 +85,9 @@ qint64 TableViewInfo::FindBindType(const QString &fieldName, const Database *db)
 void TableViewInfo::GetFieldSchema(Database &db, DBInfo &info)
 {
     const RecordSetRef rows = db.FieldSchema(Name);
+    // A file another program holds is no schema error: the load says so once.
+    if (db.Locked())
+        return;
     if (db.Error() || !rows) {
         const QString detail = Name + QStringLiteral(": ") + db.ErrorMessage();
         ReportDataNotifier::Notify(mStrings::Error_Reading_Schema(QString()), detail,

@@ -151,9 +151,12 @@ public:
     // ---- events that answer ----
     // The file to write (an absolute path), or "" for none; unset: none.
     std::function<QString(const QString &suggestedName)> AskSaveFileName;
-    // How long opening a report's database waits for another program's
-    // lock before asking the user to retry.
-    int DatabaseLockWaitMs = 5000;
+    // How long a statement of the designer's own connection waits for
+    // another program's lock. They run on the main thread (the schema, the
+    // name check of Run and Save, opening a report's database): a locked file
+    // is told after a moment, not after SQLite's usual wait per statement.
+    // A run reads on a connection of its own, with the usual wait.
+    int DatabaseLockWaitMs = 250;
     // True keeps the column / table or view out of the schema; unset: False.
     std::function<bool(const QString &table, const QString &column)> FieldAddCheck;
     std::function<bool(const QString &name)> TableViewAddCheck;
@@ -230,6 +233,7 @@ private:
     // The connection a report's "Connection" object names, in oDBWrapper.
     void RestoreConnection(const JSONItemRef &connection);
     DID_UdadezodEro::DBWrapperRef askConnection(const QString &connection);
+    void shortenLockWait(const DID_UdadezodEro::DBWrapperRef &wrapper) const;
 
     // What the designer held before an opening reset it, so that an
     // opening the user stops (or whose connection they refuse) costs

@@ -82,6 +82,7 @@ void DesignerCC::NewConnection(const DBWrapperRef &wrapper)
     oDBWrapper = wrapper;
     auto *canvas = GetDesigner();
     canvas->oDBWrapper = wrapper;
+    shortenLockWait(wrapper);
     wrapper->LoadSchema(m_schemaCallbacks, false);
     m_Scroller->LoadObjectList();
     canvas->ReportName.clear();
@@ -96,6 +97,12 @@ void DesignerCC::NewConnection(const QString &connection)
     if (!wrapper)
         return;
     NewConnection(wrapper);
+}
+
+void DesignerCC::shortenLockWait(const DBWrapperRef &wrapper) const
+{
+    if (wrapper && wrapper->GetDB())
+        wrapper->GetDB()->SetBusyTimeout(DatabaseLockWaitMs);
 }
 
 DBWrapperRef DesignerCC::askConnection(const QString &connection)

@@ -524,6 +524,7 @@ bool DesignerCC::OpenReportText(const QString &definitionText)
                               QString());
             return false;
         }
+        shortenLockWait(oDBWrapper);
         oDBWrapper->LoadSchema(m_schemaCallbacks, false);
         GetDesigner()->oDBWrapper = oDBWrapper;
         m_Scroller->LoadObjectList();

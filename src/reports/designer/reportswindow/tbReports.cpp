@@ -4,14 +4,17 @@
 #include "core/engine/Engine.h"
 #include "core/app/tbDuzuzaririr.h"
 #include "platform/CheckedSaveFile.h"
+#include "platform/CupsPrintJob.h"
 #include "platform/FreedMemory.h"
 #include "platform/JSONItem.h"
 #include "platform/OpenFileDialog.h"
 #include "platform/RuntimeException.h"
 #include "platform/SQLiteDatabase.h"
 #include "platform/SaveFileDialog.h"
+#include "platform/ScreenFit.h"
 #include "platform/ScopeGuard.h"
 #include "platform/SelectFolderDialog.h"
+#include "platform/ShrinkingRow.h"
 #include "platform/SystemLog.h"
 #include "platform/TextMeasureCache.h"
 #include "platform/UnhandledException.h"
@@ -194,6 +197,8 @@ tbReports::tbReports() : QMainWindow(nullptr)
     PreferencesModule::ReadPrefs();
     Layout();
     CreateControls();
+    // Laid out for a large screen: on a smaller one it opens whole.
+    ScreenFit::KeepOnScreen(this);
     AddMenuHandlers();
     Event_Open();
     Event_EnableMenuItems();
@@ -282,7 +287,10 @@ QPushButton *tbReports::MakeButton(const char *name, const QString &caption, int
     button->setGeometry(left, 8, width, 20);
     button->setAutoDefault(false);
     button->setDefault(false);
-    m_layout->Lock(button, !anchorRight, true, anchorRight, false);
+    if (anchorRight)
+        m_topRow->AddRight(button);
+    else
+        m_topRow->AddLeft(button);
     return button;
 }
 
@@ -371,9 +379,15 @@ void tbReports::CreateControls()
     m_tbModes->AddSegment(QStringLiteral("Edit Report"), 96, true);
     m_tbModes->AddSegment(QStringLiteral("Run Report"), 96, false);
     m_tbModes->SizeToFit();
-    m_layout->Lock(m_tbModes, false, true, true, false);
     connect(m_tbModes, &SegmentedControl::Action, this, [this](int segment) { tbModes_Action(segment); });
 
+    // The left-hand buttons stay at the left edge, the right-hand ones and the
+    // mode switch move with the right edge. Below the width at which the two
+    // groups stand one gap apart they would slide over each other (Filter
+    // Data over Page Setup and Print): the buttons narrow to their captions
+    // there instead, which lets the window fit a small screen.
+    m_topRow = new ShrinkingRow(m_content, 12);
+    m_topRow->AddRight(m_tbModes);
     m_btnNewReport = MakeButton("btnNewReport", QStringLiteral("New Report"), 20, 98, false);
     m_btnOpenReport = MakeButton("btnOpenReport", QStringLiteral("Open Report"), 130, 109, false);
     m_btnSaveReport = MakeButton("btnSaveReport", QStringLiteral("Save Report"), 251, 102, false);
@@ -381,9 +395,13 @@ void tbReports::CreateControls()
     m_btnPrint = MakeButton("btnPrint", QStringLiteral("Print"), 483, 64, false);
     m_btnBands = MakeButton("btnBands", QStringLiteral("Bands"), 795, 74, true);
     m_btnRelations = MakeButton("btnRelations", QStringLiteral("Relations"), 881, 86, true);
-    m_btnStyles = MakeButton("btnStyles", QStringLiteral("Styles"), 812, 72, true);
-    m_btnStyles->move(812, -93);
-    m_layout->Remeasure(m_btnStyles);
+    // Out of sight above the row, and not part of it.
+    m_btnStyles = new QPushButton(QStringLiteral("Styles"), m_content);
+    m_btnStyles->setObjectName(QStringLiteral("btnStyles"));
+    m_btnStyles->setGeometry(812, -93, 72, 20);
+    m_btnStyles->setAutoDefault(false);
+    m_btnStyles->setDefault(false);
+    m_layout->Lock(m_btnStyles, false, true, true, false);
     m_btnStyles->hide();
     m_btnStyles->setEnabled(false);
     m_btnFilterData = MakeButton("btnFilterData", QStringLiteral("Filter Data"), 690, 93, true);
@@ -403,23 +421,17 @@ void tbReports::CreateControls()
     for (size_t i = 1; i < std::size(chain); ++i)
         setTabOrder(chain[i - 1], chain[i]);
 
-    // The top row's right-hand controls move with the right edge over the
-    // left-hand buttons, which stay: below the width at which the two groups
-    // stand one gap apart they slid over each other (Filter Data over Page
-    // Setup and Print), so the window is not made narrower than that.
-    int leftEnd = 0;
-    for (QWidget *button : { m_btnNewReport, m_btnOpenReport, m_btnSaveReport, m_btnPageSetup, m_btnPrint })
-        leftEnd = std::max(leftEnd, button->geometry().right() + 1);
-    int rightStart = m_content->width();
-    for (QWidget *control : { static_cast<QWidget *>(m_btnFilterData), static_cast<QWidget *>(m_btnBands),
-             static_cast<QWidget *>(m_btnRelations), static_cast<QWidget *>(m_tbModes) })
-        rightStart = std::min(rightStart, control->x());
-    const int gap = m_btnPrint->x() - (m_btnPageSetup->geometry().right() + 1);
-    m_content->setMinimumWidth(
-        std::max(m_content->minimumWidth(), m_content->width() - (rightStart - leftEnd) + gap));
+    m_content->setMinimumWidth(std::max(m_content->minimumWidth(), m_topRow->MinimumWidth()));
+    // The status line: in a window that narrow the load status gives up its
+    // right end rather than run under the band coordinates.
+    m_statusRow = new ShrinkingRow(m_content, 12);
+    m_statusRow->AddLeft(m_lblLoadStatus, 0);
+    m_statusRow->AddRight(m_lblBandCoordinates);
 
     m_content->installEventFilter(this);
     m_layout->Apply();
+    m_topRow->Apply();
+    m_statusRow->Apply();
 }
 
 bool tbReports::eventFilter(QObject *watched, QEvent *event)
@@ -478,8 +490,22 @@ void tbReports::Event_Open()
     m_ctlDesigner->NewConnection(wrapper);
     setWindowTitle(QStringLiteral("Tarrowby Zizazoduvud - Reports"));
 
-    // The time database declares no foreign key from entries to activities:
-    // the report designer gets it as a relation entered by hand.
+    // On a time.db another program holds, the relation waits for the tables.
+    if (wrapper->oDBInfo && wrapper->oDBInfo->LastLoadLocked())
+        m_relationWaits = wrapper;
+    else if (!AddEntriesActivitiesRelation(wrapper) && app)
+        app->Log(QStringLiteral("APP"),
+            QStringLiteral("Error: Cannot create entries.activityId = activities.id relation in report"),
+            false);
+    // A report kept when the last session ended is offered once the window
+    // is up.
+    QTimer::singleShot(0, this, [this] { UnhandledException::Guard([this] { OfferRecoveredReport(); }); });
+    // The designer keeps no changed flag of its own: its undo list is the
+    // record of changes, which a new report starts afresh.
+}
+
+bool tbReports::AddEntriesActivitiesRelation(const DID_UdadezodEro::DBWrapperRef &wrapper)
+{
     QString entriesTable, activityIdField, activitiesTable, idField;
     for (const auto &table : wrapper->ListTablesAndViews()) {
         if (!table)
@@ -513,15 +539,37 @@ void tbReports::Event_Open()
         // the next rescan.
         if (wrapper->oDBInfo)
             (void)wrapper->oDBInfo->BuildPathingCells();
-    } else if (app) {
-        app->Log(QStringLiteral("APP"),
-                 QStringLiteral("Error: Cannot create entries.activityId = activities.id relation in report"), false);
+        return true;
     }
-    // A report kept when the last session ended is offered once the window
-    // is up.
-    QTimer::singleShot(0, this, [this] { UnhandledException::Guard([this] { OfferRecoveredReport(); }); });
-    // The designer keeps no changed flag of its own: its undo list is the
-    // record of changes, which a new report starts afresh.
+    return false;
+}
+
+void tbReports::AddWaitingRelation()
+{
+    const DID_UdadezodEro::DBWrapperRef wrapper = m_relationWaits.lock();
+    if (!wrapper || wrapper != m_ctlDesigner->oDBWrapper || !wrapper->oDBInfo
+        || wrapper->oDBInfo->LastLoadLocked())
+        return;
+    m_relationWaits.reset();
+    (void)AddEntriesActivitiesRelation(wrapper);
+}
+
+void tbReports::RescanAfterLockedLoad()
+{
+    const DID_UdadezodEro::DBWrapperRef wrapper = m_ctlDesigner->oDBWrapper;
+    if (!wrapper || !wrapper->oDBInfo || !wrapper->oDBInfo->LastLoadLocked())
+        return;
+    m_ctlDesigner->RescanSchema(true);
+    AddWaitingRelation();
+    Event_EnableMenuItems();
+}
+
+void tbReports::changeEvent(QEvent *event)
+{
+    // Coming back to the window is when the other program is likeliest done.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && !m_closed)
+        UnhandledException::Guard([this] { RescanAfterLockedLoad(); });
+    QMainWindow::changeEvent(event);
 }
 
 void tbReports::closeEvent(QCloseEvent *event)
@@ -763,6 +811,7 @@ void tbReports::SwitchView(int view)
         return;
     StopRun();
     m_ctlDesigner->RescanSchema(true);
+    AddWaitingRelation();
     if (mdictWheres)
         m_ctlDesigner->SetRuntimeCache(mdictWheres);
 }
@@ -781,6 +830,7 @@ void tbReports::HandleRun()
     // The run shows the report as typed, a value still in the inspector's
     // field included.
     m_ctlDesigner->CommitInspectorEdit();
+    RescanAfterLockedLoad();
     m_ctlPreview->ClearDocument();
     // Print and the exports wait for this run's pages.
     Event_EnableMenuItems();
@@ -790,6 +840,14 @@ void tbReports::HandleRun()
     SwitchView(1);
     mdictWheres = m_ctlDesigner->RuntimeCache();
     const JSONItemRef definition = m_ctlDesigner->BuildReportJSON();
+    // Its check of the report's names met another program's lock: the run
+    // would only wait for it in turn and fail with SQLite's terse words.
+    if (m_ctlDesigner->oDBWrapper->oDBInfo->LastBuildLocked()) {
+        m_pwStatus->hide();
+        m_lblLoadStatus->setText(QString());
+        TellDatabaseBusy();
+        return;
+    }
     // The copy of the last run's definition is a courtesy: a run never fails
     // because it cannot be written.
     try {
@@ -801,6 +859,22 @@ void tbReports::HandleRun()
     } catch (const std::exception &) {
     }
     m_ctlPreview->LoadReportJSON(m_ctlDesigner->oDBWrapper, definition, nullptr);
+}
+
+void tbReports::TellDatabaseBusy()
+{
+    const QString file
+        = m_ctlDesigner->oDBWrapper ? m_ctlDesigner->oDBWrapper->SQLiteDatabaseFile() : QString();
+    Engine *app = engine();
+    const bool timeDatabase
+        = app && app->TimeDB && !file.isEmpty() && QFileInfo(file) == QFileInfo(app->TimeDB->DatabaseFile());
+    modGlobals::ErrorBox(timeDatabase ? QStringLiteral("The time database is busy.")
+                                      : QStringLiteral("The report's database is busy."),
+        QStringLiteral("Another program holds %1 locked, so the report could not be checked "
+                       "against its tables. Let that program finish, or close it there, then "
+                       "choose Run again.")
+            .arg(QDir::toNativeSeparators(file)),
+        this);
 }
 
 void tbReports::HandlePreview()
@@ -1074,10 +1148,8 @@ void tbReports::HandlePrint()
         return;
     // Copies are laid out here, collated; the printer must not repeat them.
     printer->setCopyCount(1);
-    // How a print ended: every sheet drawn, or cancelled with the job taken
-    // back or with the printer keeping what it had.
-    enum class Printed { Whole, Aborted, Cancelled };
 
+    // True when every sheet was drawn, false when the print was cancelled.
     const auto drawSheets = [&] {
         QPainter painter;
         if (!painter.begin(printer.get()))
@@ -1098,51 +1170,35 @@ void tbReports::HandlePrint()
                 QMR_Zadaru::GraphicsRenderer renderer(&surface);
                 page->Render(&renderer, view);
                 if (!progress.Step()) {
-                    // The job is withdrawn before the sheets drawn so far
-                    // are sent.
-                    const bool aborted = printer->abort();
                     painter.end();
-                    return aborted ? Printed::Aborted : Printed::Cancelled;
+                    return false;
                 }
                 if (!(copy == copies && index == lastIndex))
                     printer->newPage();
             }
         }
         painter.end();
-        return Printed::Whole;
+        return true;
     };
 
+    // Every print is drawn into a PDF of its own, handed on only when whole
+    // (sent to the queue as one job, or saved over the chosen file as every
+    // written file is) and dropped with a cancel. Drawn straight to a queue,
+    // a print cancelled half-way still came out up to the cancel; drawn
+    // straight into its file, a full disk left a cut PDF over the old one
+    // that looked printed.
     const QString file
         = printer->outputFormat() == QPrinter::PdfFormat ? printer->outputFileName() : QString();
-    if (file.isEmpty()) {
-        switch (drawSheets()) {
-        case Printed::Whole:
-            break;
-        case Printed::Aborted:
-            m_lblLoadStatus->setText(QStringLiteral("Print cancelled: nothing was printed."));
-            break;
-        case Printed::Cancelled:
-            // Not every printer takes a job back once it is begun.
-            m_lblLoadStatus->setText(
-                QStringLiteral("Print cancelled: the printer may still print the pages before the cancel."));
-            break;
-        }
-        return;
-    }
-    // The printer's own PDF output writes straight into its file and never
-    // says when the disk refused a write: a full disk left a cut PDF over
-    // the old one and looked printed. It prints into a file of its own
-    // instead, which is taken only when whole and then saved over the old
-    // one as every written file is, or the old file stays and the user is told.
+    const CupsPrintJob job(*printer);
     QString failure;
     QTemporaryFile staging;
     if (!staging.open()) {
         failure = staging.errorString();
     } else {
         staging.close();
+        printer->setOutputFormat(QPrinter::PdfFormat);
         printer->setOutputFileName(staging.fileName());
-        if (drawSheets() != Printed::Whole) {
-            // What was drawn stays in the staging file, which goes with it.
+        if (!drawSheets()) {
             m_lblLoadStatus->setText(QStringLiteral("Print cancelled: nothing was printed."));
             return;
         }
@@ -1153,11 +1209,17 @@ void tbReports::HandlePrint()
             const QByteArray bytes = printed.readAll();
             if (!wholePDF(bytes))
                 failure = QStringLiteral("only part of it reached the disk");
-            else if (CheckedSaveFile::WriteWhole(file, bytes, &failure))
+            else if (file.isEmpty() ? job.Submit(staging.fileName(), printer->docName(), &failure) != 0
+                                    : CheckedSaveFile::WriteWhole(file, bytes, &failure))
                 return;
         }
     }
-    modGlobals::ErrorBox(mStrings::Error(), mStrings::File_not_written().arg(file, failure), this);
+    if (file.isEmpty())
+        modGlobals::ErrorBox(mStrings::Error(),
+            QStringLiteral("The print could not be sent to the printer %1: %2").arg(job.Queue(), failure),
+            this);
+    else
+        modGlobals::ErrorBox(mStrings::Error(), mStrings::File_not_written().arg(file, failure), this);
 }
 
 DEZ_PrintKit::DesignCanvasWidget *tbReports::Canvas() const
@@ -1436,6 +1498,7 @@ void tbReports::HandleStyles()
 void tbReports::HandleRescanSchema()
 {
     m_ctlDesigner->RescanSchema(false);
+    AddWaitingRelation();
 }
 
 void tbReports::ZapSchema(const QString &path)

@@ -28,6 +28,7 @@ class QPushButton;
 class QStackedWidget;
 class ReportsToolbar;
 class SegmentedControl;
+class ShrinkingRow;
 class WindowLayout;
 class mbReportDesigner;
 namespace DEZ_PrintKit {
@@ -231,6 +232,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -246,9 +248,22 @@ private:
     // The designer's canvas; NilObjectException when it has none.
     DEZ_PrintKit::DesignCanvasWidget *Canvas() const;
     void RefreshMenus();
+    // The time database's entries to activities relation, entered by hand
+    // (it declares no foreign key); false when the schema lacks either side.
+    bool AddEntriesActivitiesRelation(const DID_UdadezodEro::DBWrapperRef &wrapper);
+    // Made once the schema could be read, when the window opened on a
+    // locked time database.
+    void AddWaitingRelation();
+    // Reads the schema again when the last reading met a database another
+    // program held, so that the tables show once it is free.
+    void RescanAfterLockedLoad();
+    // Run found the database locked: says so, and what to do.
+    void TellDatabaseBusy();
 
     QWidget *m_content = nullptr;
     WindowLayout *m_layout = nullptr;
+    ShrinkingRow *m_topRow = nullptr;
+    ShrinkingRow *m_statusRow = nullptr;
     QStackedWidget *m_ppView = nullptr;
     PreviewCC *m_ctlPreview = nullptr;
     DesignerCC *m_ctlDesigner = nullptr;
@@ -276,4 +291,5 @@ private:
     // The copy KeepRecoveryCopy wrote last, with what it holds.
     QString m_recoveryPath;
     QByteArray m_recoveryText;
+    std::weak_ptr<DID_UdadezodEro::DBWrapper> m_relationWaits;
 };

@@ -1,14 +1,15 @@
 #include "core/EngineTestHelper.h"
+#include "platform/CupsTestServer.h"
 #include "platform/DialogRecorder.h"
-#include "platform/MessageDialog.h"
-#include "platform/ScopeGuard.h"
 #include "platform/Dictionary.h"
-#include "reports/data/DID_UdadezodEro/DBInfo.h"
 #include "platform/JSONItem.h"
 #include "platform/MemorySecretBackend.h"
+#include "platform/MessageDialog.h"
 #include "platform/SMTPTestServer.h"
 #include "platform/SQLiteDatabase.h"
+#include "platform/ScopeGuard.h"
 #include "platform/SecretStore.h"
+#include "reports/data/DID_UdadezodEro/DBInfo.h"
 #include "reports/designer/DesignerWindows.h"
 #include "reports/designer/controller/DesignerCC.h"
 #include "reports/designer/controller/PrinterSetup.h"
@@ -32,6 +33,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -537,6 +539,84 @@ TEST_F(ReportsOutputTest, AnExportOrPrintCancelledAtItsProgressDialogWritesNothi
     ExportProgress::Watcher = nullptr;
     const QString pdf = PrintToPDF({ 0, 0, 1 });
     EXPECT_EQ(PageTexts(pdf).size(), 10);
+}
+
+// Printed to a print queue of a real scheduler: cancelled at the progress
+// dialog's third of ten pages, the queue never gets a job and the status
+// line says nothing was printed; with the disk full while the pages are
+// drawn, no job either, and an error box says why; left alone, the print
+// reaches the queue as one job of all ten pages.
+TEST_F(ReportsOutputTest, APrintToAQueueReachesItWholeOrNotAtAll)
+{
+    if (!CupsTestServer::Available())
+        GTEST_SKIP() << "cupsd and lpadmin are not installed (scripts/setup.sh installs them)";
+    CupsTestServer server;
+    ASSERT_TRUE(server.Start(QStringLiteral("tbqueue"))) << server.Error().toStdString();
+    AddEntries(*App().Engine->TimeDB, 300);
+    RunInWindow(EntriesReport());
+    ASSERT_EQ(document->PageCount(), 10);
+    tbReports::PageSetupDialog = [](PrinterSetup &, QWidget *) { return true; };
+    tbReports::PrintDialog = [](PrinterSetup &setup, QWidget *) {
+        auto printer = std::make_unique<QPrinter>(
+            QPrinterInfo::printerInfo(QStringLiteral("tbqueue")), QPrinter::HighResolution);
+        printer->setResolution(300);
+        setup.ApplyTo(*printer);
+        return printer;
+    };
+    const ScopeGuard unwatch([] { ExportProgress::Watcher = nullptr; });
+
+    constexpr int cancelAt = 3;
+    CancelProgressAt(cancelAt);
+    {
+        DialogRecorder recorder;
+        window->HandlePrint();
+        EXPECT_EQ(steps, cancelAt);
+        EXPECT_EQ(recorder.Count(), 0);
+        EXPECT_EQ(window->lblLoadStatus()->text(), QStringLiteral("Print cancelled: nothing was printed."));
+        // A job handed over is the scheduler's at once, done or not.
+        EXPECT_EQ(server.JobCount(), 0);
+    }
+    ExportProgress::Watcher = nullptr;
+    window->lblLoadStatus()->clear();
+    {
+        DialogRecorder recorder;
+        {
+            const FullDisk disk(4000);
+            window->HandlePrint();
+        }
+        ASSERT_EQ(recorder.Count(), 1);
+        EXPECT_EQ(recorder.Last().message, QStringLiteral("Error"));
+        EXPECT_EQ(recorder.Last().explanation,
+            QStringLiteral(
+                "The print could not be sent to the printer tbqueue: only part of it reached the disk"));
+        EXPECT_EQ(server.JobCount(), 0);
+    }
+    {
+        DialogRecorder recorder;
+        window->HandlePrint();
+        EXPECT_EQ(recorder.Count(), 0);
+        ASSERT_TRUE(server.WaitForDocuments(1));
+        // Named as its PDF export is.
+        EXPECT_EQ(server.JobTitles(), QStringList { QStringLiteral("Untitled") });
+        const QStringList pages = PageTexts(server.Documents().first());
+        ASSERT_EQ(pages.size(), 10);
+        EXPECT_TRUE(pages.first().contains(QStringLiteral("entry 001")));
+        EXPECT_TRUE(pages.last().contains(QStringLiteral("entry 300")));
+        EXPECT_EQ(window->lblLoadStatus()->text(), QString());
+        // Drawn on the sheet as a print to a file draws it: the header's
+        // first word stands where it does there (36 + 10 points from the
+        // left edge of a Letter sheet).
+        const QString boxes
+            = RunTool("pdftotext", { "-bbox", "-f", "1", "-l", "1", server.Documents().first(), "-" });
+        const QRegularExpressionMatch word
+            = QRegularExpression(QStringLiteral("xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\"[^>]*>Time<"))
+                  .match(boxes);
+        ASSERT_TRUE(word.hasMatch()) << boxes.left(800).toStdString();
+        EXPECT_NEAR(word.captured(1).toDouble(), 46, 2);
+        EXPECT_NEAR(word.captured(2).toDouble(), 40, 4);
+        EXPECT_TRUE(RunTool("pdfinfo", { server.Documents().first() })
+                        .contains(QRegularExpression("Page size:\\s+612 x 792 pts")));
+    }
 }
 
 // An e-mail cancelled at its attachment's progress dialog, at the third of

@@ -4,6 +4,7 @@
 // report..." with it, and a new run shows no page count or Print of the run
 // before it.
 
+#include "EntriesReport.h"
 #include "core/EngineTestHelper.h"
 #include "platform/DialogRecorder.h"
 #include "platform/JSONItem.h"
@@ -31,24 +32,6 @@
 #include <functional>
 
 namespace {
-
-// A report on the engine's time.db listing its entries, with `script` as its
-// body's script.
-QByteArray EntriesReport(const QString &dbPath, const char *script)
-{
-    const JSONItemRef report = JSONItem::Parse(QStringLiteral(R"({"ZadaruVersion": "2.0.9", "Bands": [
-      {"type": "Body", "index": 0, "top": 0, "height": 20, "Items": [
-        {"type": "field", "uid": "What", "FieldName": "entries.entry", "position": [0, 0, 200, 14]}]}]})"));
-    const JSONItemRef connection = JSONItem::NewObject();
-    connection->SetValue(QStringLiteral("db"), QStringLiteral("SQLite"));
-    connection->SetValue(QStringLiteral("dbFile"),
-                         QString::fromLatin1(SaveInfo::Of(dbPath).toUtf8().toBase64()));
-    report->SetValue(QStringLiteral("Connection"), Variant(connection));
-    report->Child(QStringLiteral("Bands"))
-        ->ChildAt(0)
-        ->SetValue(QStringLiteral("script"), QString::fromLatin1(script));
-    return report->ToString().toUtf8();
-}
 
 // A body script that never ends: its run goes on until it is stopped.
 const char *const kEndless = "While True\nWend\n";

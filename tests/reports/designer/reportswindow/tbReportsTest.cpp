@@ -232,6 +232,9 @@ TEST_F(ReportsWindowTest, ControlsKeepTheirEdgesAsTheWindowResizes)
         {window.btnBands(), {795, 8, 74, 20}, {995, 8, 74, 20}},
         {window.btnRelations(), {881, 8, 86, 20}, {1081, 8, 86, 20}},
     };
+    // On a screen narrower than the laid-out window (this one is 800 wide) it
+    // opens narrower: back to the laid-out size.
+    window.resize(window.size() + (QSize(1200, 700) - content->size()));
     TestEnvironment::ProcessEventsUntil([&] { return content->size() == QSize(1200, 700); }, 5000);
     ASSERT_EQ(content->size(), QSize(1200, 700));
     for (const Row &row : rows)
