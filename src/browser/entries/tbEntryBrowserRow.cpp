@@ -186,6 +186,7 @@ bool tbEntryBrowserRow::DoSaveEntry()
 {
     Engine &engine = *App().Engine;
     const std::shared_ptr<SQLiteDatabase> db = engine.TimeDB;
+    const std::optional<modDuzuzaririr::HeldEditsJournal::Edit> held = HeldEdit();
     // Cleared by a save that is written; a refusal puts the fields back.
     m_saveFailed = true;
     // Whatever the outcome, the journal of held edits follows the window.
@@ -197,6 +198,19 @@ bool tbEntryBrowserRow::DoSaveEntry()
     // focus is no new edit and must not try the same write a second time
     // behind the box (a locked database would hold the window once more).
     const FlagGuard saving(m_saving);
+
+    // An edit held since its save was refused is written only over the
+    // entry as it stood when it was made: one saved meanwhile from another
+    // window is newer, and stays.
+    if (held) {
+        const auto check = modDuzuzaririr::HeldEditsJournal::CheckHeld(engine, *held);
+        if (!check.Read)
+            return false;
+        if (check.Superseded) {
+            DropHeldEdit(*held);
+            return false;
+        }
+    }
 
     const int index = popActivity->currentIndex();
     const qint64 activityId = index >= 0 ? popActivity->itemData(index).toLongLong() : StoredActivityId;
@@ -308,6 +322,26 @@ std::optional<modDuzuzaririr::HeldEditsJournal::Edit> tbEntryBrowserRow::HeldEdi
         return std::nullopt;
     return modDuzuzaririr::HeldEditsJournal::Edit { oldKey, moved->SQLDateTime(),
         { m_loaded.ActivityId, m_loaded.Entry, StoredDuration }, { now.ActivityId, now.Entry, *duration } };
+}
+
+void tbEntryBrowserRow::DropHeldEdit(const modDuzuzaririr::HeldEditsJournal::Edit &edit)
+{
+    {
+        const FlagGuard updating(UpdatingEntry);
+        txtEntry->setText(m_loaded.Entry);
+        txtDate->setText(m_loaded.Date);
+        txtStartTime->setText(m_loaded.Start);
+        txtDuration->setText(m_loadedDurationText);
+        modDuzuzaririr::ShowActivity(popActivity, m_loaded.ActivityId);
+    }
+    m_saveFailed = false;
+    if (tbEntryBrowser *window = tbEntryBrowser::Existing())
+        window->JournalHeldEdits();
+    modDuzuzaririr::HeldEditsJournal::TellSuperseded(*App().Engine, { edit }, false);
+    // The row shows the entry as stored now once the week is read again,
+    // later: the read may rebuild the rows, this one with them.
+    if (tbEntryBrowser *window = tbEntryBrowser::Existing())
+        QTimer::singleShot(0, window, [window] { window->RereadWeek(); });
 }
 
 void tbEntryBrowserRow::RestoreField(QLineEdit *field, const QString &text)

@@ -119,6 +119,9 @@ private:
     void Alert(const QString &text);
     // Puts text into a field without it counting as the user's edit.
     void RestoreField(QLineEdit *field, const QString &text);
+    // The held edit is not written (its entry changed since): the row goes
+    // back to the entry, and the user is told.
+    void DropHeldEdit(const modDuzuzaririr::HeldEditsJournal::Edit &edit);
     // After a save: the duration field shows the stored amount, and what the
     // row shows is what the database holds.
     void ShowSaved(double hours);

@@ -1158,6 +1158,7 @@ void tbBrowser::RefreshImage(bool loadEntry)
         EntryUnread(line);
         return;
     }
+    QList<modDuzuzaririr::HeldEditsJournal::Edit> superseded;
     {
         FlagGuard updating(UpdatingEntry);
         if (rows->RecordCount() == 0) {
@@ -1176,19 +1177,40 @@ void tbBrowser::RefreshImage(bool loadEntry)
         OpenEntryFields(true);
         m_saveFailed = false;
         // Back on a capture whose edit the database refused: the edit is
-        // shown again, still to be written, over what the file holds.
-        const auto held = m_unsaved.find(ImageDateTime->SQLDateTime());
+        // shown again, still to be written over what the file held when it
+        // was made. One whose entry has changed since (saved from the week
+        // view meanwhile) goes, and the entry shows as it is now.
+        const QString key = ImageDateTime->SQLDateTime();
+        const auto held = m_unsaved.find(key);
         if (held != m_unsaved.end()) {
-            ShowText(txtEntry, held->Entry);
-            ShowDuration(held->Duration);
-            modDuzuzaririr::ShowActivity(popActivity, held->ActivityId);
-            m_saveFailed = true;
+            const EntryFields over = m_unsavedOver.value(key);
+            const auto edit = HeldEdit(key, over, *held);
+            const auto check = modDuzuzaririr::HeldEditsJournal::CheckHeld(*engine, edit);
+            if (check.Read && check.Superseded) {
+                superseded.append(edit);
+            } else {
+                ShowText(txtEntry, held->Entry);
+                ShowDuration(held->Duration);
+                modDuzuzaririr::ShowActivity(popActivity, held->ActivityId);
+                m_loadedEntry = over;
+                m_saveFailed = true;
+            }
             m_unsaved.erase(held);
-            m_unsavedOver.remove(ImageDateTime->SQLDateTime());
+            m_unsavedOver.remove(key);
         }
     }
     JournalHeldEdits();
+    modDuzuzaririr::HeldEditsJournal::TellSuperseded(*engine, superseded, false);
     PrefetchNeighbours();
+}
+
+void tbBrowser::ShowStoredEntry(const EntryFields &stored)
+{
+    FlagGuard updating(UpdatingEntry);
+    ShowText(txtEntry, stored.Entry);
+    ShowDuration(stored.Duration);
+    modDuzuzaririr::ShowActivity(popActivity, stored.ActivityId);
+    m_loadedEntry = CurrentFields();
 }
 
 void tbBrowser::EntryUnread(const QString &line)
@@ -1323,7 +1345,28 @@ void tbBrowser::DoSaveEntry()
         return;
     const FlagGuard saving(m_saving);
     const EntryFields fields = CurrentFields();
-    const bool written = WriteEntry(*engine, ImageDateTime->SQLDateTime(), fields);
+    const QString key = ImageDateTime->SQLDateTime();
+    // An edit held since its save was refused is written only over the
+    // entry as it stood when it was made: one saved meanwhile from another
+    // window is newer, and stays.
+    if (m_saveFailed) {
+        const auto edit = HeldEdit(key, m_loadedEntry, fields);
+        const auto check = modDuzuzaririr::HeldEditsJournal::CheckHeld(*engine, edit);
+        if (check.Read && check.Superseded) {
+            m_saveFailed = false;
+            ShowStoredEntry({ check.Stored.ActivityId, check.Stored.Entry, check.Stored.Duration });
+            JournalHeldEdits();
+            modDuzuzaririr::HeldEditsJournal::TellSuperseded(*engine, { edit }, false);
+            return;
+        }
+        if (!check.Read) {
+            JournalHeldEdits();
+            m_refusedJustNow = true;
+            QTimer::singleShot(0, this, [this] { m_refusedJustNow = false; });
+            return;
+        }
+    }
+    const bool written = WriteEntry(*engine, key, fields);
     // A write the database refused (another program holds it locked) leaves
     // the edit as the fields show it, still to be saved: the next step away
     // from the entry tries it again.
@@ -1363,9 +1406,24 @@ void tbBrowser::SaveBeforeTheFieldsGo(bool lastChance)
     if (engine && engine->TimeEntries && !m_unsaved.isEmpty()) {
         const FlagGuard saving(m_saving);
         tried = true;
-        while (!m_unsaved.isEmpty() && WriteEntry(*engine, m_unsaved.firstKey(), m_unsaved.first())) {
-            m_unsavedOver.remove(m_unsaved.firstKey());
+        // Each only over the entry as it stood when it was made.
+        QList<modDuzuzaririr::HeldEditsJournal::Edit> superseded;
+        while (!m_unsaved.isEmpty()) {
+            const QString heldKey = m_unsaved.firstKey();
+            const auto edit = HeldEdit(heldKey, m_unsavedOver.value(heldKey), m_unsaved.first());
+            const auto check = modDuzuzaririr::HeldEditsJournal::CheckHeld(*engine, edit);
+            if (!check.Read)
+                break;
+            if (check.Superseded)
+                superseded.append(edit);
+            else if (!WriteEntry(*engine, heldKey, m_unsaved.first()))
+                break;
+            m_unsavedOver.remove(heldKey);
             m_unsaved.erase(m_unsaved.begin());
+        }
+        if (!superseded.isEmpty()) {
+            JournalHeldEdits();
+            modDuzuzaririr::HeldEditsJournal::TellSuperseded(*engine, superseded, false);
         }
     }
     // Those a run before this one could not write, when this window has
@@ -1431,21 +1489,26 @@ void tbBrowser::JournalHeldEdits()
 
 QList<modDuzuzaririr::HeldEditsJournal::Edit> tbBrowser::HeldEditsToKeep() const
 {
-    using Journal = modDuzuzaririr::HeldEditsJournal;
-    QList<Journal::Edit> edits;
+    QList<modDuzuzaririr::HeldEditsJournal::Edit> edits;
     if (m_heldGivenUp)
         return edits;
-    const auto fieldsOf = [](const EntryFields &fields) {
-        return Journal::Fields { fields.ActivityId, fields.Entry, DurationText::Currency(fields.Duration) };
-    };
     for (auto held = m_unsaved.cbegin(); held != m_unsaved.cend(); ++held)
-        edits.append({ held.key(), held.key(), fieldsOf(m_unsavedOver.value(held.key())), fieldsOf(*held) });
+        edits.append(HeldEdit(held.key(), m_unsavedOver.value(held.key()), *held));
     // A save under way counts: its refusal box may wait for the user.
     if (ImageDateTime && (m_saveFailed || m_saving) && EntryChanged()
         && !m_unsaved.contains(ImageDateTime->SQLDateTime()))
-        edits.append({ ImageDateTime->SQLDateTime(), ImageDateTime->SQLDateTime(), fieldsOf(m_loadedEntry),
-            fieldsOf(CurrentFields()) });
+        edits.append(HeldEdit(ImageDateTime->SQLDateTime(), m_loadedEntry, CurrentFields()));
     return edits;
+}
+
+modDuzuzaririr::HeldEditsJournal::Edit tbBrowser::HeldEdit(
+    const QString &key, const EntryFields &over, const EntryFields &now)
+{
+    const auto fieldsOf = [](const EntryFields &fields) {
+        return modDuzuzaririr::HeldEditsJournal::Fields { fields.ActivityId, fields.Entry,
+            DurationText::Currency(fields.Duration) };
+    };
+    return { key, key, fieldsOf(over), fieldsOf(now) };
 }
 
 bool tbBrowser::QuitCancelClose()

@@ -174,6 +174,10 @@ public:
     // disk; nothing once the user chose to go on without them.
     void JournalHeldEdits();
     QList<modDuzuzaririr::HeldEditsJournal::Edit> HeldEditsToKeep() const;
+    // The held edit of the entry under the key: made over `over`, writing
+    // `now`.
+    static modDuzuzaririr::HeldEditsJournal::Edit HeldEdit(
+        const QString &key, const EntryFields &over, const EntryFields &now);
 
     bool QuitCancelClose() override;
     void QuitCancelled() override;
@@ -224,6 +228,9 @@ private:
     static void ShowText(QLineEdit *field, const QString &text);
     // Writes the entry under the key; false when the database refused it.
     static bool WriteEntry(Engine &engine, const QString &key, const EntryFields &fields);
+    // The fields show the entry as stored, as the entry the edits are made
+    // over.
+    void ShowStoredEntry(const EntryFields &stored);
     // The entry of the capture shown could not be read: another program
     // holds the time database, reads and all. line: the error as logged.
     void EntryUnread(const QString &line);

@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cmath>
 #include <optional>
 
 namespace modDuzuzaririr {
@@ -64,6 +65,14 @@ std::optional<HeldEditsJournal::Fields> StoredRow(SQLiteDatabase &db, const QStr
     rows->MoveFirst();
     return HeldEditsJournal::Fields { rows->ColumnAt(0).Int64Value(), rows->ColumnAt(1).StringValue(),
         rows->ColumnAt(2).DoubleValue() };
+}
+
+// Durations are kept to four decimals: a row that holds more (written by
+// another program) is the same entry as the edit saw it.
+bool SameFields(const HeldEditsJournal::Fields &a, const HeldEditsJournal::Fields &b)
+{
+    return a.ActivityId == b.ActivityId && a.Entry == b.Entry
+        && std::llround(a.Duration * 10000) == std::llround(b.Duration * 10000);
 }
 
 QString Described(const HeldEditsJournal::Edit &edit)
@@ -241,9 +250,9 @@ bool HeldEditsJournal::WriteOne(Engine &engine, const Edit &edit, bool &supersed
     if (!target)
         return false;
     // Written before the run ended, only not known to be.
-    if (moved ? (!exists && targetExists && *target == edit.Now) : *stored == edit.Now)
+    if (moved ? (!exists && targetExists && SameFields(*target, edit.Now)) : SameFields(*stored, edit.Now))
         return true;
-    if (*stored != edit.Was || (moved && targetExists)) {
+    if (!SameFields(*stored, edit.Was) || (moved && targetExists)) {
         superseded = true;
         return true;
     }
@@ -284,7 +293,7 @@ bool HeldEditsJournal::WriteRecovered(Engine &engine, bool tellRefusal)
     if (!engine.TimeDB || !engine.TimeEntries || !engine.TimeDatabaseUsable())
         return false;
     QList<Edit> left = m_held.value(recovered);
-    QStringList superseded;
+    QList<Edit> superseded;
     bool refused = false;
     TimeEntries::WithoutRefusalBox([&] {
         while (!left.isEmpty()) {
@@ -295,11 +304,7 @@ bool HeldEditsJournal::WriteRecovered(Engine &engine, bool tellRefusal)
             }
             const Edit done = left.takeFirst();
             if (stale) {
-                engine.Log(kApp,
-                    QStringLiteral("A held edit from the last run was not written: the entry of ") + done.Key
-                        + QStringLiteral(" has changed in time.db since. The edit was ") + Described(done),
-                    false);
-                superseded.append(done.Key);
+                superseded.append(done);
             } else {
                 engine.Log(kApp,
                     QStringLiteral("A held edit from the last run was written: ") + Described(done), false);
@@ -311,13 +316,7 @@ bool HeldEditsJournal::WriteRecovered(Engine &engine, bool tellRefusal)
     else
         m_held.insert(recovered, left);
     Rewrite();
-    if (!superseded.isEmpty())
-        CoreDialogs::Alert(
-            QStringLiteral("Edits of time entries that could not be saved before the program last "
-                           "ended were not written, because these entries have changed in the time "
-                           "database since: ")
-            + superseded.join(QStringLiteral(", "))
-            + QStringLiteral(".\n\nThe newer entries are kept. The edits are in the application log."));
+    TellSuperseded(engine, superseded, true);
     if (refused && tellRefusal) {
         const TimeEntries::Refusal refusal = TimeEntries::LastRefusal();
         CoreDialogs::Alert(
@@ -327,6 +326,44 @@ bool HeldEditsJournal::WriteRecovered(Engine &engine, bool tellRefusal)
             + QStringLiteral(", when you next leave an entry or close a window, or when the program quits."));
     }
     return left.isEmpty();
+}
+
+HeldEditsJournal::Check HeldEditsJournal::CheckHeld(Engine &engine, const Edit &edit)
+{
+    Check check;
+    bool exists = false;
+    const std::optional<Fields> stored = StoredRow(*engine.TimeDB, edit.Key, exists);
+    if (!stored) {
+        TimeEntries::ReportDatabaseError(engine.TimeDB);
+        return check;
+    }
+    check.Read = true;
+    check.Stored = *stored;
+    check.Superseded = !SameFields(*stored, edit.Was) && !SameFields(*stored, edit.Now);
+    return check;
+}
+
+void HeldEditsJournal::TellSuperseded(Engine &engine, const QList<Edit> &edits, bool lastRun)
+{
+    if (edits.isEmpty())
+        return;
+    QStringList keys;
+    for (const Edit &edit : edits) {
+        engine.Log(kApp,
+            (lastRun ? QStringLiteral("A held edit from the last run was not written: the entry of ")
+                     : QStringLiteral("A held edit was not written: the entry of "))
+                + edit.Key + QStringLiteral(" has changed in time.db since. The edit was ") + Described(edit),
+            false);
+        keys.append(edit.Key);
+    }
+    CoreDialogs::Alert((lastRun ? QStringLiteral("Edits of time entries that could not be saved before the program "
+                                                 "last ended were not written, because these entries have changed "
+                                                 "in the time database since: ")
+                                : QStringLiteral("Edits of time entries that the time database refused earlier were "
+                                                 "not written, because these entries have changed in the time "
+                                                 "database since (saved from another window or program): "))
+        + keys.join(QStringLiteral(", "))
+        + QStringLiteral(".\n\nThe newer entries are kept. The edits are in the application log."));
 }
 
 } // namespace modDuzuzaririr

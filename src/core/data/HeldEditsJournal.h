@@ -24,7 +24,9 @@ namespace modDuzuzaririr {
 // row still holds that (or is gone and was empty), so a row changed since by
 // anyone (another program, a backup put back) is never overwritten; the
 // edit then goes, in full, to the application log and the user is told. The
-// windows' own held edits are retried as before, over whatever is stored.
+// windows' own held edits are tried again by the same rule (CheckHeld), so
+// that an edit refused in one window never goes over a newer one saved
+// from another window meanwhile.
 class HeldEditsJournal {
 public:
     // What an entry's row holds, as far as an edit changes it.
@@ -75,6 +77,22 @@ public:
     // not told in their box; tellRefusal: one box says the edits are kept and
     // why. True when none is left.
     bool WriteRecovered(Engine &engine, bool tellRefusal);
+
+    // What a held edit meets in the time database before it is tried again.
+    struct Check {
+        // False when the row could not be read: the refusal is reported as
+        // a refused write's, and the edit stays held.
+        bool Read = false;
+        // The row holds neither what the edit was made over nor what it
+        // writes: it changed since, and the edit is not to be written.
+        bool Superseded = false;
+        Fields Stored;
+    };
+    static Check CheckHeld(Engine &engine, const Edit &edit);
+    // Each edit not written because its entry changed since goes to the
+    // application log, and one box names the entries. lastRun: they were
+    // held by the run before this one.
+    static void TellSuperseded(Engine &engine, const QList<Edit> &edits, bool lastRun);
 
 private:
     static constexpr const char *kRecovered = "";

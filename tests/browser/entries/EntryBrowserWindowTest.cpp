@@ -1,4 +1,5 @@
 #include "EntryBrowserFixture.h"
+#include "core/DatabaseLockedElsewhere.h"
 
 #include "browser/entries/EntryBrowserToolbar.h"
 #include "browser/entries/tbEntryBrowserHeader.h"
@@ -687,6 +688,117 @@ TEST_F(EntryBrowserWindowTest, AnEditLeftForTheScreenshotBrowserIsWhatTheBrowser
             browser.txtEntry_LostFocus();
         }
         EXPECT_EQ(Stored(QStringLiteral("2024-03-12 08:00:00")), c.stored);
+    }
+}
+
+// An edit refused in one window (another program held the file) and held
+// there, then a newer edit of the same entry saved from the other window:
+// the held edit, tried again, is not written over the newer one. One box
+// names the entry, the edit goes to the application log, and the window
+// that held it shows the entry as it is now.
+TEST_F(EntryBrowserWindowTest, AnEditHeldInOneWindowIsNotWrittenOverANewerOneFromTheOther)
+{
+    enum class Held { OnScreenInTheBrowser, SteppedAwayFromInTheBrowser, InTheWeekView };
+    const struct {
+        const char *name;
+        Held held;
+    } cases[] = {
+        { "held on the capture the browser shows", Held::OnScreenInTheBrowser },
+        { "held for a capture the browser stepped away from", Held::SteppedAwayFromInTheBrowser },
+        { "held in a row of the week view", Held::InTheWeekView },
+    };
+    const QString key = QStringLiteral("2024-03-12 08:00:00");
+    const QString day = E().ScreenshotFolder() + QStringLiteral("/2024/3/12");
+    ASSERT_TRUE(QDir().mkpath(day));
+    QImage picture(16, 9, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    ASSERT_TRUE(picture.save(day + QStringLiteral("/8-0-00_disp-1_pos0x0.jpg"), "JPEG"));
+    ASSERT_TRUE(picture.save(day + QStringLiteral("/8-5-00_disp-1_pos0x0.jpg"), "JPEG"));
+    E().WeekStart = 2;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(E().TimeDB->SQLExecute(QStringLiteral("DELETE FROM entries")));
+        AddEntry(key, 101, QStringLiteral("coding"), 1.5);
+        tbEntryBrowser &window = OpenWeek(QStringLiteral("2024-03-11 - 2024-03-17"));
+        ASSERT_EQ(window.Rows.size(), 1);
+        QPointer<tbEntryBrowserRow> row = window.Rows[0];
+        tbBrowser &browser = tbBrowser::Instance();
+        browser.GoPrev();
+        ASSERT_EQ(browser.txtEntry->text(), QStringLiteral("coding"));
+        const int before = Dialogs.Count();
+        const qsizetype mark = LogMark();
+        const QString stale = c.held == Held::InTheWeekView ? QStringLiteral("typed in the week view")
+                                                            : QStringLiteral("typed in the browser");
+        const QString newer = c.held == Held::InTheWeekView ? QStringLiteral("saved from the browser")
+                                                            : QStringLiteral("saved from the week view");
+        {
+            DatabaseLockedElsewhere lock(E().TimeDB);
+            if (c.held == Held::InTheWeekView) {
+                row->txtEntry->setText(stale);
+                row->DoSaveEntry();
+                ASSERT_TRUE(row->HoldsUnsavedEdit());
+            } else {
+                browser.txtEntry->setText(stale);
+                browser.txtEntry_LostFocus();
+                if (c.held == Held::SteppedAwayFromInTheBrowser) {
+                    QApplication::processEvents();
+                    browser.GoNext();
+                    ASSERT_EQ(browser.txtEntry->text(), QString());
+                }
+            }
+            ASSERT_GE(Dialogs.Count(), before + 1);
+            ASSERT_EQ(E().HeldEdits->AllHeld().size(), 1);
+        }
+        QApplication::processEvents();
+        const int refused = Dialogs.Count();
+        // The other window saves the same entry, once the file is free.
+        if (c.held == Held::InTheWeekView) {
+            browser.txtEntry->setText(newer);
+            browser.txtEntry_LostFocus();
+        } else {
+            row->txtEntry->setText(newer);
+            ASSERT_TRUE(row->DoSaveEntry());
+        }
+        ASSERT_EQ(Stored(key), QStringLiteral("101|") + newer + QStringLiteral("|1.5"));
+        // The window that held the edit tries it again.
+        switch (c.held) {
+        case Held::OnScreenInTheBrowser:
+            browser.txtEntry_LostFocus();
+            break;
+        case Held::SteppedAwayFromInTheBrowser:
+            browser.GoPrev();
+            break;
+        case Held::InTheWeekView:
+            row->DoSaveEntry();
+            break;
+        }
+        QApplication::processEvents();
+        EXPECT_EQ(Stored(key), QStringLiteral("101|") + newer + QStringLiteral("|1.5"));
+        EXPECT_EQ(Dialogs.Count(), refused + 1);
+        EXPECT_TRUE(Dialogs.Last().message.contains(QStringLiteral("were not written, because these entries have "
+                                                                   "changed in the time database since")))
+            << Dialogs.Last().message.toStdString();
+        EXPECT_TRUE(Dialogs.Last().message.contains(key)) << Dialogs.Last().message.toStdString();
+        const QStringList log = LogSince(mark);
+        EXPECT_TRUE(std::any_of(log.begin(), log.end(), [&](const QString &line) {
+            return line.startsWith(QStringLiteral("A held edit was not written: the entry of ") + key)
+                && line.contains(stale);
+        })) << log.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(E().HeldEdits->AllHeld().isEmpty());
+        if (c.held == Held::InTheWeekView) {
+            ASSERT_EQ(window.Rows.size(), 1);
+            EXPECT_EQ(window.Rows[0]->txtEntry->text(), newer);
+            EXPECT_FALSE(window.Rows[0]->HoldsUnsavedEdit());
+        } else {
+            EXPECT_EQ(browser.txtEntry->text(), newer);
+        }
+        // Nothing more is held, and nothing more is said.
+        browser.GoNext();
+        delete tbBrowser::Existing();
+        delete tbEntryBrowser::Existing();
+        QApplication::processEvents();
+        EXPECT_EQ(Stored(key), QStringLiteral("101|") + newer + QStringLiteral("|1.5"));
+        EXPECT_EQ(Dialogs.Count(), refused + 1);
     }
 }
 

@@ -233,6 +233,30 @@ TEST_F(BrowserEntryTest, AnEntryALockedDatabaseRefusesIsTriedOnceAndKept)
     EXPECT_EQ(dialogs.Count(), 1);
 }
 
+// A duration another program stored with more than four decimals is the
+// entry the held edit was made over, kept to four: the edit is written once
+// the file is free, not taken for one made over an entry changed since.
+TEST_F(BrowserEntryTest, AnEditHeldOverADurationOfManyDecimalsIsWrittenOnceTheFileIsFree)
+{
+    WriteDay(2024, 3, 5, 9, 30, 2, 20);
+    ASSERT_TRUE(App().Engine->TimeDB->SQLExecute(QStringLiteral(
+        "INSERT INTO entries (dateTime, activityId, entry, duration) VALUES ('2024-03-05 09:30:00', 101, 'Call', 1.0 / 12)")));
+    tbBrowser &b = Open();
+    ASSERT_EQ(b.txtEntry->text(), QStringLiteral("Call"));
+    DialogRecorder dialogs;
+    {
+        DatabaseLockedElsewhere lock(App().Engine->TimeDB);
+        b.txtEntry->setText(QStringLiteral("Call with the client"));
+        b.txtEntry_LostFocus();
+        ASSERT_EQ(dialogs.Count(), 1);
+    }
+    QApplication::processEvents();
+    b.GoNext();
+    EXPECT_EQ(dialogs.Count(), 1) << dialogs.Last().message.toStdString();
+    EXPECT_EQ(StoredEntry(QStringLiteral("2024-03-05 09:30:00")).section(QLatin1Char('|'), 0, 1),
+        QStringLiteral("101|Call with the client"));
+}
+
 // The window system's activation, as a window manager gives it back after a
 // box has closed; without one (a bare Xvfb, offscreen) nobody does.
 void ActivateAsTheWindowSystemDoes(QWidget &window)
