@@ -845,7 +845,8 @@ void tbReports::HandleRun()
     if (m_ctlDesigner->oDBWrapper->oDBInfo->LastBuildLocked()) {
         m_pwStatus->hide();
         m_lblLoadStatus->setText(QString());
-        TellDatabaseBusy();
+        TellDatabaseBusy(
+            QStringLiteral("the report could not be checked against its tables"), QStringLiteral("Run"));
         return;
     }
     // The copy of the last run's definition is a courtesy: a run never fails
@@ -861,7 +862,7 @@ void tbReports::HandleRun()
     m_ctlPreview->LoadReportJSON(m_ctlDesigner->oDBWrapper, definition, nullptr);
 }
 
-void tbReports::TellDatabaseBusy()
+void tbReports::TellDatabaseBusy(const QString &what, const QString &command)
 {
     const QString file
         = m_ctlDesigner->oDBWrapper ? m_ctlDesigner->oDBWrapper->SQLiteDatabaseFile() : QString();
@@ -870,10 +871,10 @@ void tbReports::TellDatabaseBusy()
         = app && app->TimeDB && !file.isEmpty() && QFileInfo(file) == QFileInfo(app->TimeDB->DatabaseFile());
     modGlobals::ErrorBox(timeDatabase ? QStringLiteral("The time database is busy.")
                                       : QStringLiteral("The report's database is busy."),
-        QStringLiteral("Another program holds %1 locked, so the report could not be checked "
-                       "against its tables. Let that program finish, or close it there, then "
-                       "choose Run again.")
-            .arg(QDir::toNativeSeparators(file)),
+        QStringLiteral(
+            "Another program holds %1 locked, so %2. Let that program finish, or close it there, then "
+            "choose %3 again.")
+            .arg(QDir::toNativeSeparators(file), what, command),
         this);
 }
 
@@ -1503,6 +1504,12 @@ void tbReports::HandleRescanSchema()
 {
     m_ctlDesigner->RescanSchema(false);
     AddWaitingRelation();
+    // Asked for in so many words, the reading that could not be done is told
+    // in so many words too, not only on the status line.
+    const DID_UdadezodEro::DBWrapperRef wrapper = m_ctlDesigner->oDBWrapper;
+    if (wrapper && wrapper->oDBInfo && wrapper->oDBInfo->LastLoadLocked())
+        TellDatabaseBusy(
+            QStringLiteral("its tables could not be read again"), QStringLiteral("Rescan Schema"));
 }
 
 void tbReports::ZapSchema(const QString &path)

@@ -257,8 +257,9 @@ private:
     // Reads the schema again when the last reading met a database another
     // program held, so that the tables show once it is free.
     void RescanAfterLockedLoad();
-    // Run found the database locked: says so, and what to do.
-    void TellDatabaseBusy();
+    // A command found the database locked: says so, what could not be done
+    // and what to do.
+    void TellDatabaseBusy(const QString &what, const QString &command);
 
     QWidget *m_content = nullptr;
     WindowLayout *m_layout = nullptr;

@@ -186,6 +186,16 @@ TEST_F(ReportsLockedDatabaseTest, RunWhileLockedSaysTheTimeDatabaseIsBusyAndDesi
     EXPECT_EQ(Tables(), timeTables);
     EXPECT_TRUE(RunEnabled());
     EXPECT_EQ(window->lblLoadStatus()->text(), DBInfo::LockedMessage());
+    // Asked for by name, the rescan that cannot read says so in a box.
+    {
+        DialogRecorder recorder;
+        ASSERT_TRUE(window->DispatchMenu(QStringLiteral("ToolsRescanSchema")));
+        ASSERT_EQ(recorder.Count(), 1);
+        EXPECT_EQ(recorder.Last().message, QStringLiteral("The time database is busy."));
+        EXPECT_TRUE(recorder.Last().explanation.contains(QStringLiteral("then choose Rescan Schema again")))
+            << recorder.Last().explanation.toStdString();
+    }
+    EXPECT_EQ(Tables(), timeTables);
 
     Release();
     {
