@@ -380,6 +380,7 @@ tbHookOutcome tbBundle::Run(const QString &hook, bool useCache, const QString &p
                             + QStringLiteral("' for hook ") + hook + QStringLiteral(": ") + why);
         out.Result = params;
         out.Status = tbHookStatus::Skipped;
+        out.Failed = true;
         // Nothing ran, so nothing was done: an exit code left by an earlier
         // clean run must not make a publish look delivered.
         ExitCode.store(1);
@@ -467,6 +468,7 @@ tbHookOutcome tbBundle::Run(const QString &hook, bool useCache, const QString &p
     out.ExitCode = ExitCode.load();
     out.MsgBoxShown = MsgBoxShown.load();
     out.Cancelled = cancelled;
+    out.Failed = failed;
     out.BundleName = m_name;
     if (script.ScriptError && !script.ErrorMessage.isEmpty())
         out.Failure = script.ErrorMessage;

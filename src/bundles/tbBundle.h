@@ -64,6 +64,8 @@ struct tbHookOutcome {
     bool MsgBoxShown = false;
     // The run was asked to stop (its cancel was set while it was under way).
     bool Cancelled = false;
+    // The run did not do its work, as its last status line says ("failed").
+    bool Failed = false;
     // Why the run failed, for the user: the script's error, else the first
     // request that failed, else a script that never reported its exit code;
     // empty when none of these happened.

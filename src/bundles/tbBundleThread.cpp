@@ -153,6 +153,7 @@ void tbBundleThread::run()
         outcome = tbHookOutcome();
         outcome.Status = tbHookStatus::Skipped;
         outcome.ScriptError = true;
+        outcome.Failed = true;
     }
     {
         QMutexLocker lock(&m_lock);

@@ -26,6 +26,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <vector>
 
 namespace {
 
@@ -44,16 +45,43 @@ bool Abandoned(const std::atomic<bool> *cancel)
     return (cancel && cancel->load()) || MainThread::Quitting() || QCoreApplication::closingDown();
 }
 
+// Shared between the waiting thread and the queued work, so either may end first.
+struct HandOff {
+    std::mutex lock;
+    std::condition_variable done;
+    bool finished = false;
+    bool abandoned = false;
+
+    bool GivenUp()
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        return abandoned;
+    }
+};
+
+// The hand-offs whose work the main thread is doing now, innermost last: a
+// dialog that work opens belongs to the last one.
+std::vector<std::shared_ptr<HandOff>> &Served()
+{
+    static std::vector<std::shared_ptr<HandOff>> served;
+    return served;
+}
+
 // Watches an open script dialog: the run's cancel and the quit close it, as
-// its close box would. Registered while it lives.
+// its close box would, and so does its waiter giving up on it. The cancel
+// flag alone is not enough: a run that gives up ends at once and clears its
+// flag, and a watch that had not looked in the meantime kept the dialog of
+// a run long over on the screen. Registered while it lives.
 class DialogWatch {
 public:
-    DialogWatch(QDialog &dialog, const std::atomic<bool> *cancel) : m_dialog(&dialog)
+    DialogWatch(QDialog &dialog, const std::atomic<bool> *cancel)
+        : m_dialog(&dialog)
+        , m_handOff(Served().empty() ? nullptr : Served().back())
     {
         OpenDialogs().append(m_dialog);
         m_timer.setInterval(100);
         QObject::connect(&m_timer, &QTimer::timeout, &dialog, [this, cancel] {
-            if (Abandoned(cancel) && m_dialog)
+            if ((Abandoned(cancel) || (m_handOff && m_handOff->GivenUp())) && m_dialog)
                 m_dialog->reject();
         });
         m_timer.start();
@@ -62,6 +90,7 @@ public:
 
 private:
     QPointer<QDialog> m_dialog;
+    std::shared_ptr<HandOff> m_handOff;
     QTimer m_timer;
 };
 
@@ -282,14 +311,6 @@ private:
     };
 };
 
-// Shared between the waiting thread and the queued work, so either may end first.
-struct HandOff {
-    std::mutex lock;
-    std::condition_variable done;
-    bool finished = false;
-    bool abandoned = false;
-};
-
 }  // namespace
 
 tbBundleUI::~tbBundleUI() = default;
@@ -354,6 +375,10 @@ bool tbBundleUI::RunOnMainThread(std::function<void()> work, const std::atomic<b
                     return;
                 }
             }
+            struct Serving {
+                explicit Serving(const std::shared_ptr<HandOff> &handOff) { Served().push_back(handOff); }
+                ~Serving() { Served().pop_back(); }
+            } serving(state);
             work();
             std::lock_guard<std::mutex> guard(state->lock);
             state->finished = true;

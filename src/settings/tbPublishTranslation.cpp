@@ -218,7 +218,13 @@ void tbPublishTranslation::tJobListTimer_Action()
         m_waiting = true;
         return;
     }
-    Fill(outcome.Result);
+    // A list whose run failed or was cancelled is half a list, or an error
+    // page: none of its lines is a job to pick. The stored job stays shown,
+    // and the next showing asks the bundle again.
+    if (outcome.Failed || outcome.Cancelled)
+        Fill(Value);
+    else
+        Fill(outcome.Result);
     tJobListTimer->stop();
 }
 

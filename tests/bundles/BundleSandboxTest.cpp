@@ -659,6 +659,48 @@ TEST_F(BundleSandboxTest, AnInputBoxOfAHugePromptKeepsItsButtonsOnTheScreen)
     }
 }
 
+TEST_F(BundleSandboxTest, CancelClosesTheDialogTheRunWaitsOn)
+{
+    UseRealDialogs();
+    modVisualBasic::SetTempPic(QImage(1024, 1024, QImage::Format_ARGB32));
+    const ScopeGuard noPicture([] { modVisualBasic::SetTempPic(QImage()); });
+    const struct {
+        const char *script;
+        const char *title;
+    } cases[] = {
+        { "MsgBox(\"Still there?\")\nPrint \"went on\"", "Bundle \"Ask\"" },
+        { "Print Input(\"Your name?\")\nPrint \"went on\"", "Bundle named 'Ask'" },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.script);
+        auto bundle = MakeBundle(
+            QStringLiteral("Ask"), { { QStringLiteral("entry:listJobs"), QString::fromUtf8(c.script) } });
+        tbBundleThread thread(bundle, QStringLiteral("entry:listJobs"), false, QString());
+        const QString title = QString::fromUtf8(c.title);
+        bool seen = false;
+        bool closed = false;
+        WhenShown<QDialog>([&title](QDialog &dialog) { return dialog.windowTitle().trimmed() == title; },
+            [&](QDialog &dialog) {
+                seen = true;
+                const QPointer<QDialog> box(&dialog);
+                // Cancel, as the progress window's button does; the run
+                // is over before the dialog's own events come again.
+                thread.Cancel();
+                thread.wait();
+                closed = ServeUntil([&] { return !box || !box->isVisible(); });
+                // Left open, it is answered here so the test goes on.
+                if (box && box->isVisible())
+                    box->reject();
+            });
+        thread.start();
+        ASSERT_TRUE(ServeUntil([&] { return thread.Complete(); }));
+        ASSERT_TRUE(seen);
+        EXPECT_TRUE(thread.Outcome().Cancelled);
+        EXPECT_FALSE(thread.Result().contains(QStringLiteral("went on")));
+        EXPECT_TRUE(closed) << "the dialog of a cancelled run stayed on the screen";
+    }
+}
+
 TEST_F(BundleSandboxTest, TheQuitAnswersOpenScriptDialogsAndStopsTheLoop)
 {
     UseRealDialogs();

@@ -282,6 +282,42 @@ TEST_F(PublishTranslationTest, ADestinationWhoseBundleIsMissingLeavesItsRowInert
     EXPECT_TRUE(window.PublishTranslations.empty());
 }
 
+TEST_F(PublishTranslationTest, AFailedJobListOffersNoneOfItsLinesAndKeepsTheStoredJob)
+{
+    const struct {
+        const char *what;
+        const char *script;
+        QStringList rows;
+    } cases[] = {
+        { "a clean list", "Print \"A-1\"\nPrint \"B-2\"\nScriptComplete kNoError", { "A-1", "B-2", "" } },
+        { "a list the script reports as failed",
+            "Print \"{\"\"error\"\":\"\"internal\"\"}\"\nScriptComplete kError", { "B-2" } },
+        { "half a list, then an error", "Print \"A-1\"\nRaise New RuntimeException(\"connection lost\")",
+            { "B-2" } },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        InstallBundle(
+            QStringLiteral("Lister"), { { QStringLiteral("entry:listJobs"), QString::fromUtf8(c.script) } });
+        TheEngine().SetPublishTargets(
+            QStringLiteral("[{\"name\":\"Office\",\"tag\":\"Lister\",\"settings\":{}}]"));
+        TheEngine().SetActivities(QStringLiteral(
+            "[{\"id\":1,\"name\":\"Design\",\"publish\":true,\"mappings\":{\"Office:Lister\":\"B-2\"}}]"));
+        tbPreferences &window = ShowActivity(QStringLiteral("Design"));
+        ASSERT_EQ(window.PublishTranslations.size(), 1u);
+        tbPublishTranslation *row = Row(window, 0);
+        ASSERT_TRUE(RunUntil([&] { return !row->tJobListTimer->isActive(); }));
+        EXPECT_EQ(MenuRows(row), c.rows);
+        EXPECT_EQ(row->popMenu->currentText(), QStringLiteral("B-2"));
+        // Nothing was picked: the stored job is as it was.
+        EXPECT_TRUE(TheEngine().GetActivities().contains(QStringLiteral("\"Office:Lister\":\"B-2\"")))
+            << TheEngine().GetActivities().toStdString();
+        CloseProgressWindows();
+        window.close();
+        Settle();
+    }
+}
+
 TEST_F(PublishTranslationTest, ABusyBundleIsWaitedForAndTheListDisabledWhileItRuns)
 {
     auto ui = std::make_shared<BlockingInputUI>(QStringLiteral("typed"));

@@ -42,8 +42,19 @@ public:
     // The most every positioning lookup and kerning pair together can add to
     // one glyph's advance, in font units (never negative).
     qint64 MaxAddedAdvance() const { return m_maxAdded; }
+    // The most every positioning lookup and kerning pair together can add to
+    // `glyph`'s own advance, in font units: its share of MaxAddedAdvance,
+    // which most glyphs of a text font never reach (kerning mostly narrows).
+    // MaxAddedAdvance itself where the tables do not tell glyphs apart.
+    qint64 AddedAdvance(quint32 glyph) const;
     // Whether some substitution may replace `glyph`.
     bool MaySubstitute(quint32 glyph) const { return glyph < m_substituted.size() && m_substituted[glyph]; }
+    // The widest advance the glyphs the substitutions may put in `glyph`'s
+    // place have, its own included, in font units (a ligature's counts for
+    // its first component), and the most positioning adds to any of them.
+    // MaxAdvance() and MaxAddedAdvance() where the tables do not tell.
+    int ReplacedAdvance(quint32 glyph) const;
+    qint64 ReplacedAddedAdvance(quint32 glyph) const;
 
 private:
     bool m_usable = false;
@@ -51,6 +62,14 @@ private:
     int m_unitsPerEm = 0;
     int m_maxAdvance = 0;
     qint64 m_maxAdded = 0;
+    // Per glyph; glyphs past its end take m_addedToAll alone. Empty when the
+    // tables were not read glyph by glyph.
+    std::vector<qint32> m_added;
+    qint64 m_addedToAll = 0;
+    bool m_addedPerGlyph = false;
+    // Per glyph, for the glyphs MaySubstitute; empty when not read.
+    std::vector<quint16> m_replacedAdvance;
+    std::vector<qint32> m_replacedAdded;
     std::vector<quint16> m_advances;
     std::vector<bool> m_substituted;
 };

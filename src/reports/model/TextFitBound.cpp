@@ -95,13 +95,30 @@ void build(FontBound &bound, const TextLayout::Font &font)
     }
     if (characters.empty() || most - least > 1.0 / 16)
         return;
-    const double added = double(tablesRead.MaxAddedAdvance()) * scale;
     const double widest = tablesRead.MaxAdvance() * scale + std::max(0.0, most);
+    // A shaper that rounds each advance to a whole pixel makes every text a
+    // whole number of pixels wide; one that does not leaves the advances as
+    // the face gives them, and these characters together show which this
+    // one is.
+    QString all;
+    for (const Character &c : characters)
+        all.append(QChar(c.code));
+    const double allWidth = metrics.horizontalAdvance(all);
+    const bool rounds = !(allWidth > std::floor(allWidth));
     for (const Character &c : characters) {
-        const double own = tablesRead.MaySubstitute(c.glyph) ? widest : c.advance;
-        // Shaped positions come in 64ths of a pixel, and a shaper may round
-        // each advance to a whole one.
-        bound.cost[c.code] = std::ceil(std::max(0.0, own) + added + 1.0 / 64);
+        // A glyph a substitution may replace is bounded by the widest glyph
+        // that may take its place and by the most positioning adds to any of
+        // those; any other by its own advance and what positioning adds to it.
+        const bool replaced = tablesRead.MaySubstitute(c.glyph);
+        const double own = replaced
+            ? std::min(widest, tablesRead.ReplacedAdvance(c.glyph) * scale + std::max(0.0, most))
+            : c.advance;
+        const double itsAdded
+            = double(replaced ? tablesRead.ReplacedAddedAdvance(c.glyph) : tablesRead.AddedAdvance(c.glyph))
+            * scale;
+        // Shaped positions come in 64ths of a pixel.
+        const double exact = std::max(0.0, own) + itsAdded + 1.0 / 64;
+        bound.cost[c.code] = rounds ? std::ceil(exact) : exact;
     }
     bound.usable = true;
 }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <initializer_list>
 
 using namespace QMR_Zadaru;
@@ -209,6 +210,123 @@ TEST(OpenTypeBoundsTest, PositioningAddsTheMostOfEachLookupForBothGlyphsOfAPair)
     const OpenTypeBounds b = OpenTypeBounds::Read(t);
     ASSERT_TRUE(b.Usable()) << b.Refusal().toStdString();
     EXPECT_EQ(b.MaxAddedAdvance(), (30 + 40) + 0 + 25 + 4 + 0 + (15 + 8));
+}
+
+// A pair adjustment (format 1) of one first glyph, its coverage after its
+// set: each pair is (second glyph, first's advance, second's advance).
+QByteArray CoveredPairs(int first, std::initializer_list<std::array<int, 3>> pairs)
+{
+    Bytes s;
+    const int coverage = 12 + 2 + 6 * int(pairs.size());
+    s.words({ 1, coverage, 0x0004, 0x0004, 1, 12 });
+    s.u16(int(pairs.size()));
+    for (const auto &[second, a1, a2] : pairs)
+        s.words({ second, a1 & 0xFFFF, a2 & 0xFFFF });
+    s.words({ 1, 1, first });
+    return s.data;
+}
+
+// A pair adjustment by classes (format 2) over first glyphs `g1` (class 0)
+// and `g2` (class `class1`), and second glyph `h` of class 1; `records` are
+// the 2 x 2 (first's, second's) advances.
+QByteArray ClassPairs(
+    int g1, int g2, int h, std::initializer_list<std::array<int, 2>> records, int class1 = 1)
+{
+    Bytes s;
+    s.words({ 2, 32, 0x0004, 0x0004, 40, 50, 2, 2 });
+    for (const auto &[a1, a2] : records)
+        s.words({ a1 & 0xFFFF, a2 & 0xFFFF });
+    s.words({ 1, 2, g1, g2 }); // coverage, at 32
+    s.words({ 2, 1, g2, g2, class1 }); // class definition of the firsts, at 40
+    s.words({ 1, h, 1, 1 }); // class definition of the seconds, at 50
+    return s.data;
+}
+
+// A single adjustment (format 1) of one glyph.
+QByteArray SingleAdjustment(int glyph, int advance)
+{
+    Bytes s;
+    s.words({ 1, 8, 0x0004, advance & 0xFFFF, 1, 1, glyph });
+    return s.data;
+}
+
+TEST(OpenTypeBoundsTest, EachGlyphTakesOnlyWhatItsOwnPairsAndAdjustmentsAdd)
+{
+    OpenTypeBounds::Tables t = Metrics({ 500 });
+    t.gpos = Layout({
+        // Glyph 3 before 4 or 5.
+        { 2, { CoveredPairs(3, { { 4, 12, 9 }, { 5, 30, -4 } }) } },
+        // Firsts 6 (class 0) and 7 (class 1), second 8 (class 1); class 0
+        // seconds are any glyph.
+        { 2, { ClassPairs(6, 7, 8, { { 5, 3 }, { -20, 40 }, { 0, 0 }, { 60, 0 } }) } },
+        { 1, { SingleAdjustment(6, 7) } },
+    });
+    // Left glyphs 1 and 2.
+    t.kern = Kerning({ { 0x0001, { 15, -2 } } });
+    const OpenTypeBounds b = OpenTypeBounds::Read(t);
+    ASSERT_TRUE(b.Usable()) << b.Refusal().toStdString();
+    EXPECT_EQ(b.MaxAddedAdvance(), (30 + 9) + (60 + 40) + 7 + 15);
+    const struct {
+        quint32 glyph;
+        qint64 added;
+    } cases[] = { { 0, 3 }, { 1, 15 + 3 }, { 2, 3 }, { 3, 30 + 3 }, { 4, 9 + 3 }, { 5, 3 }, { 6, 5 + 7 + 3 },
+        { 7, 60 + 3 }, { 8, 40 + 3 }, { 9, 3 }, { 60000, 3 } };
+    for (const auto &c : cases)
+        EXPECT_EQ(b.AddedAdvance(c.glyph), c.added) << "glyph " << c.glyph;
+}
+
+TEST(OpenTypeBoundsTest, TablesThatDoNotReadGlyphByGlyphLeaveEveryGlyphTheMost)
+{
+    // A first glyph of class 5 in a table of two classes: the whole table's
+    // most still bounds it, glyph by glyph it says nothing.
+    OpenTypeBounds::Tables t = Metrics({ 500 });
+    t.gpos = Layout({ { 2, { ClassPairs(6, 7, 8, { { 5, 3 }, { -20, 40 }, { 0, 0 }, { 60, 0 } }, 5) } } });
+    const OpenTypeBounds b = OpenTypeBounds::Read(t);
+    ASSERT_TRUE(b.Usable()) << b.Refusal().toStdString();
+    EXPECT_EQ(b.MaxAddedAdvance(), 60 + 40);
+    for (const quint32 glyph : { 0u, 6u, 7u, 8u })
+        EXPECT_EQ(b.AddedAdvance(glyph), 100) << "glyph " << glyph;
+}
+
+// A single substitution (format 1) of one glyph by the glyph `delta` on.
+QByteArray DeltaSubstitution(int glyph, int delta)
+{
+    Bytes s;
+    s.words({ 1, 6, delta & 0xFFFF, 1, 1, glyph });
+    return s.data;
+}
+
+TEST(OpenTypeBoundsTest, AReplacedGlyphIsAsWideAsTheWidestThatMayTakeItsPlace)
+{
+    // 1 may become 2, 2 may become 3 and 3 may become 1 again; only glyph 3
+    // is positioned. The font's widest, glyph 0, never takes their place.
+    OpenTypeBounds::Tables t = Metrics({ 900, 400, 300, 700, 200 });
+    t.gsub = Layout({ { 1, { DeltaSubstitution(1, 1) } }, { 1, { DeltaSubstitution(2, 1) } },
+        { 7, { Extension(1, DeltaSubstitution(3, -2)) } } });
+    t.gpos = Layout({ { 1, { SingleAdjustment(3, 50) } } });
+    const OpenTypeBounds b = OpenTypeBounds::Read(t);
+    ASSERT_TRUE(b.Usable()) << b.Refusal().toStdString();
+    EXPECT_EQ(b.MaxAdvance(), 900);
+    const struct {
+        quint32 glyph;
+        bool substituted;
+        int advance;
+        qint64 added;
+    } cases[] = { { 0, false, 900, 0 }, { 1, true, 700, 50 }, { 2, true, 700, 50 }, { 3, true, 700, 50 },
+        { 4, false, 200, 0 } };
+    for (const auto &c : cases) {
+        EXPECT_EQ(b.MaySubstitute(c.glyph), c.substituted) << "glyph " << c.glyph;
+        EXPECT_EQ(b.ReplacedAdvance(c.glyph), c.advance) << "glyph " << c.glyph;
+        EXPECT_EQ(b.ReplacedAddedAdvance(c.glyph), c.added) << "glyph " << c.glyph;
+    }
+    // A ligature table whose coverage names glyphs it has no sets for still
+    // marks them; what replaces them is then any glyph.
+    t.gsub = Layout({ { 4, { LigatureOverRange(1, 2) } } });
+    const OpenTypeBounds unread = OpenTypeBounds::Read(t);
+    ASSERT_TRUE(unread.Usable()) << unread.Refusal().toStdString();
+    EXPECT_TRUE(unread.MaySubstitute(1));
+    EXPECT_EQ(unread.ReplacedAdvance(1), 900);
+    EXPECT_EQ(unread.ReplacedAddedAdvance(1), unread.MaxAddedAdvance());
 }
 
 TEST(OpenTypeBoundsTest, FontsWhoseShapingItCannotBoundAreRefused)

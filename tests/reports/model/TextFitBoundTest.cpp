@@ -109,6 +109,32 @@ TEST(TextFitBoundTest, EveryPairOfCharactersStaysWithinItsBound)
     }
 }
 
+TEST(TextFitBoundTest, ANoteOfPlainWordsIsBoundedCloseToItsWidth)
+{
+    // What spares a run the shaping of its notes: a bound near the width, so
+    // that a note a little narrower than its box is known to fit. Counting
+    // for every glyph the kerning that widens any, every advance rounded up
+    // to a whole pixel, or the font's widest glyph for every glyph a
+    // substitution may replace put it half as wide again, or twice.
+    const QStringList notes = {
+        QStringLiteral("review item 1234 with a longer note that needs a second line in the report"),
+        QStringLiteral("Call with the design team about the release plan, then wrote the minutes"),
+    };
+    for (const QString &family : { QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Sans") }) {
+        for (const double size : { 6.0, 8.0, 10.0 }) {
+            const TextLayout::Font font = FontOf(family, size);
+            ASSERT_TRUE(TextFitBound::Usable(font)) << family.toStdString();
+            for (const QString &note : notes) {
+                const double width = TextLayout::TextWidth(font, note);
+                const double bound = TextFitBound::Bound(font, note);
+                EXPECT_LE(bound, width * 1.1 + 2) << family.toStdString() << " " << size;
+                EXPECT_TRUE(TextFitBound::OneLineHeight(font, width * 1.1 + 2, note).has_value())
+                    << family.toStdString() << " " << size;
+            }
+        }
+    }
+}
+
 TEST(TextFitBoundTest, AOneLineAnswerIsTheMeasuredHeightToTheBit)
 {
     int answered = 0;

@@ -503,6 +503,8 @@ void winDBConnection::CheckConnection(bool confirmed)
         return;
     }
 
+    if (oDBWrapper->GetDB())
+        oDBWrapper->GetDB()->SetBusyTimeout(LockWaitMs);
     const bool opened = oDBWrapper->Connect();
     if (!opened && (oDBWrapper->ErrorCode() == 21 || oDBWrapper->ErrorCode() == 26)) {
         // Taken as an encrypted file. No cipher library can sit beside SQLite
@@ -514,7 +516,9 @@ void winDBConnection::CheckConnection(bool confirmed)
         return;
     }
     if (!opened) {
-        MessageBox(oDBWrapper->ErrorMessage());
+        const DID_UdadezodEro::DatabaseRef db = oDBWrapper->GetDB();
+        MessageBox(
+            db && db->Locked() ? DID_UdadezodEro::DBInfo::LockedMessage() : oDBWrapper->ErrorMessage());
         Cancelled = true;
         closeWindow();
         return;

@@ -99,6 +99,9 @@ public:
 
     bool Cancelled = false;
     bool LoadingFavorite = false;
+    // How long opening the file waits for another program's lock: the
+    // dialog opens it on the main thread.
+    int LockWaitMs = 250;
     DID_UdadezodEro::DBWrapperRef oDBWrapper;
 
     // The settings' name of the favourites.

@@ -110,6 +110,7 @@ DBWrapperRef DesignerCC::askConnection(const QString &connection)
     if (ConnectionDialog)
         return ConnectionDialog(connection);
     wDBConnect = std::make_shared<winDBConnection>();
+    wDBConnect->LockWaitMs = DatabaseLockWaitMs;
     return wDBConnect->Connect(connection);
 }
 

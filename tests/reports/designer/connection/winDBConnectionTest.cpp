@@ -276,6 +276,26 @@ TEST_F(winDBConnectionTest, AFileThatDoesNotOpenIsReportedAndGivesNothing)
     EXPECT_TRUE(w.Cancelled);
 }
 
+TEST_F(winDBConnectionTest, AFileAnotherProgramHoldsIsSaidToBeBusyAndGivesNothing)
+{
+    // As "sqlite3 time.db 'BEGIN EXCLUSIVE;'" holds it: readers are kept out.
+    SQLiteDatabase other;
+    other.SetDatabaseFile(dbPath);
+    ASSERT_TRUE(other.Connect());
+    ASSERT_TRUE(other.SQLExecute(QStringLiteral("BEGIN EXCLUSIVE")));
+    ASSERT_TRUE(other.SQLExecute(QStringLiteral("UPDATE entries SET note = note")));
+    winDBConnection w;
+    EXPECT_EQ(w.Connect(sqliteString(dbPath)), nullptr);
+    ASSERT_EQ(dialogs.Count(), 1);
+    EXPECT_EQ(dialogs.Last().message, DID_UdadezodEro::DBInfo::LockedMessage());
+    EXPECT_TRUE(w.Cancelled);
+    ASSERT_TRUE(other.SQLExecute(QStringLiteral("ROLLBACK")));
+    other.Close();
+    winDBConnection again;
+    EXPECT_TRUE(again.Connect(sqliteString(dbPath)));
+    EXPECT_EQ(dialogs.Count(), 1) << dialogs.Last().message.toStdString();
+}
+
 TEST_F(winDBConnectionTest, AnUnreadableFileIsRefusedOnceWithoutAskingForAKey)
 {
     const QString scrambled = dbFolder + QStringLiteral("/scrambled.db");
