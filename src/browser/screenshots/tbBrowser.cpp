@@ -148,8 +148,12 @@ tbBrowser::tbBrowser() : QMainWindow(nullptr)
     Images = std::make_shared<ImageSetList>();
     CreateControls();
     // Quitting does not close the window: what was typed and not yet saved
-    // is written before the application ends.
-    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { SaveBeforeTheFieldsGo(true); });
+    // is written before the application ends. A refusal is logged, not told
+    // in a box: the quit has asked about the held edits already, and a
+    // session that ends has nobody to answer one.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
+        modDuzuzaririr::TimeEntries::WithoutRefusalBox([this] { SaveBeforeTheFieldsGo(true); });
+    });
     if (Engine *engine = TheEngine(); engine && engine->HeldEdits)
         engine->HeldEdits->Watch(QStringLiteral("tbBrowser"), this, [this] { return HeldEditsToKeep(); });
 }

@@ -525,6 +525,34 @@ TEST_F(BrowserEntryTest, EntriesRefusedWhenTheProcessIsKilledAreWrittenAfterTheN
     EXPECT_EQ(dialogs.Count(), 3);
 }
 
+// A logout, a shutdown or a plain kill while another program holds the file:
+// the program asks nothing and shows nothing that would keep it from ending
+// (nobody is there to answer); the entry still refused is kept on disk for
+// the next start.
+TEST_F(BrowserEntryTest, ASessionEndingWhileTheFileIsLockedShowsNoBoxAndKeepsTheEntry)
+{
+    WriteDay(2024, 3, 5, 9, 30, 2, 20);
+    tbBrowser &b = Open();
+    DialogRecorder dialogs;
+    DatabaseLockedElsewhere lock(App().Engine->TimeDB);
+    b.txtEntry->setText(QStringLiteral("Planning"));
+    b.txtEntry_LostFocus();
+    ASSERT_EQ(dialogs.Count(), 1);
+    {
+        const AfterQuit afterQuit;
+        App().SessionEnding(QStringLiteral("SIGTERM"));
+        EXPECT_TRUE(App().Quit(0));
+        // The application's loop returns, as it does in main, with the
+        // window the quit closed still there.
+        QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+        QCoreApplication::exec();
+    }
+    EXPECT_EQ(dialogs.Count(), 1) << dialogs.Last().message.toStdString();
+    ASSERT_EQ(App().Engine->HeldEdits->AllHeld().size(), 1);
+    EXPECT_EQ(App().Engine->HeldEdits->AllHeld().first().Now.Entry, QStringLiteral("Planning"));
+    EXPECT_TRUE(QFile::exists(App().Engine->HeldEdits->Path()));
+}
+
 // Closing or quitting straight from the field typed in while another program
 // holds the file: the question takes the focus from the field as it comes
 // up. That is no new edit: the entry is tried once (each try waits out the
