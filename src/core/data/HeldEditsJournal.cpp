@@ -356,6 +356,10 @@ void HeldEditsJournal::TellSuperseded(Engine &engine, const QList<Edit> &edits, 
             false);
         keys.append(edit.Key);
     }
+    // A session that ends has nobody to answer a box, and must not wait for
+    // one; the log has every edit.
+    if (engine.SystemShuttingDown.load())
+        return;
     CoreDialogs::Alert((lastRun ? QStringLiteral("Edits of time entries that could not be saved before the program "
                                                  "last ended were not written, because these entries have changed "
                                                  "in the time database since: ")

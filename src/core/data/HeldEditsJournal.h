@@ -90,8 +90,8 @@ public:
     };
     static Check CheckHeld(Engine &engine, const Edit &edit);
     // Each edit not written because its entry changed since goes to the
-    // application log, and one box names the entries. lastRun: they were
-    // held by the run before this one.
+    // application log, and one box names the entries (none while the
+    // session ends). lastRun: they were held by the run before this one.
     static void TellSuperseded(Engine &engine, const QList<Edit> &edits, bool lastRun);
 
 private:

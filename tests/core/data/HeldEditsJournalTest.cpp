@@ -133,6 +133,38 @@ TEST_F(HeldEditsJournalTest, EditsHeldByAKilledRunAreWrittenOnceTheFileIsFreeOve
     EXPECT_TRUE(EngineTestHelper::Messages(again).filter(QStringLiteral("held edit")).isEmpty());
 }
 
+// The last try at the end of a session (a logout, a shutdown, SIGTERM) finds
+// an entry changed since its edit was held: the edit goes to the log as
+// ever, but no box waits for an answer nobody gives.
+TEST_F(HeldEditsJournalTest, AnEditNotWrittenAtTheEndOfASessionIsLoggedWithoutABox)
+{
+    const QString key = QStringLiteral("2026-03-09 09:00:00");
+    {
+        Engine &engine = Start();
+        engine.TimeEntries->SetEntry(key, 101, QStringLiteral("changed since"), 1);
+        engine.HeldEdits->SetHeld(QStringLiteral("tbBrowser"),
+            { { key, key, { 101, QStringLiteral("as loaded"), 1 }, { 101, QStringLiteral("mine"), 1 } } });
+    }
+    Lock();
+    Engine &engine = Start(10);
+    ASSERT_TRUE(engine.HeldEdits->HasRecovered());
+    const qsizetype shown = dialogs.Shown().size();
+    engine.SystemShuttingDown = true;
+    // The file opens while the session ends.
+    ASSERT_TRUE(holder.SQLExecute(QStringLiteral("ROLLBACK;")));
+    holder.Close();
+    for (int i = 0; i < 50 && engine.TimeDatabaseLocked(); ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
+    ASSERT_FALSE(engine.TimeDatabaseLocked());
+    EXPECT_FALSE(engine.HeldEdits->HasRecovered());
+    EXPECT_EQ(Row(key), QStringLiteral("101|changed since|1"));
+    EXPECT_EQ(dialogs.Shown().size(), shown) << dialogs.Shown().join(QStringLiteral(" / ")).toStdString();
+    EXPECT_TRUE(EngineTestHelper::Messages(engine).contains(
+        QStringLiteral("A held edit from the last run was not written: the entry of ") + key
+        + QStringLiteral(" has changed in time.db since. The edit was ") + key
+        + QStringLiteral(" (activity 101, duration 1, entry \"mine\")")));
+}
+
 // Still refused at the start: the user is told once that the edits are
 // kept, and they stay on disk for a later try.
 TEST_F(HeldEditsJournalTest, EditsStillRefusedAtTheStartAreToldAndKept)
