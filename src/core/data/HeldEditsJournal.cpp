@@ -91,7 +91,9 @@ HeldEditsJournal::HeldEditsJournal(const QString &folder)
 
 void HeldEditsJournal::SetHeld(const QString &owner, const QList<Edit> &edits)
 {
-    if (m_held.value(owner) == edits)
+    // The same set again is written all the same while the last write of
+    // the file failed (a full disk, a folder gone): it may go through now.
+    if (m_held.value(owner) == edits && !m_writeFailed)
         return;
     if (edits.isEmpty())
         m_held.remove(owner);
@@ -134,6 +136,7 @@ void HeldEditsJournal::Rewrite()
     Engine *engine = App().Engine.get();
     if (all.isEmpty()) {
         m_onDisk.clear();
+        m_writeFailed = false;
         if (QFile::exists(m_path) && !QFile::remove(m_path) && engine)
             engine->Log(kApp,
                 QStringLiteral("Could not remove ") + m_path + QStringLiteral(" though no edit is held"),
@@ -155,7 +158,8 @@ void HeldEditsJournal::Rewrite()
     if (bytes == m_onDisk)
         return;
     QString error;
-    if (CheckedSaveFile::WriteWhole(m_path, bytes, &error)) {
+    m_writeFailed = !CheckedSaveFile::WriteWhole(m_path, bytes, &error);
+    if (!m_writeFailed) {
         m_onDisk = bytes;
         return;
     }

@@ -54,7 +54,7 @@ public:
 
     // The edits one window holds now (owner: the window's class name); the
     // file follows the whole set. A failed write is logged: the edits are
-    // still held in memory, as before.
+    // still held in memory, as before, and the next call writes them again.
     void SetHeld(const QString &owner, const QList<Edit> &edits);
     // Every edit held on disk, the recovered ones first.
     QList<Edit> AllHeld() const;
@@ -110,6 +110,7 @@ private:
     };
     QMap<QString, Watched> m_watched;
     QByteArray m_onDisk;
+    bool m_writeFailed = false;
 };
 
 } // namespace modDuzuzaririr

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -163,6 +164,30 @@ TEST_F(HeldEditsJournalTest, AnEditNotWrittenAtTheEndOfASessionIsLoggedWithoutAB
         QStringLiteral("A held edit from the last run was not written: the entry of ") + key
         + QStringLiteral(" has changed in time.db since. The edit was ") + key
         + QStringLiteral(" (activity 101, duration 1, entry \"mine\")")));
+}
+
+// The file of held edits could not be written (something in its place, as
+// a full disk or a folder gone would refuse it): the window's next report of
+// the same edits writes it once it can be, so a kill after that loses none.
+TEST_F(HeldEditsJournalTest, EditsWhoseFileCouldNotBeWrittenAreWrittenAtTheNextReport)
+{
+    const QString key = QStringLiteral("2026-03-09 09:00:00");
+    const QList<Journal::Edit> edits
+        = { { key, key, { 101, QStringLiteral("as loaded"), 1 }, { 101, QStringLiteral("mine"), 1 } } };
+    Engine &engine = Start();
+    ASSERT_TRUE(QDir().mkdir(journal));
+    engine.HeldEdits->SetHeld(QStringLiteral("tbBrowser"), edits);
+    EXPECT_FALSE(EngineTestHelper::Messages(engine)
+                     .filter(QStringLiteral("The edits held for time.db could not be written to ") + journal)
+                     .isEmpty());
+    ASSERT_TRUE(QDir().rmdir(journal));
+    engine.HeldEdits->SetHeld(QStringLiteral("tbBrowser"), edits);
+    ASSERT_TRUE(QFileInfo(journal).isFile());
+    EXPECT_TRUE(Read(journal).contains("\"mine\""));
+    // A start after a kill holds it again.
+    Engine &again = Start();
+    EXPECT_TRUE(EngineTestHelper::Messages(again).contains(
+        QStringLiteral("1 edits of time entries held from the last run")));
 }
 
 // Still refused at the start: the user is told once that the edits are
