@@ -32,11 +32,13 @@ const CupsLibrary &Cups()
         CupsLibrary cups;
         QLibrary file(QStringLiteral("cups"), 2);
         if (!file.load()) {
-            cups.failure = QStringLiteral("the print system's library could not be loaded (%1)").arg(file.errorString());
+            cups.failure = QStringLiteral("the print system's library could not be loaded (%1)")
+                               .arg(file.errorString());
             return cups;
         }
         cups.printFile2 = reinterpret_cast<CupsLibrary::PrintFile2>(file.resolve("cupsPrintFile2"));
-        cups.lastErrorString = reinterpret_cast<CupsLibrary::LastErrorString>(file.resolve("cupsLastErrorString"));
+        cups.lastErrorString
+            = reinterpret_cast<CupsLibrary::LastErrorString>(file.resolve("cupsLastErrorString"));
         if (!cups.printFile2 || !cups.lastErrorString) {
             cups.printFile2 = nullptr;
             cups.failure = QStringLiteral("the print system's library lacks what a print needs");
@@ -46,7 +48,7 @@ const CupsLibrary &Cups()
     return library;
 }
 
-}  // namespace
+} // namespace
 
 const QPrintEngine::PrintEnginePropertyKey CupsPrintJob::CupsOptionsKey
     = QPrintEngine::PrintEnginePropertyKey(0xfe00);
