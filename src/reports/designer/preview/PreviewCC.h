@@ -120,6 +120,8 @@ signals:
     void ObjectSelected(QMR_Zadaru::ItemRef item, std::shared_ptr<QMR_Zadaru::GroupItem> group);
     void ReportCancelled();
     void ReportError(const QString &message);
+    // A run that failed because another program held its database locked.
+    void DatabaseBusy();
     void ReportFinished();
     // An export (`kind`: "PDF", "CSV") that the user cancelled at its
     // progress dialog; nothing was written.

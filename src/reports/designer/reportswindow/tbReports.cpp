@@ -317,6 +317,7 @@ void tbReports::CreateControls()
     connect(m_ctlPreview, &PreviewCC::ReportFinished, this, [this] { ctlPreview_ReportFinished(); });
     connect(m_ctlPreview, &PreviewCC::ReportCancelled, this, [this] { ctlPreview_ReportCancelled(); });
     connect(m_ctlPreview, &PreviewCC::ReportError, this, [this](const QString &m) { ctlPreview_ReportError(m); });
+    connect(m_ctlPreview, &PreviewCC::DatabaseBusy, this, [this] { ctlPreview_DatabaseBusy(); });
     connect(m_ctlPreview, &PreviewCC::ExportCancelled, this, [this](const QString &kind) {
         m_lblLoadStatus->setText(kind + QStringLiteral(" export cancelled: nothing was written."));
     });
@@ -938,6 +939,13 @@ void tbReports::ctlPreview_ReportError(const QString &message)
     modGlobals::ErrorBox(QStringLiteral("Report Error"), message, this);
     m_pwStatus->hide();
     m_lblLoadStatus->setText(QString());
+}
+
+void tbReports::ctlPreview_DatabaseBusy()
+{
+    m_pwStatus->hide();
+    m_lblLoadStatus->setText(QString());
+    TellDatabaseBusy(QStringLiteral("the report could not be run"), QStringLiteral("Run"));
 }
 
 // ======================================================================

@@ -152,6 +152,7 @@ public:
     void ctlPreview_ReportFinished();
     void ctlPreview_ReportCancelled();
     void ctlPreview_ReportError(const QString &message);
+    void ctlPreview_DatabaseBusy();
     // Where "LastReportRun.txt" goes.
     static QString LastReportRunFile();
 

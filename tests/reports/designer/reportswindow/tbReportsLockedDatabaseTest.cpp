@@ -10,6 +10,7 @@
 #include "reports/data/DID_UdadezodEro/DBInfo.h"
 #include "reports/data/DID_UdadezodEro/DBWrapper.h"
 #include "reports/data/DID_UdadezodEro/ForeignKeyList.h"
+#include "reports/designer/DesignerWindows.h"
 #include "reports/designer/controller/DesignerCC.h"
 #include "reports/designer/preview/PreviewCC.h"
 #include "reports/designer/reportswindow/ProgressWheel.h"
@@ -24,6 +25,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
@@ -205,4 +207,55 @@ TEST_F(ReportsLockedDatabaseTest, RunWhileLockedSaysTheTimeDatabaseIsBusyAndDesi
         EXPECT_TRUE(window->pwStatus()->isVisible());
     }
     EXPECT_TRUE(window->ctlPreview()->KillThread());
+}
+
+TEST_F(ReportsLockedDatabaseTest, ALockTakenOnceRunHasCheckedIsToldAsBusyAndTheNextRunWorks)
+{
+    App().Engine->TimeDB->SQLExecute(QStringLiteral(
+        "INSERT INTO entries (dateTime, duration, entry) VALUES ('2026-12-01 09:00:00', 30, 'one')"));
+    window = std::make_unique<tbReports>();
+    window->setAttribute(Qt::WA_DeleteOnClose, false);
+    window->show();
+    {
+        DialogRecorder recorder;
+        window->OpenDocument(EntriesReportFile());
+        ASSERT_EQ(recorder.Count(), 0) << recorder.Last().explanation.toStdString();
+    }
+    PreviewCC *preview = window->ctlPreview();
+    const auto finished = std::make_shared<int>(0);
+    QObject::connect(preview, &PreviewCC::ReportFinished, [finished] { ++*finished; });
+    {
+        DialogRecorder recorder;
+        window->HandleRun();
+        ASSERT_EQ(recorder.Count(), 0) << recorder.Last().explanation.toStdString();
+        // The run's own connection meets the lock, not Run's check.
+        Lock();
+        ASSERT_TRUE(TestEnvironment::ProcessEventsUntil(
+            [&] { return recorder.Count() > 0 && !window->pwStatus()->isVisible(); }, 60000));
+        EXPECT_EQ(recorder.Count(), 1);
+        EXPECT_EQ(recorder.Last().message, QStringLiteral("The time database is busy."));
+        EXPECT_TRUE(
+            recorder.Last().explanation.contains(QFileInfo(App().Engine->TimeDB->DatabaseFile()).fileName()))
+            << recorder.Last().explanation.toStdString();
+        EXPECT_TRUE(recorder.Last().explanation.contains(QStringLiteral("then choose Run again")))
+            << recorder.Last().explanation.toStdString();
+        DesignerWindows::Settle();
+        EXPECT_EQ(recorder.Count(), 1) << recorder.Last().explanation.toStdString();
+    }
+    EXPECT_TRUE(window->lblLoadStatus()->text().isEmpty()) << window->lblLoadStatus()->text().toStdString();
+    EXPECT_FALSE(window->btnPrint()->isEnabled());
+    EXPECT_TRUE(RunEnabled());
+    EXPECT_EQ(Tables(), timeTables);
+
+    Release();
+    {
+        DialogRecorder recorder;
+        const int before = *finished;
+        window->HandleRun();
+        ASSERT_TRUE(TestEnvironment::ProcessEventsUntil([&] { return *finished > before; }, 60000));
+        EXPECT_EQ(recorder.Count(), 0) << recorder.Last().explanation.toStdString();
+    }
+    EXPECT_EQ(preview->lblMaxPages()->text(), QStringLiteral("/1"));
+    EXPECT_TRUE(window->btnPrint()->isEnabled());
+    EXPECT_FALSE(window->pwStatus()->isVisible());
 }
