@@ -191,6 +191,13 @@ std::function<void()> tbReports::ShowStoredImages = [] {
 tbReports::tbReports() : QMainWindow(nullptr)
 {
     setAttribute(Qt::WA_DeleteOnClose);
+    // A user with the window in front waits for the tables to come back;
+    // a window in the background reads them when it comes forward.
+    m_lockRetry.setSingleShot(true);
+    connect(&m_lockRetry, &QTimer::timeout, this, [this] {
+        if (!m_closed && isActiveWindow())
+            UnhandledException::Guard([this] { RescanAfterLockedLoad(); });
+    });
     // The designer's preferences (mail settings, favourite connections, the
     // field-sorting choice) are read before anything of the window asks for
     // one; only the first window of a run reads the file.
@@ -1589,6 +1596,10 @@ void tbReports::HandleInvisibleItems()
 void tbReports::ctlDesigner_LoadStatusUpdate(const QString &text)
 {
     m_lblLoadStatus->setText(text);
+    // Each reading that is still kept out tries again, one at a time.
+    const DID_UdadezodEro::DBWrapperRef wrapper = m_ctlDesigner->oDBWrapper;
+    if (wrapper && wrapper->oDBInfo && wrapper->oDBInfo->LastLoadLocked())
+        m_lockRetry.start(LockRetryMs);
 }
 
 void tbReports::ctlDesigner_MouseCoordinates(int x, int y)

@@ -259,3 +259,48 @@ TEST_F(ReportsLockedDatabaseTest, ALockTakenOnceRunHasCheckedIsToldAsBusyAndTheN
     EXPECT_TRUE(window->btnPrint()->isEnabled());
     EXPECT_FALSE(window->pwStatus()->isVisible());
 }
+
+TEST_F(ReportsLockedDatabaseTest, AWindowLeftInFrontReadsItsTablesOnItsOwnOnceTheLockIsGone)
+{
+    window = std::make_unique<tbReports>();
+    window->setAttribute(Qt::WA_DeleteOnClose, false);
+    window->LockRetryMs = 20;
+    window->show();
+    DesignerWindows::WaitForExposed(window.get());
+    BringForward();
+    ASSERT_EQ(Tables(), timeTables);
+    const auto reads = std::make_shared<int>(0);
+    QObject::connect(window->ctlDesigner(), &DesignerCC::LoadStatusUpdate, [reads](const QString &text) {
+        if (text == DBInfo::LockedMessage())
+            ++*reads;
+    });
+    Lock();
+    {
+        DialogRecorder recorder;
+        // The window's own relation is kept (the question's first answer).
+        ASSERT_TRUE(window->DispatchMenu(QStringLiteral("ToolsRescanSchema")));
+        ASSERT_EQ(recorder.Count(), 2);
+        ASSERT_EQ(recorder.Last().message, QStringLiteral("The time database is busy."));
+    }
+    ASSERT_TRUE(window->ctlDesigner()->oDBWrapper->oDBInfo->LastLoadLocked());
+    {
+        // Still held: the window tries again, quietly, as long as it is in
+        // front.
+        DialogRecorder recorder;
+        const int before = *reads;
+        ASSERT_TRUE(TestEnvironment::ProcessEventsUntil([&] { return *reads >= before + 2; }, 60000));
+        EXPECT_EQ(recorder.Count(), 0) << recorder.Last().message.toStdString();
+        EXPECT_EQ(Tables(), timeTables);
+        EXPECT_EQ(window->lblLoadStatus()->text(), DBInfo::LockedMessage());
+    }
+    Release();
+    {
+        DialogRecorder recorder;
+        ASSERT_TRUE(TestEnvironment::ProcessEventsUntil(
+            [&] { return !window->ctlDesigner()->oDBWrapper->oDBInfo->LastLoadLocked(); }, 60000));
+        EXPECT_EQ(recorder.Count(), 0) << recorder.Last().message.toStdString();
+    }
+    EXPECT_EQ(Tables(), timeTables);
+    EXPECT_TRUE(RunEnabled());
+    EXPECT_NE(window->lblLoadStatus()->text(), DBInfo::LockedMessage());
+}
