@@ -821,6 +821,11 @@ QString PreviewCC::ReportTitle() const
     return reportBaseName(ReportName);
 }
 
+void PreviewCC::ForgetLastExportFolder()
+{
+    lastExportFolder().clear();
+}
+
 QString PreviewCC::ExportSuggestion(const QString &extension) const
 {
     const QString folder = lastExportFolder().isEmpty() || !QFileInfo(lastExportFolder()).isDir()
