@@ -21,5 +21,8 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://tarrowby.example.org/")
 # The libraries the binary links come from dpkg-shlibdeps (libqt6svg6 among
 # them, which also brings the SVG image plug-in that draws the tray icon).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Opened only when a print is sent to a queue (CupsPrintJob), so no linked
+# library names it.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcups2")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils")
 include(CPack)

@@ -166,8 +166,10 @@ void tbBundleManager::LoadBundles(const QString &folder)
             continue;
         auto bundle = std::make_shared<tbBundle>(manifest);
         if (!bundle->Loaded) {
-            tbBundleEngine::Log(QStringLiteral("Unable to load bundle: ") + ShellPath(item.absoluteFilePath())
-                + QStringLiteral(" (") + bundle->LoadProblem + QLatin1Char(')'));
+            const QString unloaded =
+                ShellPath(item.absoluteFilePath()) + QStringLiteral(" (") + bundle->LoadProblem + QLatin1Char(')');
+            tbBundleEngine::Log(QStringLiteral("Unable to load bundle: ") + unloaded);
+            Unloaded.append(unloaded);
             continue;
         }
         const auto same = std::find_if(Bundles.begin(), Bundles.end(), [&bundle](const tbBundleRef &loaded) {

@@ -31,6 +31,7 @@ public:
     tbBundleManager &operator=(const tbBundleManager &) = delete;
 
     std::shared_ptr<tbBundleBase> BundleNamed(const QString &name) override;
+    QStringList UnloadedBundles() const override { return Unloaded; }
     QString RunHook(const QString &hook, bool useCache) override;
     // Each run's result is handed to the next bundle, as RunHook does; a
     // failing bundle is logged and the next one still runs.
@@ -48,6 +49,9 @@ public:
     static QString ShellPath(const QString &path);
 
     std::vector<tbBundleRef> Bundles;
+    // One text per bundle folder whose manifest could not be loaded: its
+    // path and the reason. A destination of that bundle says so.
+    QStringList Unloaded;
     // One text per bundle refused because it claimed a loaded bundle's name
     // without being that bundle; the user is told of them once.
     QStringList Refused;

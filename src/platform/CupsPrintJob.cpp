@@ -1,6 +1,7 @@
 #include "platform/CupsPrintJob.h"
 
 #include <QFile>
+#include <QLibrary>
 #include <QPageLayout>
 #include <QPrintEngine>
 #include <QPrinter>
@@ -10,6 +11,44 @@
 #include <cups/cups.h>
 
 #include <vector>
+
+namespace {
+
+// The print system's library, opened at the first print sent to a queue:
+// linked to the program, it and the libraries it needs were loaded and kept
+// resident by every start, in a program that prints seldom and sits in the
+// background the whole day.
+struct CupsLibrary {
+    using PrintFile2 = int (*)(http_t *, const char *, const char *, const char *, int, cups_option_t *);
+    using LastErrorString = const char *(*)();
+    PrintFile2 printFile2 = nullptr;
+    LastErrorString lastErrorString = nullptr;
+    QString failure;
+};
+
+const CupsLibrary &Cups()
+{
+    static const CupsLibrary library = [] {
+        CupsLibrary cups;
+        QLibrary file(QStringLiteral("cups"), 2);
+        if (!file.load()) {
+            cups.failure = QStringLiteral("the print system's library could not be loaded (%1)")
+                               .arg(file.errorString());
+            return cups;
+        }
+        cups.printFile2 = reinterpret_cast<CupsLibrary::PrintFile2>(file.resolve("cupsPrintFile2"));
+        cups.lastErrorString
+            = reinterpret_cast<CupsLibrary::LastErrorString>(file.resolve("cupsLastErrorString"));
+        if (!cups.printFile2 || !cups.lastErrorString) {
+            cups.printFile2 = nullptr;
+            cups.failure = QStringLiteral("the print system's library lacks what a print needs");
+        }
+        return cups;
+    }();
+    return library;
+}
+
+} // namespace
 
 const QPrintEngine::PrintEnginePropertyKey CupsPrintJob::CupsOptionsKey
     = QPrintEngine::PrintEnginePropertyKey(0xfe00);
@@ -62,14 +101,20 @@ int CupsPrintJob::Submit(const QString &pdf, const QString &title, QString *fail
             *failure = QStringLiteral("the printer has no print queue");
         return 0;
     }
+    const CupsLibrary &cups = Cups();
+    if (!cups.printFile2) {
+        if (failure)
+            *failure = cups.failure;
+        return 0;
+    }
     std::vector<cups_option_t> options;
     options.reserve(size_t(m_options.size()));
     for (const auto &[name, value] : m_options)
         options.push_back({ const_cast<char *>(name.constData()), const_cast<char *>(value.constData()) });
-    const int job = cupsPrintFile2(CUPS_HTTP_DEFAULT, m_queue.toLocal8Bit().constData(),
+    const int job = cups.printFile2(CUPS_HTTP_DEFAULT, m_queue.toLocal8Bit().constData(),
         QFile::encodeName(pdf).constData(), title.toLocal8Bit().constData(), int(options.size()),
         options.empty() ? nullptr : options.data());
     if (job == 0 && failure)
-        *failure = QString::fromLocal8Bit(cupsLastErrorString());
+        *failure = QString::fromLocal8Bit(cups.lastErrorString());
     return job;
 }

@@ -19,6 +19,49 @@ void GlobalInit()
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
+bool IsHexDigit(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+}
+
+// Addresses are often joined from what a user typed (an account name with a
+// blank, a rate with "%"), and libcurl refuses such a URL outright. The bytes
+// no URL may hold go out percent-encoded, as a browser sends them; reserved
+// characters keep their meaning and escapes already made stay as they are.
+// The host is left alone: libcurl converts a host beyond ASCII itself.
+QByteArray WireURL(const QString &url)
+{
+    const QByteArray bytes = url.toUtf8();
+    const qsizetype scheme = bytes.indexOf("://");
+    qsizetype from = 0;
+    if (scheme >= 0) {
+        from = bytes.size();
+        for (qsizetype i = scheme + 3; i < bytes.size(); ++i) {
+            if (bytes[i] == '/' || bytes[i] == '?' || bytes[i] == '#') {
+                from = i;
+                break;
+            }
+        }
+    }
+    static const char hex[] = "0123456789ABCDEF";
+    static const QByteArray unsafe("\"<>\\^`{|}");
+    QByteArray out = bytes.left(from);
+    out.reserve(bytes.size() + 16);
+    for (qsizetype i = from; i < bytes.size(); ++i) {
+        const char c = bytes[i];
+        const auto code = static_cast<unsigned char>(c);
+        const bool escape = c == '%' && i + 2 < bytes.size() && IsHexDigit(bytes[i + 1]) && IsHexDigit(bytes[i + 2]);
+        if (code > 0x20 && code < 0x7F && !unsafe.contains(c) && (c != '%' || escape)) {
+            out += c;
+        } else {
+            out += '%';
+            out += hex[code >> 4];
+            out += hex[code & 0x0F];
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 HTTPClient::HTTPClient()
@@ -212,7 +255,7 @@ bool HTTPClient::Perform(const QString &url, bool post, int timeoutSeconds)
     }
 
     curl_easy_reset(curl);
-    const QByteArray urlBytes = url.toUtf8();
+    const QByteArray urlBytes = WireURL(url);
     const bool secure = url.startsWith(QLatin1String("https:"), Qt::CaseInsensitive);
     char errorBuffer[CURL_ERROR_SIZE] = {0};
 

@@ -88,6 +88,34 @@ TEST_F(HTTPClientTest, PostSendsBodyContentTypeAndHeaders)
     EXPECT_FALSE(headers.contains(QStringLiteral("x-bad")));
 }
 
+TEST_F(HTTPClientTest, CharactersNoURLMayHoldGoOutPercentEncoded)
+{
+    // Addresses joined from what a user typed: a blank, a stray "%", letters
+    // beyond ASCII. Reserved characters and escapes already made keep their
+    // meaning.
+    const struct {
+        const char *path;
+        const char *sent;
+    } cases[] = {
+        {"/jobs?account=acme corp", "/jobs?account=acme%20corp"},
+        {"/my jobs/list", "/my%20jobs/list"},
+        {"/jobs?rate=100%", "/jobs?rate=100%25"},
+        {"/jobs?q=50%off", "/jobs?q=50%25off"},
+        {"/jobs?team=gr\xc3\xbc\xc3\x9f" "e", "/jobs?team=gr%C3%BC%C3%9Fe"},
+        {"/jobs?q=\"a|b\"", "/jobs?q=%22a%7Cb%22"},
+        {"/jobs?account=acme%20corp&x=1", "/jobs?account=acme%20corp&x=1"},
+        {"/jobs?a=b&c=d;e+f", "/jobs?a=b&c=d;e+f"},
+    };
+    for (const auto &c : cases) {
+        const qsizetype before = m_server.Requests().size();
+        EXPECT_TRUE(m_client.Get(m_server.BaseURL() + QString::fromUtf8(c.path), 10))
+            << c.path << ": " << m_client.ErrorMessage().toStdString();
+        const auto requests = m_server.Requests();
+        ASSERT_EQ(requests.size(), before + 1) << c.path;
+        EXPECT_EQ(requests.last().value(QStringLiteral("path")).toString().toStdString(), c.sent);
+    }
+}
+
 TEST_F(HTTPClientTest, RedirectsStayEncrypted)
 {
     HTTPClientTestServer plain(false);

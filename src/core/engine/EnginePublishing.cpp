@@ -306,7 +306,20 @@ std::shared_ptr<tbBundleBase> Engine::GetPublishBundle(const QString &name)
     }
     std::shared_ptr<tbBundleBase> bundle = BundleManager ? BundleManager->BundleNamed(tag) : nullptr;
     if (!bundle) {
-        DebugLog(QStringLiteral("Could not locate bundle named ") + tag + QStringLiteral("."), true);
+        QString message = QStringLiteral("Could not locate bundle named ") + tag + QStringLiteral(".");
+        const QStringList unloaded = BundleManager ? BundleManager->UnloadedBundles() : QStringList();
+        if (unloaded.isEmpty()) {
+            DebugLog(message, true);
+            return nullptr;
+        }
+        // A bundle whose manifest is broken is most likely the one missing:
+        // the user is told which and why, and the log window, which opens
+        // now, ends with it (the start-up line is long out of sight).
+        message += unloaded.size() == 1
+            ? QStringLiteral("\n\nA bundle could not be loaded: ") + unloaded.first()
+            : QStringLiteral("\n\nThese bundles could not be loaded:\n") + unloaded.join(QLatin1Char('\n'));
+        Log(QStringLiteral("APP"), message, false);
+        BAHelper::DebugLog(message, true, BAHelper::Cause::Told);
         return nullptr;
     }
     // The bundle found by name gets the destination's credentials: another

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 class Dictionary;
@@ -56,6 +57,9 @@ public:
     virtual void CancelBackgroundHooks() {}
     // The first loaded bundle whose name equals the argument ignoring case, or null.
     virtual std::shared_ptr<tbBundleBase> BundleNamed(const QString &name) = 0;
+    // One text per bundle folder whose manifest could not be loaded: the
+    // folder and why, as the start-up log gave them.
+    virtual QStringList UnloadedBundles() const { return {}; }
     // At quit: cancels every run still under way, waits for them (the events
     // served) up to the bound, and logs the runs it cut off. True when none
     // is left running.

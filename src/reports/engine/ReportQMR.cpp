@@ -1303,23 +1303,31 @@ QString ReportQMR::FieldText(const PrintField &field, const Variant &value, int 
     return QString();
 }
 
+namespace {
+void CutRowAbove(GroupItemPF &row, double limit);
+} // namespace
+
 QMR_Zadaru::PageRef ReportQMR::CreateNewPage(double &y, double &rowLimit, qint64 rowIndex, bool firstPage)
 {
     auto page = std::make_shared<QMR_Zadaru::Page>(dPageWidthPt, dPageHeightPt, StyleNamed(QString()));
     y = dTopMarginPt;
+    GroupItemPFRef reportHeader;
     if (firstPage && oReportHeaderRow && oReportHeaderRow->Visible) {
         ApplyRowColoring(oReportHeaderRow);
         oReportHeaderRow->SetTop(dTopMarginPt);
         oReportHeaderRow->SetLeft(dLeftMarginPt);
         PlaceRow(page, oReportHeaderRow);
         if (oReportHeaderRow->PageBreak) {
+            CutRowAbove(*oReportHeaderRow, dPageHeightPt - dBottomMarginPt);
             aroPage->push_back(page);
             return CreateNewPage(y, rowLimit, rowIndex, false);
         }
         y = dTopMarginPt + (oReportHeader ? oReportHeader->Height : 0);
+        reportHeader = oReportHeaderRow;
     }
+    GroupItemPFRef header;
     if (Present(oPageHeader)) {
-        GroupItemPFRef header = CreateRowFromSaved(aroRows.empty() ? nullptr : RowAt(rowIndex), oPageHeader, false);
+        header = CreateRowFromSaved(aroRows.empty() ? nullptr : RowAt(rowIndex), oPageHeader, false);
         if (!firstPage)
             y = dTopMarginPt;
         header->SetLeft(dLeftMarginPt);
@@ -1335,6 +1343,9 @@ QMR_Zadaru::PageRef ReportQMR::CreateNewPage(double &y, double &rowLimit, qint64
     }
     if (Present(oPageFooter))
         rowLimit -= oPageFooter->Height;
+    for (const GroupItemPFRef &above : { reportHeader, header })
+        if (above)
+            CutRowAbove(*above, rowLimit);
     return page;
 }
 
@@ -1346,6 +1357,7 @@ void ReportQMR::AppendPageFooter(const QMR_Zadaru::PageRef &page, qint64 rowInde
     footer->SetLeft(dLeftMarginPt);
     footer->SetTop(dPageHeightPt - dBottomMarginPt - oPageFooter->Height);
     ApplyRowColoring(footer);
+    CutRowAbove(*footer, dPageHeightPt - dBottomMarginPt);
     PlaceRow(page, footer);
 }
 
@@ -1459,6 +1471,16 @@ void CutRowAt(const GroupItemPF &row, double room)
     }
 }
 
+// A band that the page lays out itself (a page header or footer, a repeated
+// group header, the report header or footer) is not moved on when it does not
+// fit: one grown past `limit` on its page is cut there as a too tall row is.
+void CutRowAbove(GroupItemPF &row, double limit)
+{
+    const std::optional<QMR_Zadaru::GroupItem::Edges> edges = row.ChildEdges();
+    if (edges && row.Top() + edges->bottom > limit)
+        CutRowAt(row, limit - row.Top());
+}
+
 }  // namespace
 
 void ReportQMR::ApplyRowsToPage()
@@ -1499,7 +1521,7 @@ void ReportQMR::ApplyRowsToPage()
             SendPageProgress();
             page = CreateNewPage(y, rowLimit, i, false);
             lastValues->Clear();
-            y = RepeatEachPage(page, row->Index, WholePoints(y), repeats);
+            y = RepeatEachPage(page, row->Index, WholePoints(y), repeats, rowLimit);
         }
         // Still too tall on a page of its own.
         if (y + height > rowLimit) {
@@ -1522,6 +1544,7 @@ void ReportQMR::ApplyRowsToPage()
         }
         footer->SetTop(y);
         ApplyRowColoring(footer);
+        CutRowAbove(*footer, rowLimit);
         PlaceRow(page, footer);
     }
     AppendPageFooter(page, last);
@@ -1590,8 +1613,8 @@ void ReportQMR::SuppressDuplicates(const GroupItemPFRef &row, Dictionary &lastVa
     }
 }
 
-double ReportQMR::RepeatEachPage(const QMR_Zadaru::PageRef &page, qint64 bandIndex, qint64 top,
-                                 const DictionaryRef &repeats)
+double ReportQMR::RepeatEachPage(
+    const QMR_Zadaru::PageRef &page, qint64 bandIndex, qint64 top, const DictionaryRef &repeats, double limit)
 {
     qint64 y = top;
     for (qint64 i = 0; i < bandIndex; ++i) {
@@ -1610,6 +1633,7 @@ double ReportQMR::RepeatEachPage(const QMR_Zadaru::PageRef &page, qint64 bandInd
         GroupItemPFRef h = CloneRow(stored);
         h->SetTop(double(y));
         h->SetLeft(dLeftMarginPt);
+        CutRowAbove(*h, limit);
         PlaceRow(page, h);
         y = WholePoints(double(y) + h->Bounds().Height());
     }

@@ -19,6 +19,7 @@
 
 #include <atomic>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -146,7 +147,9 @@ protected:
     // row's height as it then stands (the height of its box).
     double ApplyRowColoring(const GroupItemPFRef &row);
     void ApplyRowsToPage();
-    double RepeatEachPage(const QMR_Zadaru::PageRef &page, qint64 bandIndex, qint64 top, const DictionaryRef &repeats);
+    // Copies reaching below `limit` are cut there.
+    double RepeatEachPage(const QMR_Zadaru::PageRef &page, qint64 bandIndex, qint64 top,
+        const DictionaryRef &repeats, double limit = std::numeric_limits<double>::infinity());
 
     // ---- output items ----
     QMR_Zadaru::ItemList CreateItems(const DEZ_PrintKit::PrintItemRef &item, const DEZ_PrintKit::PrintBandRef &band);

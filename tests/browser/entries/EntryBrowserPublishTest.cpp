@@ -15,6 +15,7 @@
 #include <QFocusEvent>
 #include <QImage>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QProgressDialog>
 #include <QSemaphore>
 #include <QTimer>
@@ -315,6 +316,46 @@ TEST_F(EntryBrowserPublishTest, NothingRunsWithoutADestinationOrABundle)
         EXPECT_FALSE(panel.ActiveRun());
         EXPECT_TRUE(panel.btnPublish->isEnabled());
     }
+}
+
+// Its own suite, as the log window asks for a report at most once per process.
+class EntryBrowserPublishUnloadedBundleTest : public EntryBrowserPublishTest {};
+
+TEST_F(EntryBrowserPublishUnloadedBundleTest, ADestinationWhoseBundleCouldNotBeLoadedSaysWhichFolderAndWhy)
+{
+    ASSERT_FALSE(tbLog::NoticeShown());
+    // The destination's bundle is there, but its manifest was broken (an
+    // edit cut off) before this start.
+    const QString folder = E().DataFolder() + QStringLiteral("/Bundles/Nowhere.tbbundle");
+    QDir().mkpath(folder);
+    QFile manifest(folder + QStringLiteral("/info.plist"));
+    ASSERT_TRUE(manifest.open(QIODevice::WriteOnly));
+    manifest.write("<?xml version=\"1.0\"?>\n<plist version=\"1.0\">\n<dict>\n<key>name</key>\n<string>Nowhere</string>\n"
+                   "<key>hooks\n</dict>\n");
+    manifest.close();
+    E().BundleManager = std::make_unique<tbBundleManager>(E().DataFolder() + QStringLiteral("/bin/tbDuzuzaririr"),
+                                                          E().DataFolder());
+    SetTargets(QStringLiteral("0"), QStringLiteral("0"));
+    tbEntryBrowserPublish &panel = ShowWeek();
+    Choose(panel, QStringLiteral("Ghost"));
+    const int before = Dialogs.Count();
+    panel.btnPublish_Action();
+
+    const QList<DialogRecord> records = Dialogs.Records();
+    ASSERT_EQ(records.size(), before + 2);
+    const QString why = QStringLiteral("Could not locate bundle named Nowhere.\n\nA bundle could not be loaded: ")
+        + tbBundleManager::ShellPath(folder) + QStringLiteral(" (info.plist is not a property list: ");
+    EXPECT_TRUE(records[before].message.startsWith(why)) << records[before].message.toStdString();
+    EXPECT_EQ(records[before + 1].message, QStringLiteral("Could not load bundle for Ghost"));
+    EXPECT_FALSE(panel.ActiveRun());
+
+    // The log window that opened ends with the cause, not with a request to
+    // send the log in.
+    tbLog *window = tbLog::Existing();
+    ASSERT_TRUE(window);
+    const QStringList lines = window->txtLog()->toPlainText().trimmed().split(QLatin1Char('\n'));
+    EXPECT_TRUE(lines.last().contains(QStringLiteral("(info.plist is not a property list: "))) << lines.last().toStdString();
+    EXPECT_FALSE(tbLog::NoticeShown());
 }
 
 // Holds a script in its message box until the test lets it go.

@@ -34,6 +34,31 @@ protected:
         view.Scale = 1;
         return view;
     }
+    // The run of `definition`, its PDF written to `pdf` in a new folder.
+    std::shared_ptr<QMR_Zadaru::Document> RunToPDF(
+        const QString &definition, const QString &folder, QString *pdf)
+    {
+        ReportQMR engine(designerWrapper(), Json(definition));
+        ReportQMR::PageArrayRef pages;
+        run(engine, &pages);
+        if (!pages)
+            return nullptr;
+        const auto document = DocumentOf(*pages);
+        *pdf = QDir(TestEnvironment::NewFolder(folder)).filePath(QStringLiteral("run.pdf"));
+        QMR_ZadaruDynaPDF::Renderer renderer(*pdf);
+        document->Render(&renderer, Plain());
+        return document;
+    }
+    // Page `k` of `pdf` as pdftoppm draws it at 72 dpi.
+    static QImage SheetOf(const QString &pdf, qint64 k)
+    {
+        const QString prefix = QFileInfo(pdf).dir().filePath(QStringLiteral("page%1").arg(k));
+        RunTool(QStringLiteral("pdftoppm"),
+            { QStringLiteral("-r"), QStringLiteral("72"), QStringLiteral("-f"), QString::number(k),
+                QStringLiteral("-l"), QString::number(k), QStringLiteral("-png"),
+                QStringLiteral("-singlefile"), pdf, prefix });
+        return QImage(prefix + QStringLiteral(".png")).convertToFormat(QImage::Format_RGB32);
+    }
 };
 
 TEST_F(RunOutputTest, ThePDFOfAGroupedRunReadsBackPageByPage)
@@ -254,17 +279,10 @@ TEST_F(RunOutputTest, ARowTallerThanAPageIsCutAboveThePageFooter)
     // the footer stands from 260 to 280.
     constexpr int kRowLimit = 260, kFooterBottom = 280;
 
-    ReportQMR engine(designerWrapper(), Json(definition));
-    ReportQMR::PageArrayRef pages;
-    run(engine, &pages);
-    ASSERT_TRUE(pages);
-    const auto document = DocumentOf(*pages);
-    const QString folder = TestEnvironment::NewFolder(QStringLiteral("tall"));
-    const QString pdf = QDir(folder).filePath(QStringLiteral("run.pdf"));
-    {
-        QMR_ZadaruDynaPDF::Renderer renderer(pdf);
-        document->Render(&renderer, Plain());
-    }
+    QString pdf;
+    const auto document = RunToPDF(definition, QStringLiteral("tall"), &pdf);
+    ASSERT_TRUE(document);
+    const QString folder = QFileInfo(pdf).path();
     const qint64 n = document->PageCount();
     ASSERT_GE(n, 4);
     const QRegularExpression wordBox(QStringLiteral(
@@ -276,14 +294,7 @@ TEST_F(RunOutputTest, ARowTallerThanAPageIsCutAboveThePageFooter)
         const QString boxes = RunTool(QStringLiteral("pdftotext"),
             { QStringLiteral("-bbox"), QStringLiteral("-f"), QString::number(k), QStringLiteral("-l"),
                 QString::number(k), pdf, QStringLiteral("-") });
-        const QImage sheet = [&] {
-            const QString prefix = QDir(folder).filePath(QStringLiteral("page%1").arg(k));
-            RunTool(QStringLiteral("pdftoppm"),
-                { QStringLiteral("-r"), QStringLiteral("72"), QStringLiteral("-f"), QString::number(k),
-                    QStringLiteral("-l"), QString::number(k), QStringLiteral("-png"),
-                    QStringLiteral("-singlefile"), pdf, prefix });
-            return QImage(prefix + QStringLiteral(".png")).convertToFormat(QImage::Format_RGB32);
-        }();
+        const QImage sheet = SheetOf(pdf, k);
         ASSERT_EQ(sheet.size(), QSize(400, 300));
         QList<QRect> footerWords;
         int footers = 0;
@@ -340,6 +351,98 @@ TEST_F(RunOutputTest, ARowTallerThanAPageIsCutAboveThePageFooter)
     const QString text = QString::fromUtf8(ReadAll(csv));
     EXPECT_TRUE(text.contains(QStringLiteral("w0001 w0002")));
     EXPECT_TRUE(text.contains(QStringLiteral("w0799 w0800")));
+}
+
+// A band that the page lays out itself (a page header or footer, a copy of a
+// group header repeated on a new page, the report header and footer), grown
+// by a text of several hundred words past a whole page: read back from the
+// PDF as pdftoppm draws it, every page ends at its bottom margin and shows
+// nothing between the room for rows and the bottom margin but the page
+// footer's word, or the grown page footer itself.
+TEST_F(RunOutputTest, ABandTallerThanAPageStaysInsideThePrintableArea)
+{
+    QStringList words;
+    for (int i = 1; i <= 800; ++i)
+        words << QStringLiteral("w%1").arg(i, 4, 10, QLatin1Char('0'));
+    const QString tall = QStringLiteral(R"({"type": "text", "uid": "Tall", "canGrow": true, "data": "%1",
+        "position": [0, 0, 100, 14]})")
+                             .arg(words.join(QLatin1Char(' ')));
+    const QString footer = QStringLiteral(R"({"type": "Footer", "index": 4, "top": 100, "height": 20,
+        "Items": [{"type": "text", "uid": "F", "data": "Footer", "position": [250, 0, 100, 14]}]})");
+    // 300 high, margins 20, a footer 20 high: rows end at 260 at the latest,
+    // the footer stands from 260 to 280.
+    constexpr int kRowLimit = 260, kFooterBottom = 280;
+    const struct {
+        const char *band;
+        // Where the tall text goes: into the band of this index, or into a
+        // band of its own of this type.
+        int index;
+        const char *type;
+    } cases[] = {
+        { "page header", 0, nullptr },
+        { "repeated group header", 1, nullptr },
+        { "group footer", 3, nullptr },
+        { "page footer", 4, nullptr },
+        { "report header", -1, "ReportHeader" },
+        { "report footer", -1, "ReportFooter" },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.band);
+        QString definition = Definition();
+        ASSERT_TRUE(definition.endsWith(QStringLiteral("]}]}")));
+        definition.chop(2);
+        definition += QStringLiteral(", ") + footer;
+        if (c.type)
+            definition
+                += QStringLiteral(R"(, {"type": "%1", "index": 5, "top": 130, "height": 20, "Items": [%2]})")
+                       .arg(QLatin1String(c.type), tall);
+        definition += QStringLiteral("]}");
+        if (c.index >= 0) {
+            const QString opening = QStringLiteral(R"("index": %1,)").arg(c.index);
+            const qsizetype band = definition.indexOf(opening);
+            ASSERT_GE(band, 0);
+            const QString items = QStringLiteral(R"("Items": [)");
+            const qsizetype list = definition.indexOf(items, band);
+            ASSERT_GE(list, 0);
+            definition.insert(list + items.size(), tall + QStringLiteral(", "));
+        }
+
+        QString pdf;
+        const auto document = RunToPDF(definition, QStringLiteral("band"), &pdf);
+        ASSERT_TRUE(document);
+        EXPECT_TRUE(RunTool(QStringLiteral("pdftotext"), { pdf, QStringLiteral("-") })
+                        .contains(QStringLiteral("w0001")));
+        const bool grownFooter = c.index == 4;
+        const QRegularExpression footerWord(QStringLiteral(
+            R"X(<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="([0-9.]+)" yMax="([0-9.]+)">Footer</word>)X"));
+        const qint64 n = document->PageCount();
+        for (qint64 k = 1; k <= n; ++k) {
+            SCOPED_TRACE(k);
+            const QString page = QString::number(k);
+            QList<QRect> footerWords;
+            const QString boxes = RunTool(QStringLiteral("pdftotext"),
+                { QStringLiteral("-bbox"), QStringLiteral("-f"), page, QStringLiteral("-l"), page, pdf,
+                    QStringLiteral("-") });
+            for (auto it = footerWord.globalMatch(boxes); it.hasNext();) {
+                const QRegularExpressionMatch word = it.next();
+                footerWords << QRect(
+                    QPoint(int(word.captured(1).toDouble()) - 1, int(word.captured(2).toDouble()) - 1),
+                    QPoint(int(word.captured(3).toDouble()) + 1, int(word.captured(4).toDouble()) + 1));
+            }
+            const QImage sheet = SheetOf(pdf, k);
+            ASSERT_EQ(sheet.size(), QSize(400, 300));
+            int marks = 0;
+            for (int y = kRowLimit + 1; y < sheet.height(); ++y)
+                for (int x = 0; x < sheet.width(); ++x)
+                    if (sheet.pixel(x, y) != qRgb(255, 255, 255)
+                        && !(y < kFooterBottom
+                            && (grownFooter
+                                || std::any_of(footerWords.begin(), footerWords.end(),
+                                    [&](const QRect &r) { return r.contains(x, y); }))))
+                        ++marks;
+            EXPECT_EQ(marks, 0);
+        }
+    }
 }
 
 }  // namespace

@@ -132,10 +132,11 @@ winConstants::winConstants(QWidget *parent)
     setTabOrder(m_ccOKCancel1->pbRight(), m_btnAdd);
     setTabOrder(m_btnAdd, m_btnRemove);
 
-    // The designer's menus, shown without commands of their own here: the
-    // controls move down by the bar's height and the window grows with it.
+    // The designer's menus, shown without commands of their own here but
+    // Close Window (as Cancel): the controls move down by the bar's height
+    // and the window grows with it.
     m_menuBar = new mbReportDesigner(this);
-    ReportMenuDefinition::DisableItems(m_menuBar);
+    ReportMenuDefinition::DisableItemsButClose(m_menuBar, this);
     const int bar = m_menuBar->sizeHint().height();
     m_menuBar->setGeometry(0, 0, 600, bar);
     for (QWidget *control : std::initializer_list<QWidget *>{m_lst, m_ccOKCancel1, m_btnAdd, m_btnRemove, m_lblBuiltIn})

@@ -53,7 +53,7 @@ public:
     QPushButton *btnAdd() const { return m_btnAdd; }
     QPushButton *btnRemove() const { return m_btnRemove; }
     QLabel *lblBuiltIn() const { return m_lblBuiltIn; }
-    // The designer's menu bar, every item disabled.
+    // The designer's menu bar, every item disabled but Close Window.
     mbReportDesigner *MenuBar() const { return m_menuBar; }
 
 private:

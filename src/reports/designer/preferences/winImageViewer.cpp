@@ -134,9 +134,9 @@ winImageViewer::winImageViewer(QWidget *parent)
     connect(btnDelete, &QToolButton::clicked, this, [this] { segAddEditDelete1_Action(1); });
     connect(chkScale, &QCheckBox::clicked, this, [this] { chkScale_Action(); });
 
-    // The designer's menus, shown but without commands here.
+    // The designer's menus, shown but without commands here but Close Window.
     ReportMenuDefinition::Build(menuBar());
-    ReportMenuDefinition::DisableItems(menuBar());
+    ReportMenuDefinition::DisableItemsButClose(menuBar(), this);
     setMinimumSize(64, 64);
     resize(904, 644 + menuBar()->sizeHint().height());
     Open();

@@ -137,10 +137,15 @@ void ReportMenuDefinition::BuildHelpMenu(QMenuBar *bar)
              {{"HelpReportDesignerHelp", QStringLiteral("Report Designer Help"), ""}});
 }
 
-void ReportMenuDefinition::DisableItems(QMenuBar *bar)
+void ReportMenuDefinition::DisableItemsButClose(QMenuBar *bar, QWidget *window)
 {
     for (QMenu *menu : bar->findChildren<QMenu *>())
-        for (QAction *action : menu->actions())
-            if (!action->menu())
-                action->setEnabled(false);
+        for (QAction *action : menu->actions()) {
+            if (action->menu())
+                continue;
+            const bool close = action->objectName() == QLatin1String("FileClose");
+            action->setEnabled(close);
+            if (close)
+                QObject::connect(action, &QAction::triggered, window, &QWidget::close);
+        }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 class QMenuBar;
+class QWidget;
 
 // The report designer's menus (File, Edit, View, Report, Tools and Help) with their items'
 // names, localized captions and shortcuts, added to a menu bar. Items are
@@ -17,6 +18,8 @@ public:
     static void BuildReportMenu(QMenuBar *bar);
     static void BuildToolsMenu(QMenuBar *bar);
     static void BuildHelpMenu(QMenuBar *bar);
-    // Disables every item (the menus themselves stay usable).
-    static void DisableItems(QMenuBar *bar);
+    // For a window without commands of its own: disables every item (the
+    // menus themselves stay usable) but Close Window, which closes `window`
+    // as its close box does, so Ctrl+W works in every window showing the bar.
+    static void DisableItemsButClose(QMenuBar *bar, QWidget *window);
 };

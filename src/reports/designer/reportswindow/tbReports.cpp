@@ -8,6 +8,7 @@
 #include "platform/FreedMemory.h"
 #include "platform/JSONItem.h"
 #include "platform/OpenFileDialog.h"
+#include "platform/PrintStagingFile.h"
 #include "platform/RuntimeException.h"
 #include "platform/SQLiteDatabase.h"
 #include "platform/SaveFileDialog.h"
@@ -71,7 +72,6 @@
 #include <QScreen>
 #include <QStackedWidget>
 #include <QTemporaryDir>
-#include <QTemporaryFile>
 #include <QTimer>
 #include <QUrl>
 
@@ -1211,25 +1211,24 @@ void tbReports::HandlePrint()
         = printer->outputFormat() == QPrinter::PdfFormat ? printer->outputFileName() : QString();
     const CupsPrintJob job(*printer);
     QString failure;
-    QTemporaryFile staging;
-    if (!staging.open()) {
-        failure = staging.errorString();
+    PrintStagingFile staging;
+    if (!staging.Open()) {
+        failure = staging.ErrorString();
     } else {
-        staging.close();
         printer->setOutputFormat(QPrinter::PdfFormat);
-        printer->setOutputFileName(staging.fileName());
+        printer->setOutputFileName(staging.FileName());
         if (!drawSheets()) {
             m_lblLoadStatus->setText(QStringLiteral("Print cancelled: nothing was printed."));
             return;
         }
-        QFile printed(staging.fileName());
+        QFile printed(staging.FileName());
         if (!printed.open(QIODevice::ReadOnly)) {
             failure = printed.errorString();
         } else {
             const QByteArray bytes = printed.readAll();
             if (!wholePDF(bytes))
                 failure = QStringLiteral("only part of it reached the disk");
-            else if (file.isEmpty() ? job.Submit(staging.fileName(), printer->docName(), &failure) != 0
+            else if (file.isEmpty() ? job.Submit(staging.FileName(), printer->docName(), &failure) != 0
                                     : CheckedSaveFile::WriteWhole(file, bytes, &failure))
                 return;
         }

@@ -99,7 +99,8 @@ TEST_F(winImageViewerTest, ListsPngEntriesOfAnyCaseFoldersAndFifosIncludedOthers
     EXPECT_EQ(w->btnAdd->toolTip(), QStringLiteral("Add"));
     EXPECT_EQ(w->btnDelete->toolTip(), QStringLiteral("Delete"));
     EXPECT_EQ(w->btnAdd->size(), QSize(45, 24));
-    // The designer's menus are there, their items without commands.
+    // The designer's menus are there, their items without commands but
+    // Close Window.
     const QList<QAction *> menus = w->menuBar()->actions();
     ASSERT_EQ(menus.size(), 6);
     EXPECT_EQ(menus[0]->text(), QStringLiteral("&File"));
@@ -109,7 +110,8 @@ TEST_F(winImageViewerTest, ListsPngEntriesOfAnyCaseFoldersAndFifosIncludedOthers
     for (QMenu *menu : w->menuBar()->findChildren<QMenu *>())
         for (QAction *item : menu->actions())
             if (!item->menu()) {
-                EXPECT_FALSE(item->isEnabled()) << item->objectName().toStdString();
+                EXPECT_EQ(item->isEnabled(), item->objectName() == QLatin1String("FileClose"))
+                    << item->objectName().toStdString();
             }
 
     select(w, QStringLiteral("Big.PNG"));

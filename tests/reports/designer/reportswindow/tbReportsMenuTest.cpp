@@ -273,7 +273,7 @@ TEST_F(ReportsMenuTest, RelationsStylesAndConstantsOpenTheirEditors)
     EXPECT_EQ(ChooseModal("ReportStyles", [](QWidget *editor) { Screenshot(editor, QStringLiteral("reports-styles")); }),
               QStringLiteral("winStyleEditor"));
     // The constants editor wears the designer's menu bar, with no command
-    // of its own.
+    // of its own but Close Window.
     EXPECT_EQ(ChooseModal("ReportConstants_Editor",
                           [](QWidget *modal) {
                               auto *editor = qobject_cast<winConstants *>(modal);
@@ -286,7 +286,8 @@ TEST_F(ReportsMenuTest, RelationsStylesAndConstantsOpenTheirEditors)
                               ASSERT_TRUE(bar->Item(QStringLiteral("FileSave")));
                               for (QAction *item : bar->NamedItems()) {
                                   if (!item->menu() && !item->isSeparator()) {
-                                      EXPECT_FALSE(item->isEnabled()) << item->objectName().toStdString();
+                                      EXPECT_EQ(item->isEnabled(), item->objectName() == QLatin1String("FileClose"))
+                                          << item->objectName().toStdString();
                                   }
                               }
                               Screenshot(editor, QStringLiteral("reports-constants-menu-bar"));
