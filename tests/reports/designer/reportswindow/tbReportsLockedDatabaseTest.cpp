@@ -103,6 +103,28 @@ protected:
         return out.fileName();
     }
 
+    // A window showing the report of EntriesReportFile, opened without a box.
+    void OpenEntriesReport()
+    {
+        window = std::make_unique<tbReports>();
+        window->setAttribute(Qt::WA_DeleteOnClose, false);
+        window->show();
+        DialogRecorder recorder;
+        window->OpenDocument(EntriesReportFile());
+        ASSERT_EQ(recorder.Count(), 0) << recorder.Last().explanation.toStdString();
+    }
+
+    // The box a command that met the lock shows: the time database, its file
+    // and the command to choose again.
+    static void ExpectToldBusy(const DialogRecord &box, const QString &command)
+    {
+        EXPECT_EQ(box.message, QStringLiteral("The time database is busy."));
+        EXPECT_TRUE(box.explanation.contains(QFileInfo(App().Engine->TimeDB->DatabaseFile()).fileName()))
+            << box.explanation.toStdString();
+        EXPECT_TRUE(box.explanation.contains(QStringLiteral("then choose %1 again").arg(command)))
+            << box.explanation.toStdString();
+    }
+
     bool RunEnabled()
     {
         window->Event_EnableMenuItems();
@@ -155,26 +177,14 @@ TEST_F(ReportsLockedDatabaseTest, AWindowOpenedWhileLockedReadsItsTablesWhenItCo
 
 TEST_F(ReportsLockedDatabaseTest, RunWhileLockedSaysTheTimeDatabaseIsBusyAndDesignKeepsTheTables)
 {
-    window = std::make_unique<tbReports>();
-    window->setAttribute(Qt::WA_DeleteOnClose, false);
-    window->show();
-    {
-        DialogRecorder recorder;
-        window->OpenDocument(EntriesReportFile());
-        ASSERT_EQ(recorder.Count(), 0) << recorder.Last().explanation.toStdString();
-    }
+    ASSERT_NO_FATAL_FAILURE(OpenEntriesReport());
     ASSERT_EQ(Tables(), timeTables);
     Lock();
     {
         DialogRecorder recorder;
         window->HandleRun();
         ASSERT_EQ(recorder.Count(), 1);
-        EXPECT_EQ(recorder.Last().message, QStringLiteral("The time database is busy."));
-        EXPECT_TRUE(
-            recorder.Last().explanation.contains(QFileInfo(App().Engine->TimeDB->DatabaseFile()).fileName()))
-            << recorder.Last().explanation.toStdString();
-        EXPECT_TRUE(recorder.Last().explanation.contains(QStringLiteral("then choose Run again")))
-            << recorder.Last().explanation.toStdString();
+        ExpectToldBusy(recorder.Last(), QStringLiteral("Run"));
         // No run was started to wait for the lock in its turn.
         EXPECT_FALSE(window->ctlPreview()->KillThread());
         EXPECT_FALSE(window->pwStatus()->isVisible());
@@ -213,14 +223,7 @@ TEST_F(ReportsLockedDatabaseTest, ALockTakenOnceRunHasCheckedIsToldAsBusyAndTheN
 {
     App().Engine->TimeDB->SQLExecute(QStringLiteral(
         "INSERT INTO entries (dateTime, duration, entry) VALUES ('2026-12-01 09:00:00', 30, 'one')"));
-    window = std::make_unique<tbReports>();
-    window->setAttribute(Qt::WA_DeleteOnClose, false);
-    window->show();
-    {
-        DialogRecorder recorder;
-        window->OpenDocument(EntriesReportFile());
-        ASSERT_EQ(recorder.Count(), 0) << recorder.Last().explanation.toStdString();
-    }
+    ASSERT_NO_FATAL_FAILURE(OpenEntriesReport());
     PreviewCC *preview = window->ctlPreview();
     const auto finished = std::make_shared<int>(0);
     QObject::connect(preview, &PreviewCC::ReportFinished, [finished] { ++*finished; });
@@ -233,12 +236,7 @@ TEST_F(ReportsLockedDatabaseTest, ALockTakenOnceRunHasCheckedIsToldAsBusyAndTheN
         ASSERT_TRUE(TestEnvironment::ProcessEventsUntil(
             [&] { return recorder.Count() > 0 && !window->pwStatus()->isVisible(); }, 60000));
         EXPECT_EQ(recorder.Count(), 1);
-        EXPECT_EQ(recorder.Last().message, QStringLiteral("The time database is busy."));
-        EXPECT_TRUE(
-            recorder.Last().explanation.contains(QFileInfo(App().Engine->TimeDB->DatabaseFile()).fileName()))
-            << recorder.Last().explanation.toStdString();
-        EXPECT_TRUE(recorder.Last().explanation.contains(QStringLiteral("then choose Run again")))
-            << recorder.Last().explanation.toStdString();
+        ExpectToldBusy(recorder.Last(), QStringLiteral("Run"));
         DesignerWindows::Settle();
         EXPECT_EQ(recorder.Count(), 1) << recorder.Last().explanation.toStdString();
     }
