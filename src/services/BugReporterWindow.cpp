@@ -335,6 +335,9 @@ void BugReporterWindow::Window_Open()
 {
     // No countdown is armed: a report is sent only when the user says so.
     FixLinuxButtons(this);
+    // The buttons come first in the focus order, and here they take the
+    // focus: the window would open with typing going nowhere.
+    m_iDescription->setFocus();
 }
 
 void BugReporterWindow::FixLinuxButtons(QWidget *window)

@@ -6,6 +6,7 @@
 #include "services/BugReporterTestSupport.h"
 #include "support/TestEnvironment.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -16,6 +17,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -266,6 +268,31 @@ TEST_F(BugReporterWindowTest, EscapeAndReturn)
     QCoreApplication::sendEvent(&w, &esc);
     EXPECT_FALSE(w.isVisible());
     EXPECT_EQ(w.result(), QDialog::Rejected);
+}
+
+TEST_F(BugReporterWindowTest, WhatIsTypedFirstGoesIntoTheDescription)
+{
+    const struct {
+        const char *name;
+        std::function<void()> open;
+    } cases[] = {
+        {"bug report", [] { BugReporter().showBugReport(); }},
+        {"feature request", [] { BugReporter().showFeatureRequest(); }},
+        {"exception", [] { BugReporter::ShowExceptionReporter(QStringLiteral("test"), {}, nullptr); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QString typed;
+        respond = [&typed](BugReporterWindow &w) {
+            // As a window manager does with a new window.
+            w.activateWindow();
+            ASSERT_TRUE(RunEventsUntil([&w] { return w.isActiveWindow() && QApplication::focusWidget(); }));
+            QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("it broke"));
+            typed = w.iDescription()->toPlainText();
+        };
+        c.open();
+        EXPECT_EQ(typed, QStringLiteral("it broke"));
+    }
 }
 
 // ---------------------------------------------------------------- saving
