@@ -199,19 +199,6 @@ bool tbEntryBrowserRow::DoSaveEntry()
     // behind the box (a locked database would hold the window once more).
     const FlagGuard saving(m_saving);
 
-    // An edit held since its save was refused is written only over the
-    // entry as it stood when it was made: one saved meanwhile from another
-    // window is newer, and stays.
-    if (held) {
-        const auto check = modDuzuzaririr::HeldEditsJournal::CheckHeld(engine, *held);
-        if (!check.Read)
-            return false;
-        if (check.Superseded) {
-            DropHeldEdit(*held);
-            return false;
-        }
-    }
-
     const int index = popActivity->currentIndex();
     const qint64 activityId = index >= 0 ? popActivity->itemData(index).toLongLong() : StoredActivityId;
     const QString entry = txtEntry->text();
@@ -232,74 +219,64 @@ bool tbEntryBrowserRow::DoSaveEntry()
         return false;
     }
 
-    if (typed == oldKey.left(16)) {
-        const bool written = engine.TimeEntries->SetEntry(oldKey, activityId, entry, *duration);
-        // Writes here are not held in a transaction; the commit does no harm.
-        db->SQLExecute(QStringLiteral("COMMIT"));
-        if (written)
-            ShowSaved(*duration);
-        return written;
-    }
-
-    const std::optional<Date> moved = Date::FromSQLText(typed + QLatin1Char(':') + oldKey.right(2));
+    const std::optional<Date> moved = typed == oldKey.left(16)
+        ? std::optional<Date>(EntryDateTime)
+        : Date::FromSQLText(typed + QLatin1Char(':') + oldKey.right(2));
     if (!moved) {
         RestoreField(txtDate, m_loaded.Date);
         RestoreField(txtStartTime, m_loaded.Start);
         Alert(kDateFormatMessage);
         return false;
     }
+    // Written differently, the same moment: no move.
     const QString newKey = moved->SQLDateTime();
-    if (newKey == oldKey) {
-        // Written differently, the same moment: no move.
-        const bool written = engine.TimeEntries->SetEntry(oldKey, activityId, entry, *duration);
-        db->SQLExecute(QStringLiteral("COMMIT"));
-        if (written)
-            ShowSaved(*duration);
-        return written;
-    }
-    // The store refuses and says so. Asked before the look for another
-    // entry at the new moment: that look and the move read the same file.
-    if (!engine.TimeEntries->WritableInPlace())
-        return false;
-    if (!engine.TimeDatabaseUsable()) {
-        engine.TimeEntries->SetEntry(newKey, activityId, entry, *duration);
-        return false;
-    }
 
-    // A move onto another entry's moment would overwrite that entry.
-    const RecordSetRef taken =
-        db->SQLSelect(QStringLiteral("SELECT COUNT(*) FROM entries WHERE dateTime = ?"), {newKey});
-    if (!taken) {
-        modDuzuzaririr::TimeEntries::ReportDatabaseError(db);
-        return false;
+    // A move onto another entry's moment would overwrite that entry. The
+    // look for one and the move are one transaction; the box waits until
+    // it is over.
+    bool taken = false;
+    const auto write = [&] {
+        if (newKey == oldKey)
+            return engine.TimeEntries->SetEntry(oldKey, activityId, entry, *duration);
+        const RecordSetRef others
+            = db->SQLSelect(QStringLiteral("SELECT COUNT(*) FROM entries WHERE dateTime = ?"), { newKey });
+        if (!others) {
+            modDuzuzaririr::TimeEntries::ReportDatabaseError(db);
+            return false;
+        }
+        taken = others->RecordCount() > 0 && others->ColumnAt(0).Int64Value() > 0;
+        // The new key and the removal of the old one stand or fall together.
+        return !taken && engine.TimeEntries->SetEntry(newKey, activityId, entry, *duration)
+            && engine.TimeEntries->DeleteEntry(oldKey);
+    };
+
+    bool written = false;
+    if (held) {
+        // An edit held since its save was refused is written only over the
+        // entry as it stood when it was made: one saved meanwhile from
+        // another window is newer, and stays.
+        const auto check = modDuzuzaririr::HeldEditsJournal::WriteHeld(engine, *held, write);
+        if (check.Superseded) {
+            DropHeldEdit(*held);
+            return false;
+        }
+        written = check.Written;
+    } else if (newKey == oldKey) {
+        written = write();
+        // Writes here are not held in a transaction; the commit does no harm.
+        db->SQLExecute(QStringLiteral("COMMIT"));
+    } else {
+        written = engine.TimeEntries->WriteTogether(write);
     }
-    if (taken->RecordCount() > 0 && taken->ColumnAt(0).Int64Value() > 0) {
+    if (taken) {
         RestoreField(txtDate, m_loaded.Date);
         RestoreField(txtStartTime, m_loaded.Start);
         Alert(QStringLiteral("Another entry already starts at ") + newKey
               + QStringLiteral(". The entry was not moved; please choose another date or start time."));
         return false;
     }
-
-    // The new key and the removal of the old one stand or fall together.
-    if (!db->SQLExecute(QStringLiteral("BEGIN"))) {
-        modDuzuzaririr::TimeEntries::ReportDatabaseError(db);
+    if (!written)
         return false;
-    }
-    bool committed = false;
-    ScopeGuard rollback([&] {
-        if (!committed)
-            db->SQLExecute(QStringLiteral("ROLLBACK"));
-    });
-    if (!engine.TimeEntries->SetEntry(newKey, activityId, entry, *duration))
-        return false; // the store has reported it
-    if (!engine.TimeEntries->DeleteEntry(oldKey))
-        return false;
-    if (!db->SQLExecute(QStringLiteral("COMMIT"))) {
-        modDuzuzaririr::TimeEntries::ReportDatabaseError(db);
-        return false;
-    }
-    committed = true;
     EntryDateTime = *moved;
     ShowSaved(*duration);
     return true;

@@ -1353,24 +1353,22 @@ void tbBrowser::DoSaveEntry()
     // An edit held since its save was refused is written only over the
     // entry as it stood when it was made: one saved meanwhile from another
     // window is newer, and stays.
+    bool written = false;
     if (m_saveFailed) {
         const auto edit = HeldEdit(key, m_loadedEntry, fields);
-        const auto check = modDuzuzaririr::HeldEditsJournal::CheckHeld(*engine, edit);
-        if (check.Read && check.Superseded) {
+        const auto check = modDuzuzaririr::HeldEditsJournal::WriteHeld(
+            *engine, edit, [&] { return WriteEntry(*engine, key, fields); });
+        if (check.Superseded) {
             m_saveFailed = false;
             ShowStoredEntry({ check.Stored.ActivityId, check.Stored.Entry, check.Stored.Duration });
             JournalHeldEdits();
             modDuzuzaririr::HeldEditsJournal::TellSuperseded(*engine, { edit }, false);
             return;
         }
-        if (!check.Read) {
-            JournalHeldEdits();
-            m_refusedJustNow = true;
-            QTimer::singleShot(0, this, [this] { m_refusedJustNow = false; });
-            return;
-        }
+        written = check.Written;
+    } else {
+        written = WriteEntry(*engine, key, fields);
     }
-    const bool written = WriteEntry(*engine, key, fields);
     // A write the database refused (another program holds it locked) leaves
     // the edit as the fields show it, still to be saved: the next step away
     // from the entry tries it again.
@@ -1391,7 +1389,8 @@ bool tbBrowser::WriteEntry(Engine &engine, const QString &key, const EntryFields
 {
     const bool written = engine.TimeEntries->SetEntry(
         key, fields.ActivityId, fields.Entry, DurationText::Currency(fields.Duration));
-    if (engine.TimeDB)
+    // A transaction begun around the write is ended by whoever began it.
+    if (engine.TimeDB && !engine.TimeDB->InTransaction())
         engine.TimeDB->SQLExecute(QStringLiteral("COMMIT"));
     return written;
 }
@@ -1415,12 +1414,11 @@ void tbBrowser::SaveBeforeTheFieldsGo(bool lastChance)
         while (!m_unsaved.isEmpty()) {
             const QString heldKey = m_unsaved.firstKey();
             const auto edit = HeldEdit(heldKey, m_unsavedOver.value(heldKey), m_unsaved.first());
-            const auto check = modDuzuzaririr::HeldEditsJournal::CheckHeld(*engine, edit);
-            if (!check.Read)
-                break;
+            const auto check = modDuzuzaririr::HeldEditsJournal::WriteHeld(
+                *engine, edit, [&] { return WriteEntry(*engine, heldKey, m_unsaved.first()); });
             if (check.Superseded)
                 superseded.append(edit);
-            else if (!WriteEntry(*engine, heldKey, m_unsaved.first()))
+            else if (!check.Written)
                 break;
             m_unsavedOver.remove(heldKey);
             m_unsaved.erase(m_unsaved.begin());

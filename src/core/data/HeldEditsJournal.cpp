@@ -9,7 +9,6 @@
 #include "platform/RecordSet.h"
 #include "platform/RuntimeException.h"
 #include "platform/SQLiteDatabase.h"
-#include "platform/ScopeGuard.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -83,6 +82,8 @@ QString Described(const HeldEditsJournal::Edit &edit)
 }
 
 } // namespace
+
+std::function<void()> HeldEditsJournal::s_beforeHeldWrite;
 
 HeldEditsJournal::HeldEditsJournal(const QString &folder)
     : m_path(folder + QLatin1Char('/') + FileName())
@@ -241,52 +242,36 @@ bool HeldEditsJournal::WriteOne(Engine &engine, const Edit &edit, bool &supersed
 {
     SQLiteDatabase &db = *engine.TimeDB;
     superseded = false;
-    // The row is read from the file it is written to.
-    if (!engine.TimeEntries->WritableInPlace())
-        return false;
-    bool exists = false;
-    const std::optional<Fields> stored = StoredRow(db, edit.Key, exists);
-    if (!stored)
-        return false;
-    const bool moved = edit.WriteAs != edit.Key;
-    bool targetExists = false;
-    const std::optional<Fields> target = moved ? StoredRow(db, edit.WriteAs, targetExists) : stored;
-    if (!target)
-        return false;
-    // Written before the run ended, only not known to be.
-    if (moved ? (!exists && targetExists && SameFields(*target, edit.Now)) : SameFields(*stored, edit.Now))
-        return true;
-    if (!SameFields(*stored, edit.Was) || (moved && targetExists)) {
-        superseded = true;
-        return true;
-    }
-    if (!moved) {
-        const bool written
-            = engine.TimeEntries->SetEntry(edit.Key, edit.Now.ActivityId, edit.Now.Entry, edit.Now.Duration);
-        db.SQLExecute(QStringLiteral("COMMIT"));
-        return written;
-    }
-    // As the week view moves an entry: the new key and the removal of the
-    // old one stand or fall together.
-    if (!db.SQLExecute(QStringLiteral("BEGIN"))) {
-        TimeEntries::ReportDatabaseError(engine.TimeDB);
-        return false;
-    }
-    bool committed = false;
-    const ScopeGuard rollback([&] {
-        if (!committed)
-            db.SQLExecute(QStringLiteral("ROLLBACK"));
+    bool writtenBefore = false;
+    // The rows are read from the file they are written to, in the
+    // transaction that writes them.
+    const bool written = engine.TimeEntries->WriteTogether([&] {
+        bool exists = false;
+        const std::optional<Fields> stored = StoredRow(db, edit.Key, exists);
+        const bool moved = edit.WriteAs != edit.Key;
+        bool targetExists = false;
+        const std::optional<Fields> target
+            = !stored || !moved ? stored : StoredRow(db, edit.WriteAs, targetExists);
+        if (!target) {
+            TimeEntries::ReportDatabaseError(engine.TimeDB);
+            return false;
+        }
+        // Written before the run ended, only not known to be.
+        writtenBefore = moved ? (!exists && targetExists && SameFields(*target, edit.Now))
+                              : SameFields(*stored, edit.Now);
+        superseded
+            = !writtenBefore && ((exists && !SameFields(*stored, edit.Was)) || (moved && targetExists));
+        if (writtenBefore || superseded)
+            return false;
+        if (s_beforeHeldWrite)
+            s_beforeHeldWrite();
+        // As the week view moves an entry: the new key and the removal of
+        // the old one stand or fall together.
+        return engine.TimeEntries->SetEntry(
+                   edit.WriteAs, edit.Now.ActivityId, edit.Now.Entry, edit.Now.Duration)
+            && (!moved || !exists || engine.TimeEntries->DeleteEntry(edit.Key));
     });
-    if (!engine.TimeEntries->SetEntry(edit.WriteAs, edit.Now.ActivityId, edit.Now.Entry, edit.Now.Duration))
-        return false;
-    if (exists && !engine.TimeEntries->DeleteEntry(edit.Key))
-        return false;
-    if (!db.SQLExecute(QStringLiteral("COMMIT"))) {
-        TimeEntries::ReportDatabaseError(engine.TimeDB);
-        return false;
-    }
-    committed = true;
-    return true;
+    return written || writtenBefore || superseded;
 }
 
 bool HeldEditsJournal::WriteRecovered(Engine &engine, bool tellRefusal)
@@ -343,7 +328,23 @@ HeldEditsJournal::Check HeldEditsJournal::CheckHeld(Engine &engine, const Edit &
     }
     check.Read = true;
     check.Stored = *stored;
-    check.Superseded = !SameFields(*stored, edit.Was) && !SameFields(*stored, edit.Now);
+    check.Superseded = exists && !SameFields(*stored, edit.Was) && !SameFields(*stored, edit.Now);
+    return check;
+}
+
+HeldEditsJournal::Check HeldEditsJournal::WriteHeld(
+    Engine &engine, const Edit &edit, const std::function<bool()> &write)
+{
+    Check check;
+    const bool written = engine.TimeEntries->WriteTogether([&] {
+        check = CheckHeld(engine, edit);
+        if (!check.Read || check.Superseded)
+            return false;
+        if (s_beforeHeldWrite)
+            s_beforeHeldWrite();
+        return write();
+    });
+    check.Written = written;
     return check;
 }
 

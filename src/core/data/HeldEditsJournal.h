@@ -21,12 +21,14 @@ namespace modDuzuzaririr {
 // first chance: right away, once a locked time database opens, at every
 // retry the windows make before their fields go, and at the quit. Such an
 // edit was made over the row as it then stood: it is written only where the
-// row still holds that (or is gone and was empty), so a row changed since by
-// anyone (another program, a backup put back) is never overwritten; the
-// edit then goes, in full, to the application log and the user is told. The
-// windows' own held edits are tried again by the same rule (CheckHeld), so
-// that an edit refused in one window never goes over a newer one saved
-// from another window meanwhile.
+// row still holds that or is gone (a time.db made anew holds nothing the
+// edit could go over), so a row changed since by anyone (another program, a
+// backup put back) is never overwritten; the edit then goes, in full, to the
+// application log and the user is told. The windows' own held edits are
+// tried again by the same rule (WriteHeld), so that an edit refused in one
+// window never goes over a newer one saved from another window meanwhile.
+// The look at the row and the write are one immediate transaction: nothing
+// saved elsewhere can come between them.
 class HeldEditsJournal {
 public:
     // What an entry's row holds, as far as an edit changes it.
@@ -87,8 +89,17 @@ public:
         // writes: it changed since, and the edit is not to be written.
         bool Superseded = false;
         Fields Stored;
+        // WriteHeld: the edit was written.
+        bool Written = false;
     };
     static Check CheckHeld(Engine &engine, const Edit &edit);
+    // Checks the held edit and, unless its entry changed since, writes it
+    // through write (which begins and ends no transaction), the check and
+    // the write in one immediate transaction (TimeEntries::WriteTogether).
+    static Check WriteHeld(Engine &engine, const Edit &edit, const std::function<bool()> &write);
+    // Run between the check of a held edit and its write, inside their
+    // transaction: a test reaches that moment through it.
+    static void SetBeforeHeldWrite(std::function<void()> hook) { s_beforeHeldWrite = std::move(hook); }
     // Each edit not written because its entry changed since goes to the
     // application log, and one box names the entries (none while the
     // session ends). lastRun: they were held by the run before this one.
@@ -100,6 +111,8 @@ private:
     // row changed since the edit was made, and nothing was written.
     static bool WriteOne(Engine &engine, const Edit &edit, bool &superseded);
     void Rewrite();
+
+    static std::function<void()> s_beforeHeldWrite;
 
     QString m_path;
     // By owner; the recovered edits under kRecovered.

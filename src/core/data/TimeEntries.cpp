@@ -18,6 +18,7 @@ namespace modDuzuzaririr {
 bool TimeEntries::s_refusalBoxShown = true;
 TimeEntries::Refusal TimeEntries::s_lastRefusal;
 bool TimeEntries::s_lockedReadTold = false;
+TimeEntries::Deferred TimeEntries::s_deferred;
 
 TimeEntries::Refusal TimeEntries::RefusalFor(int code, const QString &message)
 {
@@ -74,16 +75,26 @@ void TimeEntries::WithoutRefusalBox(const std::function<void()> &work)
 
 void TimeEntries::ReportDatabaseError(const std::shared_ptr<SQLiteDatabase> &db)
 {
+    ReportRefusal(db->ErrorCode(), db->ErrorMessage());
+}
+
+void TimeEntries::ReportRefusal(int code, const QString &message)
+{
+    if (s_deferred.Deferring) {
+        if (s_deferred.Code == 0) {
+            s_deferred.Code = code;
+            s_deferred.Message = message;
+        }
+        return;
+    }
     Engine *engine = App().Engine.get();
     if (!engine)
         return;
-    const int code = db->ErrorCode();
-    NoteRefusal(code, db->ErrorMessage());
+    NoteRefusal(code, message);
     // On disk before a box waits for the user.
     if (engine->HeldEdits)
         engine->HeldEdits->Refresh();
-    const QString line
-        = QStringLiteral("Error: ") + QString::number(code) + QStringLiteral(" - ") + db->ErrorMessage();
+    const QString line = QStringLiteral("Error: ") + QString::number(code) + QStringLiteral(" - ") + message;
     // SQLITE_BUSY and SQLITE_LOCKED: another program (a backup, a copy, a
     // second connection) holds the file for now. Nothing has gone wrong in
     // here, so the log window with its call for a bug report stays shut; the
@@ -123,18 +134,48 @@ bool TimeEntries::WritableInPlace()
     return false;
 }
 
-bool TimeEntries::SetEntry(const QString &dateTime, qint64 activityId, const QString &entry, double duration)
+bool TimeEntries::Usable(const QString &what)
 {
-    if (!WritableInPlace())
-        return false;
     // A file that is not a time database is never written into.
-    if (Engine *engine = App().Engine.get(); engine && engine->TimeDB == m_db && !engine->TimeDatabaseUsable()) {
-        NoteRefusal(0, QString());
-        engine->Log(QStringLiteral("APP"),
-            QStringLiteral("Error: the time database is not usable; the entry was not saved"),
-            s_refusalBoxShown);
+    Engine *engine = App().Engine.get();
+    if (!engine || engine->TimeDB != m_db || engine->TimeDatabaseUsable())
+        return true;
+    NoteRefusal(0, QString());
+    engine->Log(QStringLiteral("APP"), QStringLiteral("Error: the time database is not usable; ") + what,
+        s_refusalBoxShown);
+    return false;
+}
+
+bool TimeEntries::WriteTogether(const std::function<bool()> &work)
+{
+    if (!WritableInPlace() || !Usable(QStringLiteral("the entry was not saved")))
+        return false;
+    if (!m_db->SQLExecute(QStringLiteral("BEGIN IMMEDIATE"))) {
+        ReportDatabaseError(m_db);
         return false;
     }
+    bool done = false;
+    {
+        const FlagGuard deferring(s_deferred.Deferring);
+        if (!deferring.Previous())
+            s_deferred.Code = 0;
+        done = work();
+        if (done && !m_db->SQLExecute(QStringLiteral("COMMIT"))) {
+            ReportDatabaseError(m_db);
+            done = false;
+        }
+        if (!done)
+            m_db->SQLExecute(QStringLiteral("ROLLBACK"));
+    }
+    if (s_deferred.Code != 0 && !s_deferred.Deferring)
+        ReportRefusal(std::exchange(s_deferred.Code, 0), s_deferred.Message);
+    return done;
+}
+
+bool TimeEntries::SetEntry(const QString &dateTime, qint64 activityId, const QString &entry, double duration)
+{
+    if (!WritableInPlace() || !Usable(QStringLiteral("the entry was not saved")))
+        return false;
     auto statement = CreateQueryTBS(
         m_db,
         QStringLiteral("INSERT INTO entries (dateTime, activityId, entry, duration) VALUES (?, ?, ?, ?) ON CONFLICT "
@@ -150,14 +191,8 @@ bool TimeEntries::SetEntry(const QString &dateTime, qint64 activityId, const QSt
 
 bool TimeEntries::DeleteEntry(const QString &dateTime)
 {
-    if (!WritableInPlace())
+    if (!WritableInPlace() || !Usable(QStringLiteral("nothing was deleted")))
         return false;
-    if (Engine *engine = App().Engine.get(); engine && engine->TimeDB == m_db && !engine->TimeDatabaseUsable()) {
-        NoteRefusal(0, QString());
-        engine->Log(QStringLiteral("APP"),
-            QStringLiteral("Error: the time database is not usable; nothing was deleted"), s_refusalBoxShown);
-        return false;
-    }
     auto statement = CreateQueryTBS(m_db, QStringLiteral("DELETE FROM entries WHERE dateTime = ?"), {3}, {dateTime});
     if (statement)
         statement->SQLExecute();

@@ -11,8 +11,8 @@ namespace modDuzuzaririr {
 
 // Writes, deletes and reads rows of the `entries` table of the time database,
 // keyed by the SQL date-and-time text of the entry's moment. Nothing here begins
-// or ends a transaction: the windows that save run "COMMIT" themselves. Database
-// failures are logged (and shown), never raised.
+// or ends a transaction but WriteTogether: the windows that save run "COMMIT"
+// themselves. Database failures are logged (and shown), never raised.
 class TimeEntries {
 public:
     // db: the engine's time database connection.
@@ -27,6 +27,13 @@ public:
     // when it was taken away (Engine::KeepTimeDatabaseInPlace). False, with
     // the refusal logged and told as a write's is, when it cannot be.
     bool WritableInPlace();
+    // Runs work (which begins and ends no transaction itself) in one
+    // immediate transaction, so that what it reads is what it writes over:
+    // no other connection writes in between. Committed when work gives true,
+    // rolled back otherwise; false then or when the transaction was refused.
+    // A refusal inside is told once the transaction is over, so no box waits
+    // while the file is held for writing.
+    bool WriteTogether(const std::function<bool()> &work);
     // The entries of the seven calendar days that begin on the local date of
     // `start` (total seconds of Date's scale), joined to their activity, in time
     // order; null when the query failed. A read that another program's lock
@@ -69,8 +76,20 @@ private:
     // the last week that read.
     static bool s_lockedReadTold;
 
+    // The first refusal met inside WriteTogether, told at its end.
+    struct Deferred {
+        bool Deferring = false;
+        int Code = 0;
+        QString Message;
+    };
+    static Deferred s_deferred;
+
     // Notes the refusal for LastRefusal.
     static void NoteRefusal(int code, const QString &message);
+    static void ReportRefusal(int code, const QString &message);
+    // False, with the refusal logged, when the time database is not one to
+    // write into; what: what did not happen.
+    bool Usable(const QString &what);
 
     std::shared_ptr<RecordSet> QueryWeek(const QString &sql, qint64 start);
 

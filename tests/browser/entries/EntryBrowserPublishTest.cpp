@@ -716,7 +716,10 @@ TEST_F(EntryBrowserPublishTest, AQueuedSaveALockedDatabaseRefusesStopsTheButtons
             EXPECT_EQ(Dialogs.Count(), shown + 1);
             EXPECT_TRUE(Dialogs.Last().message.contains(QStringLiteral("locked by another program")));
             EXPECT_EQ(panel.ActiveRun(), nullptr);
-            EXPECT_EQ(LogSince(mark).filter(QStringLiteral("[SQL] INSERT")).size(), 1);
+            // Tried once: a held edit's write begins with its transaction,
+            // which the lock refuses.
+            EXPECT_EQ(LogSince(mark).filter(QStringLiteral("Error: 5 - ")).size(), 1)
+                << LogSince(mark).join(QLatin1Char('\n')).toStdString();
         }
     }
     EXPECT_EQ(Dialogs.Count(), before + 2);

@@ -399,6 +399,40 @@ TEST_F(BrowserEntryTest, EntriesTypedAfterTheDataFolderWasRenamedGoToTimeDbAtIts
     b.close();
 }
 
+// Edits of saved entries held while another program had time.db locked,
+// and time.db deleted meanwhile: they are written into the time.db made anew
+// in its place, which holds nothing they could go over, so none of them
+// counts as changed since.
+TEST_F(BrowserEntryTest, EditsHeldOverEntriesATimeDbMadeAnewDoesNotHoldAreWritten)
+{
+    WriteDay(2024, 3, 5, 9, 30, 3, 20);
+    tbBrowser &b = Open();
+    DialogRecorder dialogs;
+    b.txtEntry->setText(QStringLiteral("Planning"));
+    b.GoNext();
+    b.txtEntry->setText(QStringLiteral("Review"));
+    b.GoPrev();
+    const QString file = App().Engine->DataFolder() + QStringLiteral("/time.db");
+    {
+        DatabaseLockedElsewhere lock(App().Engine->TimeDB);
+        b.txtEntry->setText(QStringLiteral("Planning, more"));
+        b.GoNext();
+        b.txtEntry->setText(QStringLiteral("Review, more"));
+        b.GoNext();
+        ASSERT_EQ(App().Engine->HeldEdits->AllHeld().size(), 2);
+        ASSERT_TRUE(QFile::remove(file));
+    }
+    const int refused = dialogs.Count();
+    b.GoPrev();
+    EXPECT_EQ(dialogs.Count(), refused) << dialogs.Last().message.toStdString();
+    EXPECT_EQ(
+        SqliteFileReader::Rows(file, QStringLiteral("SELECT dateTime, entry FROM entries ORDER BY dateTime")),
+        (QStringList { QStringLiteral("2024-03-05 09:30:00|Planning, more"),
+            QStringLiteral("2024-03-05 09:30:20|Review, more") }));
+    EXPECT_TRUE(App().Engine->HeldEdits->AllHeld().isEmpty());
+    EXPECT_EQ(b.txtEntry->text(), QStringLiteral("Review, more"));
+}
+
 // The window would go (closed, or the application quits) while another
 // program still holds the file: the user is asked, once. Keeping leaves the
 // window and the entry as typed, written once the file is free; going on

@@ -29,6 +29,7 @@ protected:
     }
     void TearDown() override
     {
+        Journal::SetBeforeHeldWrite({});
         holder.Close();
         EngineTestHelper::Stop();
     }
@@ -132,6 +133,90 @@ TEST_F(HeldEditsJournalTest, EditsHeldByAKilledRunAreWrittenOnceTheFileIsFreeOve
     Engine &again = Start();
     EXPECT_FALSE(again.HeldEdits->HasRecovered());
     EXPECT_TRUE(EngineTestHelper::Messages(again).filter(QStringLiteral("held edit")).isEmpty());
+}
+
+// time.db made anew since a run held its edits (deleted, or the data folder
+// put back without it): the entries the edits were made over are gone, so
+// nothing newer stands in their way, and the edits are written, a moved
+// one at its new moment.
+TEST_F(HeldEditsJournalTest, EditsHeldOverEntriesATimeDbMadeAnewDoesNotHoldAreWritten)
+{
+    const QString at9 = QStringLiteral("2026-03-09 09:00:00");
+    const QString at12 = QStringLiteral("2026-03-09 12:00:00");
+    const QString at13 = QStringLiteral("2026-03-09 13:00:00");
+    {
+        Engine &engine = Start();
+        engine.TimeEntries->SetEntry(at9, 101, QStringLiteral("as loaded"), 1);
+        engine.TimeEntries->SetEntry(at12, 101, QStringLiteral("to move"), 0.5);
+        engine.HeldEdits->SetHeld(QStringLiteral("tbBrowser"),
+            { { at9, at9, { 101, QStringLiteral("as loaded"), 1 },
+                { 102, QStringLiteral("edited"), 1.25 } } });
+        engine.HeldEdits->SetHeld(QStringLiteral("tbEntryBrowser"),
+            { { at12, at13, { 101, QStringLiteral("to move"), 0.5 },
+                { 101, QStringLiteral("moved"), 0.5 } } });
+    }
+    EngineTestHelper::Stop();
+    ASSERT_TRUE(QFile::remove(db));
+    Engine &engine = Start();
+    EXPECT_FALSE(engine.HeldEdits->HasRecovered());
+    EXPECT_FALSE(QFile::exists(journal));
+    EXPECT_EQ(Row(at9), QStringLiteral("102|edited|1.25"));
+    EXPECT_EQ(Row(at12), QString());
+    EXPECT_EQ(Row(at13), QStringLiteral("101|moved|0.5"));
+    EXPECT_TRUE(dialogs.Shown().isEmpty()) << dialogs.Shown().join(QStringLiteral(" / ")).toStdString();
+    EXPECT_EQ(EngineTestHelper::Messages(engine)
+                  .filter(QStringLiteral("A held edit from the last run was written"))
+                  .size(),
+        2);
+}
+
+// Another window or program saving the entry in the moment between the
+// look at what a held edit was made over and its write: that save waits
+// for the write (here: is refused at once), and is never overwritten
+// unseen, whether the edit was held by this run or the one before.
+TEST_F(HeldEditsJournalTest, NoOtherWriteComesBetweenTheCheckOfAHeldEditAndItsWrite)
+{
+    const QString key = QStringLiteral("2026-03-09 09:00:00");
+    const Journal::Edit edit { key, key, { 101, QStringLiteral("as loaded"), 1 },
+        { 101, QStringLiteral("mine"), 1 } };
+    for (const bool lastRun : { false, true }) {
+        SCOPED_TRACE(lastRun ? "held by the run before" : "held by this run");
+        Engine *engine = &Start();
+        ASSERT_TRUE(engine->TimeEntries->SetEntry(key, 101, QStringLiteral("as loaded"), 1));
+        SQLiteDatabase other;
+        other.SetDatabaseFile(db);
+        other.SetBusyTimeout(0);
+        ASSERT_TRUE(other.Connect());
+        bool between = false;
+        bool otherWrote = true;
+        int otherCode = 0;
+        Journal::SetBeforeHeldWrite([&] {
+            between = true;
+            otherWrote = other.SQLExecute(
+                QStringLiteral("UPDATE entries SET entry = 'saved elsewhere' WHERE dateTime = ?"), { key });
+            otherCode = other.ErrorCode();
+        });
+        if (lastRun) {
+            engine->HeldEdits->SetHeld(QStringLiteral("tbBrowser"), { edit });
+            engine = &Start();
+            EXPECT_FALSE(engine->HeldEdits->HasRecovered());
+        } else {
+            const Journal::Check check = Journal::WriteHeld(*engine, edit, [&] {
+                return engine->TimeEntries->SetEntry(
+                    key, edit.Now.ActivityId, edit.Now.Entry, edit.Now.Duration);
+            });
+            EXPECT_TRUE(check.Written);
+            EXPECT_FALSE(check.Superseded);
+        }
+        Journal::SetBeforeHeldWrite({});
+        ASSERT_TRUE(between);
+        EXPECT_FALSE(otherWrote);
+        EXPECT_EQ(otherCode, 5);
+        EXPECT_EQ(Row(key), QStringLiteral("101|mine|1"));
+        other.Close();
+        EngineTestHelper::Stop();
+        ASSERT_TRUE(QFile::remove(db));
+    }
 }
 
 // The last try at the end of a session (a logout, a shutdown, SIGTERM) finds

@@ -1009,8 +1009,12 @@ void PreviewCC::ShowMailProgress(const QString &recipient)
 
 void PreviewCC::sock_email_Sent(int outcome, int code, const QString &text, const QString &detail)
 {
-    // Hidden now: deleted later, it would stay up behind the box below.
+    // Hidden now: deleted later, it would stay up behind the box below. A
+    // send that ended before the dialog was due would still have it come up
+    // after its delay, over that box, as if the mail were on its way: its
+    // reset stops that.
     if (m_mailProgress && m_sockEmail->Pending() == 0) {
+        m_mailProgress->reset();
         m_mailProgress->hide();
         m_mailProgress->deleteLater();
     }
