@@ -155,39 +155,43 @@ TYPED_TEST(ccOKCancelTest, AMultiLineEditorKeepsItsReturn)
 TEST(ccOKCancelFocus, DialogsOpenOnTheirFirstEntry)
 {
     using ParamsTestSupport::Condition;
-    // Runs the dialog's Display; `up` sees it once it is on screen.
+    // Runs the dialog's Display; `up` sees it once it is on screen, then
+    // Cancel closes it.
     using Opener = std::function<void(const std::function<void(QDialog &)> &up)>;
-    const auto setup = [](const char *kind) -> Opener {
-        return [kind](const std::function<void(QDialog &)> &up) {
-            dlgDynamicParametersSetup dialog;
+    const auto opener = [](auto display) -> Opener {
+        return [display](const std::function<void(QDialog &)> &up) {
+            typename decltype(display)::Dialog dialog;
             QTimer::singleShot(0, &dialog, [&] {
                 up(dialog);
                 dialog.ccOKCancel1()->pbLeft()->click();
             });
-            dialog.Display(Condition(QString::fromLatin1(kind), QStringLiteral("String")));
+            display(dialog);
         };
     };
-    const auto ask = [](const char *type) -> Opener {
-        return [type](const std::function<void(QDialog &)> &up) {
-            dlgParameterAskUser dialog;
-            QTimer::singleShot(0, &dialog, [&] {
-                up(dialog);
-                dialog.ccOKCancel1()->pbLeft()->click();
-            });
-            dialog.Display({Condition(QStringLiteral("Default"), QString::fromLatin1(type))}, nullptr, nullptr);
-        };
+    struct Setup {
+        using Dialog = dlgDynamicParametersSetup;
+        const char *kind;
+        void operator()(Dialog &d) const { d.Display(Condition(QString::fromLatin1(kind), QStringLiteral("String"))); }
+    };
+    struct Ask {
+        using Dialog = dlgParameterAskUser;
+        const char *type;
+        void operator()(Dialog &d) const
+        {
+            d.Display({Condition(QStringLiteral("Default"), QString::fromLatin1(type))}, nullptr, nullptr);
+        }
     };
     const struct {
         const char *name;
         Opener open;
         const char *focus;
     } cases[] = {
-        {"set-up, default", setup("Default"), "txtUserLabel"},
-        {"set-up, user list", setup("User"), "txtUserLabel"},
-        {"set-up, query", setup("Query"), "txtUserLabel"},
-        {"asking a text", ask("String"), "txtData"},
-        {"asking a number", ask("Integer"), "txtData"},
-        {"asking a yes or no", ask("Boolean"), "chkDynamic"},
+        {"set-up, default", opener(Setup{"Default"}), "txtUserLabel"},
+        {"set-up, user list", opener(Setup{"User"}), "txtUserLabel"},
+        {"set-up, query", opener(Setup{"Query"}), "txtUserLabel"},
+        {"asking a text", opener(Ask{"String"}), "txtData"},
+        {"asking a number", opener(Ask{"Integer"}), "txtData"},
+        {"asking a yes or no", opener(Ask{"Boolean"}), "chkDynamic"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
