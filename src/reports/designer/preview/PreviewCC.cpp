@@ -465,7 +465,10 @@ void PreviewCC::rptThread_UIUpdate(const DictionaryRef &update)
         return;
     if (update->HasKey(QStringLiteral("error"))) {
         m_ctlViewer->SetDocument(nullptr);
-        emit ReportError(update->Value(QStringLiteral("error")).StringValue());
+        if (update->HasKey(QStringLiteral("locked")))
+            emit DatabaseBusy();
+        else
+            emit ReportError(update->Value(QStringLiteral("error")).StringValue());
         // Armed only once the host's handler (a modal box) has returned, so
         // the wait for the pages starts after it.
         m_tmrReportDone.start();
@@ -816,6 +819,11 @@ QString reportBaseName(const QString &reportName)
 QString PreviewCC::ReportTitle() const
 {
     return reportBaseName(ReportName);
+}
+
+void PreviewCC::ForgetLastExportFolder()
+{
+    lastExportFolder().clear();
 }
 
 QString PreviewCC::ExportSuggestion(const QString &extension) const
