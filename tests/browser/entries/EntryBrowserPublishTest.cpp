@@ -401,6 +401,40 @@ TEST_F(EntryBrowserPublishTest, ARunTheBundleRefusesIsNotReportedAsRun)
     EXPECT_EQ(log.filter(QStringLiteral("Publishing complete.")).size(), 1);
 }
 
+// Its own suite, as the log window asks for a report at most once per process.
+class EntryBrowserPublishRefusedTest : public EntryBrowserPublishTest {};
+
+TEST_F(EntryBrowserPublishRefusedTest, ARefusedRunSaysWhyWithoutAskingForAReport)
+{
+    ASSERT_FALSE(tbLog::NoticeShown());
+    auto ui = std::make_shared<HeldBundleUI>();
+    tbBundleUI::SetCurrent(ui);
+    SetTargets(QStringLiteral("0"), QStringLiteral("1"));
+    tbEntryBrowserPublish &panel = ShowWeek();
+    Choose(panel, QStringLiteral("Office"));
+    panel.btnPublish_Action();
+    QPointer<EntryPublishRun> first = panel.ActiveRun();
+    ASSERT_TRUE(ui->Entered.tryAcquire(1, 30000));
+
+    // The same bundle is still busy (its job list, an earlier publish): the
+    // user is to wait, not to report a fault of the application.
+    const int before = Dialogs.Count();
+    panel.btnPublish_Action();
+    WaitFor(panel.ActiveRun());
+    const QString refusal =
+        QStringLiteral("Error: Script is already running for bundle 'EntryRecorder', cannot run another one until complete.");
+    const QList<DialogRecord> records = Dialogs.Records();
+    ASSERT_EQ(records.size(), before + 1);
+    EXPECT_EQ(records.last().message, refusal);
+    tbLog *window = tbLog::Existing();
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(window->txtLog()->toPlainText().trimmed().endsWith(refusal));
+    EXPECT_FALSE(tbLog::NoticeShown());
+
+    ui->Release.release();
+    WaitFor(first);
+}
+
 TEST_F(EntryBrowserPublishTest, TheDestinationList)
 {
     const struct {
