@@ -1660,8 +1660,7 @@ ReportQMR::PageArrayRef ReportQMR::CreateReport(const DBWrapperRef &wrapper, QMR
     }
     if (!run->Connect()) {
         CheckKilled();
-        sLastError = run->ErrorMessage();
-        UpdateUI(QStringLiteral("error"), sLastError);
+        TellDatabaseError(*run);
         return aroPage;
     }
     ScopeGuard closeConnection([run] { run->Close(); });
@@ -1687,8 +1686,7 @@ ReportQMR::PageArrayRef ReportQMR::CreateReport(const DBWrapperRef &wrapper, QMR
     RecordSetRef records = run->SQLSelect(sql, StopFlag());
     CheckKilled();
     if (run->Error() || !records) {
-        sLastError = run->ErrorMessage();
-        UpdateUI(QStringLiteral("error"), sLastError);
+        TellDatabaseError(*run);
         return aroPage;
     }
     // A report header's script counts its runs like every other band's.
@@ -1796,6 +1794,21 @@ void ReportQMR::UpdateUI(const QString &key, const QString &value)
         return;
     auto update = std::make_shared<Dictionary>();
     update->SetValue(key, value);
+    moReportThread->UpdateUI(update);
+}
+
+void ReportQMR::TellDatabaseError(const DID_UdadezodEro::DBWrapper &run)
+{
+    sLastError = run.ErrorMessage();
+    if (!moReportThread)
+        return;
+    auto update = std::make_shared<Dictionary>();
+    update->SetValue(QStringLiteral("error"), sLastError);
+    // A lock that came after the designer's own check: the host words it as
+    // that check does, not as SQLite's "database is locked".
+    const DID_UdadezodEro::DatabaseRef db = run.GetDB();
+    if (db && db->Locked())
+        update->SetValue(QStringLiteral("locked"), true);
     moReportThread->UpdateUI(update);
 }
 

@@ -160,6 +160,9 @@ protected:
 
     // ---- messages ----
     void UpdateUI(const QString &key, const QString &value);
+    // The run's connection failed: its message as the run's error, marked
+    // "locked" when another program held the file.
+    void TellDatabaseError(const DID_UdadezodEro::DBWrapper &run);
 
     // ---- record walk, rows, aggregates and tokens ----
     qint64 CreateRows(const RecordSetRef &records, qint64 iBandIndex, const DictionaryRef &dictGroupValues,

@@ -54,6 +54,19 @@ void ccOKCancel::SetDefaultButtonCaption(const QString &caption)
     m_right->setText(caption);
 }
 
+void ccOKCancel::FocusFirstControl()
+{
+    QWidget *top = window();
+    for (QWidget *w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain()) {
+        if (isAncestorOf(w) || w->window() != top)
+            continue;
+        if ((w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisibleTo(top)) {
+            w->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+}
+
 void ccOKCancel::OpenPane()
 {
     if (m_open)

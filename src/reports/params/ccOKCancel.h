@@ -39,6 +39,11 @@ public:
 
     // Gives captions and roles, then raises Open; once only.
     void OpenPane();
+    // Gives the focus to the first control after the pane in its window's
+    // focus order (none: the focus stays where it is). For windows that make
+    // the pane first: here push buttons take the focus, and such a window
+    // would open on OK, what the user types going nowhere.
+    void FocusFirstControl();
     bool IsOpen() const { return m_open; }
 
 signals:

@@ -258,6 +258,7 @@ void dlgDynamicParametersSetup::Display(const QueryConditionRef &condition)
     // Centred over the window the author works in (the filter window).
     if (!parentWidget() && QApplication::activeWindow() && QApplication::activeWindow() != this)
         setParent(QApplication::activeWindow(), windowFlags());
+    m_okCancel->FocusFirstControl();
     exec();
 }
 

@@ -78,6 +78,7 @@ bool dlgParameterAskUser::Display(const QueryConditionList &conditions, const DB
     } else {
         setWindowModality(Qt::ApplicationModal);
     }
+    m_okCancel->FocusFirstControl();
     exec();
     return bSave;
 }

@@ -1,22 +1,30 @@
 // The OK/Cancel pane in a dialog and in a plain window: captions, roles,
-// Return and Escape, and editors that keep their own Return.
+// Return and Escape, editors that keep their own Return, and where the focus
+// starts in the dialogs that make the pane first.
 
 #include "reports/designer/DesignerWindows.h"
 
 #include "platform/Localization.h"
 #include "reports/params/modPopupMenuExtends.h"
 #include "reports/params/ccOKCancel.h"
+#include "reports/params/dlgDynamicParametersSetup.h"
+#include "reports/params/dlgParameterAskUser.h"
+#include "ParamsTestSupport.h"
 #include "core/helpers/ControlHelpers.h"
 #include "platform/RuntimeException.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -140,6 +148,71 @@ TYPED_TEST(ccOKCancelTest, AMultiLineEditorKeepsItsReturn)
     Press(h.editor, 'x', QStringLiteral("x"));
     EXPECT_EQ(h.editor->toPlainText(), QStringLiteral("one\nx"));
     EXPECT_EQ(h.ok, 0);
+}
+
+// The dialogs that make the pane first open with the focus in their first
+// entry, and what is typed goes there.
+TEST(ccOKCancelFocus, DialogsOpenOnTheirFirstEntry)
+{
+    using ParamsTestSupport::Condition;
+    // Runs the dialog's Display; `up` sees it once it is on screen, then
+    // Cancel closes it.
+    using Opener = std::function<void(const std::function<void(QDialog &)> &up)>;
+    const auto opener = [](auto display) -> Opener {
+        return [display](const std::function<void(QDialog &)> &up) {
+            typename decltype(display)::Dialog dialog;
+            QTimer::singleShot(0, &dialog, [&] {
+                up(dialog);
+                dialog.ccOKCancel1()->pbLeft()->click();
+            });
+            display(dialog);
+        };
+    };
+    struct Setup {
+        using Dialog = dlgDynamicParametersSetup;
+        const char *kind;
+        void operator()(Dialog &d) const { d.Display(Condition(QString::fromLatin1(kind), QStringLiteral("String"))); }
+    };
+    struct Ask {
+        using Dialog = dlgParameterAskUser;
+        const char *type;
+        void operator()(Dialog &d) const
+        {
+            d.Display({Condition(QStringLiteral("Default"), QString::fromLatin1(type))}, nullptr, nullptr);
+        }
+    };
+    const struct {
+        const char *name;
+        Opener open;
+        const char *focus;
+    } cases[] = {
+        {"set-up, default", opener(Setup{"Default"}), "txtUserLabel"},
+        {"set-up, user list", opener(Setup{"User"}), "txtUserLabel"},
+        {"set-up, query", opener(Setup{"Query"}), "txtUserLabel"},
+        {"asking a text", opener(Ask{"String"}), "txtData"},
+        {"asking a number", opener(Ask{"Integer"}), "txtData"},
+        {"asking a yes or no", opener(Ask{"Boolean"}), "chkDynamic"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QString focus, typed;
+        c.open([&](QDialog &dialog) {
+            ASSERT_TRUE(WaitForExposed(&dialog));
+            Settle();
+            QWidget *focused = QApplication::focusWidget();
+            ASSERT_TRUE(focused);
+            focus = focused->objectName();
+            if (auto *field = qobject_cast<QLineEdit *>(focused)) {
+                field->clear();
+                QTest::keyClicks(field, QStringLiteral("42"));
+                typed = field->text();
+            }
+        });
+        EXPECT_EQ(focus.toStdString(), c.focus);
+        if (focus.startsWith(QStringLiteral("txt"))) {
+            EXPECT_EQ(typed.toStdString(), "42");
+        }
+    }
 }
 
 TEST(ccOKCancelStrings, TheCaptionsAreLocalizableUnderThePanesOwnKeys)

@@ -465,7 +465,10 @@ void PreviewCC::rptThread_UIUpdate(const DictionaryRef &update)
         return;
     if (update->HasKey(QStringLiteral("error"))) {
         m_ctlViewer->SetDocument(nullptr);
-        emit ReportError(update->Value(QStringLiteral("error")).StringValue());
+        if (update->HasKey(QStringLiteral("locked")))
+            emit DatabaseBusy();
+        else
+            emit ReportError(update->Value(QStringLiteral("error")).StringValue());
         // Armed only once the host's handler (a modal box) has returned, so
         // the wait for the pages starts after it.
         m_tmrReportDone.start();
@@ -818,6 +821,11 @@ QString PreviewCC::ReportTitle() const
     return reportBaseName(ReportName);
 }
 
+void PreviewCC::ForgetLastExportFolder()
+{
+    lastExportFolder().clear();
+}
+
 QString PreviewCC::ExportSuggestion(const QString &extension) const
 {
     const QString folder = lastExportFolder().isEmpty() || !QFileInfo(lastExportFolder()).isDir()
@@ -1009,8 +1017,12 @@ void PreviewCC::ShowMailProgress(const QString &recipient)
 
 void PreviewCC::sock_email_Sent(int outcome, int code, const QString &text, const QString &detail)
 {
-    // Hidden now: deleted later, it would stay up behind the box below.
+    // Hidden now: deleted later, it would stay up behind the box below. A
+    // send that ended before the dialog was due would still have it come up
+    // after its delay, over that box, as if the mail were on its way: its
+    // reset stops that.
     if (m_mailProgress && m_sockEmail->Pending() == 0) {
+        m_mailProgress->reset();
         m_mailProgress->hide();
         m_mailProgress->deleteLater();
     }

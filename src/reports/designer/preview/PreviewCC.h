@@ -71,6 +71,9 @@ public:
     // ("Untitled" without one) in the folder of the last export, else in the
     // home folder.
     QString ExportSuggestion(const QString &extension) const;
+    // The folder of the last export is kept for the whole session, by every
+    // preview; this forgets it, as a new session starts.
+    static void ForgetLastExportFolder();
     void EMailPDF();
     // How long a send runs before its progress dialog shows.
     static constexpr int MailProgressAfterMs = 500;
@@ -120,6 +123,8 @@ signals:
     void ObjectSelected(QMR_Zadaru::ItemRef item, std::shared_ptr<QMR_Zadaru::GroupItem> group);
     void ReportCancelled();
     void ReportError(const QString &message);
+    // A run that failed because another program held its database locked.
+    void DatabaseBusy();
     void ReportFinished();
     // An export (`kind`: "PDF", "CSV") that the user cancelled at its
     // progress dialog; nothing was written.

@@ -191,6 +191,13 @@ std::function<void()> tbReports::ShowStoredImages = [] {
 tbReports::tbReports() : QMainWindow(nullptr)
 {
     setAttribute(Qt::WA_DeleteOnClose);
+    // A user with the window in front waits for the tables to come back;
+    // a window in the background reads them when it comes forward.
+    m_lockRetry.setSingleShot(true);
+    connect(&m_lockRetry, &QTimer::timeout, this, [this] {
+        if (!m_closed && isActiveWindow())
+            UnhandledException::Guard([this] { RescanAfterLockedLoad(); });
+    });
     // The designer's preferences (mail settings, favourite connections, the
     // field-sorting choice) are read before anything of the window asks for
     // one; only the first window of a run reads the file.
@@ -317,6 +324,7 @@ void tbReports::CreateControls()
     connect(m_ctlPreview, &PreviewCC::ReportFinished, this, [this] { ctlPreview_ReportFinished(); });
     connect(m_ctlPreview, &PreviewCC::ReportCancelled, this, [this] { ctlPreview_ReportCancelled(); });
     connect(m_ctlPreview, &PreviewCC::ReportError, this, [this](const QString &m) { ctlPreview_ReportError(m); });
+    connect(m_ctlPreview, &PreviewCC::DatabaseBusy, this, [this] { ctlPreview_DatabaseBusy(); });
     connect(m_ctlPreview, &PreviewCC::ExportCancelled, this, [this](const QString &kind) {
         m_lblLoadStatus->setText(kind + QStringLiteral(" export cancelled: nothing was written."));
     });
@@ -938,6 +946,13 @@ void tbReports::ctlPreview_ReportError(const QString &message)
     modGlobals::ErrorBox(QStringLiteral("Report Error"), message, this);
     m_pwStatus->hide();
     m_lblLoadStatus->setText(QString());
+}
+
+void tbReports::ctlPreview_DatabaseBusy()
+{
+    m_pwStatus->hide();
+    m_lblLoadStatus->setText(QString());
+    TellDatabaseBusy(QStringLiteral("the report could not be run"), QStringLiteral("Run"));
 }
 
 // ======================================================================
@@ -1580,6 +1595,10 @@ void tbReports::HandleInvisibleItems()
 void tbReports::ctlDesigner_LoadStatusUpdate(const QString &text)
 {
     m_lblLoadStatus->setText(text);
+    // Each reading that is still kept out tries again, one at a time.
+    const DID_UdadezodEro::DBWrapperRef wrapper = m_ctlDesigner->oDBWrapper;
+    if (wrapper && wrapper->oDBInfo && wrapper->oDBInfo->LastLoadLocked())
+        m_lockRetry.start(LockRetryMs);
 }
 
 void tbReports::ctlDesigner_MouseCoordinates(int x, int y)

@@ -10,6 +10,7 @@
 #include <QRect>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -52,6 +53,10 @@ public:
     static void SetLastReportWindowID(qint64 value);
     static bool OpeningDoc();
     static void SetOpeningDoc(bool value);
+
+    // How long after a reading of the schema that met another program's lock
+    // the window, if still in front, reads it again.
+    int LockRetryMs = 3000;
 
     // ---- seams (tests replace them; the defaults use the platform) ----
     // Shows the print dialog for the set-up and returns the printer to draw on
@@ -152,6 +157,7 @@ public:
     void ctlPreview_ReportFinished();
     void ctlPreview_ReportCancelled();
     void ctlPreview_ReportError(const QString &message);
+    void ctlPreview_DatabaseBusy();
     // Where "LastReportRun.txt" goes.
     static QString LastReportRunFile();
 
@@ -293,4 +299,5 @@ private:
     QString m_recoveryPath;
     QByteArray m_recoveryText;
     std::weak_ptr<DID_UdadezodEro::DBWrapper> m_relationWaits;
+    QTimer m_lockRetry;
 };

@@ -142,6 +142,8 @@ protected:
     void SetUp() override
     {
         ReportDataFixture::SetUp();
+        // An export of an earlier test in this process is not this test's.
+        PreviewCC::ForgetLastExportFolder();
         window = std::make_unique<QWidget>();
         window->resize(852, 792);
         pane = new TestPane();

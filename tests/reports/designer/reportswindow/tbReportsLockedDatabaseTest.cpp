@@ -10,6 +10,7 @@
 #include "reports/data/DID_UdadezodEro/DBInfo.h"
 #include "reports/data/DID_UdadezodEro/DBWrapper.h"
 #include "reports/data/DID_UdadezodEro/ForeignKeyList.h"
+#include "reports/designer/DesignerWindows.h"
 #include "reports/designer/controller/DesignerCC.h"
 #include "reports/designer/preview/PreviewCC.h"
 #include "reports/designer/reportswindow/ProgressWheel.h"
@@ -24,6 +25,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
@@ -101,6 +103,28 @@ protected:
         return out.fileName();
     }
 
+    // A window showing the report of EntriesReportFile, opened without a box.
+    void OpenEntriesReport()
+    {
+        window = std::make_unique<tbReports>();
+        window->setAttribute(Qt::WA_DeleteOnClose, false);
+        window->show();
+        DialogRecorder recorder;
+        window->OpenDocument(EntriesReportFile());
+        ASSERT_EQ(recorder.Count(), 0) << recorder.Last().explanation.toStdString();
+    }
+
+    // The box a command that met the lock shows: the time database, its file
+    // and the command to choose again.
+    static void ExpectToldBusy(const DialogRecord &box, const QString &command)
+    {
+        EXPECT_EQ(box.message, QStringLiteral("The time database is busy."));
+        EXPECT_TRUE(box.explanation.contains(QFileInfo(App().Engine->TimeDB->DatabaseFile()).fileName()))
+            << box.explanation.toStdString();
+        EXPECT_TRUE(box.explanation.contains(QStringLiteral("then choose %1 again").arg(command)))
+            << box.explanation.toStdString();
+    }
+
     bool RunEnabled()
     {
         window->Event_EnableMenuItems();
@@ -153,26 +177,14 @@ TEST_F(ReportsLockedDatabaseTest, AWindowOpenedWhileLockedReadsItsTablesWhenItCo
 
 TEST_F(ReportsLockedDatabaseTest, RunWhileLockedSaysTheTimeDatabaseIsBusyAndDesignKeepsTheTables)
 {
-    window = std::make_unique<tbReports>();
-    window->setAttribute(Qt::WA_DeleteOnClose, false);
-    window->show();
-    {
-        DialogRecorder recorder;
-        window->OpenDocument(EntriesReportFile());
-        ASSERT_EQ(recorder.Count(), 0) << recorder.Last().explanation.toStdString();
-    }
+    ASSERT_NO_FATAL_FAILURE(OpenEntriesReport());
     ASSERT_EQ(Tables(), timeTables);
     Lock();
     {
         DialogRecorder recorder;
         window->HandleRun();
         ASSERT_EQ(recorder.Count(), 1);
-        EXPECT_EQ(recorder.Last().message, QStringLiteral("The time database is busy."));
-        EXPECT_TRUE(
-            recorder.Last().explanation.contains(QFileInfo(App().Engine->TimeDB->DatabaseFile()).fileName()))
-            << recorder.Last().explanation.toStdString();
-        EXPECT_TRUE(recorder.Last().explanation.contains(QStringLiteral("then choose Run again")))
-            << recorder.Last().explanation.toStdString();
+        ExpectToldBusy(recorder.Last(), QStringLiteral("Run"));
         // No run was started to wait for the lock in its turn.
         EXPECT_FALSE(window->ctlPreview()->KillThread());
         EXPECT_FALSE(window->pwStatus()->isVisible());
@@ -205,4 +217,88 @@ TEST_F(ReportsLockedDatabaseTest, RunWhileLockedSaysTheTimeDatabaseIsBusyAndDesi
         EXPECT_TRUE(window->pwStatus()->isVisible());
     }
     EXPECT_TRUE(window->ctlPreview()->KillThread());
+}
+
+TEST_F(ReportsLockedDatabaseTest, ALockTakenOnceRunHasCheckedIsToldAsBusyAndTheNextRunWorks)
+{
+    App().Engine->TimeDB->SQLExecute(QStringLiteral(
+        "INSERT INTO entries (dateTime, duration, entry) VALUES ('2026-12-01 09:00:00', 30, 'one')"));
+    ASSERT_NO_FATAL_FAILURE(OpenEntriesReport());
+    PreviewCC *preview = window->ctlPreview();
+    const auto finished = std::make_shared<int>(0);
+    QObject::connect(preview, &PreviewCC::ReportFinished, [finished] { ++*finished; });
+    {
+        DialogRecorder recorder;
+        window->HandleRun();
+        ASSERT_EQ(recorder.Count(), 0) << recorder.Last().explanation.toStdString();
+        // The run's own connection meets the lock, not Run's check.
+        Lock();
+        ASSERT_TRUE(TestEnvironment::ProcessEventsUntil(
+            [&] { return recorder.Count() > 0 && !window->pwStatus()->isVisible(); }, 60000));
+        EXPECT_EQ(recorder.Count(), 1);
+        ExpectToldBusy(recorder.Last(), QStringLiteral("Run"));
+        DesignerWindows::Settle();
+        EXPECT_EQ(recorder.Count(), 1) << recorder.Last().explanation.toStdString();
+    }
+    EXPECT_TRUE(window->lblLoadStatus()->text().isEmpty()) << window->lblLoadStatus()->text().toStdString();
+    EXPECT_FALSE(window->btnPrint()->isEnabled());
+    EXPECT_TRUE(RunEnabled());
+    EXPECT_EQ(Tables(), timeTables);
+
+    Release();
+    {
+        DialogRecorder recorder;
+        const int before = *finished;
+        window->HandleRun();
+        ASSERT_TRUE(TestEnvironment::ProcessEventsUntil([&] { return *finished > before; }, 60000));
+        EXPECT_EQ(recorder.Count(), 0) << recorder.Last().explanation.toStdString();
+    }
+    EXPECT_EQ(preview->lblMaxPages()->text(), QStringLiteral("/1"));
+    EXPECT_TRUE(window->btnPrint()->isEnabled());
+    EXPECT_FALSE(window->pwStatus()->isVisible());
+}
+
+TEST_F(ReportsLockedDatabaseTest, AWindowLeftInFrontReadsItsTablesOnItsOwnOnceTheLockIsGone)
+{
+    window = std::make_unique<tbReports>();
+    window->setAttribute(Qt::WA_DeleteOnClose, false);
+    window->LockRetryMs = 20;
+    window->show();
+    DesignerWindows::WaitForExposed(window.get());
+    BringForward();
+    ASSERT_EQ(Tables(), timeTables);
+    const auto reads = std::make_shared<int>(0);
+    QObject::connect(window->ctlDesigner(), &DesignerCC::LoadStatusUpdate, [reads](const QString &text) {
+        if (text == DBInfo::LockedMessage())
+            ++*reads;
+    });
+    Lock();
+    {
+        DialogRecorder recorder;
+        // The window's own relation is kept (the question's first answer).
+        ASSERT_TRUE(window->DispatchMenu(QStringLiteral("ToolsRescanSchema")));
+        ASSERT_EQ(recorder.Count(), 2);
+        ASSERT_EQ(recorder.Last().message, QStringLiteral("The time database is busy."));
+    }
+    ASSERT_TRUE(window->ctlDesigner()->oDBWrapper->oDBInfo->LastLoadLocked());
+    {
+        // Still held: the window tries again, quietly, as long as it is in
+        // front.
+        DialogRecorder recorder;
+        const int before = *reads;
+        ASSERT_TRUE(TestEnvironment::ProcessEventsUntil([&] { return *reads >= before + 2; }, 60000));
+        EXPECT_EQ(recorder.Count(), 0) << recorder.Last().message.toStdString();
+        EXPECT_EQ(Tables(), timeTables);
+        EXPECT_EQ(window->lblLoadStatus()->text(), DBInfo::LockedMessage());
+    }
+    Release();
+    {
+        DialogRecorder recorder;
+        ASSERT_TRUE(TestEnvironment::ProcessEventsUntil(
+            [&] { return !window->ctlDesigner()->oDBWrapper->oDBInfo->LastLoadLocked(); }, 60000));
+        EXPECT_EQ(recorder.Count(), 0) << recorder.Last().message.toStdString();
+    }
+    EXPECT_EQ(Tables(), timeTables);
+    EXPECT_TRUE(RunEnabled());
+    EXPECT_NE(window->lblLoadStatus()->text(), DBInfo::LockedMessage());
 }

@@ -702,6 +702,39 @@ TEST_F(ReportsOutputTest, AnEmailCancelledWhileItIsSentSaysSoInTheStatusLine)
     EXPECT_EQ(window->lblLoadStatus()->text(), QStringLiteral("Email cancelled."));
 }
 
+// A mail the server refuses at once ends before its progress dialog was due:
+// while the box with the server's reply is up, that dialog does not come up
+// over it as if the mail were still on its way.
+TEST_F(ReportsOutputTest, AMailRefusedAtOnceLeavesOnlyTheBoxThatSaysSo)
+{
+    SMTPTestServer::Options options;
+    options.user = QStringLiteral("reports@example.com");
+    options.password = QStringLiteral("s3cret-Pa55");
+    options.rejectRecipient = QStringLiteral("boss@example.org");
+    SMTPTestServer server(options);
+    ASSERT_TRUE(server.Start()) << server.Error().toStdString();
+    AddEntries(*App().Engine->TimeDB, 3);
+    RunInWindow(EntriesReport());
+    PreviewCC *pane = MailTo(server, options);
+
+    DialogRecorder recorder;
+    bool progressOverTheBox = false;
+    recorder.WhenAsked([&](const DialogRecord &) {
+        // The box runs the event loop while the user reads it, longer than
+        // the progress dialog's delay.
+        progressOverTheBox = TestEnvironment::ProcessEventsUntil(
+            [&] { return pane->MailProgress() && pane->MailProgress()->isVisible(); },
+            4 * PreviewCC::MailProgressAfterMs);
+    });
+    window->HandleExportEMailPDF();
+    ASSERT_TRUE(TestEnvironment::ProcessEventsUntil([&] { return recorder.Count() > 0; }));
+    EXPECT_TRUE(recorder.Last().message.startsWith(QStringLiteral("Server error 550")))
+        << recorder.Last().message.toStdString();
+    EXPECT_FALSE(progressOverTheBox);
+    EXPECT_FALSE(pane->bMailSent);
+    ASSERT_TRUE(TestEnvironment::ProcessEventsUntil([&] { return !pane->MailProgress(); }));
+}
+
 TEST_F(ReportsOutputTest, PrintAndExportWithoutARunDoNothing)
 {
     window = std::make_unique<tbReports>();
