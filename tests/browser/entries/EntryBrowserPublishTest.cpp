@@ -376,35 +376,10 @@ public:
     QSemaphore Release;
 };
 
-TEST_F(EntryBrowserPublishTest, ARunTheBundleRefusesIsNotReportedAsRun)
-{
-    auto ui = std::make_shared<HeldBundleUI>();
-    tbBundleUI::SetCurrent(ui);
-    SetTargets(QStringLiteral("0"), QStringLiteral("1"));
-    tbEntryBrowserPublish &panel = ShowWeek();
-    Choose(panel, QStringLiteral("Office"));
-    panel.btnPublish_Action();
-    QPointer<EntryPublishRun> first = panel.ActiveRun();
-    ASSERT_TRUE(ui->Entered.tryAcquire(1, 30000));
-
-    const qsizetype mark = LogMark();
-    panel.btnPublish_Action();
-    WaitFor(panel.ActiveRun());
-    QStringList log = LogSince(mark);
-    EXPECT_TRUE(log.contains(QStringLiteral(
-        "Error: Script is already running for bundle 'EntryRecorder', cannot run another one until complete.")));
-    EXPECT_FALSE(log.contains(QStringLiteral("Publishing complete.")));
-
-    ui->Release.release();
-    WaitFor(first);
-    log = LogSince(mark);
-    EXPECT_EQ(log.filter(QStringLiteral("Publishing complete.")).size(), 1);
-}
-
 // Its own suite, as the log window asks for a report at most once per process.
 class EntryBrowserPublishRefusedTest : public EntryBrowserPublishTest {};
 
-TEST_F(EntryBrowserPublishRefusedTest, ARefusedRunSaysWhyWithoutAskingForAReport)
+TEST_F(EntryBrowserPublishRefusedTest, ARunTheBundleRefusesIsNotReportedAsRun)
 {
     ASSERT_FALSE(tbLog::NoticeShown());
     auto ui = std::make_shared<HeldBundleUI>();
@@ -416,13 +391,18 @@ TEST_F(EntryBrowserPublishRefusedTest, ARefusedRunSaysWhyWithoutAskingForAReport
     QPointer<EntryPublishRun> first = panel.ActiveRun();
     ASSERT_TRUE(ui->Entered.tryAcquire(1, 30000));
 
-    // The same bundle is still busy (its job list, an earlier publish): the
-    // user is to wait, not to report a fault of the application.
+    const qsizetype mark = LogMark();
     const int before = Dialogs.Count();
     panel.btnPublish_Action();
     WaitFor(panel.ActiveRun());
     const QString refusal =
         QStringLiteral("Error: Script is already running for bundle 'EntryRecorder', cannot run another one until complete.");
+    QStringList log = LogSince(mark);
+    EXPECT_TRUE(log.contains(refusal));
+    EXPECT_FALSE(log.contains(QStringLiteral("Publishing complete.")));
+    // The same bundle is still busy (its job list, an earlier publish): the
+    // box and the end of the log window say so, and the user is to wait,
+    // not to report a fault of the application.
     const QList<DialogRecord> records = Dialogs.Records();
     ASSERT_EQ(records.size(), before + 1);
     EXPECT_EQ(records.last().message, refusal);
@@ -433,6 +413,8 @@ TEST_F(EntryBrowserPublishRefusedTest, ARefusedRunSaysWhyWithoutAskingForAReport
 
     ui->Release.release();
     WaitFor(first);
+    log = LogSince(mark);
+    EXPECT_EQ(log.filter(QStringLiteral("Publishing complete.")).size(), 1);
 }
 
 TEST_F(EntryBrowserPublishTest, TheDestinationList)
