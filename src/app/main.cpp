@@ -140,6 +140,7 @@ int main(int argc, char **argv)
     // An exception that ends start-up goes to the bug reporter; the application
     // keeps running with what had been set up before it.
     UnhandledExceptionRouter::Guard([] { App().Open(); });
+    tbDuzuzaririr::KeepTypedAtAnExit();
     // The report designer keeps its files in the folder named after the
     // program inside the application-data folder, which is the data folder.
     if (App().Engine)
@@ -150,6 +151,7 @@ int main(int argc, char **argv)
     if (!files.isEmpty())
         QTimer::singleShot(0, [files] { OpenReportFiles(files); });
     const int rc = application.exec();
+    App().EventLoopEnded();
     // Whatever ended the loop and whatever the windows answered, no report
     // run goes on into the exit handlers, which free what it reads: every
     // worker is stopped and joined, and only then are the windows the quit

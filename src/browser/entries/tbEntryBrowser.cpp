@@ -85,7 +85,8 @@ tbEntryBrowser::tbEntryBrowser() : QMainWindow(nullptr)
     s_instance = this;
     if (App().Engine && App().Engine->HeldEdits)
         App().Engine->HeldEdits->Watch(
-            QStringLiteral("tbEntryBrowser"), this, [this] { return HeldEditsToKeep(); });
+            QStringLiteral("tbEntryBrowser"), this, [this] { return HeldEditsToKeep(); },
+            [this] { return HeldEditsToKeep(true); });
     CreateControls();
     Open();
 }
@@ -947,7 +948,7 @@ void tbEntryBrowser::JournalHeldEdits()
         App().Engine->HeldEdits->SetHeld(QStringLiteral("tbEntryBrowser"), HeldEditsToKeep());
 }
 
-QList<modDuzuzaririr::HeldEditsJournal::Edit> tbEntryBrowser::HeldEditsToKeep() const
+QList<modDuzuzaririr::HeldEditsJournal::Edit> tbEntryBrowser::HeldEditsToKeep(bool typedToo) const
 {
     QList<modDuzuzaririr::HeldEditsJournal::Edit> edits;
     if (m_heldGivenUp)
@@ -955,7 +956,7 @@ QList<modDuzuzaririr::HeldEditsJournal::Edit> tbEntryBrowser::HeldEditsToKeep() 
     for (const auto &row : Rows) {
         if (!row)
             continue;
-        if (const auto edit = row->HeldEdit())
+        if (const auto edit = row->HeldEdit(typedToo))
             edits.append(*edit);
     }
     return edits;

@@ -143,7 +143,8 @@ public:
     // which keeps them on disk; nothing once the user chose to go on
     // without them.
     void JournalHeldEdits();
-    QList<modDuzuzaririr::HeldEditsJournal::Edit> HeldEditsToKeep() const;
+    // typedToo: the rows' edits also where their save was not yet tried.
+    QList<modDuzuzaririr::HeldEditsJournal::Edit> HeldEditsToKeep(bool typedToo = false) const;
 
     bool QuitCancelClose() override;
     void QuitCancelled() override;

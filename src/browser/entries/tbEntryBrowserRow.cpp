@@ -282,9 +282,9 @@ bool tbEntryBrowserRow::DoSaveEntry()
     return true;
 }
 
-std::optional<modDuzuzaririr::HeldEditsJournal::Edit> tbEntryBrowserRow::HeldEdit() const
+std::optional<modDuzuzaririr::HeldEditsJournal::Edit> tbEntryBrowserRow::HeldEdit(bool typedToo) const
 {
-    if (!HoldsUnsavedEdit())
+    if (!(typedToo ? Changed() : HoldsUnsavedEdit()))
         return std::nullopt;
     const Fields now = CurrentFields();
     const std::optional<double> duration = txtDuration->text() != m_loadedDurationText

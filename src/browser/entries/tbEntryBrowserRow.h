@@ -77,7 +77,8 @@ public:
     bool HoldsUnsavedEdit() const { return m_saveFailed && Changed(); }
     // That edit as DoSaveEntry would write it, for the journal of held
     // edits; nothing when the row holds none, or one it could not write.
-    std::optional<modDuzuzaririr::HeldEditsJournal::Edit> HeldEdit() const;
+    // typedToo: an edit not yet tried counts as well.
+    std::optional<modDuzuzaririr::HeldEditsJournal::Edit> HeldEdit(bool typedToo = false) const;
 
     // Writes the row to the time database; false when nothing was written
     // (a date or time that cannot be read, a move onto another entry's

@@ -155,7 +155,9 @@ tbBrowser::tbBrowser() : QMainWindow(nullptr)
         modDuzuzaririr::TimeEntries::WithoutRefusalBox([this] { SaveBeforeTheFieldsGo(true); });
     });
     if (Engine *engine = TheEngine(); engine && engine->HeldEdits)
-        engine->HeldEdits->Watch(QStringLiteral("tbBrowser"), this, [this] { return HeldEditsToKeep(); });
+        engine->HeldEdits->Watch(
+            QStringLiteral("tbBrowser"), this, [this] { return HeldEditsToKeep(); },
+            [this] { return HeldEditsToKeep(true); });
 }
 
 tbBrowser::~tbBrowser()
@@ -1489,7 +1491,7 @@ void tbBrowser::JournalHeldEdits()
         engine->HeldEdits->SetHeld(QStringLiteral("tbBrowser"), HeldEditsToKeep());
 }
 
-QList<modDuzuzaririr::HeldEditsJournal::Edit> tbBrowser::HeldEditsToKeep() const
+QList<modDuzuzaririr::HeldEditsJournal::Edit> tbBrowser::HeldEditsToKeep(bool typedToo) const
 {
     QList<modDuzuzaririr::HeldEditsJournal::Edit> edits;
     if (m_heldGivenUp)
@@ -1497,7 +1499,7 @@ QList<modDuzuzaririr::HeldEditsJournal::Edit> tbBrowser::HeldEditsToKeep() const
     for (auto held = m_unsaved.cbegin(); held != m_unsaved.cend(); ++held)
         edits.append(HeldEdit(held.key(), m_unsavedOver.value(held.key()), *held));
     // A save under way counts: its refusal box may wait for the user.
-    if (ImageDateTime && (m_saveFailed || m_saving) && EntryChanged()
+    if (ImageDateTime && (typedToo || m_saveFailed || m_saving) && EntryChanged()
         && !m_unsaved.contains(ImageDateTime->SQLDateTime()))
         edits.append(HeldEdit(ImageDateTime->SQLDateTime(), m_loadedEntry, CurrentFields()));
     return edits;

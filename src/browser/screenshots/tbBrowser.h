@@ -173,7 +173,8 @@ public:
     // screen) go to the engine's journal of held edits, which keeps them on
     // disk; nothing once the user chose to go on without them.
     void JournalHeldEdits();
-    QList<modDuzuzaririr::HeldEditsJournal::Edit> HeldEditsToKeep() const;
+    // typedToo: the edit on screen also when its save was not yet tried.
+    QList<modDuzuzaririr::HeldEditsJournal::Edit> HeldEditsToKeep(bool typedToo = false) const;
     // The held edit of the entry under the key: made over `over`, writing
     // `now`.
     static modDuzuzaririr::HeldEditsJournal::Edit HeldEdit(

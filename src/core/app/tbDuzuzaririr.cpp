@@ -1,5 +1,6 @@
 #include "core/app/tbDuzuzaririr.h"
 
+#include "core/data/HeldEditsJournal.h"
 #include "core/engine/Engine.h"
 #include "core/helpers/modVisualBasic.h"
 #include "core/services/AnalyticsService.h"
@@ -23,6 +24,7 @@
 #include <QImage>
 #include <QWidget>
 
+#include <cstdlib>
 #include <utility>
 
 tbDuzuzaririr::tbDuzuzaririr()
@@ -222,6 +224,27 @@ void tbDuzuzaririr::ReleaseClosedWindows()
     const QList<QPointer<QWidget>> closed = std::exchange(m_closedAtQuit, {});
     for (const QPointer<QWidget> &window : closed)
         delete window.data();
+}
+
+void tbDuzuzaririr::KeepTypedAtAnExit()
+{
+    static bool registered = false;
+    if (!std::exchange(registered, true))
+        std::atexit(&tbDuzuzaririr::KeepTypedNow);
+}
+
+void tbDuzuzaririr::KeepTypedNow()
+{
+    tbDuzuzaririr &app = App();
+    if (app.m_loopEnded || !app.Engine || !app.Engine->HeldEdits)
+        return;
+    // No window is touched: the display they were on is gone.
+    if (app.Engine->TimeDB)
+        app.Engine->TimeDB->SetBusyTimeout(kSessionEndLockWaitMs);
+    app.Engine->Log(QStringLiteral("APP"),
+        QStringLiteral("The program is ending without its windows closing: what was typed into them is kept"),
+        false);
+    app.Engine->HeldEdits->KeepTyped(*app.Engine);
 }
 
 void tbDuzuzaririr::SessionEnding(const QString &notice)

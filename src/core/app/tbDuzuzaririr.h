@@ -60,7 +60,17 @@ public:
     // the session is ending.
     static constexpr int kSessionEndLockWaitMs = 1000;
 
+    // From here on, a process that exit() ends before EventLoopEnded keeps
+    // what was typed into the windows first (HeldEditsJournal::KeepTyped):
+    // Qt's X11 plug-in ends the process that way, in the middle of the
+    // event loop, once its connection to the X server breaks.
+    static void KeepTypedAtAnExit();
+    // The event loop has returned: an exit from now on is the quit's own.
+    void EventLoopEnded() { m_loopEnded = true; }
+
 private:
+    static void KeepTypedNow();
+
     // Closes the open menus and ends the modal dialogs: their loops return
     // once the caller's event handling is done.
     static void EndModalLoops();
@@ -68,6 +78,7 @@ private:
     bool CloseWindows();
 
     bool m_quitting = false;
+    bool m_loopEnded = false;
     QList<QPointer<QWidget>> m_closedAtQuit;
 };
 

@@ -103,9 +103,10 @@ void HeldEditsJournal::SetHeld(const QString &owner, const QList<Edit> &edits)
     Rewrite();
 }
 
-void HeldEditsJournal::Watch(const QString &owner, const void *window, std::function<QList<Edit>()> held)
+void HeldEditsJournal::Watch(const QString &owner, const void *window, std::function<QList<Edit>()> held,
+    std::function<QList<Edit>()> typed)
 {
-    m_watched.insert(owner, { window, std::move(held) });
+    m_watched.insert(owner, { window, std::move(held), std::move(typed) });
 }
 
 void HeldEditsJournal::Unwatch(const QString &owner, const void *window)
@@ -121,6 +122,30 @@ void HeldEditsJournal::Refresh()
     const auto watched = m_watched;
     for (auto window = watched.cbegin(); window != watched.cend(); ++window)
         SetHeld(window.key(), window->Held());
+}
+
+void HeldEditsJournal::KeepTyped(Engine &engine)
+{
+    // No box waits for an answer (TellSuperseded), and no lock for long.
+    engine.SystemShuttingDown = true;
+    const auto watched = m_watched;
+    QList<Edit> superseded;
+    for (auto window = watched.cbegin(); window != watched.cend(); ++window) {
+        const QList<Edit> typed = window->Typed ? window->Typed() : window->Held();
+        QList<Edit> left;
+        TimeEntries::WithoutRefusalBox([&] {
+            for (const Edit &edit : typed) {
+                bool stale = false;
+                if (!engine.TimeDB || !engine.TimeEntries || !engine.TimeDatabaseUsable()
+                    || !WriteOne(engine, edit, stale))
+                    left.append(edit);
+                else if (stale)
+                    superseded.append(edit);
+            }
+        });
+        SetHeld(window.key(), left);
+    }
+    TellSuperseded(engine, superseded, false);
 }
 
 QList<HeldEditsJournal::Edit> HeldEditsJournal::AllHeld() const

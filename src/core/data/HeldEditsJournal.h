@@ -64,10 +64,18 @@ public:
     // puts them on disk before its box waits for the user (a process killed
     // meanwhile loses nothing); Refresh asks every window that told.
     // window: which one told (a window closed late must not take the
-    // place of the next one under the same owner).
-    void Watch(const QString &owner, const void *window, std::function<QList<Edit>()> held);
+    // place of the next one under the same owner). typed: every edit the
+    // window holds, those not yet tried as well (KeepTyped).
+    void Watch(const QString &owner, const void *window, std::function<QList<Edit>()> held,
+        std::function<QList<Edit>()> typed = {});
     void Unwatch(const QString &owner, const void *window);
     void Refresh();
+    // The process ends without its windows closing (the X server went, and
+    // the display plug-in ends it there and then): every edit typed into
+    // them and not yet saved is written by the rule above, and what is
+    // refused is kept on disk for the next start. Nothing is shown: there
+    // is no display left to show it on.
+    void KeepTyped(Engine &engine);
 
     // Reads the file a run before this one left. A file that does not read
     // is logged, renamed aside ("held-edits.json.unread-" and the time) and
@@ -120,6 +128,7 @@ private:
     struct Watched {
         const void *Window = nullptr;
         std::function<QList<Edit>()> Held;
+        std::function<QList<Edit>()> Typed;
     };
     QMap<QString, Watched> m_watched;
     QByteArray m_onDisk;

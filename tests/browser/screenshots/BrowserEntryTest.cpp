@@ -1,9 +1,10 @@
 #include "BrowserFixture.h"
+#include "browser/QtPrinters.h"
 #include "core/AfterQuit.h"
 #include "core/DatabaseLockedElsewhere.h"
 #include "core/SqliteFileReader.h"
+#include "core/app/tbDuzuzaririr.h"
 #include "core/services/CoreServices.h"
-#include "browser/QtPrinters.h"
 
 #include "browser/shared/DurationText.h"
 #include "browser/timeline/tbTimelineSlider.h"
@@ -12,6 +13,7 @@
 #include "platform/DialogRecorder.h"
 #include "platform/SQLiteDatabase.h"
 #include "platform/ScopeGuard.h"
+#include "support/XvfbServer.h"
 
 #include <QApplication>
 #include <QDir>
@@ -22,8 +24,11 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QTimer>
 
+#include <cstdio>
 #include <optional>
 #include <utility>
 
@@ -431,6 +436,70 @@ TEST_F(BrowserEntryTest, EditsHeldOverEntriesATimeDbMadeAnewDoesNotHoldAreWritte
             QStringLiteral("2024-03-05 09:30:20|Review, more") }));
     EXPECT_TRUE(App().Engine->HeldEdits->AllHeld().isEmpty());
     EXPECT_EQ(b.txtEntry->text(), QStringLiteral("Review, more"));
+}
+
+// Typing when the X server goes: run only by the case below, as a process
+// of its own on an X server of its own, which that case then ends.
+TEST_F(BrowserEntryTest, DISABLED_TypingWhenTheXServerGoes)
+{
+    WriteDay(2024, 3, 5, 9, 30, 3, 20);
+    tbBrowser &b = Open();
+    b.show();
+    b.txtEntry->setText(QStringLiteral("Planning"));
+    b.GoNext();
+    b.GoPrev();
+    b.txtEntry->setFocus();
+    b.txtEntry->setText(QStringLiteral("Planning, then review"));
+    tbDuzuzaririr::KeepTypedAtAnExit();
+    std::printf("typing into %s\n", qPrintable(App().Engine->DataFolder()));
+    std::fflush(stdout);
+    // The running program's timers (the capture's) wake its event loop,
+    // where the plug-in finds the connection gone; here this one does.
+    QTimer wake;
+    wake.start(50);
+    QApplication::exec();
+    ADD_FAILURE() << "the event loop returned";
+}
+
+// The X server ends while an entry is being typed: Qt's X11 plug-in ends
+// the process there and then, without closing a window, and what was typed
+// is in time.db all the same.
+TEST(BrowserLostDisplayTest, WhatIsTypedWhenTheXServerEndsIsKept)
+{
+    std::optional<XvfbServer> server(std::in_place, QStringList { QStringLiteral("1280x800x24") });
+    ASSERT_TRUE(server->Started());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(server->Display()));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    environment.insert(QStringLiteral("TMPDIR"), TestEnvironment::NewFolder(QStringLiteral("typing")));
+    // Cut off on purpose, with everything still in use.
+    environment.insert(QStringLiteral("ASAN_OPTIONS"),
+        environment.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":detect_leaks=0"));
+    QProcess typing;
+    typing.setProcessEnvironment(environment);
+    typing.start(QCoreApplication::applicationFilePath(),
+        { QStringLiteral("--gtest_also_run_disabled_tests"),
+            QStringLiteral("--gtest_filter=BrowserEntryTest.DISABLED_TypingWhenTheXServerGoes") });
+    QByteArray out;
+    const QByteArray marker = "typing into ";
+    while (!out.contains(marker) || !out.mid(out.indexOf(marker)).contains('\n')) {
+        if (!typing.waitForReadyRead(60000))
+            break;
+        out += typing.readAllStandardOutput();
+    }
+    const qsizetype at = out.indexOf(marker);
+    ASSERT_GE(at, 0) << out.toStdString() << typing.readAllStandardError().toStdString();
+    const QString folder
+        = QString::fromUtf8(out.mid(at + marker.size(), out.indexOf('\n', at) - at - marker.size()));
+    server.reset();
+    ASSERT_TRUE(typing.waitForFinished(60000));
+    const QByteArray error = typing.readAllStandardError();
+    EXPECT_TRUE(error.contains("The X11 connection broke")) << error.toStdString();
+    EXPECT_EQ(SqliteFileReader::Rows(folder + QStringLiteral("/time.db"),
+                  QStringLiteral("SELECT dateTime, entry FROM entries ORDER BY dateTime")),
+        QStringList { QStringLiteral("2024-03-05 09:30:00|Planning, then review") })
+        << error.toStdString();
+    EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/held-edits.json")));
 }
 
 // The window would go (closed, or the application quits) while another

@@ -326,10 +326,10 @@ void tbReports::CreateControls()
     connect(m_ctlPreview, &PreviewCC::ReportError, this, [this](const QString &m) { ctlPreview_ReportError(m); });
     connect(m_ctlPreview, &PreviewCC::DatabaseBusy, this, [this] { ctlPreview_DatabaseBusy(); });
     connect(m_ctlPreview, &PreviewCC::ExportCancelled, this, [this](const QString &kind) {
-        m_lblLoadStatus->setText(kind + QStringLiteral(" export cancelled: nothing was written."));
+        ShowOutputStatus(kind + QStringLiteral(" export cancelled: nothing was written."));
     });
     connect(m_ctlPreview, &PreviewCC::MailCancelled, this, [this](bool nothingSent) {
-        m_lblLoadStatus->setText(
+        ShowOutputStatus(
             nothingSent ? QStringLiteral("Email cancelled: nothing was sent.") : QStringLiteral("Email cancelled."));
     });
 
@@ -897,20 +897,37 @@ void tbReports::HandleDesign()
     SwitchView(0);
 }
 
+void tbReports::ShowOutputStatus(const QString &text)
+{
+    m_outputStatus = text;
+    m_lblLoadStatus->setText(text);
+}
+
+void tbReports::ClearOutputStatus()
+{
+    // Whatever the window has said since stays.
+    if (!m_outputStatus.isEmpty() && m_lblLoadStatus->text() == m_outputStatus)
+        m_lblLoadStatus->clear();
+    m_outputStatus.clear();
+}
+
 void tbReports::HandleExportCSV()
 {
+    ClearOutputStatus();
     m_ctlPreview->ReportName = m_ctlDesigner->ReportName();
     m_ctlPreview->SaveAsCSV();
 }
 
 void tbReports::HandleExportPDF()
 {
+    ClearOutputStatus();
     m_ctlPreview->ReportName = m_ctlDesigner->ReportName();
     m_ctlPreview->SaveAsPDF();
 }
 
 void tbReports::HandleExportEMailPDF()
 {
+    ClearOutputStatus();
     m_ctlPreview->ReportName = m_ctlDesigner->ReportName();
     m_ctlPreview->EMailPDF();
 }
@@ -1130,6 +1147,7 @@ void tbReports::HandlePrintSetup()
 
 void tbReports::HandlePrint()
 {
+    ClearOutputStatus();
     const std::shared_ptr<QMR_Zadaru::Document> document = shownDocument(m_ctlPreview);
     if (!document || document->PageCount() == 0) {
         // Print prints the pages of a run; without them there is nothing to
@@ -1218,7 +1236,7 @@ void tbReports::HandlePrint()
         printer->setOutputFormat(QPrinter::PdfFormat);
         printer->setOutputFileName(staging.FileName());
         if (!drawSheets()) {
-            m_lblLoadStatus->setText(QStringLiteral("Print cancelled: nothing was printed."));
+            ShowOutputStatus(QStringLiteral("Print cancelled: nothing was printed."));
             return;
         }
         QFile printed(staging.FileName());
@@ -1392,6 +1410,7 @@ QString tbReports::HTMLPageFileName(qint64 pageNumber, qint64 pageCount)
 
 void tbReports::HandleExportHTML()
 {
+    ClearOutputStatus();
     const std::shared_ptr<QMR_Zadaru::Document> document = shownDocument(m_ctlPreview);
     if (!document)
         return;
@@ -1442,7 +1461,7 @@ bool tbReports::WriteHTMLPages(QMR_Zadaru::Document &document, const QString &fo
             if (!progress.Step()) {
                 // The pages written so far go with their hidden folder; the
                 // old ones stay as they were.
-                m_lblLoadStatus->setText(QStringLiteral("HTML export cancelled: nothing was written."));
+                ShowOutputStatus(QStringLiteral("HTML export cancelled: nothing was written."));
                 return false;
             }
         }

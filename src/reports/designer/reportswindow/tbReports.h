@@ -153,6 +153,10 @@ public:
     void HandleExportCSV();
     void HandleExportPDF();
     void HandleExportEMailPDF();
+    // The status line's word on how an export, print or mail ended; the
+    // next one takes it away, so that it never tells of an earlier one.
+    void ShowOutputStatus(const QString &text);
+    void ClearOutputStatus();
     void tbModes_Action(int segment);
     void ctlPreview_ReportFinished();
     void ctlPreview_ReportCancelled();
@@ -275,6 +279,7 @@ private:
     PreviewCC *m_ctlPreview = nullptr;
     DesignerCC *m_ctlDesigner = nullptr;
     QLabel *m_lblLoadStatus = nullptr;
+    QString m_outputStatus;
     QLabel *m_lblBandCoordinates = nullptr;
     ProgressWheel *m_pwStatus = nullptr;
     ReportsToolbar *m_toolbar = nullptr;

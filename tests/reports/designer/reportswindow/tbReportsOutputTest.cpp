@@ -532,6 +532,17 @@ TEST_F(ReportsOutputTest, AnExportOrPrintCancelledAtItsProgressDialogWritesNothi
                 EXPECT_FALSE(QFileInfo::exists(path));
             EXPECT_TRUE(opened.isEmpty());
             EXPECT_EQ(window->lblLoadStatus()->text(), QString::fromLatin1(c.status));
+
+            // Done again to the end, it no longer reads as cancelled.
+            ExportProgress::Watcher = nullptr;
+            const QString again = QDir(TestEnvironment::NewFolder(QStringLiteral("again")))
+                                      .filePath(QString::fromLatin1(c.target));
+            DialogRecorder answers;
+            c.command(again, answers);
+            EXPECT_TRUE(QFileInfo::exists(again));
+            EXPECT_EQ(window->lblLoadStatus()->text(), QString());
+            CancelProgressAt(cancelAt);
+            opened.clear();
         }
     }
 
