@@ -141,8 +141,7 @@ void ReportMenuDefinition::DisableItemsButClose(QMenuBar *bar, QWidget *window)
 {
     for (QMenu *menu : bar->findChildren<QMenu *>())
         for (QAction *action : menu->actions()) {
-            if (action->menu())
-                continue;
+            // A submenu (Export) holds only disabled items here.
             const bool close = action->objectName() == QLatin1String("FileClose");
             action->setEnabled(close);
             if (close)

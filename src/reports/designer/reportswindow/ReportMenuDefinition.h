@@ -18,8 +18,9 @@ public:
     static void BuildReportMenu(QMenuBar *bar);
     static void BuildToolsMenu(QMenuBar *bar);
     static void BuildHelpMenu(QMenuBar *bar);
-    // For a window without commands of its own: disables every item (the
-    // menus themselves stay usable) but Close Window, which closes `window`
-    // as its close box does, so Ctrl+W works in every window showing the bar.
+    // For a window without commands of its own: disables every item and
+    // submenu (the menus of the bar stay usable) but Close Window, which
+    // closes `window` as its close box does, so Ctrl+W works in every window
+    // showing the bar.
     static void DisableItemsButClose(QMenuBar *bar, QWidget *window);
 };

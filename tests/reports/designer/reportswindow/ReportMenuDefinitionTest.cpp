@@ -24,13 +24,23 @@ using namespace DesignerWindows;
 
 class ReportMenuDefinitionTest : public PreferencesFixture {};
 
+// The enabled items and submenus under the bar's menus.
+void collectEnabled(const QList<QAction *> &items, QStringList &names)
+{
+    for (const QAction *item : items) {
+        if (!item->isSeparator() && item->isEnabled())
+            names << item->objectName();
+        if (item->menu())
+            collectEnabled(item->menu()->actions(), names);
+    }
+}
+
 QStringList enabledItems(const QMenuBar *bar)
 {
     QStringList names;
-    for (const QMenu *menu : bar->findChildren<QMenu *>())
-        for (const QAction *item : menu->actions())
-            if (!item->menu() && !item->isSeparator() && item->isEnabled())
-                names << item->objectName();
+    for (const QAction *menu : bar->actions())
+        if (menu->menu())
+            collectEnabled(menu->menu()->actions(), names);
     return names;
 }
 
