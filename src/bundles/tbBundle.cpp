@@ -298,9 +298,9 @@ tbHookOutcome tbBundle::Run(const QString &hook, bool useCache, const QString &p
         }
     }
     if (!admitted) {
-        tbBundleEngine::Log(QStringLiteral("Error: Script is already running for bundle '") + m_name
-                                + QStringLiteral("', cannot run another one until complete."),
-                            true);
+        // The user is to wait for the run under way, not to report a fault.
+        tbBundleEngine::Tell(QStringLiteral("Error: Script is already running for bundle '") + m_name
+                             + QStringLiteral("', cannot run another one until complete."));
         out.Status = tbHookStatus::Refused;
         out.ExitCode = ExitCode.load();
         out.MsgBoxShown = MsgBoxShown.load();

@@ -16,6 +16,15 @@ void Log(const QString &message, bool show)
     std::fprintf(stderr, "%s\n", message.toUtf8().constData());
 }
 
+void Tell(const QString &message)
+{
+    if (auto *engine = App().Engine.get()) {
+        engine->LogAndTell(QStringLiteral("APP"), message);
+        return;
+    }
+    std::fprintf(stderr, "%s\n", message.toUtf8().constData());
+}
+
 QString GetActivities()
 {
     if (auto *engine = App().Engine.get())

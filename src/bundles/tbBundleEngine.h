@@ -9,6 +9,9 @@
 namespace tbBundleEngine {
 
 void Log(const QString &message, bool show = false);
+// Logs and shows a message that names its own cause: the log window opens
+// without asking for a report.
+void Tell(const QString &message);
 QString GetActivities();
 bool WindowIsOpen(const QString &name);
 

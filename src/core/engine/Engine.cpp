@@ -226,12 +226,18 @@ void Engine::Log(const QString &stream, const QString &message, bool show)
         ShowOnMainThread(message);
 }
 
-void Engine::ShowOnMainThread(const QString &message)
+void Engine::LogAndTell(const QString &stream, const QString &message)
+{
+    Log(stream, message, false);
+    ShowOnMainThread(message, false);
+}
+
+void Engine::ShowOnMainThread(const QString &message, bool notice)
 {
     // A worker never touches a window: the showing is handed to the main thread,
     // and the worker waits for the user's answer as the framework's did.
-    CoreDialogs::RunOnMainThread([message] {
-        tbLog::Instance().ShowAndScrollToBottom();
+    CoreDialogs::RunOnMainThread([message, notice] {
+        tbLog::Instance().ShowAndScrollToBottom(notice);
         CoreDialogs::Alert(message);
     });
 }

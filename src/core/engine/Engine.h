@@ -142,6 +142,10 @@ public:
 
     // ---- log ----
     void Log(const QString &stream, const QString &message, bool show);
+    // As Log with show true, for a message that names its own cause (a
+    // bundle still busy with another run): the log window opens without
+    // the request to send its contents in, which would mislead.
+    void LogAndTell(const QString &stream, const QString &message);
     // A consistent copy of the application log, oldest line first.
     QStringList AppLog() const;
     qsizetype AppLogCount() const;
@@ -274,7 +278,7 @@ private:
     bool TimeDatabaseBusy() const;
     void RetryLockedTimeDatabase();
     void ShowLogWindowAndAlert(const QString &message);
-    void ShowOnMainThread(const QString &message);
+    void ShowOnMainThread(const QString &message, bool notice = true);
     QString KeepDestinationUuids(const QString &text) const;
 
     QString m_dataFolder;

@@ -376,8 +376,12 @@ public:
     QSemaphore Release;
 };
 
-TEST_F(EntryBrowserPublishTest, ARunTheBundleRefusesIsNotReportedAsRun)
+// Its own suite, as the log window asks for a report at most once per process.
+class EntryBrowserPublishRefusedTest : public EntryBrowserPublishTest {};
+
+TEST_F(EntryBrowserPublishRefusedTest, ARunTheBundleRefusesIsNotReportedAsRun)
 {
+    ASSERT_FALSE(tbLog::NoticeShown());
     auto ui = std::make_shared<HeldBundleUI>();
     tbBundleUI::SetCurrent(ui);
     SetTargets(QStringLiteral("0"), QStringLiteral("1"));
@@ -388,12 +392,24 @@ TEST_F(EntryBrowserPublishTest, ARunTheBundleRefusesIsNotReportedAsRun)
     ASSERT_TRUE(ui->Entered.tryAcquire(1, 30000));
 
     const qsizetype mark = LogMark();
+    const int before = Dialogs.Count();
     panel.btnPublish_Action();
     WaitFor(panel.ActiveRun());
+    const QString refusal =
+        QStringLiteral("Error: Script is already running for bundle 'EntryRecorder', cannot run another one until complete.");
     QStringList log = LogSince(mark);
-    EXPECT_TRUE(log.contains(QStringLiteral(
-        "Error: Script is already running for bundle 'EntryRecorder', cannot run another one until complete.")));
+    EXPECT_TRUE(log.contains(refusal));
     EXPECT_FALSE(log.contains(QStringLiteral("Publishing complete.")));
+    // The same bundle is still busy (its job list, an earlier publish): the
+    // box and the end of the log window say so, and the user is to wait,
+    // not to report a fault of the application.
+    const QList<DialogRecord> records = Dialogs.Records();
+    ASSERT_EQ(records.size(), before + 1);
+    EXPECT_EQ(records.last().message, refusal);
+    tbLog *window = tbLog::Existing();
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(window->txtLog()->toPlainText().trimmed().endsWith(refusal));
+    EXPECT_FALSE(tbLog::NoticeShown());
 
     ui->Release.release();
     WaitFor(first);

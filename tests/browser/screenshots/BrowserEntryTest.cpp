@@ -1,5 +1,7 @@
 #include "BrowserFixture.h"
 #include "browser/QtPrinters.h"
+#include "browser/entries/tbEntryBrowser.h"
+#include "browser/entries/tbEntryBrowserRow.h"
 #include "core/AfterQuit.h"
 #include "core/DatabaseLockedElsewhere.h"
 #include "core/SqliteFileReader.h"
@@ -450,6 +452,17 @@ TEST_F(BrowserEntryTest, DISABLED_TypingWhenTheXServerGoes)
     b.GoPrev();
     b.txtEntry->setFocus();
     b.txtEntry->setText(QStringLiteral("Planning, then review"));
+    // And in the week view, over an entry saved from there.
+    ASSERT_TRUE(App().Engine->TimeEntries->SetEntry(
+        QStringLiteral("2024-03-06 11:00:00"), 0, QStringLiteral("Mail"), 0.5));
+    tbEntryBrowser &week = tbEntryBrowser::Instance();
+    week.show();
+    for (int i = 0; i < week.popWeek->count(); ++i) {
+        if (week.popWeek->itemText(i).contains(QStringLiteral("2024-03-0")))
+            week.popWeek->setCurrentIndex(i);
+    }
+    ASSERT_EQ(week.Rows.size(), 2);
+    week.Rows[1]->txtEntry->setText(QStringLiteral("Mail, then calls"));
     tbDuzuzaririr::KeepTypedAtAnExit();
     std::printf("typing into %s\n", qPrintable(App().Engine->DataFolder()));
     std::fflush(stdout);
@@ -497,7 +510,8 @@ TEST(BrowserLostDisplayTest, WhatIsTypedWhenTheXServerEndsIsKept)
     EXPECT_TRUE(error.contains("The X11 connection broke")) << error.toStdString();
     EXPECT_EQ(SqliteFileReader::Rows(folder + QStringLiteral("/time.db"),
                   QStringLiteral("SELECT dateTime, entry FROM entries ORDER BY dateTime")),
-        QStringList { QStringLiteral("2024-03-05 09:30:00|Planning, then review") })
+        (QStringList { QStringLiteral("2024-03-05 09:30:00|Planning, then review"),
+            QStringLiteral("2024-03-06 11:00:00|Mail, then calls") }))
         << error.toStdString();
     EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/held-edits.json")));
 }
