@@ -121,7 +121,7 @@ void ReportMenuDefinition::BuildReportMenu(QMenuBar *bar)
 void ReportMenuDefinition::BuildToolsMenu(QMenuBar *bar)
 {
     const QString sep = QStringLiteral("-");
-    addItems(addMenu(bar, "ToolsMenu", QStringLiteral("Tools")),
+    addItems(addMenu(bar, "ToolsMenu", QStringLiteral("&Tools")),
              {{"ToolsPreferences", mDesignerStrings::Preferences() + QStringLiteral("\u2026"), ""},
               {"ToolsStoredImages", QStringLiteral("Stored Images\u2026"), ""},
               {"ToolsSeparator", sep, ""},
@@ -133,7 +133,7 @@ void ReportMenuDefinition::BuildToolsMenu(QMenuBar *bar)
 
 void ReportMenuDefinition::BuildHelpMenu(QMenuBar *bar)
 {
-    addItems(addMenu(bar, "HelpMenu", QStringLiteral("Help")),
+    addItems(addMenu(bar, "HelpMenu", QStringLiteral("&Help")),
              {{"HelpReportDesignerHelp", QStringLiteral("Report Designer Help"), ""}});
 }
 

@@ -105,8 +105,8 @@ TEST_F(winImageViewerTest, ListsPngEntriesOfAnyCaseFoldersAndFifosIncludedOthers
     ASSERT_EQ(menus.size(), 6);
     EXPECT_EQ(menus[0]->text(), QStringLiteral("&File"));
     EXPECT_EQ(menus[3]->text(), QStringLiteral("&Report"));
-    EXPECT_EQ(menus[4]->text(), QStringLiteral("Tools"));
-    EXPECT_EQ(menus[5]->text(), QStringLiteral("Help"));
+    EXPECT_EQ(menus[4]->text(), QStringLiteral("&Tools"));
+    EXPECT_EQ(menus[5]->text(), QStringLiteral("&Help"));
     for (QMenu *menu : w->menuBar()->findChildren<QMenu *>())
         for (QAction *item : menu->actions())
             if (!item->menu()) {

@@ -44,14 +44,16 @@ QStringList enabledItems(const QMenuBar *bar)
     return names;
 }
 
-TEST_F(ReportMenuDefinitionTest, WindowsWithoutCommandsCloseOnCtrlW)
+// The windows that wear the designer's menus besides the Reports window.
+struct BarWindow {
+    const char *name;
+    std::function<QWidget *()> make;
+    std::function<QMenuBar *(QWidget *)> bar;
+};
+
+std::vector<BarWindow> barWindows()
 {
-    struct Case {
-        const char *name;
-        std::function<QWidget *()> make;
-        std::function<QMenuBar *(QWidget *)> bar;
-    };
-    const std::vector<Case> cases = {
+    return {
         {"stored images", [] { return new winImageViewer(); },
          [](QWidget *w) { return static_cast<winImageViewer *>(w)->menuBar(); }},
         {"constants",
@@ -62,19 +64,57 @@ TEST_F(ReportMenuDefinitionTest, WindowsWithoutCommandsCloseOnCtrlW)
          },
          [](QWidget *w) -> QMenuBar * { return static_cast<winConstants *>(w)->MenuBar(); }},
     };
-    for (const Case &c : cases) {
+}
+
+// Shown and active, as a window the user just opened.
+QPointer<QWidget> openActive(const BarWindow &c)
+{
+    QPointer<QWidget> window = c.make();
+    window->show();
+    EXPECT_TRUE(WaitForExposed(window));
+    window->activateWindow();
+    Settle();
+    return window;
+}
+
+QWidget *keyTarget(QWidget *window)
+{
+    return QApplication::focusWidget() ? QApplication::focusWidget() : window;
+}
+
+TEST_F(ReportMenuDefinitionTest, WindowsWithoutCommandsCloseOnCtrlW)
+{
+    for (const BarWindow &c : barWindows()) {
         SCOPED_TRACE(c.name);
-        QPointer<QWidget> window = c.make();
-        window->show();
-        ASSERT_TRUE(WaitForExposed(window));
-        window->activateWindow();
-        Settle();
+        QPointer<QWidget> window = openActive(c);
         EXPECT_EQ(enabledItems(c.bar(window)), QStringList{QStringLiteral("FileClose")});
 
-        QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : window.data();
-        QTest::keyClick(target, Qt::Key_W, Qt::ControlModifier);
+        QTest::keyClick(keyTarget(window), Qt::Key_W, Qt::ControlModifier);
         Settle();
         EXPECT_TRUE(!window || !window->isVisible());
+        delete window;
+    }
+}
+
+TEST_F(ReportMenuDefinitionTest, EveryMenuOpensWithAltAndItsLetter)
+{
+    const struct {
+        Qt::Key key;
+        const char *menu;
+    } keys[] = {{Qt::Key_F, "FileMenu"}, {Qt::Key_E, "EditMenu"}, {Qt::Key_R, "ReportMenu"},
+                {Qt::Key_T, "ToolsMenu"}, {Qt::Key_H, "HelpMenu"}};
+    for (const BarWindow &c : barWindows()) {
+        SCOPED_TRACE(c.name);
+        QPointer<QWidget> window = openActive(c);
+        for (const auto &k : keys) {
+            QTest::keyClick(keyTarget(window), k.key, Qt::AltModifier);
+            Settle();
+            QWidget *popup = QApplication::activePopupWidget();
+            EXPECT_EQ(popup ? popup->objectName().toStdString() : std::string("none"), k.menu);
+            if (popup)
+                popup->close();
+            Settle();
+        }
         delete window;
     }
 }
