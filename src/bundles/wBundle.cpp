@@ -27,7 +27,6 @@ namespace {
 constexpr int kDesignWidth = 522;
 constexpr int kCollapsedHeight = 102;
 constexpr int kExpandedHeight = 300;
-const QString kTitle = QStringLiteral("Bundle Running...");
 }  // namespace
 
 std::function<void(bool)> &wBundle::ActivityListEnabler()
@@ -38,7 +37,7 @@ std::function<void(bool)> &wBundle::ActivityListEnabler()
 
 wBundle::wBundle(QWidget *parent) : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint)
 {
-    setWindowTitle(kTitle);
+    setWindowTitle(QStringLiteral("Bundle Running..."));
     setMinimumSize(64, 64);
     setAttribute(Qt::WA_DeleteOnClose, false);
 
@@ -142,13 +141,6 @@ void wBundle::tThreadWatcher_Action()
 {
     if (!BundleThread)
         return;
-    // Runs under way at once all end on "<hook> done": the title says whose
-    // window this is.
-    if (BundleThread->Bundle) {
-        const QString title = kTitle + QStringLiteral(" - ") + BundleThread->Bundle->Name();
-        if (windowTitle() != title)
-            setWindowTitle(title);
-    }
     if (!isVisible())
         show();
     raise();

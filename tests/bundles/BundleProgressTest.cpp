@@ -29,33 +29,6 @@ TEST_F(BundleProgressTest, WindowsCascadeFromTheirFirstPlace)
     }
 }
 
-// Two runs at once end on the same last line ("entry:publish done"): the
-// title says whose window is whose.
-TEST_F(BundleProgressTest, EachWindowIsNamedAfterTheBundleItWatches)
-{
-    const QString script = QStringLiteral("Status(\"sent\")\nScriptComplete kNoError");
-    const tbBundleRef bundles[] = {MakeBundle(QStringLiteral("JSON Publisher"), {{QStringLiteral("entry:publish"), script}}),
-                                   MakeBundle(QStringLiteral("Home Sync"), {{QStringLiteral("entry:publish"), script}})};
-    wBundle first;
-    wBundle second;
-    wBundle *windows[] = {&first, &second};
-    for (int i = 0; i < 2; ++i) {
-        EXPECT_EQ(windows[i]->windowTitle(), QStringLiteral("Bundle Running..."));
-        windows[i]->BundleThread =
-            std::make_shared<tbBundleThread>(bundles[i], QStringLiteral("entry:publish"), false, QString());
-        windows[i]->BundleThread->start();
-    }
-    for (wBundle *window : windows) {
-        window->BundleThread->wait();
-        window->tThreadWatcher_Action();
-    }
-    EXPECT_EQ(first.windowTitle().toStdString(), "Bundle Running... - JSON Publisher");
-    EXPECT_EQ(second.windowTitle().toStdString(), "Bundle Running... - Home Sync");
-    EXPECT_EQ(first.Label1->text(), QStringLiteral("entry:publish done"));
-    EXPECT_EQ(second.Label1->text(), first.Label1->text());
-    EXPECT_NE(first.pos(), second.pos());
-}
-
 TEST_F(BundleProgressTest, ShowsStatusLinesThenCountsDownAndCloses)
 {
     auto ui = std::make_shared<BlockingInputUI>(QStringLiteral("answer"));
