@@ -179,6 +179,25 @@ TEST_F(BundlePublishTest, JobListsAreFetchedPerDestination)
               QStringLiteral("J-17 Design work\nJ-18 Admin\n"));
 }
 
+TEST_F(BundlePublishTest, AnAccountTypedWithBlanksStillGetsItsJobList)
+{
+    Server.Route(QStringLiteral("/api/jobs"), 200, QStringLiteral("{\"jobs\":[{\"code\":\"J-17\",\"name\":\"Design\"}]}"));
+    QJsonArray targets;
+    targets.append(QJsonObject{{"name", "Office"}, {"tag", "Publisher"},
+                               {"settings", QJsonObject{{"baseURL", Server.BaseURL() + QStringLiteral("/api")},
+                                                        {"apiToken", "tok"}, {"account", "Acme Corp 100%"}}}});
+    App().Engine->SetPublishTargets(QString::fromUtf8(QJsonDocument(targets).toJson(QJsonDocument::Compact)));
+    const auto office = Bind(QStringLiteral("Office"));
+    ASSERT_TRUE(office);
+    tbBundleThread fetch(office, QStringLiteral("entry:listJobs"), true, QString());
+    fetch.start();
+    fetch.wait();
+    ASSERT_TRUE(fetch.Complete());
+    EXPECT_EQ(fetch.Result().toStdString(), "J-17 Design\n");
+    ASSERT_FALSE(Server.Requests().isEmpty());
+    EXPECT_EQ(Server.Requests().last().value("path").toString().toStdString(), "/api/jobs?account=Acme%20Corp%20100%25");
+}
+
 TEST_F(BundlePublishTest, FailedJobListsAreNeitherCachedNorSilent)
 {
     Server.Route(QStringLiteral("/api/jobs"), 503, QStringLiteral("busy"));
