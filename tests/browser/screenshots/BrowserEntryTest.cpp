@@ -440,6 +440,58 @@ TEST_F(BrowserEntryTest, EditsHeldOverEntriesATimeDbMadeAnewDoesNotHoldAreWritte
     EXPECT_EQ(b.txtEntry->text(), QStringLiteral("Review, more"));
 }
 
+// A save from another program in the moment between the look at what a
+// held edit was made over and its write, both when the browser tries the
+// edit on screen again and when it writes one held for another capture:
+// that save is refused at once (it waits for the write), never overwritten
+// unseen.
+TEST_F(BrowserEntryTest, NoOtherSaveComesBetweenTheCheckOfAHeldEditAndItsWrite)
+{
+    for (const bool steppedAway : { false, true }) {
+        SCOPED_TRACE(steppedAway ? "held for another capture" : "on screen");
+        WriteDay(2024, 3, 5, 9, 30, 2, 20);
+        tbBrowser &b = Open();
+        DialogRecorder dialogs;
+        const QString key = QStringLiteral("2024-03-05 09:30:00");
+        b.txtEntry->setText(QStringLiteral("Planning"));
+        b.GoNext();
+        b.GoPrev();
+        {
+            DatabaseLockedElsewhere lock(App().Engine->TimeDB);
+            b.txtEntry->setText(QStringLiteral("Planning, more"));
+            b.txtEntry_LostFocus();
+            if (steppedAway) {
+                QApplication::processEvents();
+                b.GoNext();
+            }
+            ASSERT_EQ(App().Engine->HeldEdits->AllHeld().size(), 1);
+        }
+        QApplication::processEvents();
+        SQLiteDatabase other;
+        other.SetDatabaseFile(App().Engine->TimeDB->DatabaseFile());
+        other.SetBusyTimeout(0);
+        ASSERT_TRUE(other.Connect());
+        int otherCode = -1;
+        modDuzuzaririr::HeldEditsJournal::SetBeforeHeldWrite([&] {
+            other.SQLExecute(
+                QStringLiteral("UPDATE entries SET entry = 'saved elsewhere' WHERE dateTime = ?"), { key });
+            otherCode = other.ErrorCode();
+        });
+        const ScopeGuard unhook([] { modDuzuzaririr::HeldEditsJournal::SetBeforeHeldWrite({}); });
+        if (steppedAway)
+            b.GoPrev();
+        else
+            b.txtEntry_LostFocus();
+        EXPECT_EQ(otherCode, 5);
+        EXPECT_EQ(StoredEntry(key), QStringLiteral("0|Planning, more|0"));
+        EXPECT_TRUE(App().Engine->HeldEdits->AllHeld().isEmpty());
+        other.Close();
+        delete tbBrowser::Existing();
+        EngineTestHelper::Stop();
+        EngineTestHelper::Start();
+    }
+}
+
 // Typing when the X server goes: run only by the case below, as a process
 // of its own on an X server of its own, which that case then ends.
 TEST_F(BrowserEntryTest, DISABLED_TypingWhenTheXServerGoes)
