@@ -1481,6 +1481,15 @@ void CutRowAbove(GroupItemPF &row, double limit)
         CutRowAt(row, limit - row.Top());
 }
 
+// The copies of the headers repeated on a new page end where the row that did
+// not fit has to begin to stand whole, at the top when it is taller than the
+// page: a header grown past the page took all the room, and each of its rows
+// went on to a new page where the header again left it none.
+double RepeatLimit(qint64 top, double rowHeight, double rowLimit)
+{
+    return rowLimit - std::clamp(rowHeight, 0.0, std::max(0.0, rowLimit - double(top)));
+}
+
 }  // namespace
 
 void ReportQMR::ApplyRowsToPage()
@@ -1521,7 +1530,8 @@ void ReportQMR::ApplyRowsToPage()
             SendPageProgress();
             page = CreateNewPage(y, rowLimit, i, false);
             lastValues->Clear();
-            y = RepeatEachPage(page, row->Index, WholePoints(y), repeats, rowLimit);
+            const qint64 top = WholePoints(y);
+            y = RepeatEachPage(page, row->Index, top, repeats, RepeatLimit(top, height, rowLimit));
         }
         // Still too tall on a page of its own.
         if (y + height > rowLimit) {
@@ -1628,6 +1638,9 @@ double ReportQMR::RepeatEachPage(
             throw IllegalCastException(QStringLiteral("A repeated row is not a row group"));
         if (!page)
             throw NilObjectException(QStringLiteral("No page for repeated rows"));
+        // Nothing of it would show.
+        if (double(y) >= limit)
+            break;
         // Each page gets a copy of its own: one object on several pages would
         // stand wherever it was placed last on all of them.
         GroupItemPFRef h = CloneRow(stored);
