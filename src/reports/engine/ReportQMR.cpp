@@ -1305,6 +1305,7 @@ QString ReportQMR::FieldText(const PrintField &field, const Variant &value, int 
 
 namespace {
 void CutRowAbove(GroupItemPF &row, double limit);
+void CutRowBelow(const GroupItemPF &row, double top);
 } // namespace
 
 QMR_Zadaru::PageRef ReportQMR::CreateNewPage(double &y, double &rowLimit, qint64 rowIndex, bool firstPage)
@@ -1358,6 +1359,7 @@ void ReportQMR::AppendPageFooter(const QMR_Zadaru::PageRef &page, qint64 rowInde
     footer->SetTop(dPageHeightPt - dBottomMarginPt - oPageFooter->Height);
     ApplyRowColoring(footer);
     CutRowAbove(*footer, dPageHeightPt - dBottomMarginPt);
+    CutRowBelow(*footer, dTopMarginPt);
     PlaceRow(page, footer);
 }
 
@@ -1479,6 +1481,34 @@ void CutRowAbove(GroupItemPF &row, double limit)
     const std::optional<QMR_Zadaru::GroupItem::Edges> edges = row.ChildEdges();
     if (edges && row.Top() + edges->bottom > limit)
         CutRowAt(row, limit - row.Top());
+}
+
+// A page footer designed taller than the page begins above the top margin,
+// where the bottom margin puts it: what it holds above the margin is not
+// drawn, as a row's part below its page's limit is not. Shapes and lines
+// begin at the margin; a text that begins above it keeps no height (its lines
+// are laid out from its top), its text kept as a cut row keeps it.
+void CutRowBelow(const GroupItemPF &row, double top)
+{
+    const double start = top - row.Top();
+    for (const QMR_Zadaru::ItemRef &child : row.Children()) {
+        QMR_Zadaru::Item *const item = child.get();
+        if (QMR_Zadaru::TextItem *const text = QMR_Zadaru::TextItem::Of(item)) {
+            if (text->Top() >= start)
+                continue;
+            text->SetAutoAdjustHeight(false);
+            text->SetTop(start);
+            text->SetHeight(0);
+        } else if (auto *const box = dynamic_cast<QMR_Zadaru::BoxItem *>(item)) {
+            if (box->Top() >= start)
+                continue;
+            box->SetHeight(std::max(0.0, box->Top() + box->Height() - start));
+            box->SetTop(start);
+        } else if (auto *const line = dynamic_cast<QMR_Zadaru::LineItem *>(item)) {
+            line->SetY1(std::max(line->Y1(), start));
+            line->SetY2(std::max(line->Y2(), start));
+        }
+    }
 }
 
 // The copies of the headers repeated on a new page end where the row that did
