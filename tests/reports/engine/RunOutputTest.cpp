@@ -460,7 +460,8 @@ TEST_F(RunOutputTest, ARepeatedGroupHeaderTallerThanAPageLeavesEachLaterPageARow
     const QString label = QStringLiteral(R"({"type": "text", "uid": "AL",)");
     ASSERT_TRUE(definition.contains(label));
     definition.replace(label,
-        QStringLiteral(R"({"type": "rect", "uid": "Frame", "LineWidth": 1, "position": [250, 0, 100, 400]}, )")
+        QStringLiteral(
+            R"({"type": "rect", "uid": "Frame", "LineWidth": 1, "position": [250, 0, 100, 400]}, )")
             + label);
 
     QString pdf;

@@ -1437,7 +1437,8 @@ void placeStagedPages(QTemporaryDir &staging, const QString &folder, const QStri
     }
     for (qsizetype i = 0; i < names.size(); ++i) {
         const QString page = dir.filePath(names[i]);
-        if (std::rename(QFile::encodeName(staging.filePath(names[i])).constData(), QFile::encodeName(page).constData())
+        if (std::rename(QFile::encodeName(staging.filePath(names[i])).constData(),
+                QFile::encodeName(page).constData())
             == 0)
             continue;
         const int error = errno;

@@ -344,7 +344,8 @@ TEST_F(ReportsOutputTest, AnHTMLExportStoppedByAFolderInThePlaceOfAPageLeavesNoP
             WriteText(dir.filePath("page_1.html"), "the last export");
         WriteText(dir.filePath("page_3.html"), "the last export");
         ASSERT_TRUE(dir.mkpath(QStringLiteral("page_2.html/notes")));
-        const QStringList before = dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+        const QStringList before
+            = dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
 
         DialogRecorder recorder;
         recorder.PushTextAnswer(folder);
