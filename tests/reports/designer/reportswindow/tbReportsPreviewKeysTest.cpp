@@ -2,64 +2,35 @@
 // sight, so none of them may change it or copy from it; once the design is
 // back in front they work on it again.
 
-#include "EntriesReport.h"
-#include "core/EngineTestHelper.h"
-#include "platform/DialogRecorder.h"
-#include "reports/designer/DesignerWindows.h"
+#include "EntriesReportWindow.h"
 #include "reports/designer/canvas/DesignCanvasWidget.h"
 #include "reports/designer/canvas/ReportClipboard.h"
 #include "reports/designer/controller/DesignerCC.h"
 #include "reports/designer/preview/PreviewCC.h"
 #include "reports/designer/reportswindow/tbReports.h"
 #include "reports/designer/viewer/QMR_ZadaruViewer.h"
-#include "reports/model/PreferencesModule.h"
 #include "support/TestEnvironment.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QDir>
-#include <QFile>
 #include <QStackedWidget>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <tuple>
 
 namespace {
 
 using namespace DesignerWindows;
 
-class ReportsPreviewKeysTest : public ::testing::Test {
+class ReportsPreviewKeysTest : public EntriesReportWindow {
 protected:
     void SetUp() override
     {
-        EngineTestHelper::Start();
-        PreferencesModule::SetApplicationDataFolder(TestEnvironment::NewFolder(QStringLiteral("appdata")));
-        App().Engine->TimeDB->SQLExecute(QStringLiteral(
-            "INSERT INTO entries (dateTime, duration, entry) VALUES ('2026-12-01 09:00:00', 30, 'one')"));
-        const QString path = QDir(TestEnvironment::NewFolder(QStringLiteral("reports")))
-                                 .filePath(QStringLiteral("Plain.zadaru_report"));
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(EntriesReport(App().Engine->TimeDB->DatabaseFile(), ""));
-        file.close();
-        window = std::make_unique<tbReports>();
-        window->setAttribute(Qt::WA_DeleteOnClose, false);
-        window->show();
-        ASSERT_TRUE(WaitForExposed(window.get()));
+        EntriesReportWindow::SetUp();
         window->activateWindow();
-        DialogRecorder recorder;
-        recorder.PushTextAnswer(path);
-        window->MenuItem(QStringLiteral("FileOpen"))->trigger();
-        ASSERT_EQ(recorder.Count(), 1) << recorder.Last().explanation.toStdString();
-    }
-    void TearDown() override
-    {
-        window.reset();
-        PreferencesModule::Reset();
-        EngineTestHelper::Stop();
+        ASSERT_NO_FATAL_FAILURE(Open(Write("Plain.zadaru_report", "")));
     }
 
     // What an Edit command could change: the items, where the first one
@@ -86,8 +57,6 @@ protected:
     }
 
     DEZ_PrintKit::DesignCanvasWidget *Canvas() const { return window->ctlDesigner()->GetDesigner(); }
-
-    std::unique_ptr<tbReports> window;
 };
 
 TEST_F(ReportsPreviewKeysTest, EditKeysLeaveTheHiddenDesignAloneAndWorkOnItOnceItIsBack)
