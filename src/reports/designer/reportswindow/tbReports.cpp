@@ -1757,11 +1757,15 @@ void tbReports::Event_EnableMenuItems()
         item->setChecked(m_ctlDesigner->ShowBoundaries());
     if (QAction *item = MenuItem(QStringLiteral("ViewInvisibleItems")))
         item->setChecked(m_ctlDesigner->ShowInvisibleItems());
+    // The Edit commands work on the design, not on a run's pages: with the
+    // preview in front they would change a design the user cannot see.
+    const bool designing = m_ppView && m_ppView->currentIndex() == 0;
     if (auto *canvas = m_ctlDesigner->GetDesigner()) {
         canvas->CopyCutPasteState(MenuItem(QStringLiteral("EditCopy")), MenuItem(QStringLiteral("EditCut")),
                                   MenuItem(QStringLiteral("EditPaste")));
-        // The selection commands work on the design, not on a run's pages.
-        const bool designing = m_ppView && m_ppView->currentIndex() == 0;
+        if (!designing)
+            for (const char *name : {"EditCopy", "EditCut", "EditPaste"})
+                set(name, false);
         bool anyItem = false;
         for (const auto &band : m_ctlDesigner->Bands())
             anyItem = anyItem || (band && !band->Items().empty());
@@ -1769,13 +1773,13 @@ void tbReports::Event_EnableMenuItems()
         set("EditSelectAll", designing && wrapper && anyItem);
     }
     if (QAction *undo = MenuItem(QStringLiteral("EditUndo"))) {
-        const bool enabled = undoCount > 0;
+        const bool enabled = designing && undoCount > 0;
         undo->setText(enabled ? mStrings::Undo() + QLatin1Char(' ') + m_ctlDesigner->UndoText(undoCount)
                               : mStrings::Undo());
         undo->setEnabled(enabled);
     }
     if (QAction *redo = MenuItem(QStringLiteral("EditRedo"))) {
-        const bool enabled = redoCount >= 0;
+        const bool enabled = designing && redoCount >= 0;
         redo->setText(enabled ? mStrings::Redo() + QLatin1Char(' ') + m_ctlDesigner->RedoText(redoCount)
                               : mStrings::Redo());
         redo->setEnabled(enabled);
