@@ -363,29 +363,15 @@ bool ccDate::LC_MouseDown(LC *cell)
 
 bool ccDate::LC_KeyDown(LC *cell, int key)
 {
-    int days = 0, months = 0;
-    switch (key) {
-    case Qt::Key_Left:
-        days = -1;
-        break;
-    case Qt::Key_Right:
-        days = 1;
-        break;
-    case Qt::Key_Up:
-        days = -7;
-        break;
-    case Qt::Key_Down:
-        days = 7;
-        break;
-    case Qt::Key_PageUp:
-        months = -1;
-        break;
-    case Qt::Key_PageDown:
-        months = 1;
-        break;
-    default:
+    static const struct {
+        int key, days, months;
+    } steps[] = { { Qt::Key_Left, -1, 0 }, { Qt::Key_Right, 1, 0 }, { Qt::Key_Up, -7, 0 },
+        { Qt::Key_Down, 7, 0 }, { Qt::Key_PageUp, 0, -1 }, { Qt::Key_PageDown, 0, 1 } };
+    const auto step
+        = std::find_if(std::begin(steps), std::end(steps), [key](const auto &s) { return s.key == key; });
+    if (step == std::end(steps))
         return false;
-    }
+    const int days = step->days, months = step->months;
     if (cell->Name.isEmpty() || !PickedDate)
         return false;
     // From the day the cell shows in the shown month; a month away keeps the
