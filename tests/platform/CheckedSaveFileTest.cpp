@@ -318,3 +318,51 @@ TEST(CheckedSaveFileTest, PermissionsAndLinksStay)
     }
     CheckedSaveFile::SetNamedFilesOnly(false);
 }
+
+// A new-only save never takes the place of a file: not of one there before
+// it opens (a link counts, wherever it points), nor of one that appears
+// while it is written; a path that stays free gets the new file.
+TEST(CheckedSaveFileTest, ANewOnlySaveReplacesNothing)
+{
+    for (const bool namedOnly : {false, true}) {
+        SCOPED_TRACE(namedOnly);
+        CheckedSaveFile::SetNamedFilesOnly(namedOnly);
+        const QString folder = TestEnvironment::NewFolder(QStringLiteral("newonly"));
+        const QString there = folder + QStringLiteral("/there.csv");
+        writeFile(there, "theirs");
+        const QString link = folder + QStringLiteral("/link.csv");
+        ASSERT_TRUE(QFile::link(folder + QStringLiteral("/nowhere.csv"), link));
+        for (const QString &taken : {there, link}) {
+            CheckedSaveFile file(taken);
+            file.SetNewOnly(true);
+            EXPECT_FALSE(file.Open()) << taken.toStdString();
+            EXPECT_FALSE(file.ErrorString().isEmpty());
+        }
+        EXPECT_EQ(readAll(there), QByteArray("theirs"));
+        EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/nowhere.csv")));
+
+        const QString late = folder + QStringLiteral("/late.csv");
+        {
+            CheckedSaveFile file(late);
+            file.SetNewOnly(true);
+            ASSERT_TRUE(file.Open());
+            ASSERT_TRUE(file.Write("mine"));
+            writeFile(late, "appeared meanwhile");
+            EXPECT_FALSE(file.Commit());
+            EXPECT_FALSE(file.ErrorString().isEmpty());
+        }
+        EXPECT_EQ(readAll(late), QByteArray("appeared meanwhile"));
+
+        const QString free = folder + QStringLiteral("/free.csv");
+        CheckedSaveFile file(free);
+        file.SetNewOnly(true);
+        ASSERT_TRUE(file.Open());
+        ASSERT_TRUE(file.Write("mine"));
+        ASSERT_TRUE(file.Commit());
+        EXPECT_EQ(readAll(free), QByteArray("mine"));
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System),
+                  QStringList({QStringLiteral("free.csv"), QStringLiteral("late.csv"), QStringLiteral("link.csv"),
+                               QStringLiteral("there.csv")}));
+    }
+    CheckedSaveFile::SetNamedFilesOnly(false);
+}
