@@ -265,9 +265,15 @@ void tbBundle::EndRun()
     for (auto &socket : HttpSockets)
         socket.reset();
     // A file a run opened is finished with the run: a later run, or a
-    // script that never closes it, cannot keep writing to it.
+    // script that never closes it, cannot keep writing to it. A cancelled
+    // run stopped somewhere in its writing, so what it wrote is not kept.
+    const bool cancelled = m_cancel.load();
     for (size_t i = 1; i < Devices.size(); ++i) {
-        if (Devices[i])
+        if (!Devices[i])
+            continue;
+        if (cancelled)
+            Devices[i]->Discard();
+        else
             Devices[i]->Close();
     }
     Devices.resize(1);
@@ -306,13 +312,14 @@ tbHookOutcome tbBundle::Run(const QString &hook, bool useCache, const QString &p
         out.MsgBoxShown = MsgBoxShown.load();
         return out;
     }
+    // Whatever this thread asks of the main thread for the run (a dialog, a
+    // log line shown) gives up when the run is cancelled; also at the run's
+    // end, where a file that could not be saved is told.
+    const MainThread::CancelScope cancelScope(&m_cancel);
     struct RunEnd {
         tbBundle *bundle;
         ~RunEnd() { bundle->EndRun(); }
     } runEnd{this};
-    // Whatever this thread asks of the main thread for the run (a dialog, a
-    // log line shown) gives up when the run is cancelled.
-    const MainThread::CancelScope cancelScope(&m_cancel);
 
     QString prepared;
     QString scriptPath;
@@ -1033,9 +1040,9 @@ qint64 tbBundle::Close(qint64 handle)
         tbBundleEngine::Log(QStringLiteral("Tried to close invalid handle: ") + QString::number(handle));
         return -1;
     }
-    device->Close();
+    const bool saved = device->Close();
     Devices[size_t(handle)].reset();
-    return handle;
+    return saved ? handle : -1;
 }
 
 // --------------------------------------------------------- output and user

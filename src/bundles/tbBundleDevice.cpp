@@ -2,7 +2,15 @@
 
 tbBundleDevice::~tbBundleDevice() = default;
 
-void tbBundleDevice::Close() {}
+bool tbBundleDevice::Close()
+{
+    return true;
+}
+
+void tbBundleDevice::Discard()
+{
+    Close();
+}
 
 bool tbBundleDevice::EndOfFile()
 {

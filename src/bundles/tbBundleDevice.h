@@ -10,7 +10,11 @@ class tbBundleDevice {
 public:
     virtual ~tbBundleDevice();
 
-    virtual void Close();
+    // Whether what was written is kept.
+    virtual bool Close();
+    // Ends the device without keeping what was written: the run that wrote
+    // it was cancelled.
+    virtual void Discard();
     virtual bool EndOfFile();
     virtual QString Input(const QString &prompt);
     // cancel: the run's cancel flag, for a device that asks the user.

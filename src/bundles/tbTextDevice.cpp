@@ -1,6 +1,7 @@
 #include "bundles/tbTextDevice.h"
 
 #include "bundles/tbBundleEngine.h"
+#include "platform/CheckedSaveFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,10 +10,9 @@
 
 tbTextDevice::tbTextDevice() = default;
 
-tbTextDevice::~tbTextDevice()
-{
-    Close();
-}
+// A device left open to the end is one whose run never finished: its file
+// goes unsaved, as the new file's own destructor sees to.
+tbTextDevice::~tbTextDevice() = default;
 
 QString tbTextDevice::SuggestedFileName(const QString &text)
 {
@@ -60,10 +60,12 @@ bool tbTextDevice::Open(const QString &suggestedName, const QString &bundleName,
             continue;
         }
         File = chosen;
-        auto stream = std::make_unique<QFile>(chosen);
-        // NewOnly: a file that appeared since the check is not replaced either.
-        if (!stream->open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-            const QString message = stream->errorString();
+        auto stream = std::make_unique<CheckedSaveFile>(chosen);
+        // A file that appears since the check, or while this one is
+        // written, is not replaced either.
+        stream->SetNewOnly(true);
+        if (!stream->Open()) {
+            const QString message = stream->ErrorString();
             ReportFailure(message.isEmpty() ? QStringLiteral("Unknown error") : message, ask);
             return false;
         }
@@ -73,9 +75,14 @@ bool tbTextDevice::Open(const QString &suggestedName, const QString &bundleName,
     }
 }
 
+QString tbTextDevice::NotSaved(const QString &reason) const
+{
+    return QStringLiteral("[Script] The file ") + File + QStringLiteral(" was not saved: ") + reason;
+}
+
 bool tbTextDevice::WriteLn(const QString &text)
 {
-    if (!Stream)
+    if (!Stream || m_failed)
         return false;
     const QByteArray line = (text + QStringLiteral("\n")).toUtf8();
     if (Written + line.size() > kMaxBytes) {
@@ -86,17 +93,38 @@ bool tbTextDevice::WriteLn(const QString &text)
         }
         return false;
     }
-    const qint64 done = Stream->write(line);
-    Stream->flush();
-    if (done > 0)
-        Written += done;
-    return done == line.size();
+    if (!Stream->Write(line)) {
+        // The lines already written would make a file that ends before the
+        // script's last line, or (with room again later) one with a line
+        // missing inside: none is kept, and the space goes back at once.
+        m_failed = true;
+        tbBundleEngine::Tell(NotSaved(Stream->ErrorString()));
+        Stream->Cancel();
+        return false;
+    }
+    Written += line.size();
+    return true;
 }
 
-void tbTextDevice::Close()
+bool tbTextDevice::Close()
 {
-    if (Stream)
-        Stream->close();
+    bool saved = !m_failed;
+    if (Stream && !m_failed && !Stream->Commit()) {
+        saved = false;
+        tbBundleEngine::Tell(NotSaved(Stream->ErrorString()));
+    }
+    Stream.reset();
+    File.clear();
+    return saved;
+}
+
+void tbTextDevice::Discard()
+{
+    if (Stream && !m_failed) {
+        Stream->Cancel();
+        // The user stopped the run and needs no window to say so.
+        tbBundleEngine::Log(NotSaved(QStringLiteral("the run was cancelled")));
+    }
     Stream.reset();
     File.clear();
 }

@@ -7,11 +7,14 @@
 
 #include <memory>
 
-class QFile;
+class CheckedSaveFile;
 
 // A new text file that the user names in a save dialog: output only, one
 // UTF-8 line per WriteLn, never over a file that exists, and never more than
-// kMaxBytes in all.
+// kMaxBytes in all. The lines go to a new file beside the chosen one that
+// takes the chosen name only at Close, and only when every line reached the
+// disk: a full disk or a failing one leaves no cut file behind, nor one that
+// lacks lines the script was told were written.
 class tbTextDevice : public tbBundleDevice {
 public:
     // What one device may write: a script in a loop would otherwise fill the
@@ -21,7 +24,8 @@ public:
     tbTextDevice();
     ~tbTextDevice() override;
 
-    void Close() override;
+    bool Close() override;
+    void Discard() override;
     bool Open(const QString &suggestedName, const QString &bundleName, const std::atomic<bool> *cancel) override;
     bool WriteLn(const QString &text) override;
 
@@ -31,12 +35,14 @@ public:
     static QString SuggestedFileName(const QString &text);
 
     QString File;                    // the chosen file; empty before Open and after Close
-    std::unique_ptr<QFile> Stream;   // open while the device is
+    std::unique_ptr<CheckedSaveFile> Stream;  // open while the device is
     qint64 Written = 0;              // bytes written so far
     // The user chose "Stop Bundle" in the dialog Open showed.
     bool StopRequested = false;
 
 private:
     void ReportFailure(const QString &reason, tbBundleUI::Ask &ask);
+    QString NotSaved(const QString &reason) const;
     bool m_limitReported = false;
+    bool m_failed = false;  // a line did not reach the disk: the file is not kept
 };

@@ -170,14 +170,22 @@ bool CheckedSaveFile::Open(bool buffered)
         fail(QStringLiteral("no file name was given"));
         return false;
     }
-    const QString target = resolvedTarget(m_path);
+    // A new file goes where the user named it: a link there is a file that
+    // exists, not a way to somewhere else.
+    const QString target = m_newOnly ? QFileInfo(m_path).absoluteFilePath() : resolvedTarget(m_path);
     const QFileInfo existing(target);
+    if (m_newOnly && (existing.exists() || existing.isSymLink())) {
+        failWithErrno(EEXIST);
+        return false;
+    }
     if (existing.isDir()) {
         failWithErrno(EISDIR);
         return false;
     }
-    if (existing.exists() && !existing.isWritable()) {
-        failWithErrno(EACCES);
+    // The system's own reason: a file on a read-only file system is no
+    // question of permissions.
+    if (existing.exists() && ::access(QFile::encodeName(target).constData(), W_OK) != 0) {
+        failWithErrno(errno);
         return false;
     }
     m_target = QFile::encodeName(target);
@@ -296,7 +304,7 @@ bool CheckedSaveFile::Commit()
             closeFile();
             return true;
         }
-        if (errno != EEXIST) {
+        if (errno != EEXIST || m_newOnly) {
             failWithErrno(errno);
             Cancel();
             return false;
@@ -318,13 +326,39 @@ bool CheckedSaveFile::Commit()
             return false;
         }
     }
-    if (::rename(m_tempName.constData(), m_target.constData()) != 0) {
-        failWithErrno(errno);
+    int renameError = 0;
+    bool renamed = false;
+    if (m_newOnly) {
+        renamed = RenameNoReplace(m_tempName, m_target, &renameError);
+    } else {
+        renamed = ::rename(m_tempName.constData(), m_target.constData()) == 0;
+        renameError = errno;
+    }
+    if (!renamed) {
+        failWithErrno(renameError);
         Cancel();
         return false;
     }
     m_tempName.clear();
     closeFile();
+    return true;
+}
+
+bool CheckedSaveFile::RenameNoReplace(const QByteArray &from, const QByteArray &to, int *error)
+{
+    // renameat2 where the file system knows it, else a hard link (which
+    // fails on an existing name) and removal of the old name.
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS) {
+        *error = errno;
+        return false;
+    }
+    if (::link(from.constData(), to.constData()) != 0) {
+        *error = errno;
+        return false;
+    }
+    ::unlink(from.constData());
     return true;
 }
 

@@ -28,6 +28,10 @@ public:
     CheckedSaveFile(const CheckedSaveFile &) = delete;
     CheckedSaveFile &operator=(const CheckedSaveFile &) = delete;
 
+    // A new file only: an existing one (or a link) at the path refuses the
+    // save, and so does one that appears there while the new file is
+    // written. Set before Open.
+    void SetNewOnly(bool value) { m_newOnly = value; }
     // Buffered suits a writer that hands over many small pieces (a PDF);
     // whole texts are written unbuffered, straight to the disk.
     bool Open(bool buffered = false);
@@ -53,6 +57,9 @@ public:
     // Whether `name` (a file name without folder) is of the pattern the new
     // files of a save are named by.
     static bool IsSaveFileName(const QString &name);
+    // Renames `from` to `to` unless `to` exists; the errno of the refusal
+    // in `error`.
+    static bool RenameNoReplace(const QByteArray &from, const QByteArray &to, int *error);
     // Stands for a file system without unnamed files: every new file is
     // named for the whole save. For tests.
     static void SetNamedFilesOnly(bool value);
@@ -80,5 +87,6 @@ private:
     bool m_buffered = false;
     bool m_failed = false;
     bool m_open = false;
+    bool m_newOnly = false;
     QString m_error;
 };

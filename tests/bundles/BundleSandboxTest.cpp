@@ -6,8 +6,10 @@
 #include "core/windows/InputBox.h"
 #include "core/windows/tbLog.h"
 #include "core/helpers/modVisualBasic.h"
+#include "platform/CheckedSaveFile.h"
 #include "platform/MainThread.h"
 #include "platform/ScopeGuard.h"
+#include "support/FullDisk.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -24,6 +26,7 @@
 #include <QToolButton>
 
 #include <functional>
+#include <thread>
 
 // Small hostile bundles, each showing one way a script could reach past what
 // the script API allows it, and what it meets instead.
@@ -325,6 +328,85 @@ TEST_F(BundleSandboxTest, OneFileTakesNoMoreThan64MBAndClosesWithTheRun)
     EXPECT_EQ(again.Result, QStringLiteral("-1\n"));
     EXPECT_TRUE(LogHas(QStringLiteral("Tried to write to invalid handle: 1"), later));
     EXPECT_EQ(QFileInfo(file).size(), 63 * (qint64(1) << 20 | 1));
+}
+
+// A disk that fills while a script writes its file: the script learns it
+// from WriteLn (and Close), the user from the log, and no cut file is left
+// under the chosen name or beside it, whether or not the script closes the
+// file itself and whether the file system has unnamed files or not.
+TEST_F(BundleSandboxTest, AFullDiskLeavesNoCutFileAndTheScriptLearnsOfIt)
+{
+    const struct {
+        const char *name;
+        bool namedOnly;
+        bool scriptCloses;
+    } cases[] = {
+        {"unnamed, closed by the script", false, true},
+        {"unnamed, closed with the run", false, false},
+        {"named, closed by the script", true, true},
+        {"named, closed with the run", true, false},
+    };
+    for (const auto &c : cases) {
+        CheckedSaveFile::SetNamedFilesOnly(c.namedOnly);
+        const ScopeGuard unnamedAgain([] { CheckedSaveFile::SetNamedFilesOnly(false); });
+        const QString folder = TestEnvironment::NewFolder(QStringLiteral("full"));
+        const QString file = folder + QStringLiteral("/week.csv");
+        UI->Answer(file);
+        auto bundle = MakeBundle(
+            QStringLiteral("Test"),
+            {{QStringLiteral("test:run"),
+              QStringLiteral("Dim h As Integer = Open(\"target\", \"saveas\")\n"
+                             "Dim results As String\n"
+                             "For i As Integer = 1 To 5\n"
+                             "  results = results + Str(WriteLn(h, \"2026-12-14,line \" + Str(i) + \",1.50000\")) + \" \"\n"
+                             "Next\n")
+                  + (c.scriptCloses ? QStringLiteral("results = results + Str(Close(h))\n") : QString())
+                  + QStringLiteral("Print results")}},
+            {{QStringLiteral("target"), QStringLiteral("week.csv")}});
+        bundle->GuiRunMilliseconds = 0;
+        const qsizetype mark = LogMark();
+        tbHookOutcome out;
+        {
+            // Three lines of 26 bytes fit, the fourth meets the full disk.
+            const FullDisk disk(100);
+            out = bundle->Run(QStringLiteral("test:run"), false, QString());
+        }
+        ASSERT_FALSE(out.ScriptError) << c.name;
+        EXPECT_EQ(out.Result, c.scriptCloses ? QStringLiteral("1 1 1 -1 -1 -1\n") : QStringLiteral("1 1 1 -1 -1 \n"))
+            << c.name;
+        EXPECT_FALSE(QFileInfo::exists(file)) << c.name;
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList()) << c.name;
+        EXPECT_EQ(CountLog(QStringLiteral("[Script] The file ") + file + QStringLiteral(" was not saved: "), mark), 1)
+            << c.name;
+    }
+}
+
+// A run cancelled while its file is open stopped somewhere in its writing:
+// the file is not kept as if it were complete.
+TEST_F(BundleSandboxTest, ACancelledRunKeepsNoFileItWasWriting)
+{
+    auto ui = std::make_shared<BlockingInputUI>(QString());
+    tbBundleUI::SetCurrent(ui);
+    const QString folder = TestEnvironment::NewFolder(QStringLiteral("cancelled"));
+    const QString file = folder + QStringLiteral("/week.csv");
+    ui->Answer(file);
+    auto bundle = MakeBundle(QStringLiteral("Test"),
+                             {{QStringLiteral("test:run"),
+                               QStringLiteral("Dim h As Integer = Open(\"target\", \"saveas\")\n"
+                                              "Call WriteLn(h, \"first half\")\n"
+                                              "Dim more As String = Input(\"Go on?\")\n"
+                                              "Call WriteLn(h, \"second half\")\nClose(h)")}},
+                             {{QStringLiteral("target"), QStringLiteral("week.csv")}});
+    const qsizetype mark = LogMark();
+    tbBundleThread thread(bundle, QStringLiteral("test:run"), false, QString());
+    thread.start();
+    ui->WaitEntered();
+    bundle->Cancel();
+    thread.wait();
+    EXPECT_FALSE(QFileInfo::exists(file));
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList());
+    EXPECT_TRUE(LogHas(QStringLiteral("[Script] The file ") + file + QStringLiteral(" was not saved: the run was cancelled"),
+                       mark));
 }
 
 // ------------------------------------------------- posing as another

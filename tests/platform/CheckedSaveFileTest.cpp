@@ -1,5 +1,6 @@
 #include "platform/CheckedSaveFile.h"
 #include "support/FullDisk.h"
+#include "support/ReadOnlyFileSystem.h"
 #include "support/TestEnvironment.h"
 
 #include <QDir>
@@ -8,7 +9,9 @@
 #include <QProcess>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <sys/types.h>
 
 namespace {
@@ -94,6 +97,35 @@ TEST(CheckedSaveFileTest, WriteWholeReplacesTheFileOrKeepsItAndSaysWhy)
     // A folder that cannot be written to: told at once, nothing appears.
     EXPECT_FALSE(CheckedSaveFile::WriteWhole(folder + QStringLiteral("/missing/x.json"), "x", &error));
     EXPECT_FALSE(error.isEmpty());
+}
+
+// A read-only file system is named as the reason, for a file there and for
+// a new one, and the old file stays.
+TEST(CheckedSaveFileTest, AReadOnlyFileSystemIsToldAsSuch)
+{
+    const QString folder = TestEnvironment::NewFolder(QStringLiteral("read-only"));
+    const QString readOnly = QString::fromLocal8Bit(std::strerror(EROFS));
+    struct Result {
+        bool written = true;
+        QString error;
+        QByteArray kept;
+        QStringList names;
+    };
+    Result existing, fresh;
+    const int refused = ReadOnlyFileSystem::Run(folder, { { QStringLiteral("report.json"), "old" } }, [&] {
+        existing.written = CheckedSaveFile::WriteWhole(folder + QStringLiteral("/report.json"), "new", &existing.error);
+        existing.kept = readAll(folder + QStringLiteral("/report.json"));
+        fresh.written = CheckedSaveFile::WriteWhole(folder + QStringLiteral("/other.json"), "new", &fresh.error);
+        fresh.names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    });
+    if (refused != 0)
+        GTEST_SKIP() << "no read-only file system can be mounted here: " << std::strerror(refused);
+    EXPECT_FALSE(existing.written);
+    EXPECT_EQ(existing.error.toStdString(), readOnly.toStdString());
+    EXPECT_EQ(existing.kept, QByteArray("old"));
+    EXPECT_FALSE(fresh.written);
+    EXPECT_EQ(fresh.error.toStdString(), readOnly.toStdString());
+    EXPECT_EQ(fresh.names, QStringList { QStringLiteral("report.json") });
 }
 
 TEST(CheckedSaveFileTest, LeftWithoutACommitTheOldFileStays)
@@ -315,6 +347,54 @@ TEST(CheckedSaveFileTest, PermissionsAndLinksStay)
         EXPECT_EQ(QFile::permissions(path),
                   QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
                       | QFileDevice::ReadUser | QFileDevice::WriteUser);
+    }
+    CheckedSaveFile::SetNamedFilesOnly(false);
+}
+
+// A new-only save never takes the place of a file: not of one there before
+// it opens (a link counts, wherever it points), nor of one that appears
+// while it is written; a path that stays free gets the new file.
+TEST(CheckedSaveFileTest, ANewOnlySaveReplacesNothing)
+{
+    for (const bool namedOnly : {false, true}) {
+        SCOPED_TRACE(namedOnly);
+        CheckedSaveFile::SetNamedFilesOnly(namedOnly);
+        const QString folder = TestEnvironment::NewFolder(QStringLiteral("newonly"));
+        const QString there = folder + QStringLiteral("/there.csv");
+        writeFile(there, "theirs");
+        const QString link = folder + QStringLiteral("/link.csv");
+        ASSERT_TRUE(QFile::link(folder + QStringLiteral("/nowhere.csv"), link));
+        for (const QString &taken : {there, link}) {
+            CheckedSaveFile file(taken);
+            file.SetNewOnly(true);
+            EXPECT_FALSE(file.Open()) << taken.toStdString();
+            EXPECT_FALSE(file.ErrorString().isEmpty());
+        }
+        EXPECT_EQ(readAll(there), QByteArray("theirs"));
+        EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/nowhere.csv")));
+
+        const QString late = folder + QStringLiteral("/late.csv");
+        {
+            CheckedSaveFile file(late);
+            file.SetNewOnly(true);
+            ASSERT_TRUE(file.Open());
+            ASSERT_TRUE(file.Write("mine"));
+            writeFile(late, "appeared meanwhile");
+            EXPECT_FALSE(file.Commit());
+            EXPECT_FALSE(file.ErrorString().isEmpty());
+        }
+        EXPECT_EQ(readAll(late), QByteArray("appeared meanwhile"));
+
+        const QString free = folder + QStringLiteral("/free.csv");
+        CheckedSaveFile file(free);
+        file.SetNewOnly(true);
+        ASSERT_TRUE(file.Open());
+        ASSERT_TRUE(file.Write("mine"));
+        ASSERT_TRUE(file.Commit());
+        EXPECT_EQ(readAll(free), QByteArray("mine"));
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System),
+                  QStringList({QStringLiteral("free.csv"), QStringLiteral("late.csv"), QStringLiteral("link.csv"),
+                               QStringLiteral("there.csv")}));
     }
     CheckedSaveFile::SetNamedFilesOnly(false);
 }

@@ -1305,6 +1305,7 @@ QString ReportQMR::FieldText(const PrintField &field, const Variant &value, int 
 
 namespace {
 void CutRowAbove(GroupItemPF &row, double limit);
+void CutRowBelow(const GroupItemPF &row, double top);
 } // namespace
 
 QMR_Zadaru::PageRef ReportQMR::CreateNewPage(double &y, double &rowLimit, qint64 rowIndex, bool firstPage)
@@ -1358,6 +1359,7 @@ void ReportQMR::AppendPageFooter(const QMR_Zadaru::PageRef &page, qint64 rowInde
     footer->SetTop(dPageHeightPt - dBottomMarginPt - oPageFooter->Height);
     ApplyRowColoring(footer);
     CutRowAbove(*footer, dPageHeightPt - dBottomMarginPt);
+    CutRowBelow(*footer, dTopMarginPt);
     PlaceRow(page, footer);
 }
 
@@ -1481,6 +1483,43 @@ void CutRowAbove(GroupItemPF &row, double limit)
         CutRowAt(row, limit - row.Top());
 }
 
+// A page footer designed taller than the page begins above the top margin,
+// where the bottom margin puts it: what it holds above the margin is not
+// drawn, as a row's part below its page's limit is not. Shapes and lines
+// begin at the margin; a text that begins above it keeps no height (its lines
+// are laid out from its top), its text kept as a cut row keeps it.
+void CutRowBelow(const GroupItemPF &row, double top)
+{
+    const double start = top - row.Top();
+    for (const QMR_Zadaru::ItemRef &child : row.Children()) {
+        QMR_Zadaru::Item *const item = child.get();
+        if (QMR_Zadaru::TextItem *const text = QMR_Zadaru::TextItem::Of(item)) {
+            if (text->Top() >= start)
+                continue;
+            text->SetAutoAdjustHeight(false);
+            text->SetTop(start);
+            text->SetHeight(0);
+        } else if (auto *const box = dynamic_cast<QMR_Zadaru::BoxItem *>(item)) {
+            if (box->Top() >= start)
+                continue;
+            box->SetHeight(std::max(0.0, box->Top() + box->Height() - start));
+            box->SetTop(start);
+        } else if (auto *const line = dynamic_cast<QMR_Zadaru::LineItem *>(item)) {
+            line->SetY1(std::max(line->Y1(), start));
+            line->SetY2(std::max(line->Y2(), start));
+        }
+    }
+}
+
+// The copies of the headers repeated on a new page end where the row that did
+// not fit has to begin to stand whole, at the top when it is taller than the
+// page: a header grown past the page took all the room, and each of its rows
+// went on to a new page where the header again left it none.
+double RepeatLimit(qint64 top, double rowHeight, double rowLimit)
+{
+    return rowLimit - std::clamp(rowHeight, 0.0, std::max(0.0, rowLimit - double(top)));
+}
+
 }  // namespace
 
 void ReportQMR::ApplyRowsToPage()
@@ -1521,7 +1560,8 @@ void ReportQMR::ApplyRowsToPage()
             SendPageProgress();
             page = CreateNewPage(y, rowLimit, i, false);
             lastValues->Clear();
-            y = RepeatEachPage(page, row->Index, WholePoints(y), repeats, rowLimit);
+            const qint64 top = WholePoints(y);
+            y = RepeatEachPage(page, row->Index, top, repeats, RepeatLimit(top, height, rowLimit));
         }
         // Still too tall on a page of its own.
         if (y + height > rowLimit) {
@@ -1628,6 +1668,9 @@ double ReportQMR::RepeatEachPage(
             throw IllegalCastException(QStringLiteral("A repeated row is not a row group"));
         if (!page)
             throw NilObjectException(QStringLiteral("No page for repeated rows"));
+        // Nothing of it would show.
+        if (double(y) >= limit)
+            break;
         // Each page gets a copy of its own: one object on several pages would
         // stand wherever it was placed last on all of them.
         GroupItemPFRef h = CloneRow(stored);

@@ -147,7 +147,7 @@ protected:
     // row's height as it then stands (the height of its box).
     double ApplyRowColoring(const GroupItemPFRef &row);
     void ApplyRowsToPage();
-    // Copies reaching below `limit` are cut there.
+    // Copies reaching below `limit` are cut there; none begins at or below it.
     double RepeatEachPage(const QMR_Zadaru::PageRef &page, qint64 bandIndex, qint64 top,
         const DictionaryRef &repeats, double limit = std::numeric_limits<double>::infinity());
 

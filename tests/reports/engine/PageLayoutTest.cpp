@@ -369,6 +369,59 @@ TEST_F(PageLayoutTest, OverflowRepeatsMarkedHeadersAndCutsTheFraction)
     EXPECT_EQ(repeated->Index, 1);
 }
 
+// A row that did not fit stands whole on the new page below the copies of its
+// group headers, which are cut to the room it leaves them (none above a row
+// taller than the page): a header grown past the page left its rows no room,
+// a page of header alone for each of them.
+TEST_F(PageLayoutTest, RepeatedHeadersLeaveTheRowThatDidNotFitItsRoom)
+{
+    const struct {
+        const char *name;
+        double header, row;
+        int rows;
+        // Each page after the one the header itself stands on: the height of
+        // the header's copy (-1: none), the top and height of the row.
+        double copy, rowTop, rowHeight;
+    } cases[] = {
+        { "a header taller than the page", 250, 10, 20, 90, 90, 10 },
+        { "a header and a row too tall together", 50, 70, 1, 30, 30, 70 },
+        { "a row taller than the page", 20, 150, 1, -1, 0, 100 },
+        { "both taller than the page", 250, 150, 3, -1, 0, 100 },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EngineProbe run(nullptr, Json("{}"));
+        run.SetupZadaruStyles(Json("[]"));
+        run.dPageWidthPt = 612;
+        run.dPageHeightPt = 100;
+        run.aroRows = { rowOf(QStringLiteral("Break"), c.header, 1, false, true) };
+        for (int i = 0; i < c.rows; ++i)
+            run.aroRows.push_back(rowOf(QStringLiteral("Body"), c.row, 2));
+        run.ApplyRowsToPage();
+        // A header taller than the page goes to a page of its own, as any
+        // row too tall for the room left, and is cut there.
+        const size_t headerPage = c.header > 100 ? 1 : 0;
+        ASSERT_EQ(run.aroPage->size(), headerPage + 1 + size_t(c.rows));
+        EXPECT_EQ(run.aroRows[0]->Bounds().Height(), std::min(c.header, 100.0));
+        for (size_t k = headerPage + 1; k < run.aroPage->size(); ++k) {
+            SCOPED_TRACE(k);
+            const PageRef &page = run.aroPage->at(k);
+            ASSERT_EQ(page->Ubound(), c.copy < 0 ? 0 : 1);
+            if (c.copy >= 0) {
+                auto copy = std::dynamic_pointer_cast<GroupItemPF>(page->Item(0));
+                ASSERT_TRUE(copy);
+                EXPECT_EQ(copy->Index, 1);
+                EXPECT_EQ(copy->Top(), 0);
+                EXPECT_EQ(copy->Bounds().Height(), c.copy);
+            }
+            const GroupItemPFRef &row = run.aroRows[k - headerPage];
+            EXPECT_EQ(page->Item(page->Ubound()), row);
+            EXPECT_EQ(row->Top(), c.rowTop);
+            EXPECT_EQ(row->Bounds().Height(), c.rowHeight);
+        }
+    }
+}
+
 TEST_F(PageLayoutTest, DuplicateValuesAreBlankedUntilTheNextPage)
 {
     engine.dPageHeightPt = 65;

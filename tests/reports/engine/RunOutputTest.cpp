@@ -445,4 +445,106 @@ TEST_F(RunOutputTest, ABandTallerThanAPageStaysInsideThePrintableArea)
     }
 }
 
+// The repeated group header designed 400 points high on pages of 300 (rows
+// from 41 to 280 below the page header): it stands once on a page of its
+// own, cut at the limit; every later page shows its copy cut to leave the
+// row that did not fit its room, and that row, as pdftoppm draws the PDF.
+// Before, the copy took the whole page and the row kept no height: a page of
+// header alone for every row of the group.
+TEST_F(RunOutputTest, ARepeatedGroupHeaderTallerThanAPageLeavesEachLaterPageARow)
+{
+    QString definition = Definition();
+    const QString header = QStringLiteral(R"("type": "Break", "index": 1, "top": 25, "height": 18,)");
+    ASSERT_TRUE(definition.contains(header));
+    definition.replace(header, QStringLiteral(R"("type": "Break", "index": 1, "top": 25, "height": 400,)"));
+    const QString label = QStringLiteral(R"({"type": "text", "uid": "AL",)");
+    ASSERT_TRUE(definition.contains(label));
+    definition.replace(label,
+        QStringLiteral(
+            R"({"type": "rect", "uid": "Frame", "LineWidth": 1, "position": [250, 0, 100, 400]}, )")
+            + label);
+
+    QString pdf;
+    const auto document = RunToPDF(definition, QStringLiteral("tall-header"), &pdf);
+    ASSERT_TRUE(document);
+    const qint64 n = document->PageCount();
+    // Where a data row's first text stands (left of the header's frame), in
+    // the lower part of the page that a copy of the header leaves it.
+    const QRect rowTexts(40, 150, 150, 130);
+    int headerPages = 0;
+    int rowPages = 0;
+    QString whole;
+    for (qint64 k = 2; k <= n; ++k) {
+        SCOPED_TRACE(k);
+        const QString page = QString::number(k);
+        const QString text = RunTool(QStringLiteral("pdftotext"),
+            { QStringLiteral("-f"), page, QStringLiteral("-l"), page, pdf, QStringLiteral("-") });
+        whole += text;
+        const QImage sheet = SheetOf(pdf, k);
+        ASSERT_EQ(sheet.size(), QSize(400, 300));
+        int marks = 0;
+        for (int y = rowTexts.top(); y <= rowTexts.bottom(); ++y)
+            for (int x = rowTexts.left(); x <= rowTexts.right(); ++x)
+                marks += sheet.pixel(x, y) != qRgb(255, 255, 255);
+        if (marks > 0) {
+            ++rowPages;
+        } else {
+            // The group's own header, on its own page.
+            ++headerPages;
+            EXPECT_TRUE(text.contains(QStringLiteral("Activity"))) << text.toStdString();
+        }
+    }
+    // Fourteen entries and a sum per activity, each on a page of its own.
+    EXPECT_EQ(headerPages, 3);
+    EXPECT_EQ(rowPages, 3 * (kPerActivity + 1));
+    EXPECT_EQ(n, 1 + headerPages + rowPages);
+    for (const QStringList &row : ExpectedRows())
+        EXPECT_TRUE(whole.contains(row[0])) << row[0].toStdString();
+}
+
+// A page footer designed 400 points high on pages of 300: the bottom margin
+// puts its top 120 points above the sheet. Read back as pdftoppm draws it,
+// nothing of it reaches into the top margin or above it; what it holds
+// below the margin shows.
+TEST_F(RunOutputTest, APageFooterTallerThanAPageLeavesTheTopMarginBlank)
+{
+    QString definition = Definition();
+    ASSERT_TRUE(definition.endsWith(QStringLiteral("]}]}")));
+    definition.chop(2);
+    definition += QStringLiteral(R"(, {"type": "Footer", "index": 4, "top": 100, "height": 400,
+        "Items": [{"type": "rect", "uid": "Frame", "LineWidth": 2, "FillColor": "&cC0C0C000",
+                   "LineColor": "&c00000000", "position": [0, 0, 360, 400]},
+                  {"type": "line", "uid": "Rule", "LineWidth": 2, "position": [100, 0, 100, 400]},
+                  {"type": "text", "uid": "F", "data": "Footer", "position": [200, 0, 100, 14]},
+                  {"type": "text", "uid": "M", "data": "Margin", "position": [200, 125, 100, 14]},
+                  {"type": "text", "uid": "L", "data": "Lower", "position": [200, 300, 100, 14]}]}]})");
+    constexpr int kTopMargin = 20;
+
+    QString pdf;
+    const auto document = RunToPDF(definition, QStringLiteral("tall-footer"), &pdf);
+    ASSERT_TRUE(document);
+    const qint64 n = document->PageCount();
+    ASSERT_GE(n, 1);
+    for (qint64 k = 1; k <= std::min<qint64>(n, 3); ++k) {
+        SCOPED_TRACE(k);
+        const QString page = QString::number(k);
+        const QString text = RunTool(QStringLiteral("pdftotext"),
+            { QStringLiteral("-f"), page, QStringLiteral("-l"), page, pdf, QStringLiteral("-") });
+        EXPECT_TRUE(text.contains(QStringLiteral("Lower"))) << text.toStdString();
+        const QImage sheet = SheetOf(pdf, k);
+        ASSERT_EQ(sheet.size(), QSize(400, 300));
+        // (An outline or a line's end on the margin has half its width
+        // above it.)
+        int marks = 0;
+        for (int y = 0; y < kTopMargin - 1; ++y)
+            for (int x = 0; x < sheet.width(); ++x)
+                marks += sheet.pixel(x, y) != qRgb(255, 255, 255);
+        EXPECT_EQ(marks, 0);
+        // The frame and the rule (darker than the fill) go on below the
+        // margin.
+        EXPECT_NE(sheet.pixel(200, kTopMargin + 60), qRgb(255, 255, 255));
+        EXPECT_LT(qGray(sheet.pixel(120, kTopMargin + 2)), 100);
+    }
+}
+
 }  // namespace

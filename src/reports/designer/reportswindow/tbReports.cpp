@@ -1399,6 +1399,72 @@ void removeAbandonedStaging(const QString &folder)
     }
 }
 
+const QLatin1String kKeptPagePrefix("kept-");
+
+IOException notPlaced(const QString &page, int error)
+{
+    return IOException(mStrings::File_not_written().arg(page, QString::fromLocal8Bit(std::strerror(error))));
+}
+
+// Puts the staged pages in place of the old ones, all of them or none. Each
+// page goes in by rename(2), which replaces the old page in one step; a page
+// that cannot go in (a folder in the way of its name) gives the pages moved in
+// before it their old text back, kept for that under a second name in the
+// staging folder, so the folder never holds an export of new and old pages.
+void placeStagedPages(QTemporaryDir &staging, const QString &folder, const QStringList &names)
+{
+    const QDir dir(folder);
+    QStringList kept;
+    for (const QString &name : names) {
+        const QString page = dir.filePath(name);
+        struct stat st { };
+        if (::lstat(QFile::encodeName(page).constData(), &st) != 0) {
+            if (errno != ENOENT)
+                throw notPlaced(page, errno);
+            continue;
+        }
+        // What is in the way of a page is left to the rename to tell.
+        if (S_ISDIR(st.st_mode))
+            continue;
+        const QString copy = staging.filePath(kKeptPagePrefix + name);
+        if (::link(QFile::encodeName(page).constData(), QFile::encodeName(copy).constData()) != 0) {
+            // A file system without hard links: a copy of the old page.
+            QFile old(page);
+            if (!old.copy(copy))
+                throw IOException(mStrings::File_not_written().arg(page, old.errorString()));
+        }
+        kept << name;
+    }
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        const QString page = dir.filePath(names[i]);
+        if (std::rename(QFile::encodeName(staging.filePath(names[i])).constData(),
+                QFile::encodeName(page).constData())
+            == 0)
+            continue;
+        const int error = errno;
+        QStringList notRestored;
+        for (qsizetype j = 0; j < i; ++j) {
+            const QByteArray placed = QFile::encodeName(dir.filePath(names[j]));
+            const bool restored = kept.contains(names[j])
+                ? std::rename(QFile::encodeName(staging.filePath(kKeptPagePrefix + names[j])).constData(),
+                      placed.constData())
+                    == 0
+                : ::unlink(placed.constData()) == 0;
+            if (!restored)
+                notRestored << names[j];
+        }
+        IOException failure = notPlaced(page, error);
+        if (!notRestored.isEmpty()) {
+            // The old pages not given back stay where the user is told.
+            staging.setAutoRemove(false);
+            failure = IOException(failure.Message() + QStringLiteral("\n\nThe earlier pages ")
+                + notRestored.join(QStringLiteral(", ")) + QStringLiteral(" are kept in ") + staging.path()
+                + QStringLiteral(" under names beginning with \"") + kKeptPagePrefix + QStringLiteral("\"."));
+        }
+        throw failure;
+    }
+}
+
 } // namespace
 
 QString tbReports::HTMLPageFileName(qint64 pageNumber, qint64 pageCount)
@@ -1465,16 +1531,7 @@ bool tbReports::WriteHTMLPages(QMR_Zadaru::Document &document, const QString &fo
                 return false;
             }
         }
-        const QDir dir(folder);
-        for (const QString &name : names) {
-            // rename(2) replaces the old page in one step: each page is the
-            // old one or the new one, never missing.
-            const QByteArray from = QFile::encodeName(staging.filePath(name));
-            const QByteArray to = QFile::encodeName(dir.filePath(name));
-            if (std::rename(from.constData(), to.constData()) != 0)
-                throw IOException(
-                    mStrings::File_not_written().arg(dir.filePath(name), QString::fromLocal8Bit(std::strerror(errno))));
-        }
+        placeStagedPages(staging, folder, names);
         return true;
     } catch (const RuntimeException &e) {
         failure = e.Message();
@@ -1757,11 +1814,15 @@ void tbReports::Event_EnableMenuItems()
         item->setChecked(m_ctlDesigner->ShowBoundaries());
     if (QAction *item = MenuItem(QStringLiteral("ViewInvisibleItems")))
         item->setChecked(m_ctlDesigner->ShowInvisibleItems());
+    // The Edit commands work on the design, not on a run's pages: with the
+    // preview in front they would change a design the user cannot see.
+    const bool designing = m_ppView && m_ppView->currentIndex() == 0;
     if (auto *canvas = m_ctlDesigner->GetDesigner()) {
         canvas->CopyCutPasteState(MenuItem(QStringLiteral("EditCopy")), MenuItem(QStringLiteral("EditCut")),
                                   MenuItem(QStringLiteral("EditPaste")));
-        // The selection commands work on the design, not on a run's pages.
-        const bool designing = m_ppView && m_ppView->currentIndex() == 0;
+        if (!designing)
+            for (const char *name : {"EditCopy", "EditCut", "EditPaste"})
+                set(name, false);
         bool anyItem = false;
         for (const auto &band : m_ctlDesigner->Bands())
             anyItem = anyItem || (band && !band->Items().empty());
@@ -1769,13 +1830,13 @@ void tbReports::Event_EnableMenuItems()
         set("EditSelectAll", designing && wrapper && anyItem);
     }
     if (QAction *undo = MenuItem(QStringLiteral("EditUndo"))) {
-        const bool enabled = undoCount > 0;
+        const bool enabled = designing && undoCount > 0;
         undo->setText(enabled ? mStrings::Undo() + QLatin1Char(' ') + m_ctlDesigner->UndoText(undoCount)
                               : mStrings::Undo());
         undo->setEnabled(enabled);
     }
     if (QAction *redo = MenuItem(QStringLiteral("EditRedo"))) {
-        const bool enabled = redoCount >= 0;
+        const bool enabled = designing && redoCount >= 0;
         redo->setText(enabled ? mStrings::Redo() + QLatin1Char(' ') + m_ctlDesigner->RedoText(redoCount)
                               : mStrings::Redo());
         redo->setEnabled(enabled);

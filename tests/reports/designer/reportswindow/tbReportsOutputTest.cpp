@@ -324,6 +324,48 @@ TEST_F(ReportsOutputTest, AnHTMLExportThatCannotBeWrittenKeepsTheOldPagesAndSays
     EXPECT_EQ(opened, QStringList{folder});
 }
 
+// A folder in the way of the second page's name: the export stops there and
+// the folder holds what it held before, the first page's old text or no first
+// page, never the new first page beside the old third.
+TEST_F(ReportsOutputTest, AnHTMLExportStoppedByAFolderInThePlaceOfAPageLeavesNoPageReplaced)
+{
+    AddEntries(*App().Engine->TimeDB, 90);
+    RunInWindow(EntriesReport());
+    ASSERT_EQ(document->PageCount(), 3);
+    const struct {
+        const char *name;
+        bool oldFirstPage;
+    } cases[] = { { "over an earlier export", true }, { "with no first page before", false } };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString folder = TestEnvironment::NewFolder(QStringLiteral("html-blocked"));
+        const QDir dir(folder);
+        if (c.oldFirstPage)
+            WriteText(dir.filePath("page_1.html"), "the last export");
+        WriteText(dir.filePath("page_3.html"), "the last export");
+        ASSERT_TRUE(dir.mkpath(QStringLiteral("page_2.html/notes")));
+        const QStringList before
+            = dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+
+        DialogRecorder recorder;
+        recorder.PushTextAnswer(folder);
+        window->HandleExportHTML();
+        ASSERT_EQ(recorder.Count(), 2);
+        EXPECT_EQ(recorder.Records()[1].kind, QStringLiteral("MessageDialog"));
+        EXPECT_TRUE(recorder.Records()[1].explanation.startsWith(
+            QStringLiteral("The file ") + dir.filePath("page_2.html") + " could not be written: "))
+            << recorder.Records()[1].explanation.toStdString();
+        EXPECT_EQ(dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name), before);
+        for (const char *name : { "page_1.html", "page_3.html" }) {
+            if (QFileInfo::exists(dir.filePath(name))) {
+                EXPECT_EQ(ReadText(dir.filePath(name)), QStringLiteral("the last export")) << name;
+            }
+        }
+        EXPECT_TRUE(QFileInfo(dir.filePath("page_2.html/notes")).isDir());
+        EXPECT_TRUE(opened.isEmpty());
+    }
+}
+
 TEST_F(ReportsOutputTest, AnHTMLExportRemovesWhatAnExportCutShortLeftInTheFolder)
 {
     AddEntries(*App().Engine->TimeDB, 60);

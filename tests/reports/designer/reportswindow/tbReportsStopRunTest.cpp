@@ -4,13 +4,9 @@
 // report..." with it, and a new run shows no page count or Print of the run
 // before it.
 
-#include "EntriesReport.h"
-#include "core/EngineTestHelper.h"
-#include "platform/DialogRecorder.h"
-#include "platform/JSONItem.h"
+#include "EntriesReportWindow.h"
 #include "reports/designer/DesignerWindows.h"
 #include "reports/designer/connection/winDBConnection.h"
-#include "reports/designer/controller/SaveInfo.h"
 #include "reports/designer/preview/PreviewCC.h"
 #include "reports/designer/reportswindow/ProgressWheel.h"
 #include "reports/designer/reportswindow/tbReports.h"
@@ -20,8 +16,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QDir>
-#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -36,50 +30,13 @@ namespace {
 // A body script that never ends: its run goes on until it is stopped.
 const char *const kEndless = "While True\nWend\n";
 
-class ReportsStopRunTest : public ::testing::Test {
+class ReportsStopRunTest : public EntriesReportWindow {
 protected:
     void SetUp() override
     {
-        EngineTestHelper::Start();
-        PreferencesModule::SetApplicationDataFolder(TestEnvironment::NewFolder(QStringLiteral("appdata")));
-        App().Engine->TimeDB->SQLExecute(QStringLiteral(
-            "INSERT INTO entries (dateTime, duration, entry) VALUES ('2026-12-01 09:00:00', 30, 'one')"));
-        const QString folder = TestEnvironment::NewFolder(QStringLiteral("reports"));
-        endless = Write(QDir(folder).filePath(QStringLiteral("Endless.zadaru_report")), kEndless);
-        plain = Write(QDir(folder).filePath(QStringLiteral("Plain.zadaru_report")), "");
-        window = std::make_unique<tbReports>();
-        window->setAttribute(Qt::WA_DeleteOnClose, false);
-        window->show();
-        DesignerWindows::WaitForExposed(window.get());
-    }
-    void TearDown() override
-    {
-        window.reset();
-        PreferencesModule::Reset();
-        EngineTestHelper::Stop();
-    }
-
-    static QString Write(const QString &path, const char *script)
-    {
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(EntriesReport(App().Engine->TimeDB->DatabaseFile(), script));
-        return path;
-    }
-
-    // File ▸ Open, the open dialog answered with `path`.
-    void Open(const QString &path)
-    {
-        DialogRecorder recorder;
-        recorder.PushTextAnswer(path);
-        window->MenuItem(QStringLiteral("FileOpen"))->trigger();
-        ASSERT_EQ(recorder.Count(), 1) << recorder.Last().explanation.toStdString();
-    }
-
-    void Run()
-    {
-        window->Event_EnableMenuItems();
-        window->MenuItem(QStringLiteral("ReportRun"))->trigger();
+        EntriesReportWindow::SetUp();
+        endless = Write("Endless.zadaru_report", kEndless);
+        plain = Write("Plain.zadaru_report", "");
     }
 
     // Tools ▸ Connect…, its window cancelled as a user does.
@@ -100,7 +57,6 @@ protected:
     }
 
     QString endless, plain;
-    std::unique_ptr<tbReports> window;
 };
 
 }  // namespace
