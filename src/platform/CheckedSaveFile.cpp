@@ -182,8 +182,10 @@ bool CheckedSaveFile::Open(bool buffered)
         failWithErrno(EISDIR);
         return false;
     }
-    if (existing.exists() && !existing.isWritable()) {
-        failWithErrno(EACCES);
+    // The system's own reason: a file on a read-only file system is no
+    // question of permissions.
+    if (existing.exists() && ::access(QFile::encodeName(target).constData(), W_OK) != 0) {
+        failWithErrno(errno);
         return false;
     }
     m_target = QFile::encodeName(target);

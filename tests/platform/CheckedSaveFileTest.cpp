@@ -1,5 +1,6 @@
 #include "platform/CheckedSaveFile.h"
 #include "support/FullDisk.h"
+#include "support/ReadOnlyFileSystem.h"
 #include "support/TestEnvironment.h"
 
 #include <QDir>
@@ -8,7 +9,9 @@
 #include <QProcess>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <sys/types.h>
 
 namespace {
@@ -94,6 +97,35 @@ TEST(CheckedSaveFileTest, WriteWholeReplacesTheFileOrKeepsItAndSaysWhy)
     // A folder that cannot be written to: told at once, nothing appears.
     EXPECT_FALSE(CheckedSaveFile::WriteWhole(folder + QStringLiteral("/missing/x.json"), "x", &error));
     EXPECT_FALSE(error.isEmpty());
+}
+
+// A read-only file system is named as the reason, for a file there and for
+// a new one, and the old file stays.
+TEST(CheckedSaveFileTest, AReadOnlyFileSystemIsToldAsSuch)
+{
+    const QString folder = TestEnvironment::NewFolder(QStringLiteral("read-only"));
+    const QString readOnly = QString::fromLocal8Bit(std::strerror(EROFS));
+    struct Result {
+        bool written = true;
+        QString error;
+        QByteArray kept;
+        QStringList names;
+    };
+    Result existing, fresh;
+    const int refused = ReadOnlyFileSystem::Run(folder, { { QStringLiteral("report.json"), "old" } }, [&] {
+        existing.written = CheckedSaveFile::WriteWhole(folder + QStringLiteral("/report.json"), "new", &existing.error);
+        existing.kept = readAll(folder + QStringLiteral("/report.json"));
+        fresh.written = CheckedSaveFile::WriteWhole(folder + QStringLiteral("/other.json"), "new", &fresh.error);
+        fresh.names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    });
+    if (refused != 0)
+        GTEST_SKIP() << "no read-only file system can be mounted here: " << std::strerror(refused);
+    EXPECT_FALSE(existing.written);
+    EXPECT_EQ(existing.error.toStdString(), readOnly.toStdString());
+    EXPECT_EQ(existing.kept, QByteArray("old"));
+    EXPECT_FALSE(fresh.written);
+    EXPECT_EQ(fresh.error.toStdString(), readOnly.toStdString());
+    EXPECT_EQ(fresh.names, QStringList { QStringLiteral("report.json") });
 }
 
 TEST(CheckedSaveFileTest, LeftWithoutACommitTheOldFileStays)

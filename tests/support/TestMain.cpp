@@ -24,6 +24,7 @@ int main(int argc, char **argv)
     ::setenv("XDG_DATA_HOME", (root + "/.local/share").constData(), 1);
     ::setenv("XDG_CONFIG_HOME", (root + "/.config").constData(), 1);
     ::setenv("XDG_CACHE_HOME", (root + "/.cache").constData(), 1);
+    ::setenv("XDG_STATE_HOME", (root + "/.local/state").constData(), 1);
     ::setenv("XDG_RUNTIME_DIR", (root + "/runtime").constData(), 1);
     ::chmod((root + "/runtime").constData(), 0700);
     if (!std::getenv("TZ"))

@@ -10,7 +10,9 @@
 #include "platform/RuntimeException.h"
 #include "platform/SQLiteDatabase.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -81,13 +83,33 @@ QString Described(const HeldEditsJournal::Edit &edit)
         + edit.Now.Entry + QStringLiteral("\")");
 }
 
+// One state folder serves every data folder (XDG_DATA_HOME may differ from
+// one start to the next): the kept file is named for the one it belongs to.
+QString FolderCode(const QString &folder)
+{
+    const QByteArray path = QFileInfo(folder).absoluteFilePath().toUtf8();
+    return QString::fromLatin1(QCryptographicHash::hash(path, QCryptographicHash::Sha1).toHex().left(16));
+}
+
 } // namespace
 
 std::function<void()> HeldEditsJournal::s_beforeHeldWrite;
 
 HeldEditsJournal::HeldEditsJournal(const QString &folder)
     : m_path(folder + QLatin1Char('/') + FileName())
+    , m_fallbackPath(
+          FallbackFolder() + QStringLiteral("/held-edits-") + FolderCode(folder) + QStringLiteral(".json"))
 {
+}
+
+QString HeldEditsJournal::FallbackFolder()
+{
+    // The XDG state folder: what is to outlast a restart but is not the
+    // user's data itself.
+    QString state = qEnvironmentVariable("XDG_STATE_HOME");
+    if (!QDir::isAbsolutePath(state))
+        state = QDir::homePath() + QStringLiteral("/.local/state");
+    return state + QStringLiteral("/tbDuzuzaririr");
 }
 
 void HeldEditsJournal::SetHeld(const QString &owner, const QList<Edit> &edits)
@@ -163,10 +185,12 @@ void HeldEditsJournal::Rewrite()
     if (all.isEmpty()) {
         m_onDisk.clear();
         m_writeFailed = false;
-        if (QFile::exists(m_path) && !QFile::remove(m_path) && engine)
-            engine->Log(kApp,
-                QStringLiteral("Could not remove ") + m_path + QStringLiteral(" though no edit is held"),
-                false);
+        m_inFallback = false;
+        for (const QString &path : { m_path, m_fallbackPath })
+            if (QFile::exists(path) && !QFile::remove(path) && engine)
+                engine->Log(kApp,
+                    QStringLiteral("Could not remove ") + path + QStringLiteral(" though no edit is held"),
+                    false);
         return;
     }
     const JSONItemRef list = JSONItem::NewArray();
@@ -181,24 +205,62 @@ void HeldEditsJournal::Rewrite()
     const JSONItemRef root = JSONItem::NewObject();
     root->SetValue(QStringLiteral("heldEdits"), list);
     const QByteArray bytes = root->ToString(true).toUtf8();
-    if (bytes == m_onDisk)
+    // Kept elsewhere, the edits go back beside time.db at the first chance.
+    if (bytes == m_onDisk && !m_inFallback)
         return;
     QString error;
     m_writeFailed = !CheckedSaveFile::WriteWhole(m_path, bytes, &error);
     if (!m_writeFailed) {
         m_onDisk = bytes;
+        m_inFallback = false;
+        // The copy kept elsewhere would otherwise come back at the next start.
+        if (QFile::exists(m_fallbackPath) && !QFile::remove(m_fallbackPath) && engine)
+            engine->Log(kApp, QStringLiteral("Could not remove ") + m_fallbackPath, false);
+        return;
+    }
+    if (m_inFallback && bytes == m_onDisk)
+        return;
+    // A data folder that takes no writes (a read-only mount, a full disk)
+    // must not take the edits along at a logout: they are kept where the
+    // user's own files can still be written, and the next start reads them
+    // from there.
+    QString fallbackError;
+    const QString fallbackFolder = QFileInfo(m_fallbackPath).absolutePath();
+    const bool folderMade = QDir().mkpath(fallbackFolder);
+    if (folderMade)
+        QFile::setPermissions(
+            fallbackFolder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    else
+        fallbackError = fallbackFolder + QStringLiteral(" cannot be made");
+    if (folderMade && CheckedSaveFile::WriteWhole(m_fallbackPath, bytes, &fallbackError)) {
+        if (!m_inFallback && engine)
+            engine->Log(kApp,
+                QStringLiteral("The edits held for time.db could not be written to ") + m_path
+                    + QStringLiteral(": ") + error + QStringLiteral("; they are kept in ") + m_fallbackPath
+                    + QStringLiteral(" until then"),
+                false);
+        m_onDisk = bytes;
+        m_inFallback = true;
         return;
     }
     if (engine)
         engine->Log(kApp,
             QStringLiteral("The edits held for time.db could not be written to ") + m_path
-                + QStringLiteral(": ") + error + QStringLiteral("; they are still held in memory"),
+                + QStringLiteral(": ") + error + QStringLiteral(", nor to ") + m_fallbackPath
+                + QStringLiteral(": ") + fallbackError + QStringLiteral("; they are still held in memory"),
             false);
 }
 
 void HeldEditsJournal::Load()
 {
-    QFile file(m_path);
+    // Of the two places, the one written last: a file beside time.db that
+    // could not be removed while the data folder took no writes is older
+    // than the edits kept meanwhile.
+    const QFileInfo own(m_path);
+    const QFileInfo fallback(m_fallbackPath);
+    m_inFallback = fallback.exists() && (!own.exists() || fallback.lastModified() >= own.lastModified());
+    const QString path = m_inFallback ? m_fallbackPath : m_path;
+    QFile file(path);
     if (!file.exists())
         return;
     Engine *engine = App().Engine.get();
@@ -248,15 +310,16 @@ void HeldEditsJournal::Load()
         return;
     }
     // Kept whole for whoever can read it; the next held edit starts a new file.
-    const QString stamp = m_path + QStringLiteral(".unread-")
+    m_inFallback = false;
+    const QString stamp = path + QStringLiteral(".unread-")
         + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     QString aside = stamp;
     for (int n = 2; QFileInfo::exists(aside); ++n)
         aside = stamp + QLatin1Char('-') + QString::number(n);
-    const bool moved = QFile::rename(m_path, aside);
+    const bool moved = QFile::rename(path, aside);
     if (engine)
         engine->Log(kApp,
-            QStringLiteral("The edits held from the last run could not be read from ") + m_path
+            QStringLiteral("The edits held from the last run could not be read from ") + path
                 + QStringLiteral(" (") + why + QStringLiteral("); ")
                 + (moved ? QStringLiteral("the file is kept as ") + aside
                          : QStringLiteral("the file could not be renamed and is left as it is")),

@@ -15,7 +15,9 @@ namespace modDuzuzaririr {
 // hold to write later, kept on disk in "held-edits.json" beside "time.db", so
 // that a logout, a shutdown or a killed process does not take them along.
 // The file is rewritten (whole, beside its place, synced, then renamed over
-// it) whenever the set held changes, and removed once nothing is held.
+// it) whenever the set held changes, and removed once nothing is held. While
+// the data folder takes none, it is kept in the state folder instead
+// (FallbackPath) and read from there.
 //
 // A start that finds the file holds its edits again and writes them at the
 // first chance: right away, once a locked time database opens, at every
@@ -53,6 +55,11 @@ public:
 
     static QString FileName() { return QStringLiteral("held-edits.json"); }
     QString Path() const { return m_path; }
+    // Where the file is kept while the data folder takes no writes: in the
+    // XDG state folder ($XDG_STATE_HOME, ~/.local/state), named for the data
+    // folder it belongs to.
+    QString FallbackPath() const { return m_fallbackPath; }
+    static QString FallbackFolder();
 
     // The edits one window holds now (owner: the window's class name); the
     // file follows the whole set. A failed write is logged: the edits are
@@ -123,6 +130,9 @@ private:
     static std::function<void()> s_beforeHeldWrite;
 
     QString m_path;
+    QString m_fallbackPath;
+    // What is on disk is at m_fallbackPath, not beside time.db.
+    bool m_inFallback = false;
     // By owner; the recovered edits under kRecovered.
     QMap<QString, QList<Edit>> m_held;
     struct Watched {

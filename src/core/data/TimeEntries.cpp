@@ -11,9 +11,64 @@
 #include "platform/SQLitePreparedStatement.h"
 #include "platform/ScopeGuard.h"
 
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <unistd.h>
 #include <utility>
 
 namespace modDuzuzaririr {
+
+namespace {
+
+// SQLite says no more than "attempt to write a readonly database" or "unable
+// to open database file" when the data folder takes no writes (a read-only
+// mount, no write permission): the system's own words say which, and a
+// folder that cannot be written is no fault of the program. Empty when the
+// folder and the file of the time database can be written.
+QString NotWritableWhy()
+{
+    Engine *engine = App().Engine.get();
+    if (!engine || !engine->TimeDB || engine->TimeDB->DatabaseFile().isEmpty())
+        return {};
+    const QString file = QFileInfo(engine->TimeDB->DatabaseFile()).absoluteFilePath();
+    const QString folder = QFileInfo(file).absolutePath();
+    const struct {
+        QString path;
+        QString what;
+    } places[]
+        = { { folder, QStringLiteral("the data folder ") }, { file, QStringLiteral("the time database ") } };
+    for (const auto &place : places) {
+        if (::access(QFile::encodeName(place.path).constData(), W_OK) == 0)
+            continue;
+        const int error = errno;
+        if (error == EROFS || error == EACCES || error == EPERM)
+            return place.what + place.path + QStringLiteral(" cannot be written (") + qt_error_string(error)
+                + QStringLiteral(")");
+    }
+    return {};
+}
+
+// Refusals that come from the file or the disk, not from anything gone
+// wrong in here: a box says what happened to the edit, and the log window
+// with its call for a bug report stays shut.
+bool RefusedFromOutside(int code)
+{
+    switch (code) {
+    case 5: // SQLITE_BUSY
+    case 6: // SQLITE_LOCKED
+    case 8: // SQLITE_READONLY
+    case 13: // SQLITE_FULL
+        return true;
+    case 14: // SQLITE_CANTOPEN: the journal beside time.db could not be made
+        return !NotWritableWhy().isEmpty();
+    default:
+        return false;
+    }
+}
+
+} // namespace
 
 bool TimeEntries::s_refusalBoxShown = true;
 TimeEntries::Refusal TimeEntries::s_lastRefusal;
@@ -22,6 +77,11 @@ TimeEntries::Deferred TimeEntries::s_deferred;
 
 TimeEntries::Refusal TimeEntries::RefusalFor(int code, const QString &message)
 {
+    if (code == 8 || code == 14) {
+        const QString why = NotWritableWhy();
+        if (!why.isEmpty())
+            return { why, QStringLiteral("once it can be written again") };
+    }
     switch (code) {
     case 0:
         return { QStringLiteral("the file in place of the time database is not one this program can use"),
@@ -95,22 +155,17 @@ void TimeEntries::ReportRefusal(int code, const QString &message)
     if (engine->HeldEdits)
         engine->HeldEdits->Refresh();
     const QString line = QStringLiteral("Error: ") + QString::number(code) + QStringLiteral(" - ") + message;
-    // SQLITE_BUSY and SQLITE_LOCKED: another program (a backup, a copy, a
-    // second connection) holds the file for now. Nothing has gone wrong in
-    // here, so the log window with its call for a bug report stays shut; the
-    // user is told what happened to the edit instead.
-    if (code != 5 && code != 6) {
+    if (!RefusedFromOutside(code)) {
         engine->Log(QStringLiteral("APP"), line, s_refusalBoxShown);
         return;
     }
     engine->Log(QStringLiteral("APP"), line, false);
     if (!s_refusalBoxShown)
         return;
-    const QString busy
-        = QStringLiteral("The entry could not be saved: the time database is busy, locked by "
-                         "another program (%1).\n\nYour edit is kept and is written again when you "
-                         "next leave the entry or close the window.");
-    CoreDialogs::Alert(busy.arg(line));
+    CoreDialogs::Alert(
+        QStringLiteral("The entry could not be saved: %1 (%2).\n\nYour edit is kept and is written "
+                       "again when you next leave the entry or close the window.")
+            .arg(s_lastRefusal.Why, line));
 }
 
 TimeEntries::TimeEntries(std::shared_ptr<SQLiteDatabase> db) : m_db(std::move(db)) {}

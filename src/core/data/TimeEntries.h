@@ -46,9 +46,10 @@ public:
     // GetEntries: a bundle relies on every row having its activity's fields.
     std::shared_ptr<RecordSet> GetAllEntries(qint64 start);
 
-    // Logs the failed write's "Error: " line and tells the user: a file held
-    // by another program gets a box that says so, anything else the log
-    // window as well.
+    // Logs the failed write's "Error: " line and tells the user: a refusal
+    // of the file or the disk (another program's lock, a data folder that
+    // cannot be written, a full disk) gets a box that says so, anything else
+    // the log window as well.
     static void ReportDatabaseError(const std::shared_ptr<SQLiteDatabase> &db);
     // Runs the work with refused writes logged, not told in their box: a
     // window going away asks the user itself what becomes of the edit, and

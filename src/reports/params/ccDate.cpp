@@ -3,10 +3,13 @@
 #include "platform/Localization.h"
 #include "platform/Text.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+
+#include <algorithm>
 
 namespace {
 
@@ -120,10 +123,32 @@ ccDate::Canvas::Canvas(QWidget *parent)
 
 void ccDate::Canvas::paintEvent(QPaintEvent *)
 {
-    if (Backdrop.isNull())
-        return;
     QPainter painter(this);
-    painter.drawImage(0, 0, Backdrop);
+    if (!Backdrop.isNull())
+        painter.drawImage(0, 0, Backdrop);
+    if (hasFocus()) {
+        painter.setPen(QPen(palette().color(QPalette::Highlight), 1, Qt::DotLine));
+        painter.drawRect(rect().adjusted(1, 1, -2, -2));
+    }
+}
+
+void ccDate::Canvas::keyPressEvent(QKeyEvent *event)
+{
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    if (!(mods == Qt::NoModifier && KeyDown && KeyDown(this, event->key())))
+        event->ignore();
+}
+
+void ccDate::Canvas::focusInEvent(QFocusEvent *event)
+{
+    QWidget::focusInEvent(event);
+    update();
+}
+
+void ccDate::Canvas::focusOutEvent(QFocusEvent *event)
+{
+    QWidget::focusOutEvent(event);
+    update();
 }
 
 void ccDate::Canvas::mousePressEvent(QMouseEvent *event)
@@ -232,6 +257,7 @@ void ccDate::CreateControls()
             cell->setGeometry(8 + 29 * column, 44 + 21 * row, 30, 22);
             cell->MouseDown = [this](Canvas *c, int, int) { return LC_MouseDown(static_cast<LC *>(c)); };
             cell->DoubleClick = [this](Canvas *c, int, int) { LC_DoubleClick(static_cast<LC *>(c)); };
+            cell->KeyDown = [this](Canvas *c, int key) { return LC_KeyDown(static_cast<LC *>(c), key); };
             m_cells[index] = cell;
         }
     }
@@ -335,6 +361,55 @@ bool ccDate::LC_MouseDown(LC *cell)
     return true;
 }
 
+bool ccDate::LC_KeyDown(LC *cell, int key)
+{
+    static const struct {
+        int key, days, months;
+    } steps[] = { { Qt::Key_Left, -1, 0 }, { Qt::Key_Right, 1, 0 }, { Qt::Key_Up, -7, 0 },
+        { Qt::Key_Down, 7, 0 }, { Qt::Key_PageUp, 0, -1 }, { Qt::Key_PageDown, 0, 1 } };
+    const auto step
+        = std::find_if(std::begin(steps), std::end(steps), [key](const auto &s) { return s.key == key; });
+    if (step == std::end(steps))
+        return false;
+    const int days = step->days, months = step->months;
+    if (cell->Name.isEmpty() || !PickedDate)
+        return false;
+    // From the day the cell shows in the shown month; a month away keeps the
+    // day where that month has it, else takes its last.
+    const int day = int(Val(cell->Name));
+    Date target(PickedYear, PickedMonth + months, day + days);
+    if (months != 0) {
+        const Date lastOfMonth(PickedYear, PickedMonth + months + 1, 0);
+        target = Date(lastOfMonth.Year(), lastOfMonth.Month(), std::min(day, lastOfMonth.Day()));
+    }
+    const int index = 12 * (target.Year() - 1980) + target.Month() - 1;
+    // The calendar shows no month beyond its ends.
+    if (index < 0 || index > kLastMonthIndex)
+        return true;
+    Date &picked = *PickedDate;
+    picked.Set(target.Year(), target.Month(), target.Day(), picked.Hour(), picked.Minute(), picked.Second());
+    PickedDay = target.Day();
+    if (m_scroll->value() == index)
+        CalendarPicker_draw_Select_Canvas();
+    else
+        m_scroll->setValue(index);
+    return true;
+}
+
+void ccDate::PlaceFocusCell(int firstDayCell, int lastDayCell)
+{
+    LC *cell = m_cells[std::clamp(firstDayCell + PickedDay - 1, firstDayCell, lastDayCell)];
+    if (cell == m_focusCell)
+        return;
+    const bool focused = m_focusCell && m_focusCell->hasFocus();
+    cell->setFocusPolicy(Qt::TabFocus);
+    if (focused)
+        cell->setFocus(Qt::OtherFocusReason);
+    if (m_focusCell)
+        m_focusCell->setFocusPolicy(Qt::NoFocus);
+    m_focusCell = cell;
+}
+
 void ccDate::LC_DoubleClick(LC *)
 {
     meclose = true;
@@ -416,6 +491,7 @@ void ccDate::CalendarPicker_draw_Select_Canvas()
     PickedDay = keptDay;
     PickedMonth = m;
     PickedYear = y;
+    PlaceFocusCell(f, last);
     now->SetDay(1);
     now->SetMonth(m);
     now->SetYear(y);

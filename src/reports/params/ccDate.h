@@ -24,6 +24,13 @@ using DateRef = std::shared_ptr<Date>;
 // Navigation changes only the shown month. The picked date is one object
 // shared with the host: DidShow takes the host's OpenDate itself, and a pick
 // changes that object's day, month and year in place.
+//
+// From the keyboard the grid is one stop of the tab order, the cell of the
+// picked day number in the shown month (its last day when the month is
+// shorter); the calendar itself takes no focus. There the arrow keys pick
+// the day before or after that cell's or a week away, and Page Up and Page
+// Down the same day a month away, showing the picked day's month; other keys
+// (Return among them) go on to the window.
 class ccDate : public QWidget {
     Q_OBJECT
 public:
@@ -35,11 +42,16 @@ public:
         QImage Backdrop;
         std::function<bool(Canvas *, int, int)> MouseDown;
         std::function<void(Canvas *, int, int)> DoubleClick;
+        // A key pressed while the canvas has the focus; false passes it on.
+        std::function<bool(Canvas *, int)> KeyDown;
 
     protected:
         void paintEvent(QPaintEvent *event) override;
         void mousePressEvent(QMouseEvent *event) override;
         void mouseDoubleClickEvent(QMouseEvent *event) override;
+        void keyPressEvent(QKeyEvent *event) override;
+        void focusInEvent(QFocusEvent *event) override;
+        void focusOutEvent(QFocusEvent *event) override;
     };
 
     // One day cell. Its day number is kept as its Name text (the cell is
@@ -99,6 +111,10 @@ private:
     void Event_Open();
     bool Navigate(int months, bool toToday);
     bool LC_MouseDown(LC *cell);
+    bool LC_KeyDown(LC *cell, int key);
+    // Puts the cell of the picked day number in the tab order, in place of
+    // the one before, taking the focus along.
+    void PlaceFocusCell(int firstDayCell, int lastDayCell);
     void LC_DoubleClick(LC *cell);
     void ScrollBar1_ValueChanged();
     void CalendarPicker_draw_Select_Canvas();
@@ -120,6 +136,7 @@ private:
     QLabel *m_lblday[7];
     Canvas *m_nav[5];
     LC *m_cells[42];
+    LC *m_focusCell = nullptr;
     QScrollBar *m_scroll;
     QLabel *m_lblDate;
 };

@@ -275,6 +275,61 @@ TEST_F(HeldEditsJournalTest, EditsWhoseFileCouldNotBeWrittenAreWrittenAtTheNextR
         QStringLiteral("1 edits of time entries held from the last run")));
 }
 
+// A data folder that takes no held-edits.json (a read-only mount, a full
+// disk): the edits are kept in the state folder instead, so a logout loses
+// none; they go back beside time.db once it can be written, and the next
+// start holds them again from there and writes them. Of a file left beside
+// time.db and a newer one kept meanwhile, the newer is what is held.
+TEST_F(HeldEditsJournalTest, EditsTheDataFolderDoesNotTakeAreKeptInTheStateFolderUntilItDoes)
+{
+    const QString key = QStringLiteral("2026-03-09 09:00:00");
+    const auto edit = [&](const char *now) {
+        return QList<Journal::Edit> { { key, key, { 101, QStringLiteral("as loaded"), 1 },
+            { 101, QString::fromUtf8(now), 1 } } };
+    };
+    Engine &engine = Start();
+    engine.TimeEntries->SetEntry(key, 101, QStringLiteral("as loaded"), 1);
+    const QString fallback = engine.HeldEdits->FallbackPath();
+    EXPECT_TRUE(
+        fallback.startsWith(TestEnvironment::HomeFolder() + QStringLiteral("/.local/state/tbDuzuzaririr/")))
+        << fallback.toStdString();
+    ASSERT_TRUE(QDir().mkdir(journal));
+    engine.HeldEdits->SetHeld(QStringLiteral("tbBrowser"), edit("first"));
+    ASSERT_TRUE(QFileInfo(fallback).isFile());
+    EXPECT_TRUE(Read(fallback).contains("\"first\""));
+    EXPECT_EQ(
+        EngineTestHelper::Messages(engine).filter(QStringLiteral("they are kept in ") + fallback).size(), 1);
+    // The folder takes it again: the file goes back beside time.db.
+    ASSERT_TRUE(QDir().rmdir(journal));
+    engine.HeldEdits->SetHeld(QStringLiteral("tbBrowser"), edit("first"));
+    EXPECT_TRUE(Read(journal).contains("\"first\""));
+    EXPECT_FALSE(QFile::exists(fallback));
+
+    // Left beside time.db, older, while the newer edit went to the state folder.
+    const QByteArray older = Read(journal);
+    ASSERT_TRUE(QFile::remove(journal));
+    ASSERT_TRUE(QDir().mkdir(journal));
+    engine.HeldEdits->SetHeld(QStringLiteral("tbBrowser"), edit("second"));
+    ASSERT_TRUE(QDir().rmdir(journal));
+    {
+        QFile file(journal);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(older);
+        ASSERT_TRUE(file.flush());
+        ASSERT_TRUE(file.setFileTime(
+            QFileInfo(fallback).lastModified().addSecs(-60), QFileDevice::FileModificationTime));
+    }
+    // The session ends: the next start holds the newer edit and writes it.
+    Engine &again = Start();
+    EXPECT_TRUE(EngineTestHelper::Messages(again).contains(
+        QStringLiteral("1 edits of time entries held from the last run")));
+    EXPECT_FALSE(again.HeldEdits->HasRecovered());
+    EXPECT_EQ(Row(key), QStringLiteral("101|second|1"));
+    EXPECT_FALSE(QFile::exists(fallback));
+    EXPECT_FALSE(QFile::exists(journal));
+    EXPECT_TRUE(dialogs.Shown().isEmpty()) << dialogs.Shown().join(QStringLiteral(" / ")).toStdString();
+}
+
 // Still refused at the start: the user is told once that the edits are
 // kept, and they stay on disk for a later try.
 TEST_F(HeldEditsJournalTest, EditsStillRefusedAtTheStartAreToldAndKept)

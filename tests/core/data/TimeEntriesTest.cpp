@@ -3,6 +3,7 @@
 #include "core/EngineTestHelper.h"
 #include "core/QStringPrinter.h"
 #include "core/SqliteFileReader.h"
+#include "core/UnwritablePath.h"
 
 #include "core/data/TimeEntries.h"
 #include "core/windows/tbLog.h"
@@ -269,6 +270,72 @@ TEST_F(TimeEntriesTest, AWriteRefusedByAnotherProgramsLockSaysSoWithoutTheLogWin
             ASSERT_NE(tbLog::Existing(), nullptr);
             EXPECT_TRUE(tbLog::Existing()->isVisible());
         }
+    }
+}
+
+// A data folder that takes no writes (a read-only mount, no write
+// permission) is no fault of the program either: the box names the folder
+// and the system's words for it beside SQLite's "Error: " line, without the
+// log window, and the edit stays to be written once the folder takes it.
+TEST_F(TimeEntriesTest, AWriteTheDataFolderRefusesSaysWhichFolderWithoutTheLogWindow)
+{
+    const struct {
+        const char *name;
+        bool fileToo; // the file as well, opened again: SQLite opens it read-only
+        const char *line;
+    } cases[] = {
+        { "the folder takes no journal", false, "Error: 14 - unable to open database file" },
+        { "the file and its folder", true, "Error: 8 - attempt to write a readonly database" },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Engine &e = EngineTestHelper::Start();
+        const QString folder = e.DataFolder();
+        const QString file = folder + QStringLiteral("/time.db");
+        if (tbLog *log = tbLog::Existing()) {
+            log->close();
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        {
+            std::optional<UnwritablePath> fileLocked;
+            if (c.fileToo) {
+                e.TimeDB->Close();
+                fileLocked.emplace(file);
+            }
+            UnwritablePath folderLocked(folder);
+            if (folderLocked.Writable()) {
+                GTEST_SKIP() << "this file system cannot make a folder unwritable here";
+            }
+            if (c.fileToo) {
+                ASSERT_TRUE(e.TimeDB->Connect());
+            }
+            const qsizetype shownBefore = dialogs.Shown().size();
+            EXPECT_FALSE(store().SetEntry(QStringLiteral("2026-03-09 10:00:00"), 1, QStringLiteral("x"), 1));
+            Commit();
+            EXPECT_TRUE(Messages(e).contains(QString::fromUtf8(c.line)))
+                << Messages(e).join(QLatin1Char('\n')).toStdString();
+            ASSERT_EQ(dialogs.Shown().size(), shownBefore + 1);
+            const QString shown = dialogs.Shown().last();
+            EXPECT_TRUE(shown.startsWith(QStringLiteral("The entry could not be saved: the data folder ")
+                + folder + QStringLiteral(" cannot be written (")))
+                << shown.toStdString();
+            EXPECT_TRUE(shown.contains(QString::fromUtf8(c.line))) << shown.toStdString();
+            EXPECT_TRUE(shown.contains(QStringLiteral("Your edit is kept"))) << shown.toStdString();
+            EXPECT_TRUE(tbLog::Existing() == nullptr || !tbLog::Existing()->isVisible());
+            const auto refusal = modDuzuzaririr::TimeEntries::LastRefusal();
+            EXPECT_TRUE(refusal.Why.startsWith(QStringLiteral("the data folder ") + folder))
+                << refusal.Why.toStdString();
+            EXPECT_EQ(refusal.WhenSaved, QStringLiteral("once it can be written again"));
+            if (c.fileToo)
+                e.TimeDB->Close();
+        }
+        if (c.fileToo) {
+            ASSERT_TRUE(e.TimeDB->Connect());
+        }
+        EXPECT_TRUE(store().SetEntry(QStringLiteral("2026-03-09 10:00:00"), 1, QStringLiteral("x"), 1));
+        Commit();
+        EXPECT_EQ(SqliteFileReader::Rows(file, QStringLiteral("SELECT dateTime, entry FROM entries")),
+            QStringList { QStringLiteral("2026-03-09 10:00:00|x") });
     }
 }
 

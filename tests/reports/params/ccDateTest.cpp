@@ -10,6 +10,9 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QTest>
+
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -226,6 +229,61 @@ TEST_F(ccDateTest, PressesPickDaysOfTheShownAndTheNeighbouringMonths)
         if (c.year == 1980) {
             EXPECT_EQ(date.Cell(10)->Name, before);
         }
+    }
+}
+
+TEST_F(ccDateTest, KeysPickFromTheDayInTheTabOrderAndShowItsMonth)
+{
+    struct Case {
+        const char *opened;
+        int months;  // shown first, from the opened month, with the navigation pictures
+        Qt::Key key;
+        const char *picked;
+    };
+    const Case cases[] = {
+        { "2024-05-15", 0, Qt::Key_Right, "2024-05-16" },
+        { "2024-05-31", 0, Qt::Key_Right, "2024-06-01" },
+        { "2024-05-01", 0, Qt::Key_Left, "2024-04-30" },
+        { "2024-05-15", 0, Qt::Key_Up, "2024-05-08" },
+        { "2024-05-29", 0, Qt::Key_Down, "2024-06-05" },
+        { "2024-01-31", 0, Qt::Key_PageDown, "2024-02-29" },
+        { "2024-03-31", 0, Qt::Key_PageUp, "2024-02-29" },
+        { "2024-12-10", 0, Qt::Key_PageDown, "2025-01-10" },
+        // From the day the date label names in the month shown.
+        { "2024-05-15", 1, Qt::Key_Right, "2024-06-16" },
+        { "2024-05-31", 1, Qt::Key_Left, "2024-06-29" },
+        // No month beyond the calendar's ends, and other keys pick nothing.
+        { "1980-01-01", 0, Qt::Key_Left, "1980-01-01" },
+        { "1980-01-20", 0, Qt::Key_PageUp, "1980-01-20" },
+        { "2030-01-31", 0, Qt::Key_Right, "2030-01-31" },
+        { "2024-05-15", 0, Qt::Key_A, "2024-05-15" },
+        { "2024-05-15", 0, Qt::Key_Return, "2024-05-15" },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.opened) + " " + std::to_string(c.key) + " after " + std::to_string(c.months));
+        const Date opened = *Date::FromSQLText(QString::fromLatin1(c.opened));
+        ccDate date;
+        const DateRef host = open(date, opened.Year(), opened.Month(), opened.Day(), 14, 30);
+        for (int i = 0; i < c.months; ++i)
+            press(date.lblMonth_Next());
+        // One cell is in the tab order: the key comes to it.
+        const auto stops = [&date] {
+            QList<ccDate::LC *> cells;
+            for (int i = 0; i < 42; ++i)
+                if (date.Cell(i)->focusPolicy() & Qt::TabFocus)
+                    cells << date.Cell(i);
+            return cells;
+        };
+        ASSERT_EQ(stops().size(), 1);
+        QTest::keyClick(stops().front(), c.key);
+        ASSERT_EQ(stops().size(), 1);
+        EXPECT_EQ(date.PickedDate, host);
+        EXPECT_EQ(host->SQLDate(), c.picked);
+        EXPECT_EQ(host->Hour(), 14);
+        EXPECT_EQ(host->Minute(), 30);
+        EXPECT_EQ(date.ScrollBar1()->value(), 12 * (host->Year() - 1980) + host->Month() - 1);
+        EXPECT_EQ(stops().front(), dayCell(date, host->Day()));
+        EXPECT_EQ(date.focusPolicy(), Qt::NoFocus);
     }
 }
 

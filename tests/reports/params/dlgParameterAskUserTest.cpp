@@ -16,12 +16,14 @@
 #include "reports/params/ccScroller.h"
 #include "reports/params/dlgParameterAskUser.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -202,6 +204,41 @@ TEST(dlgParameterAskUserTest, EveryRowKindOnScreen)
     EXPECT_EQ(when->Tag.DateValue().SQLDateTime(), "2026-01-12 08:15:00");
     EXPECT_EQ(flag->Tag, Variant(true));
     EXPECT_EQ(who->TagHumanReadable.StringValue(), "Mail");
+}
+
+TEST(dlgParameterAskUserTest, ADateIsEnteredFromTheKeyboardAndReturnRuns)
+{
+    auto count = Condition("Default", "Integer", "Count", "5");
+    auto day = Condition("Default", "Date", "Day", "2026-01-12");
+    dlgParameterAskUser dialog;
+    const bool saved = display(dialog, { count, day }, [&](dlgParameterAskUser &d) {
+        auto *row = dynamic_cast<ccDynamicDateTime *>(d.Rows()[1]);
+        ASSERT_TRUE(row);
+        ASSERT_EQ(QApplication::focusWidget(), dynamic_cast<ccDynamicNumeric *>(d.Rows()[0])->txtData());
+        const auto type = [](Qt::Key key) {
+            QTest::keyClick(QApplication::focusWidget(), key);
+            QApplication::processEvents();
+        };
+        type(Qt::Key_Tab);
+        const struct {
+            Qt::Key key;
+            const char *picked;
+        } keys[] = { { Qt::Key_Right, "2026-01-13" }, { Qt::Key_Down, "2026-01-20" },
+                     { Qt::Key_PageDown, "2026-02-20" }, { Qt::Key_Left, "2026-02-19" } };
+        for (const auto &k : keys) {
+            QWidget *focused = QApplication::focusWidget();
+            // The focus stands on the picked day of the calendar.
+            ASSERT_TRUE(focused && row->ccDate1()->isAncestorOf(focused)) << k.picked;
+            type(k.key);
+            EXPECT_EQ(row->ccDate1()->PickedDate->SQLDate(), k.picked);
+        }
+        EXPECT_EQ(row->ccDate1()->lblDate()->text(), Date(2026, 2, 19).ShortDate());
+        type(Qt::Key_Return);
+        EXPECT_FALSE(d.isVisible());
+    });
+    EXPECT_TRUE(saved);
+    EXPECT_EQ(day->Tag.StringValue(), "2026-02-19");
+    EXPECT_EQ(count->Tag, Variant(qint64(5)));
 }
 
 TEST(dlgParameterAskUserTest, AReportWhoseLimitCannotBeReadIsNotRun)

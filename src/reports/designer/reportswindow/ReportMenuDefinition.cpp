@@ -7,6 +7,8 @@
 #include <QMenu>
 #include <QMenuBar>
 
+#include <algorithm>
+
 namespace {
 
 struct Item {
@@ -30,9 +32,74 @@ void addItems(QMenu *menu, std::initializer_list<Item> items)
     }
 }
 
+// The letter an "&" marks in a caption, lower-cased; null when it marks none.
+QChar mnemonicOf(const QString &caption)
+{
+    for (qsizetype i = 0; i + 1 < caption.size(); ++i) {
+        if (caption[i] != QLatin1Char('&'))
+            continue;
+        if (caption[i + 1] == QLatin1Char('&')) {
+            ++i;
+            continue;
+        }
+        return caption[i + 1].toLower();
+    }
+    return QChar();
+}
+
+// The caption with an "&" before a letter not in `taken` (the first letter of
+// a word where one is free), which then joins `taken`. A caption that holds an
+// "&" already, or whose letters are all taken, stays as it is.
+QString withMnemonic(const QString &caption, QString &taken)
+{
+    if (caption.contains(QLatin1Char('&')))
+        return caption;
+    for (const bool wordStartsOnly : {true, false}) {
+        for (qsizetype i = 0; i < caption.size(); ++i) {
+            const QChar letter = caption[i].toLower();
+            const bool wordStart = i == 0 || caption[i - 1].isSpace();
+            if (!letter.isLetterOrNumber() || (wordStartsOnly && !wordStart) || taken.contains(letter))
+                continue;
+            taken += letter;
+            return caption.left(i) + QLatin1Char('&') + caption.mid(i);
+        }
+    }
+    return caption;
+}
+
+// Every item of the menu and of its submenus gets a letter of its own within
+// its menu, so a keyboard user reaches each command as they open the menu;
+// the captions keep their text. Captions of fewer words choose first, so that
+// "New" keeps its N and "New Window" takes its W. Undo and Redo are left out:
+// the menu enabling retitles them with the action they undo.
+void giveMnemonics(QMenu *menu)
+{
+    QList<QAction *> items = menu->actions();
+    QString taken;
+    for (const QAction *item : items)
+        if (const QChar letter = mnemonicOf(item->text()); !letter.isNull())
+            taken += letter;
+    for (const QAction *item : items)
+        if (item->menu())
+            giveMnemonics(item->menu());
+    const auto words = [](const QAction *item) { return item->text().count(QLatin1Char(' ')); };
+    std::stable_sort(items.begin(), items.end(),
+                     [&](const QAction *a, const QAction *b) { return words(a) < words(b); });
+    for (QAction *item : items) {
+        const QString name = item->objectName();
+        if (!item->isSeparator() && name != QLatin1String("EditUndo") && name != QLatin1String("EditRedo"))
+            item->setText(withMnemonic(item->text(), taken));
+    }
+}
+
+// The menu's title is given a letter that no menu before it on the bar has.
 QMenu *addMenu(QMenuBar *bar, const char *name, const QString &caption)
 {
-    QMenu *menu = bar->addMenu(caption);
+    QString taken;
+    for (const QAction *menu : bar->actions())
+        if (const QChar letter = mnemonicOf(menu->text()); !letter.isNull())
+            taken += letter;
+    QMenu *menu = bar->addMenu(withMnemonic(caption, taken));
     menu->setObjectName(QString::fromLatin1(name));
     menu->menuAction()->setObjectName(QString::fromLatin1(name));
     return menu;
@@ -73,12 +140,14 @@ void ReportMenuDefinition::BuildFileMenu(QMenuBar *bar)
                     {"FilePageSetup", mStrings::Page_Setup(), "Ctrl+Shift+P"},
                     {"UntitledSeparator1", sep, ""},
                     {"FileClose", QStringLiteral("Close Window"), "Ctrl+W"}});
+    giveMnemonics(file);
 }
 
 void ReportMenuDefinition::BuildEditMenu(QMenuBar *bar)
 {
     const QString sep = QStringLiteral("-");
-    addItems(addMenu(bar, "EditMenu", mStrings::Edit()), {{"EditUndo", mStrings::Undo(), "Ctrl+Z"},
+    QMenu *edit = addMenu(bar, "EditMenu", mStrings::Edit());
+    addItems(edit, {{"EditUndo", mStrings::Undo(), "Ctrl+Z"},
                                                           {"EditRedo", mStrings::Redo(), "Ctrl+Shift+Z"},
                                                           {"UntitledMenu1", sep, ""},
                                                           {"EditCut", mStrings::Cut(), "Ctrl+X"},
@@ -87,12 +156,15 @@ void ReportMenuDefinition::BuildEditMenu(QMenuBar *bar)
                                                           {"EditClear", QStringLiteral("&Delete"), ""},
                                                           {"UntitledMenu0", sep, ""},
                                                           {"EditSelectAll", mStrings::Select_All(), "Ctrl+A"}});
+    giveMnemonics(edit);
 }
 
 void ReportMenuDefinition::BuildViewMenu(QMenuBar *bar)
 {
-    addItems(addMenu(bar, "ViewMenu", mStrings::View()), {{"ViewTextBorders", mStrings::Text_Borders(), ""},
-                                                          {"ViewInvisibleItems", mStrings::Invisible_Items(), ""}});
+    QMenu *view = addMenu(bar, "ViewMenu", mStrings::View());
+    addItems(view, {{"ViewTextBorders", mStrings::Text_Borders(), ""},
+                    {"ViewInvisibleItems", mStrings::Invisible_Items(), ""}});
+    giveMnemonics(view);
 }
 
 void ReportMenuDefinition::BuildReportMenu(QMenuBar *bar)
@@ -116,12 +188,14 @@ void ReportMenuDefinition::BuildReportMenu(QMenuBar *bar)
                       {"ToolsHTMLPageLinks", mStrings::Add_HTML_Page_Links(), ""},
                       {"UntitledSeparator5", sep, ""},
                       {"ReportFilterData", mStrings::Filter_Data(), "Ctrl+F"}});
+    giveMnemonics(report);
 }
 
 void ReportMenuDefinition::BuildToolsMenu(QMenuBar *bar)
 {
     const QString sep = QStringLiteral("-");
-    addItems(addMenu(bar, "ToolsMenu", QStringLiteral("&Tools")),
+    QMenu *tools = addMenu(bar, "ToolsMenu", QStringLiteral("&Tools"));
+    addItems(tools,
              {{"ToolsPreferences", mDesignerStrings::Preferences() + QStringLiteral("\u2026"), ""},
               {"ToolsStoredImages", QStringLiteral("Stored Images\u2026"), ""},
               {"ToolsSeparator", sep, ""},
@@ -129,12 +203,14 @@ void ReportMenuDefinition::BuildToolsMenu(QMenuBar *bar)
               {"ToolsSchema", mStrings::Relations() + QStringLiteral("\u2026"), ""},
               {"ToolsRescanSchema", QStringLiteral("Rescan Schema"), ""},
               {"FileSchemaZapper", mDesignerStrings::Schema_Zapper() + QStringLiteral("\u2026"), ""}});
+    giveMnemonics(tools);
 }
 
 void ReportMenuDefinition::BuildHelpMenu(QMenuBar *bar)
 {
-    addItems(addMenu(bar, "HelpMenu", QStringLiteral("&Help")),
-             {{"HelpReportDesignerHelp", QStringLiteral("Report Designer Help"), ""}});
+    QMenu *help = addMenu(bar, "HelpMenu", QStringLiteral("&Help"));
+    addItems(help, {{"HelpReportDesignerHelp", QStringLiteral("Report Designer Help"), ""}});
+    giveMnemonics(help);
 }
 
 void ReportMenuDefinition::DisableItemsButClose(QMenuBar *bar, QWidget *window)

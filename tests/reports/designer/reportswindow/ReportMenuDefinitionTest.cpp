@@ -101,8 +101,8 @@ TEST_F(ReportMenuDefinitionTest, EveryMenuOpensWithAltAndItsLetter)
     const struct {
         Qt::Key key;
         const char *menu;
-    } keys[] = {{Qt::Key_F, "FileMenu"}, {Qt::Key_E, "EditMenu"}, {Qt::Key_R, "ReportMenu"},
-                {Qt::Key_T, "ToolsMenu"}, {Qt::Key_H, "HelpMenu"}};
+    } keys[] = {{Qt::Key_F, "FileMenu"},  {Qt::Key_E, "EditMenu"},  {Qt::Key_V, "ViewMenu"},
+                {Qt::Key_R, "ReportMenu"}, {Qt::Key_T, "ToolsMenu"}, {Qt::Key_H, "HelpMenu"}};
     for (const BarWindow &c : barWindows()) {
         SCOPED_TRACE(c.name);
         QPointer<QWidget> window = openActive(c);

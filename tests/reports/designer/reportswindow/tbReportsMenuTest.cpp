@@ -37,9 +37,12 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
+#include <QTest>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -185,6 +188,86 @@ TEST_F(ReportsMenuTest, TheToolsAndHelpMenusCarryTheCommandsThatHadNoItem)
                              "FileSchemaZapper", "HelpReportDesignerHelp", "ReportStyles", "PageLandscape"})
         EXPECT_TRUE(window->MenuItem(QString::fromLatin1(name))->isEnabled()) << name;
     Screenshot(window, QStringLiteral("reports-menu-bar"));
+}
+
+// A keyboard user opens a menu with Alt and its letter and chooses an item
+// with the item's letter, down into the submenus.
+TEST_F(ReportsMenuTest, AltAndTheLettersChooseACommand)
+{
+    const auto storedImages = [] {
+        int count = 0;
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            count += qobject_cast<winImageViewer *>(widget) && widget->isVisible() ? 1 : 0;
+        return count;
+    };
+    struct Row {
+        const char *what;
+        Qt::Key menu;
+        QList<Qt::Key> letters;
+        // What the command changes: read before and after.
+        std::function<int()> state;
+    };
+    const QList<Row> rows = {
+        {"View, Text Borders", Qt::Key_V, {Qt::Key_T},
+         [this] { return int(window->MenuItem(QStringLiteral("ViewTextBorders"))->isChecked()); }},
+        {"Help, Report Designer Help", Qt::Key_H, {Qt::Key_R}, [this] { return int(opened.size()); }},
+        {"Tools, Stored Images", Qt::Key_T, {Qt::Key_S}, storedImages},
+        {"Report, Page, Landscape", Qt::Key_R, {Qt::Key_P, Qt::Key_L},
+         [this] { return int(Canvas()->GetWidth() > Canvas()->GetHeight()); }},
+    };
+    Canvas()->Reset(612, 792, 36, 36, 72, 36);
+    window->activateWindow();
+    Settle();
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        window->Event_EnableMenuItems();
+        const int before = row.state();
+        QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : window.data();
+        QTest::keyClick(target, row.menu, Qt::AltModifier);
+        Settle();
+        for (Qt::Key letter : row.letters) {
+            QWidget *menu = QApplication::activePopupWidget();
+            ASSERT_TRUE(menu) << "no menu open for the letter " << QKeySequence(letter).toString().toStdString();
+            QTest::keyClick(menu, letter);
+            Settle();
+        }
+        while (QWidget *popup = QApplication::activePopupWidget())
+            popup->close();
+        Settle();
+        EXPECT_NE(row.state(), before);
+        window->activateWindow();
+        Settle();
+    }
+}
+
+// No two items of one menu share their letter, and every item but Undo and
+// Redo (retitled by the action they undo) has one.
+TEST_F(ReportsMenuTest, EveryItemHasALetterOfItsOwn)
+{
+    std::function<void(const QList<QAction *> &, const QString &)> check = [&](const QList<QAction *> &items,
+                                                                               const QString &menu) {
+        QStringList letters;
+        for (const QAction *item : items) {
+            if (item->menu())
+                check(item->menu()->actions(), item->objectName());
+            const QString name = item->objectName();
+            if (item->isSeparator() || name == QLatin1String("EditUndo") || name == QLatin1String("EditRedo"))
+                continue;
+            const QString text = item->text();
+            const qsizetype at = text.indexOf(QLatin1Char('&'));
+            EXPECT_TRUE(at >= 0 && at + 1 < text.size()) << name.toStdString();
+            if (at >= 0)
+                letters << text.mid(at + 1, 1).toLower();
+        }
+        QStringList unique = letters;
+        unique.removeDuplicates();
+        EXPECT_EQ(unique.size(), letters.size()) << menu.toStdString() << ": " << letters.join(' ').toStdString();
+    };
+    check(window->ReportMenuBar()->actions(), QStringLiteral("the bar"));
+    // The captions keep their words.
+    EXPECT_EQ(window->MenuItem(QStringLiteral("ViewMenu"))->text().remove(QLatin1Char('&')), QStringLiteral("View"));
+    EXPECT_EQ(window->MenuItem(QStringLiteral("FileSaveAs"))->text().remove(QLatin1Char('&')),
+              QStringLiteral("Save As..."));
 }
 
 TEST_F(ReportsMenuTest, HelpOpensTheDesignersHelpPage)
