@@ -15,7 +15,9 @@
 # encodes) runs on the same screen once after each measured capture, while the
 # application waits for its next one: on a shared machine whose load changes
 # by the minute, both sides are sampled over the same minutes. Prints min and
-# median of both and their ratio. Needs ImageMagick.
+# median of both and their ratio, and the resident memory at the end, with a
+# system tray on the display when trayer is installed (see TrayHost.sh;
+# TB_BENCH_TRAY=0 measures the status window instead). Needs ImageMagick.
 set -euo pipefail
 bin=$(realpath "${1:-build/tbDuzuzaririr}")
 want=${2:-30}
@@ -40,10 +42,16 @@ while [ -e "/tmp/.X$display-lock" ] || [ -e "/tmp/.X11-unix/X$display" ]; do dis
 Xvfb ":$display" -screen 0 1920x1080x24 -nolisten tcp > "$base/xvfb.log" 2>&1 &
 xvfb=$!
 for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
-cleanup() { kill "$xvfb" 2>/dev/null || true; }
+cleanup() {
+  [ -n "$tray_pid" ] && kill "$tray_pid" 2>/dev/null
+  kill "$xvfb" 2>/dev/null || true
+}
+tray_pid=
 trap cleanup EXIT
 # display ends with status 1 once the picture is set; the picture stays.
 DISPLAY=":$display" display -window root "$base/desktop.png" 2>/dev/null || true
+. "$(dirname "$0")/TrayHost.sh"
+start_tray_host ":$display" "$base/tray.log"
 
 # One process per repetition: the library's own repetitions abort the whole
 # run when one of them settles on another iteration count.
@@ -92,7 +100,8 @@ done
 rss=$(awk '/^VmRSS|^RssAnon|^RssShmem/{printf " %s %s kB;", $1, $2}' /proc/"$app"/status)
 kill "$app"
 wait "$runner" || true
-python3 - "$anchors" "${samples[*]}" "$rss" <<'REPORT'
+grep -q "No system tray available" "$base/app.log" && tray_host="none (the status window is shown)"
+python3 - "$anchors" "${samples[*]}" "$rss" "$tray_host" <<'REPORT'
 import statistics, sys
 anchor = [float(x) for x in sys.argv[1].split()]
 app = [int(x) / 1e6 for x in sys.argv[2].split()]
@@ -104,5 +113,5 @@ print(f"anchor, JPEG encode of the same frame, CPU ms ({len(anchor)} repetitions
       f"min {min(anchor):.2f}, median {statistics.median(anchor):.2f}")
 print(f"ratio application / anchor: min {min(app) / min(anchor):.2f}, "
       f"median {statistics.median(app) / statistics.median(anchor):.2f}")
-print(f"resident memory at the end:{sys.argv[3]}")
+print(f"resident memory at the end:{sys.argv[3]} system tray: {sys.argv[4]}")
 REPORT

@@ -10,7 +10,9 @@
 # shortest interval the timer takes), and prints a line whenever the number of
 # files grew: captures, VmRSS, RssAnon, RssFile, RssShmem (KiB). After the last
 # capture it waits for one more interval at rest, prints that figure with
-# `ps -o rss` and ends the application.
+# `ps -o rss` and ends the application. The captures are made with a system
+# tray on the display when trayer is installed, as on a desktop (see
+# TrayHost.sh; TB_BENCH_TRAY=0 leaves the status window up instead).
 #
 # With "windows" the settings ask for a capture a minute; the time database is
 # filled with 10,000 entries and today's folder with 200 captures, and through
@@ -41,7 +43,11 @@ while [ -e "/tmp/.X$display-lock" ] || [ -e "/tmp/.X11-unix/X$display" ]; do dis
 Xvfb ":$display" -screen 0 1920x1080x24 -nolisten tcp > "$base/xvfb.log" 2>&1 &
 xvfb=$!
 for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
-cleanup() { kill "$xvfb" 2>/dev/null || true; }
+cleanup() {
+  [ -n "$tray_pid" ] && kill "$tray_pid" 2>/dev/null
+  kill "$xvfb" 2>/dev/null || true
+}
+tray_pid=
 trap cleanup EXIT
 
 # Runs a command in the application's environment (in place of the shell
@@ -211,9 +217,14 @@ if [ "$want" = windows ]; then
   exit 0
 fi
 
+. "$(dirname "$0")/TrayHost.sh"
+start_tray_host ":$display" "$base/tray.log"
 launch
 status() { awk '/^VmRSS|^RssAnon|^RssFile|^RssShmem/{printf " %s", $2}' "/proc/$app/status"; }
 echo "# captures VmRSS RssAnon RssFile RssShmem (KiB); application $bin, pid $app, home $base"
+sleep 1
+grep -q "No system tray available" "$base/app.log" && tray_host="none (the status window is shown)"
+echo "# system tray: $tray_host"
 last=-1
 while kill -0 "$app" 2>/dev/null; do
   n=$( (find "$base/data/tbDuzuzaririr/Zizazoduvud" -name '*.jpg' 2>/dev/null || true) | wc -l)

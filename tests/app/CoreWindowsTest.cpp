@@ -223,7 +223,7 @@ TEST_F(CoreWindowsTest, StatusWindowPressesTheFocusedCommandWithReturnOrEnter)
     tbStatusWindow &window = *engine.StatusWindow;
     ASSERT_TRUE(WaitForExposed(&window));
     QPushButton *about = window.Buttons()[5];
-    ASSERT_EQ(about->text(), QStringLiteral("About..."));
+    ASSERT_EQ(about->text(), QStringLiteral("&About..."));
     const struct {
         Qt::Key key;
         Qt::KeyboardModifiers modifiers;

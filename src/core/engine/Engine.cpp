@@ -350,11 +350,14 @@ void Engine::CreateMenu()
         const char *Label;
         qint64 Tag;
     };
+    // "&" marks the letter that chooses the row in the open menu and presses
+    // its button (with Alt) in the status window; the log names the row
+    // without it.
     static const GenericMenuItem table[] = {
-        {"Show Screenshot Browser", 103}, {"Show Entry Browser", 111}, {"Reports", 113},
-        {"Show Log", 104}, {"Preferences...", 102}, {"-", 0}, {"About...", 110},
-        {"Visit Website...", 105}, {"Check for updates...", 109}, {"Report Bug...", 106},
-        {"Request Feature...", 107}, {"-", 0}, {"Quit", 101}};
+        {"Show &Screenshot Browser", 103}, {"Show &Entry Browser", 111}, {"&Reports", 113},
+        {"Show &Log", 104}, {"&Preferences...", 102}, {"-", 0}, {"&About...", 110},
+        {"&Visit Website...", 105}, {"&Check for updates...", 109}, {"Report &Bug...", 106},
+        {"Request &Feature...", 107}, {"-", 0}, {"&Quit", 101}};
     Menu = std::make_unique<QMenu>();
     Menu->setTitle(QString());
     for (const GenericMenuItem &entry : table) {

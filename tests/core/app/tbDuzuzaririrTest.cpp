@@ -17,6 +17,7 @@
 #include "platform/RuntimeException.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
@@ -27,9 +28,12 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -129,7 +133,7 @@ TEST_F(ApplicationTest, StatusMenuRowsAndTheirCommands)
     QStringList rows;
     for (QAction *item : engine.Items) {
         auto *row = qobject_cast<tbMenuItem *>(item);
-        rows.append(item->isSeparator() ? QStringLiteral("-") : item->text() + QLatin1Char(':') + QString::number(row->Tag()));
+        rows.append(item->isSeparator() ? QStringLiteral("-") : row->Title() + QLatin1Char(':') + QString::number(row->Tag()));
     }
     EXPECT_EQ(rows, (QStringList{"Show Screenshot Browser:103", "Show Entry Browser:111", "Reports:113", "Show Log:104",
                                  "Preferences...:102", "-", "About...:110", "Visit Website...:105",
@@ -254,12 +258,16 @@ TEST_F(ApplicationTest, StatusWindowRunsTheMenuCommandsAndOnlyMinimises)
     ASSERT_TRUE(engine.StatusWindow);
     tbStatusWindow &window = *engine.StatusWindow;
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Tarrowby Zizazoduvud"));
+    // The buttons read as the menu's rows, their letters included.
     QStringList captions;
     for (QPushButton *button : window.Buttons())
         captions.append(button->text());
-    EXPECT_EQ(captions, (QStringList{"Show Screenshot Browser", "Show Entry Browser", "Reports", "Show Log",
-                                     "Preferences...", "About...", "Visit Website...", "Check for updates...",
-                                     "Report Bug...", "Request Feature...", "Quit"}));
+    QStringList rows;
+    for (QAction *item : engine.Items)
+        if (!item->isSeparator())
+            rows.append(item->text());
+    EXPECT_EQ(captions, rows);
+    EXPECT_EQ(rows.size(), 11);
     window.Buttons()[3]->click();
     EXPECT_NE(tbLog::Existing(), nullptr);
     EXPECT_TRUE(Messages(engine).contains(QStringLiteral("Menu click: Show Log")));
@@ -273,6 +281,63 @@ TEST_F(ApplicationTest, StatusWindowRunsTheMenuCommandsAndOnlyMinimises)
     tbStatusWindow *before = engine.StatusWindow.get();
     App().AppearanceChanged();
     EXPECT_EQ(engine.StatusWindow.get(), before);
+}
+
+// A keyboard user picks a command by its letter: alone in the open tray menu,
+// with Alt in the status window. No two commands share a letter.
+TEST_F(ApplicationTest, StatusCommandsAnswerTheirLetters)
+{
+    Engine &engine = EngineTestHelper::Start();
+    engine.InitForeground();
+    engine.CreateMenu();
+    engine.CreateStatusItem();
+    ASSERT_TRUE(engine.StatusWindow);
+    QStringList letters;
+    for (QAction *item : engine.Items) {
+        if (item->isSeparator())
+            continue;
+        const qsizetype at = item->text().indexOf(QLatin1Char('&'));
+        ASSERT_TRUE(at >= 0 && at + 1 < item->text().size()) << item->text().toStdString();
+        letters.append(item->text().mid(at + 1, 1).toLower());
+    }
+    QStringList unique = letters;
+    unique.removeDuplicates();
+    EXPECT_EQ(unique, letters);
+
+    tbStatusWindow &window = *engine.StatusWindow;
+    struct Way {
+        const char *what;
+        std::function<void(Qt::Key)> press;
+    };
+    const QList<Way> ways = {
+        {"tray menu",
+         [&](Qt::Key key) {
+             engine.Menu->popup(QPoint(20, 20));
+             ASSERT_TRUE(QTest::qWaitForWindowExposed(engine.Menu.get()));
+             QTest::keyClick(engine.Menu.get(), key);
+         }},
+        {"status window",
+         [&](Qt::Key key) {
+             window.showNormal();
+             window.activateWindow();
+             ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+             QWidget *focus = QApplication::focusWidget();
+             QTest::keyClick(focus ? focus : &window, key, Qt::AltModifier);
+         }},
+    };
+    for (const Way &way : ways) {
+        SCOPED_TRACE(way.what);
+        const qsizetype clicks = Messages(engine).filter(QStringLiteral("Menu click: Show Log")).size();
+        ASSERT_EQ(tbLog::Existing(), nullptr);
+        way.press(Qt::Key_L);
+        // A button pressed by its letter shows itself pressed for a moment first.
+        EXPECT_TRUE(QTest::qWaitFor([] { return tbLog::Existing() != nullptr; }));
+        EXPECT_EQ(Messages(engine).filter(QStringLiteral("Menu click: Show Log")).size(), clicks + 1);
+        if (tbLog *log = tbLog::Existing())
+            log->close();
+        QCoreApplication::processEvents();
+        engine.Menu->hide();
+    }
 }
 
 // With no browser installed the desktop takes no web address: Visit
@@ -346,7 +411,7 @@ TEST_F(ApplicationTest, QuitFromTheStatusWindowEndsTheApplicationOnceConfirmed)
     engine.CreateStatusItem();
     ASSERT_TRUE(engine.StatusWindow);
     QPushButton *quit = engine.StatusWindow->Buttons().last();
-    ASSERT_EQ(quit->text(), QStringLiteral("Quit"));
+    ASSERT_EQ(quit->text(), QStringLiteral("&Quit"));
     auto sender = std::dynamic_pointer_cast<AnalyticsStandIn>(engine.GA);
 
     // "Don't Quit": the application goes on, the sender keeps running.
