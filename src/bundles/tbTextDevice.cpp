@@ -77,7 +77,8 @@ bool tbTextDevice::Open(const QString &suggestedName, const QString &bundleName,
 
 QString tbTextDevice::NotSaved(const QString &reason) const
 {
-    return QStringLiteral("[Script] The file ") + File + QStringLiteral(" was not saved: ") + reason;
+    // Shown in a box as well, like "File could not be created.": no log tag.
+    return QStringLiteral("The file ") + File + QStringLiteral(" was not saved: ") + reason;
 }
 
 bool tbTextDevice::WriteLn(const QString &text)

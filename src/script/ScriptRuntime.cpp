@@ -420,7 +420,12 @@ ScriptValue ScriptBuiltinCallExpr::eval(ScriptRuntime &rt) const
     CallArguments values;
     if (!values.Eval(rt, args))
         return {};
-    return function(rt, values.data(), int(args.size()));
+    ScriptValue r = function(rt, values.data(), int(args.size()));
+    // A built-in over a large text or array takes long: a cancel that came
+    // meanwhile stops the run at its next statement, as after a host call,
+    // not a tick chunk of such calls later.
+    rt.pollCancelSoon();
+    return r;
 }
 
 // ---- exceptions ---------------------------------------------------------------

@@ -376,7 +376,7 @@ TEST_F(BundleSandboxTest, AFullDiskLeavesNoCutFileAndTheScriptLearnsOfIt)
             << c.name;
         EXPECT_FALSE(QFileInfo::exists(file)) << c.name;
         EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList()) << c.name;
-        EXPECT_EQ(CountLog(QStringLiteral("[Script] The file ") + file + QStringLiteral(" was not saved: "), mark), 1)
+        EXPECT_EQ(CountLog(QStringLiteral("The file ") + file + QStringLiteral(" was not saved: "), mark), 1)
             << c.name;
     }
 }
@@ -405,7 +405,7 @@ TEST_F(BundleSandboxTest, ACancelledRunKeepsNoFileItWasWriting)
     thread.wait();
     EXPECT_FALSE(QFileInfo::exists(file));
     EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList());
-    EXPECT_TRUE(LogHas(QStringLiteral("[Script] The file ") + file + QStringLiteral(" was not saved: the run was cancelled"),
+    EXPECT_TRUE(LogHas(QStringLiteral("The file ") + file + QStringLiteral(" was not saved: the run was cancelled"),
                        mark));
 }
 

@@ -315,6 +315,27 @@ TEST(ScriptHostTest, CancelFromAnotherThread)
     EXPECT_TRUE(engine.runtimeErrors.empty());
 }
 
+// A cancel that arrives while the run is busy outside a host call (here in
+// its print event, as it may arrive from another thread during a long
+// built-in over a large text) stops the run once the next built-in returns,
+// not a whole tick chunk of statements later: a loop of slow built-ins would
+// otherwise keep Cancel and Quit waiting for seconds.
+TEST(ScriptHostTest, ACancelDuringTheRunStopsItAfterTheNextBuiltIn)
+{
+    struct CancelAtTenthPrint : ScriptTestEngine {
+        void Print(const QString &text) override
+        {
+            ScriptTestEngine::Print(text);
+            if (printed.size() == 10)
+                Cancel();
+        }
+    } engine;
+    engine.RunScript(QStringLiteral("Dim t As String\nFor i As Integer = 1 To 5000\n  Print \"p\"\n  t = Str(i)\nNext"));
+    EXPECT_EQ(engine.printed.size(), 10);
+    EXPECT_EQ(engine.State(), ScriptEngine::Aborted);
+    EXPECT_TRUE(engine.runtimeErrors.empty());
+}
+
 // A cancel belongs to the run under way: asked for while the engine is idle,
 // or while a script fails to compile, it must not stop the next run.
 TEST(ScriptHostTest, ACancelDoesNotOutliveItsRun)
