@@ -186,6 +186,7 @@ void HeldEditsJournal::Rewrite()
         m_onDisk.clear();
         m_writeFailed = false;
         m_inFallback = false;
+        m_notOnDiskWhy.clear();
         for (const QString &path : { m_path, m_fallbackPath })
             if (QFile::exists(path) && !QFile::remove(path) && engine)
                 engine->Log(kApp,
@@ -213,6 +214,7 @@ void HeldEditsJournal::Rewrite()
     if (!m_writeFailed) {
         m_onDisk = bytes;
         m_inFallback = false;
+        m_notOnDiskWhy.clear();
         // The copy kept elsewhere would otherwise come back at the next start.
         if (QFile::exists(m_fallbackPath) && !QFile::remove(m_fallbackPath) && engine)
             engine->Log(kApp, QStringLiteral("Could not remove ") + m_fallbackPath, false);
@@ -241,8 +243,10 @@ void HeldEditsJournal::Rewrite()
                 false);
         m_onDisk = bytes;
         m_inFallback = true;
+        m_notOnDiskWhy.clear();
         return;
     }
+    m_notOnDiskWhy = error;
     if (engine)
         engine->Log(kApp,
             QStringLiteral("The edits held for time.db could not be written to ") + m_path

@@ -60,6 +60,10 @@ public:
     // folder it belongs to.
     QString FallbackPath() const { return m_fallbackPath; }
     static QString FallbackFolder();
+    // Why the edits held are on no disk at all (the file could be written
+    // neither beside time.db nor in the state folder), in the file system's
+    // words; empty while they are on disk or none is held.
+    QString NotOnDiskWhy() const { return m_notOnDiskWhy; }
 
     // The edits one window holds now (owner: the window's class name); the
     // file follows the whole set. A failed write is logged: the edits are
@@ -133,6 +137,7 @@ private:
     QString m_fallbackPath;
     // What is on disk is at m_fallbackPath, not beside time.db.
     bool m_inFallback = false;
+    QString m_notOnDiskWhy;
     // By owner; the recovered edits under kRecovered.
     QMap<QString, QList<Edit>> m_held;
     struct Watched {

@@ -68,6 +68,23 @@ bool RefusedFromOutside(int code)
     }
 }
 
+// What becomes of a refused edit. Held where no disk takes it, it would go
+// with the program at a logout, where no box can say so: the user learns
+// it now.
+QString KeptText()
+{
+    QString text
+        = QStringLiteral("Your edit is kept and is written again when you next leave the entry or close the "
+                         "window.");
+    Engine *engine = App().Engine.get();
+    const QString why = engine && engine->HeldEdits ? engine->HeldEdits->NotOnDiskWhy() : QString();
+    if (!why.isEmpty())
+        text += QStringLiteral(
+                    " Until then it is kept in memory only, as it cannot be written to disk either (")
+            + why + QStringLiteral("): should the program end first, at a logout too, it is lost.");
+    return text;
+}
+
 } // namespace
 
 bool TimeEntries::s_refusalBoxShown = true;
@@ -162,10 +179,8 @@ void TimeEntries::ReportRefusal(int code, const QString &message)
     engine->Log(QStringLiteral("APP"), line, false);
     if (!s_refusalBoxShown)
         return;
-    CoreDialogs::Alert(
-        QStringLiteral("The entry could not be saved: %1 (%2).\n\nYour edit is kept and is written "
-                       "again when you next leave the entry or close the window.")
-            .arg(s_lastRefusal.Why, line));
+    CoreDialogs::Alert(QStringLiteral("The entry could not be saved: %1 (%2).\n\n%3")
+                           .arg(s_lastRefusal.Why, line, KeptText()));
 }
 
 TimeEntries::TimeEntries(std::shared_ptr<SQLiteDatabase> db) : m_db(std::move(db)) {}
@@ -183,9 +198,8 @@ bool TimeEntries::WritableInPlace()
     // Nothing has gone wrong in here: the log window with its call for a bug
     // report stays shut.
     if (s_refusalBoxShown)
-        CoreDialogs::Alert(QStringLiteral("The entry could not be saved: ") + why
-            + QStringLiteral(".\n\nYour edit is kept and is written again when you next leave the entry or "
-                             "close the window."));
+        CoreDialogs::Alert(
+            QStringLiteral("The entry could not be saved: ") + why + QStringLiteral(".\n\n") + KeptText());
     return false;
 }
 

@@ -1,4 +1,5 @@
 #include "core/CoreDialogAnswers.h"
+#include "core/DatabaseLockedElsewhere.h"
 #include "core/EngineTestHelper.h"
 #include "core/QStringPrinter.h"
 #include "core/SqliteFileReader.h"
@@ -328,6 +329,47 @@ TEST_F(HeldEditsJournalTest, EditsTheDataFolderDoesNotTakeAreKeptInTheStateFolde
     EXPECT_FALSE(QFile::exists(fallback));
     EXPECT_FALSE(QFile::exists(journal));
     EXPECT_TRUE(dialogs.Shown().isEmpty()) << dialogs.Shown().join(QStringLiteral(" / ")).toStdString();
+}
+
+// Where no disk takes the file of held edits, neither beside time.db nor in
+// the state folder, a logout would take them along with no box to say so:
+// the box of the refusal says it, and only then.
+TEST_F(HeldEditsJournalTest, EditsNoDiskTakesAreToldAtTheRefusalToBeLostShouldTheProgramEnd)
+{
+    const QString key = QStringLiteral("2026-03-09 09:00:00");
+    const QList<Journal::Edit> edits = { { key, key, {}, { 101, QStringLiteral("mine"), 1 } } };
+    const QString note
+        = QStringLiteral("Until then it is kept in memory only, as it cannot be written to disk either (");
+    for (const bool stateFolderTakesIt : { true, false }) {
+        SCOPED_TRACE(stateFolderTakesIt ? "the state folder takes it" : "no disk takes it");
+        Engine &engine = Start();
+        const QString fallback = engine.HeldEdits->FallbackPath();
+        ASSERT_TRUE(QDir().mkpath(journal));
+        if (!stateFolderTakesIt) {
+            ASSERT_TRUE(QDir().mkpath(fallback));
+        }
+        engine.HeldEdits->SetHeld(QStringLiteral("tbBrowser"), edits);
+        EXPECT_EQ(engine.HeldEdits->NotOnDiskWhy().isEmpty(), stateFolderTakesIt);
+        {
+            DatabaseLockedElsewhere lock(engine.TimeDB);
+            const qsizetype shownBefore = dialogs.Shown().size();
+            EXPECT_FALSE(engine.TimeEntries->SetEntry(key, 101, QStringLiteral("mine"), 1));
+            ASSERT_EQ(dialogs.Shown().size(), shownBefore + 1);
+            const QString shown = dialogs.Shown().last();
+            EXPECT_TRUE(shown.contains(QStringLiteral("locked by another program"))) << shown.toStdString();
+            EXPECT_EQ(shown.contains(note), !stateFolderTakesIt) << shown.toStdString();
+            EXPECT_EQ(shown.endsWith(
+                          QStringLiteral("): should the program end first, at a logout too, it is lost.")),
+                !stateFolderTakesIt)
+                << shown.toStdString();
+        }
+        engine.HeldEdits->SetHeld(QStringLiteral("tbBrowser"), {});
+        ASSERT_TRUE(QDir().rmdir(journal));
+        if (!stateFolderTakesIt) {
+            ASSERT_TRUE(QDir().rmdir(fallback));
+        }
+        EXPECT_FALSE(QFile::exists(fallback));
+    }
 }
 
 // Still refused at the start: the user is told once that the edits are

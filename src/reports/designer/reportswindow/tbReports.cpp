@@ -1180,8 +1180,15 @@ void tbReports::HandlePrint()
     const qint64 lastPage = printer->toPage() > 0 ? printer->toPage() : document->PageCount();
     const qint64 lastIndex = std::min(lastPage, document->PageCount()) - 1;
     const int copies = std::max(1, printer->copyCount());
-    if (firstIndex > lastIndex)
+    if (firstIndex > lastIndex) {
+        // The dialog takes any range; one past the last page printed
+        // nothing without a word, as if it had gone to the printer.
+        ShowOutputStatus(
+            QStringLiteral("Nothing was printed: the report has %1 pages, the range starts at page %2.")
+                .arg(document->PageCount())
+                .arg(firstIndex + 1));
         return;
+    }
     // Copies are laid out here, collated; the printer must not repeat them.
     printer->setCopyCount(1);
 

@@ -445,8 +445,11 @@ TEST_F(ReportsOutputTest, PrintingDrawsTheRunsPagesScaledToTheSheetInTheChosenRa
         const QString pdf = PrintToPDF(c.choice);
         if (c.sheets.isEmpty()) {
             EXPECT_FALSE(QFileInfo::exists(pdf)) << "a range beyond the document prints nothing";
+            EXPECT_EQ(window->lblLoadStatus()->text(),
+                QStringLiteral("Nothing was printed: the report has 4 pages, the range starts at page 5."));
         } else {
             EXPECT_EQ(firstEntries(pdf), c.sheets);
+            EXPECT_EQ(window->lblLoadStatus()->text(), QString());
         }
     }
     // Without a set-up of the report's own, each print asks for one that is
