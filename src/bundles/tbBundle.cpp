@@ -265,15 +265,9 @@ void tbBundle::EndRun()
     for (auto &socket : HttpSockets)
         socket.reset();
     // A file a run opened is finished with the run: a later run, or a
-    // script that never closes it, cannot keep writing to it. A cancelled
-    // run stopped somewhere in its writing, so what it wrote is not kept.
-    const bool cancelled = m_cancel.load();
+    // script that never closes it, cannot keep writing to it.
     for (size_t i = 1; i < Devices.size(); ++i) {
-        if (!Devices[i])
-            continue;
-        if (cancelled)
-            Devices[i]->Discard();
-        else
+        if (Devices[i])
             Devices[i]->Close();
     }
     Devices.resize(1);

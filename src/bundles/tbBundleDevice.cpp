@@ -7,11 +7,6 @@ bool tbBundleDevice::Close()
     return true;
 }
 
-void tbBundleDevice::Discard()
-{
-    Close();
-}
-
 bool tbBundleDevice::EndOfFile()
 {
     return true;

@@ -12,9 +12,6 @@ public:
 
     // Whether what was written is kept.
     virtual bool Close();
-    // Ends the device without keeping what was written: the run that wrote
-    // it was cancelled.
-    virtual void Discard();
     virtual bool EndOfFile();
     virtual QString Input(const QString &prompt);
     // cancel: the run's cancel flag, for a device that asks the user.

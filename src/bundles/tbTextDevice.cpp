@@ -118,14 +118,3 @@ bool tbTextDevice::Close()
     File.clear();
     return saved;
 }
-
-void tbTextDevice::Discard()
-{
-    if (Stream && !m_failed) {
-        Stream->Cancel();
-        // The user stopped the run and needs no window to say so.
-        tbBundleEngine::Log(NotSaved(QStringLiteral("the run was cancelled")));
-    }
-    Stream.reset();
-    File.clear();
-}

@@ -25,7 +25,6 @@ public:
     ~tbTextDevice() override;
 
     bool Close() override;
-    void Discard() override;
     bool Open(const QString &suggestedName, const QString &bundleName, const std::atomic<bool> *cancel) override;
     bool WriteLn(const QString &text) override;
 

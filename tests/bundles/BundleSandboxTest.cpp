@@ -381,9 +381,10 @@ TEST_F(BundleSandboxTest, AFullDiskLeavesNoCutFileAndTheScriptLearnsOfIt)
     }
 }
 
-// A run cancelled while its file is open stopped somewhere in its writing:
-// the file is not kept as if it were complete.
-TEST_F(BundleSandboxTest, ACancelledRunKeepsNoFileItWasWriting)
+// A run cancelled while its file is open keeps what it wrote until then,
+// each line whole, under the chosen name: the user stopped the run, and the
+// lines already written (often a record of what was sent) are not lost.
+TEST_F(BundleSandboxTest, ACancelledRunKeepsTheLinesItWroteUntilThen)
 {
     auto ui = std::make_shared<BlockingInputUI>(QString());
     tbBundleUI::SetCurrent(ui);
@@ -403,10 +404,11 @@ TEST_F(BundleSandboxTest, ACancelledRunKeepsNoFileItWasWriting)
     ui->WaitEntered();
     bundle->Cancel();
     thread.wait();
-    EXPECT_FALSE(QFileInfo::exists(file));
-    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList());
-    EXPECT_TRUE(LogHas(QStringLiteral("The file ") + file + QStringLiteral(" was not saved: the run was cancelled"),
-                       mark));
+    QFile saved(file);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(), QByteArray("first half\n"));
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{QStringLiteral("week.csv")});
+    EXPECT_FALSE(LogHas(QStringLiteral(" was not saved: "), mark));
 }
 
 // ------------------------------------------------- posing as another
