@@ -2,8 +2,11 @@
 
 #include "reports/params/ccScroller.h"
 
+#include <QApplication>
 #include <QScrollBar>
 #include <QWheelEvent>
+
+#include <algorithm>
 
 ccDynamicList::ccDynamicList(QWidget *parent)
     : QWidget(parent)
@@ -24,6 +27,33 @@ ccDynamicList::ccDynamicList(QWidget *parent)
     m_scroller->setGeometry(0, 0, 484, 100);
     connect(m_vScroll, &QScrollBar::valueChanged, this, &ccDynamicList::vScroll_ValueChanged);
     connect(m_scroller, &ccScroller::ListResized, this, &ccDynamicList::ccScroller1_ListResized);
+    // Tab into a row below the fold would leave a keyboard user typing into
+    // a control out of sight.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) { ShowFocused(now); });
+}
+
+ccDynamicList::~ccDynamicList()
+{
+    // The rows go after this part of the list, and the focus may move as
+    // they do.
+    disconnect(qApp, nullptr, this, nullptr);
+}
+
+void ccDynamicList::ShowFocused(QWidget *focused)
+{
+    if (!focused || m_vScroll->isHidden() || !m_scroller->isAncestorOf(focused))
+        return;
+    QWidget *row = focused;
+    while (row->parentWidget() != m_scroller)
+        row = row->parentWidget();
+    QRect wanted = row->geometry();
+    if (wanted.height() > height())
+        wanted = QRect(focused->mapTo(m_scroller, QPoint(0, 0)), focused->size());
+    const int top = m_vScroll->value();
+    if (wanted.top() < top)
+        m_vScroll->setValue(wanted.top());
+    else if (wanted.bottom() >= top + height())
+        m_vScroll->setValue(std::min(wanted.top(), wanted.bottom() + 1 - height()));
 }
 
 void ccDynamicList::AppendRow(itrDynamicRows *row)

@@ -27,6 +27,7 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+#include <iterator>
 #include <typeinfo>
 
 namespace {
@@ -239,6 +240,38 @@ TEST(dlgParameterAskUserTest, ADateIsEnteredFromTheKeyboardAndReturnRuns)
     EXPECT_TRUE(saved);
     EXPECT_EQ(day->Tag.StringValue(), "2026-02-19");
     EXPECT_EQ(count->Tag, Variant(qint64(5)));
+}
+
+TEST(dlgParameterAskUserTest, TheListScrollsTheFocusedRowIntoView)
+{
+    auto first = Condition("Default", "Date", "First", "2026-01-12");
+    auto second = Condition("Default", "Date", "Second", "2026-02-12");
+    auto third = Condition("Default", "Date", "Third", "2026-03-12");
+    dlgParameterAskUser dialog;
+    display(dialog, { first, second, third }, [&](dlgParameterAskUser &d) {
+        ccDynamicList *list = d.ccDynamicList1();
+        ASSERT_FALSE(list->vScroll()->isHidden());  // three calendars are taller than the list
+        const auto shown = [list](QWidget *w) {
+            const QRect at(w->mapTo(list, QPoint(0, 0)), w->size());
+            return list->rect().contains(at);
+        };
+        // The prompt opens on the first calendar; Tab goes on to each of the
+        // others in turn and Shift+Tab back.
+        const struct {
+            Qt::KeyboardModifiers modifiers;
+            size_t row;  // focused after the key
+        } steps[] = { { Qt::NoModifier, 0 }, { Qt::NoModifier, 1 }, { Qt::NoModifier, 2 },
+                      { Qt::ShiftModifier, 1 }, { Qt::ShiftModifier, 0 } };
+        for (size_t i = 0; i < std::size(steps); ++i) {
+            if (i > 0)
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, steps[i].modifiers);
+            QWidget *focused = QApplication::focusWidget();
+            ASSERT_TRUE(focused) << i;
+            auto *date = dynamic_cast<ccDynamicDateTime *>(d.Rows()[steps[i].row]);
+            ASSERT_TRUE(date->ccDate1()->isAncestorOf(focused)) << i;
+            EXPECT_TRUE(shown(date)) << i;
+        }
+    });
 }
 
 TEST(dlgParameterAskUserTest, AReportWhoseLimitCannotBeReadIsNotRun)
