@@ -962,7 +962,7 @@ QList<modDuzuzaririr::HeldEditsJournal::Edit> tbEntryBrowser::HeldEditsToKeep(bo
     return edits;
 }
 
-bool tbEntryBrowser::HeldEditsKeepTheRows(const QWidget *focused, const QString &goOnCaption)
+bool tbEntryBrowser::HeldEditsKeepTheRows(const QWidget *focused, const QString &goOnCaption, bool quitting)
 {
     // One box at most: a refusal here is told by the question below.
     modDuzuzaririr::TimeEntries::WithoutRefusalBox([&] { SaveRowsBeforeTheyGo(focused); });
@@ -972,6 +972,10 @@ bool tbEntryBrowser::HeldEditsKeepTheRows(const QWidget *focused, const QString 
     if (App().Engine && App().Engine->SystemShuttingDown.load())
         return false;
     const auto refusal = modDuzuzaririr::TimeEntries::LastRefusal();
+    // Only the next start can write them: the quit that leads there keeps
+    // them on disk for it, as a logout does, and asks nothing.
+    if (quitting && refusal.AtNextStart)
+        return false;
     if (!CoreDialogs::AskLoseHeldEdits(
             refusal.Why, refusal.WhenSaved, QStringLiteral("Keep Window Open"), goOnCaption))
         return true;
@@ -982,7 +986,8 @@ bool tbEntryBrowser::HeldEditsKeepTheRows(const QWidget *focused, const QString 
 
 bool tbEntryBrowser::QuitCancelClose()
 {
-    m_quitAgreed = !HeldEditsKeepTheRows(QApplication::focusWidget(), QStringLiteral("Quit Without Saving"));
+    m_quitAgreed
+        = !HeldEditsKeepTheRows(QApplication::focusWidget(), QStringLiteral("Quit Without Saving"), true);
     return !m_quitAgreed;
 }
 

@@ -137,8 +137,9 @@ public:
     void SaveRowsBeforeTheyGo(const QWidget *focused);
     // The rows are about to go: their edits are written as above, and when
     // the database still refuses some the user is asked whether to lose
-    // them. True keeps the rows (and their edits) where they are.
-    bool HeldEditsKeepTheRows(const QWidget *focused, const QString &goOnCaption);
+    // them (not at a quit when only the next start can write them: they
+    // are kept for it). True keeps the rows (and their edits) where they are.
+    bool HeldEditsKeepTheRows(const QWidget *focused, const QString &goOnCaption, bool quitting = false);
     // The edits the rows hold go to the engine's journal of held edits,
     // which keeps them on disk; nothing once the user chose to go on
     // without them.

@@ -1449,7 +1449,7 @@ void tbBrowser::SaveBeforeTheFieldsGo(bool lastChance)
     JournalHeldEdits();
 }
 
-bool tbBrowser::HeldEditsKeepTheWindow(const QString &goOnCaption)
+bool tbBrowser::HeldEditsKeepTheWindow(const QString &goOnCaption, bool quitting)
 {
     // One box at most: a refusal here is told by the question below.
     modDuzuzaririr::TimeEntries::WithoutRefusalBox([&] { SaveBeforeTheFieldsGo(true); });
@@ -1460,6 +1460,10 @@ bool tbBrowser::HeldEditsKeepTheWindow(const QString &goOnCaption)
     if (engine && engine->SystemShuttingDown.load())
         return false;
     const auto refusal = modDuzuzaririr::TimeEntries::LastRefusal();
+    // Only the next start can write them: the quit that leads there keeps
+    // them on disk for it, as a logout does, and asks nothing.
+    if (quitting && refusal.AtNextStart)
+        return false;
     const QPointer<QWidget> focused = focusWidget();
     {
         const FlagGuard asking(m_askingAboutHeldEdits);
@@ -1517,7 +1521,7 @@ modDuzuzaririr::HeldEditsJournal::Edit tbBrowser::HeldEdit(
 
 bool tbBrowser::QuitCancelClose()
 {
-    m_quitAgreed = !HeldEditsKeepTheWindow(QStringLiteral("Quit Without Saving"));
+    m_quitAgreed = !HeldEditsKeepTheWindow(QStringLiteral("Quit Without Saving"), true);
     return !m_quitAgreed;
 }
 

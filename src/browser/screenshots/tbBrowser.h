@@ -167,8 +167,9 @@ public:
     void SaveBeforeTheFieldsGo(bool lastChance);
     // The window is about to go: its edits are written as above, and when
     // the database still refuses some the user is asked whether to lose
-    // them. True keeps the window open with the edits.
-    bool HeldEditsKeepTheWindow(const QString &goOnCaption);
+    // them (not at a quit when only the next start can write them: they
+    // are kept for it). True keeps the window open with the edits.
+    bool HeldEditsKeepTheWindow(const QString &goOnCaption, bool quitting = false);
     // The edits held now (those of other captures and a refused one on
     // screen) go to the engine's journal of held edits, which keeps them on
     // disk; nothing once the user chose to go on without them.

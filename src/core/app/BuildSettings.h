@@ -13,6 +13,8 @@ inline qint64 NonReleaseVersion() { return 1; }
 inline QString SupportWebAddress() { return QStringLiteral("https://tarrowby.example.org/support"); }
 inline QString SupportEmail() { return QStringLiteral("support@tarrowby.example.org"); }
 inline QString ProductWebSite() { return QStringLiteral("https://tarrowby.example.org/"); }
+// The report designer's help page (Help ▸ Report Designer Help), on the same site.
+inline QString ReportDesignerHelpAddress() { return ProductWebSite() + QStringLiteral("help/report-designer.html"); }
 inline QString UpdateFeedAddress() { return QStringLiteral("https://updates.tarrowby.example.org/releases/duzuzaririr.xml"); }
 
 inline QString LongVersion() { return QStringLiteral("Tarrowby Zizazoduvud ") + ShortVersion(); }

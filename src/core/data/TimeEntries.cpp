@@ -102,7 +102,8 @@ TimeEntries::Refusal TimeEntries::RefusalFor(int code, const QString &message)
     switch (code) {
     case 0:
         return { QStringLiteral("the file in place of the time database is not one this program can use"),
-            QStringLiteral("once a usable time database is in place and the program has started again") };
+            QStringLiteral("once a usable time database is in place and the program has started again"),
+            true };
     case 5: // SQLITE_BUSY
     case 6: // SQLITE_LOCKED
         return { QStringLiteral("the time database is busy, locked by another program"),

@@ -61,6 +61,9 @@ public:
     struct Refusal {
         QString Why; // "the disk that holds the time database is full"
         QString WhenSaved; // "once there is room on the disk again"
+        // Only a later start of the program can write them: the time
+        // database is not one it can use for the rest of this run.
+        bool AtNextStart = false;
     };
     // The cause of a refusal with that SQLite result code (0: the time
     // database is not usable at all); the message goes into the text of a

@@ -386,6 +386,44 @@ TEST_F(EntryBrowserRowTest, AnEditALockedDatabaseRefusedOutlivesAnEntryAddedElse
     EXPECT_EQ(Dialogs.Count(), before + 1);
 }
 
+// A file that is not a database put in place of time.db while the week is
+// shown: only a later start can write the edit, once a usable time.db is in
+// place. The quit that leads there keeps the edit for that start instead of
+// asking whether to lose it.
+TEST_F(EntryBrowserRowTest, AnEditOnlyTheNextStartCanWriteIsKeptForItByAQuitWithoutAsking)
+{
+    const QString key = QStringLiteral("2021-10-15 09:30:27");
+    const QString folder = E().DataFolder();
+    const QString db = E().TimeDB->DatabaseFile();
+    {
+        const AfterQuit afterQuit;
+        tbEntryBrowserRow &row = ShowRow();
+        const QString other = folder + QStringLiteral("/other");
+        {
+            QFile file(other);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("this is not a database\n");
+        }
+        ASSERT_TRUE(QFile::remove(db));
+        ASSERT_TRUE(QFile::rename(other, db));
+        row.txtEntry->setText(QStringLiteral("Typed"));
+        LeaveField(row.txtEntry);
+        ASSERT_FALSE(E().TimeDatabaseUsable());
+        const int before = Dialogs.Count();
+        Dialogs.PushAnswer(1); // "Quit" in the quit confirmation
+        EXPECT_TRUE(App().Quit(0));
+        // The confirmation alone.
+        EXPECT_EQ(Dialogs.Count(), before + 1) << Dialogs.Last().message.toStdString();
+        EXPECT_TRUE(QFile::exists(E().HeldEdits->Path()));
+    }
+    if (tbEntryBrowser *window = tbEntryBrowser::Existing())
+        delete window;
+    EngineTestHelper::Stop();
+    ASSERT_TRUE(QFile::remove(db));
+    EngineTestHelper::Start(folder);
+    EXPECT_EQ(Stored(key), QStringLiteral("101|Typed|1.5"));
+}
+
 // The rows would go (the window closes, another week is chosen, the
 // application quits) while another program still holds the file: the user
 // is asked, once. Keeping leaves the window, the week and the edit, which is

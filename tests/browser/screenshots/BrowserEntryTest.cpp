@@ -634,6 +634,45 @@ TEST_F(BrowserEntryTest, AnEntryStillRefusedWhenTheWindowWouldGoIsLostOnlyWhenTh
     }
 }
 
+// A file in place of time.db that is not a database: only a later start of
+// the program can write what is typed, once a usable one is in place. The
+// quit that leads there keeps the entry for that start instead of asking
+// whether to lose it, and in the screenshot browser and the week view alike.
+TEST_F(BrowserEntryTest, AnEntryOnlyTheNextStartCanWriteIsKeptForItByAQuitWithoutAsking)
+{
+    WriteDay(2024, 3, 5, 9, 30, 2, 20);
+    const QString folder = App().Engine->DataFolder();
+    const QString db = folder + QStringLiteral("/time.db");
+    const QString key = QStringLiteral("2024-03-05 09:30:00");
+    EngineTestHelper::Stop();
+    {
+        QFile file(db);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("this is not a database\n");
+    }
+    DialogRecorder dialogs;
+    EngineTestHelper::Start(folder);
+    ASSERT_FALSE(App().Engine->TimeDatabaseUsable());
+    {
+        const AfterQuit afterQuit;
+        tbBrowser &b = Open();
+        b.txtEntry->setText(QStringLiteral("Planning"));
+        b.txtEntry_LostFocus();
+        EXPECT_TRUE(modDuzuzaririr::TimeEntries::LastRefusal().AtNextStart);
+        const qsizetype before = dialogs.Count();
+        dialogs.PushAnswer(1); // "Quit" in the quit confirmation
+        EXPECT_TRUE(App().Quit(0));
+        // The confirmation alone.
+        EXPECT_EQ(dialogs.Count(), before + 1) << dialogs.Last().message.toStdString();
+        EXPECT_TRUE(QFile::exists(App().Engine->HeldEdits->Path()));
+    }
+    EngineTestHelper::Stop();
+    ASSERT_TRUE(QFile::remove(db));
+    EngineTestHelper::Start(folder);
+    EXPECT_EQ(StoredEntry(key), QStringLiteral("0|Planning|0"));
+    EXPECT_FALSE(QFile::exists(App().Engine->HeldEdits->Path()));
+}
+
 // Killed while another program holds the file: the entries it refused (one
 // left behind by a step, one still on screen) are held again by the next
 // start, which says they are kept while the file is still held, and the

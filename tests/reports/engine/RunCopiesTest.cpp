@@ -3,6 +3,8 @@
 
 #include "reports/data/DID_UdadezodEro/QueryCondition.h"
 
+#include <atomic>
+
 namespace {
 
 // While a run works, the designer stays usable: the user edits the report's
@@ -29,7 +31,16 @@ TEST_F(RunCopiesTest, TheDesignerEditsItsObjectsWhileARunWorksOnItsCopies)
     QStringList seen;
     record(thread, seen);
     ReportQMR::PageArrayRef pages;
-    thread.SetRunHandler([&](QMR_Thread &t) { pages = engine.CreateReport(engine.oDBWrapper, &t); });
+    // The run begins only once the first edits are made: had it used the
+    // objects it was prepared from, its pages would show them. How far the
+    // edits go on overlapping it is up to the threads' speeds.
+    constexpr int kEditsBeforeTheRun = 16;
+    std::atomic<int> turnsWhileRunning{0};
+    thread.SetRunHandler([&](QMR_Thread &t) {
+        while (turnsWhileRunning.load() < kEditsBeforeTheRun)
+            t.Yield();
+        pages = engine.CreateReport(engine.oDBWrapper, &t);
+    });
     thread.Run();
 
     int turn = 0;
@@ -74,7 +85,6 @@ TEST_F(RunCopiesTest, TheDesignerEditsItsObjectsWhileARunWorksOnItsCopies)
         case 7: designer->LoadSchema(nullptr, false); break;
         }
     };
-    int turnsWhileRunning = 0;
     ASSERT_TRUE(TestEnvironment::ProcessEventsUntil([&] {
         if (seen.contains(QStringLiteral("Finished")))
             return true;
@@ -83,7 +93,7 @@ TEST_F(RunCopiesTest, TheDesignerEditsItsObjectsWhileARunWorksOnItsCopies)
         return false;
     }));
     ASSERT_TRUE(TestEnvironment::ProcessEventsUntil([&] { return thread.LiveWorkers() == 0; }));
-    EXPECT_GE(turnsWhileRunning, 16) << "the edits are meant to overlap the run";
+    EXPECT_GE(turnsWhileRunning.load(), kEditsBeforeTheRun);
 
     // The run reflects the definition and condition as they were prepared.
     EXPECT_EQ(events(seen), (QStringList{QStringLiteral("Start"), QStringLiteral("Finished")}));

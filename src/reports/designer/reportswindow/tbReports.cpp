@@ -1,5 +1,6 @@
 #include "reports/designer/reportswindow/tbReports.h"
 
+#include "core/app/BuildSettings.h"
 #include "core/services/AnalyticsService.h"
 #include "core/engine/Engine.h"
 #include "core/app/tbDuzuzaririr.h"
@@ -90,9 +91,6 @@ namespace {
 
 qint64 g_lastReportWindowID = 0;
 bool g_openingDoc = false;
-
-// The report designer's help page (Help ▸ Report Designer Help).
-const char *const kReportDesignerHelpURL = "https://tbduzuzaririr.github.io/help/report-designer.html";
 
 Engine *engine()
 {
@@ -1899,7 +1897,7 @@ void tbReports::AddMenuHandlers()
     bind("FileSave", [this] { HandleSave(); });
     bind("FileSaveAs", [this] { HandleSaveAs(); });
     bind("FileSchemaZapper", [this] { HandleSchemaZapper(); });
-    bind("HelpReportDesignerHelp", [] { Opener(QString::fromLatin1(kReportDesignerHelpURL)); });
+    bind("HelpReportDesignerHelp", [] { Opener(BuildSettings::ReportDesignerHelpAddress()); });
     bind("ReportBands", [this] { HandleBands(); });
     bind("ReportConstants_Editor", [this] { HandleConstants(); });
     bind("ReportDesign", [this] { HandleDesign(); });

@@ -3,6 +3,7 @@
 // changes on disk.
 
 #include "core/EngineTestHelper.h"
+#include "core/app/BuildSettings.h"
 #include "platform/DialogRecorder.h"
 #include "platform/JSONItem.h"
 #include "platform/SQLiteDatabase.h"
@@ -270,11 +271,14 @@ TEST_F(ReportsMenuTest, EveryItemHasALetterOfItsOwn)
               QStringLiteral("Save As..."));
 }
 
+// The help page is on the product's own site, as every address the program
+// opens.
 TEST_F(ReportsMenuTest, HelpOpensTheDesignersHelpPage)
 {
     Choose("HelpReportDesignerHelp");
     ASSERT_EQ(opened.size(), 1);
     EXPECT_TRUE(opened.first().startsWith(QStringLiteral("https://")));
+    EXPECT_TRUE(opened.first().startsWith(BuildSettings::ProductWebSite())) << opened.first().toStdString();
 }
 
 TEST_F(ReportsMenuTest, StoredImagesOpensANewWindowEachTimeWhoseAddStoresAPicture)
