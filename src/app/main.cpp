@@ -150,7 +150,11 @@ int main(int argc, char **argv)
     QTimer::singleShot(0, [] { UnhandledExceptionRouter::Guard([] { BugReporter::CheckForCrashes(); }); });
     if (!files.isEmpty())
         QTimer::singleShot(0, [files] { OpenReportFiles(files); });
-    const int rc = application.exec();
+    // A session that ended during start-up (its box up at a login, then the
+    // logout) has had its quit already: no loop is entered to wait for another.
+    const std::optional<int> quitAlready = App().QuitBeforeTheLoop();
+    App().EventLoopEntered();
+    const int rc = quitAlready ? *quitAlready : application.exec();
     App().EventLoopEnded();
     // Whatever ended the loop and whatever the windows answered, no report
     // run goes on into the exit handlers, which free what it reads: every

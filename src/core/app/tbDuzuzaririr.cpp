@@ -158,6 +158,7 @@ bool tbDuzuzaririr::Quit(int exitCode)
         return false;
     }
     Close();
+    m_quitCode = exitCode;
     QCoreApplication::exit(exitCode);
     return true;
 }

@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QPointer>
 #include <memory>
+#include <optional>
 
 class QWidget;
 
@@ -67,6 +68,11 @@ public:
     static void KeepTypedAtAnExit();
     // The event loop has returned: an exit from now on is the quit's own.
     void EventLoopEnded() { m_loopEnded = true; }
+    // A quit that went through before the event loop began (the session
+    // ended while a start-up box was up): exit() only ends a running loop,
+    // so the start-up ends with this code instead of entering one.
+    std::optional<int> QuitBeforeTheLoop() const { return m_loopEntered ? std::nullopt : m_quitCode; }
+    void EventLoopEntered() { m_loopEntered = true; }
 
 private:
     static void KeepTypedNow();
@@ -79,6 +85,8 @@ private:
 
     bool m_quitting = false;
     bool m_loopEnded = false;
+    bool m_loopEntered = false;
+    std::optional<int> m_quitCode;
     QList<QPointer<QWidget>> m_closedAtQuit;
 };
 
