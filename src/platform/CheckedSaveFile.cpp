@@ -26,6 +26,7 @@ constexpr int kNameMax = 255;
 constexpr qint64 kBufferSize = 64 * 1024;
 
 std::atomic<bool> g_namedFilesOnly{false};
+std::atomic<bool> g_noLinks{false};
 
 QString errnoText(int error)
 {
@@ -62,6 +63,11 @@ CheckedSaveFile::~CheckedSaveFile()
 void CheckedSaveFile::SetNamedFilesOnly(bool value)
 {
     g_namedFilesOnly = value;
+}
+
+void CheckedSaveFile::SetNoLinks(bool value)
+{
+    g_noLinks = value;
 }
 
 bool CheckedSaveFile::IsSaveFileName(const QString &name)
@@ -348,17 +354,38 @@ bool CheckedSaveFile::RenameNoReplace(const QByteArray &from, const QByteArray &
 {
     // renameat2 where the file system knows it, else a hard link (which
     // fails on an existing name) and removal of the old name.
-    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
-        return true;
-    if (errno != EINVAL && errno != ENOSYS) {
+    if (!g_noLinks) {
+        if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+            return true;
+        if (errno != EINVAL && errno != ENOSYS) {
+            *error = errno;
+            return false;
+        }
+        if (::link(from.constData(), to.constData()) == 0) {
+            ::unlink(from.constData());
+            return true;
+        }
+        if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS) {
+            *error = errno;
+            return false;
+        }
+    }
+    // Neither (a Windows share, many FUSE file systems): the name is looked
+    // at and then taken, so only a file made there in that very moment could
+    // be replaced, where refusing would save nothing on such a disk at all.
+    struct stat there {};
+    if (::lstat(to.constData(), &there) == 0) {
+        *error = EEXIST;
+        return false;
+    }
+    if (errno != ENOENT) {
         *error = errno;
         return false;
     }
-    if (::link(from.constData(), to.constData()) != 0) {
+    if (::rename(from.constData(), to.constData()) != 0) {
         *error = errno;
         return false;
     }
-    ::unlink(from.constData());
     return true;
 }
 

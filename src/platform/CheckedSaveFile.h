@@ -63,6 +63,9 @@ public:
     // Stands for a file system without unnamed files: every new file is
     // named for the whole save. For tests.
     static void SetNamedFilesOnly(bool value);
+    // Stands for a file system with neither hard links nor a rename that
+    // refuses to replace (a Windows share, many FUSE ones). For tests.
+    static void SetNoLinks(bool value);
 
 protected:
     qint64 readData(char *, qint64) override { return -1; }

@@ -398,3 +398,37 @@ TEST(CheckedSaveFileTest, ANewOnlySaveReplacesNothing)
     }
     CheckedSaveFile::SetNamedFilesOnly(false);
 }
+
+// A file system with neither hard links nor a rename that refuses to
+// replace (a Windows share): a new-only save still lands on a free name, and
+// still takes the place of no file that appeared while it was written.
+TEST(CheckedSaveFileTest, ANewOnlySaveLandsWhereNoLinksCanBeMade)
+{
+    CheckedSaveFile::SetNamedFilesOnly(true);
+    CheckedSaveFile::SetNoLinks(true);
+    const QString folder = TestEnvironment::NewFolder(QStringLiteral("nolinks"));
+    const QString free = folder + QStringLiteral("/free.csv");
+    const QString late = folder + QStringLiteral("/late.csv");
+    bool freeSaved = false;
+    bool lateSaved = true;
+    {
+        CheckedSaveFile file(free);
+        file.SetNewOnly(true);
+        freeSaved = file.Open() && file.Write("mine") && file.Commit();
+    }
+    {
+        CheckedSaveFile file(late);
+        file.SetNewOnly(true);
+        const bool writing = file.Open() && file.Write("mine");
+        writeFile(late, "appeared meanwhile");
+        lateSaved = writing && file.Commit();
+    }
+    CheckedSaveFile::SetNoLinks(false);
+    CheckedSaveFile::SetNamedFilesOnly(false);
+    EXPECT_TRUE(freeSaved);
+    EXPECT_EQ(readAll(free), QByteArray("mine"));
+    EXPECT_FALSE(lateSaved);
+    EXPECT_EQ(readAll(late), QByteArray("appeared meanwhile"));
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System),
+              QStringList({QStringLiteral("free.csv"), QStringLiteral("late.csv")}));
+}

@@ -426,6 +426,9 @@ void DesignerCC::restoreReport(const HeldReport &held)
     m_Scroller->LoadObjectList();
     canvas->Invalidate(false);
     canvas->RaiseUndoChanged();
+    // The held items come back as selected as they were; the inspector,
+    // emptied for the report that did not open, shows them again.
+    canvas->RefreshPList();
     UpdateWindowTitle(held.name);
     emit PerformUpdateToolbar();
 }

@@ -631,6 +631,20 @@ TEST_F(ReportsWindowTest, AFileThatIsRefusedLeavesTheOpenReportWithItsTitleAndIt
     const QStringList items = shownItems();
     ASSERT_TRUE(items.contains(QStringLiteral("Header:Title"))) << items.join(QLatin1Char(' ')).toStdString();
     const int steps = window.ctlDesigner()->UndoCount();
+    // The title selected, its properties in the inspector, as the user left
+    // them before choosing Open.
+    auto *canvas = window.ctlDesigner()->GetDesigner();
+    DEZ_PropertyListCC *inspector = window.ctlDesigner()->PList();
+    for (const auto &band : window.ctlDesigner()->Bands())
+        for (const auto &item : band->Items())
+            if (item->UID() == QLatin1String("Title"))
+                canvas->SelectItem(item);
+    canvas->RefreshPList();
+    const auto inspected = [&] {
+        return TestEnvironment::ProcessEventsUntil(
+            [&] { return inspector->Items() && !inspector->Items()->empty(); }, 2000);
+    };
+    ASSERT_TRUE(inspected());
 
     struct Case {
         const char *name;
@@ -661,6 +675,9 @@ TEST_F(ReportsWindowTest, AFileThatIsRefusedLeavesTheOpenReportWithItsTitleAndIt
         EXPECT_EQ(shownItems(), items);
         EXPECT_EQ(window.ctlDesigner()->UndoCount(), steps);
         EXPECT_FALSE(window.ContentsChanged());
+        // The item still shown selected is still the one the inspector edits.
+        ASSERT_EQ(canvas->SelectedItems().size(), 1u);
+        EXPECT_TRUE(inspected());
     }
 
     // Still the report of its file: an edit, then Save, writes it there.
