@@ -264,6 +264,8 @@ private:
     bool BeginMigration();
     bool ProbeTimeDatabase();
     bool ConnectAndMigrate();
+    // The log line and, at a start, the log window and a box.
+    void TellUnusableTimeDatabase(const QString &message);
     // Creates the file of a new time database, for the user alone, and its
     // tables; false, with SQLite's words for why, when a step failed (the
     // connection stays open once the file was made).
@@ -315,6 +317,8 @@ private:
     bool m_activityRowsBehind = false;
     bool m_timeDatabaseLocked = false;
     QString m_timeDatabaseMovedWhy;
+    // The file at time.db's place is opened while the program runs.
+    bool m_reopeningTimeDatabase = false;
     bool m_migrationOpen = false;
     int m_lockWaitMs = 5000;
     int m_lockRetryMs = 5000;

@@ -12,6 +12,7 @@
 #include "platform/RuntimeException.h"
 #include "platform/SQLiteDatabase.h"
 #include "platform/SQLitePreparedStatement.h"
+#include "platform/ScopeGuard.h"
 #include "platform/Text.h"
 
 #include <QFile>
@@ -126,6 +127,21 @@ bool Engine::TimeDatabaseBusy() const
     return TimeDB && (TimeDB->ErrorCode() == 5 || TimeDB->ErrorCode() == 6);
 }
 
+void Engine::TellUnusableTimeDatabase(const QString &message)
+{
+    // A file put in place of time.db while the program ran is told by the
+    // write it refuses (KeepTimeDatabaseInPlace), in one box that says what
+    // became of the edit: this one would come first, with the log window's
+    // call for a bug report, for the same file.
+    if (m_reopeningTimeDatabase) {
+        Log(kApp, message, false);
+        return;
+    }
+    tbLog::Instance().ShowAndScrollToBottom();
+    Log(kApp, message, false);
+    CoreDialogs::Alert(message);
+}
+
 // False when the file could not be opened or probed; the reason is then in
 // the database's error state, and a busy file has been neither reported
 // nor marked unusable.
@@ -135,9 +151,7 @@ bool Engine::ConnectAndMigrate()
         if (TimeDatabaseBusy())
             return false;
         const QString message = QStringLiteral("Could not open time.db: ") + TimeDB->ErrorMessage();
-        tbLog::Instance().ShowAndScrollToBottom();
-        Log(kApp, message, false);
-        CoreDialogs::Alert(message);
+        TellUnusableTimeDatabase(message);
         m_timeDatabaseUsable = false;
         return false;
     }
@@ -220,7 +234,11 @@ bool Engine::KeepTimeDatabaseInPlace()
     TimeDB->Close();
     // The table list kept for this connection was the other file's.
     SQLiteHelpers::ResetTableCache();
-    if (ConnectAndMigrate()) {
+    const bool opened = [this] {
+        const FlagGuard reopening(m_reopeningTimeDatabase);
+        return ConnectAndMigrate();
+    }();
+    if (opened) {
         TimeDB->SQLExecute(QStringLiteral("PRAGMA foreign_keys=off;"));
         TimeDB->SQLExecute(QStringLiteral("DROP TABLE IF EXISTS jobs"));
         return true;
@@ -245,9 +263,7 @@ bool Engine::ProbeTimeDatabase()
             + TimeDB->ErrorMessage() + QStringLiteral("). It has been left as it is, and time entries cannot be saved until it is replaced.");
         m_timeDatabaseUsable = false;
         TimeDB->Close();
-        tbLog::Instance().ShowAndScrollToBottom();
-        Log(kApp, message, false);
-        CoreDialogs::Alert(message);
+        TellUnusableTimeDatabase(message);
         return false;
     }
     bool any = false;

@@ -447,6 +447,44 @@ TEST_F(TimeEntriesTest, AnEntryWrittenAfterTheTimeDatabaseWentGoesToTheFileAtIts
     }
 }
 
+// A file that is no database put in place of time.db while the program ran
+// (a wrong file restored): the entry is refused and told in one box that
+// names the file and what became of the edit, without the log window; the
+// start's own box for a file it cannot use does not come first for it.
+TEST_F(TimeEntriesTest, AnEntryRefusedByAFileThatIsNoDatabasePutInPlaceIsToldInOneBox)
+{
+    const QString file = engine().DataFolder() + QStringLiteral("/time.db");
+    const QByteArray text = "this is not a database, it is a shopping list\n";
+    if (tbLog *log = tbLog::Existing()) {
+        log->close();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    {
+        QFile other(file + QStringLiteral(".other"));
+        ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+        other.write(text);
+    }
+    ASSERT_TRUE(QFile::remove(file));
+    ASSERT_TRUE(QFile::rename(file + QStringLiteral(".other"), file));
+    const qsizetype shownBefore = dialogs.Shown().size();
+    EXPECT_FALSE(store().SetEntry(QStringLiteral("2026-03-09 10:00:00"), 1, QStringLiteral("x"), 1));
+    Commit();
+    ASSERT_EQ(dialogs.Shown().size(), shownBefore + 1)
+        << dialogs.Shown().join(QLatin1Char('\n')).toStdString();
+    const QString shown = dialogs.Shown().last();
+    EXPECT_TRUE(
+        shown.startsWith(QStringLiteral("The entry could not be saved: time.db was taken away from ") + file))
+        << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("cannot be used"))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("Your edit is kept"))) << shown.toStdString();
+    EXPECT_TRUE(tbLog::Existing() == nullptr || !tbLog::Existing()->isVisible());
+    EXPECT_FALSE(engine().TimeDatabaseUsable());
+    EXPECT_FALSE(Messages(engine()).filter(QStringLiteral("Could not open time.db: ")).isEmpty());
+    QFile left(file);
+    ASSERT_TRUE(left.open(QIODevice::ReadOnly));
+    EXPECT_EQ(left.readAll(), text);
+}
+
 // Where time.db cannot be made again (a file stands where the data folder
 // was), the entry is refused and the user is told why, in a box of its own;
 // the file that went is not written. Reads go on from it meanwhile, and once
