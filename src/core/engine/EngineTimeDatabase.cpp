@@ -2,12 +2,14 @@
 #include "core/engine/Engine.h"
 
 #include "core/app/BuildSettings.h"
+#include "core/app/tbDuzuzaririr.h"
 #include "core/data/HeldEditsJournal.h"
 #include "core/data/modDuzuzaririr.h"
 #include "core/helpers/SQLiteHelpers.h"
 #include "core/windows/CoreDialogs.h"
 #include "core/windows/tbLog.h"
 #include "platform/Clock.h"
+#include "platform/MainThread.h"
 #include "platform/RecordSet.h"
 #include "platform/RuntimeException.h"
 #include "platform/SQLiteDatabase.h"
@@ -56,6 +58,15 @@ void Engine::OpenTimeDatabase()
     TimeDB = std::make_shared<SQLiteDatabase>();
     TimeDB->SetDatabaseFile(path);
     TimeDB->SetBusyTimeout(m_lockWaitMs);
+    // An edit that waits for another program's lock is in no file until the
+    // lock lets go: it goes on disk with the held ones first, so that a kill
+    // or a logout meanwhile loses nothing. The windows that hold the edits
+    // are asked on the main thread only.
+    TimeDB->SetWaitStarted([] {
+        Engine *engine = App().Engine.get();
+        if (engine && engine->HeldEdits && MainThread::IsMainThread())
+            engine->HeldEdits->Refresh();
+    });
 
     QString why;
     if (!QFileInfo::exists(path) && !CreateTimeDatabaseFile(*TimeDB, &why) && !TimeDB->IsConnected()) {

@@ -4,6 +4,7 @@
 #include "browser/entries/tbEntryBrowserRow.h"
 #include "core/AfterQuit.h"
 #include "core/DatabaseLockedElsewhere.h"
+#include "core/LockHeldUntilFileHolds.h"
 #include "core/SqliteFileReader.h"
 #include "core/app/tbDuzuzaririr.h"
 #include "core/services/CoreServices.h"
@@ -632,6 +633,28 @@ TEST_F(BrowserEntryTest, AnEntryStillRefusedWhenTheWindowWouldGoIsLostOnlyWhenTh
         EXPECT_EQ(StoredEntry(key), QStringLiteral("0|Planning|0"));
         EXPECT_EQ(dialogs.Count(), asked + (c.quit ? 1 : 0));
     }
+}
+
+// While SQLite waits for another program's lock, the entry is in no file
+// yet: it is in the journal of held edits before the wait, so a kill or a
+// logout meanwhile loses nothing. Once the lock goes, the step writes it.
+TEST_F(BrowserEntryTest, AnEntryWaitingForAnotherProgramsLockIsOnDiskWhileItWaits)
+{
+    WriteDay(2024, 3, 5, 9, 30, 2, 20);
+    DialogRecorder dialogs;
+    tbBrowser &b = Open();
+    App().Engine->TimeDB->SetBusyTimeout(20000);
+    {
+        LockHeldUntilFileHolds lock(
+            App().Engine->TimeDB->DatabaseFile(), App().Engine->HeldEdits->Path(), "Planning while waiting");
+        b.txtEntry->setText(QStringLiteral("Planning while waiting"));
+        b.GoNext();
+        lock.Join();
+        EXPECT_TRUE(lock.Seen().contains("\"key\": \"2024-03-05 09:30:00\"")) << lock.Seen().toStdString();
+    }
+    EXPECT_EQ(StoredEntry(QStringLiteral("2024-03-05 09:30:00")), QStringLiteral("0|Planning while waiting|0"));
+    EXPECT_EQ(dialogs.Count(), 0);
+    EXPECT_FALSE(QFile::exists(App().Engine->HeldEdits->Path()));
 }
 
 // A file in place of time.db that is not a database: only a later start of
