@@ -211,8 +211,21 @@ bool TimeEntries::Usable(const QString &what)
     if (!engine || engine->TimeDB != m_db || engine->TimeDatabaseUsable())
         return true;
     NoteRefusal(0, QString());
-    engine->Log(QStringLiteral("APP"), QStringLiteral("Error: the time database is not usable; ") + what,
-        s_refusalBoxShown);
+    const QString line = QStringLiteral("Error: the time database is not usable; ") + what;
+    if (!engine->UnusableTimeDatabaseMetWhileRunning()) {
+        engine->Log(QStringLiteral("APP"), line, s_refusalBoxShown);
+        return false;
+    }
+    // Put in place from outside while the program ran, and looked at again
+    // at every write: told as the first refusal of it was, in one box
+    // without the log window.
+    s_lastRefusal.WhenSaved = QStringLiteral("once a usable time database is in place");
+    if (engine->HeldEdits)
+        engine->HeldEdits->Refresh();
+    engine->Log(QStringLiteral("APP"), line, false);
+    if (s_refusalBoxShown)
+        CoreDialogs::Alert(QStringLiteral("The entry could not be saved: ") + s_lastRefusal.Why
+            + QStringLiteral(".\n\n") + KeptText());
     return false;
 }
 

@@ -210,7 +210,13 @@ void Engine::RetryLockedTimeDatabase()
 bool Engine::KeepTimeDatabaseInPlace()
 {
     m_timeDatabaseMovedWhy.clear();
-    if (!TimeDB || !TimeDB->IsConnected() || !TimeDB->FileMoved())
+    if (!TimeDB)
+        return true;
+    // The file refused may have been replaced since (a backup copied back,
+    // the good file moved back): it is looked at as at a start.
+    const bool lookAgain
+        = m_unusableMetWhileRunning && !m_timeDatabaseUsable && !m_timeDatabaseLocked && !TimeDB->IsConnected();
+    if (!lookAgain && (!TimeDB->IsConnected() || !TimeDB->FileMoved()))
         return true;
     const QString path = TimeDB->DatabaseFile();
     const auto refuse = [&](const QString &why) {
@@ -238,7 +244,7 @@ bool Engine::KeepTimeDatabaseInPlace()
             return refuse(QStringLiteral("a new time.db cannot be made there: ") + why);
         Log(kApp, QStringLiteral("time.db was taken away from ") + path
                 + QStringLiteral(" while the program ran: a new one has been made there"), false);
-    } else {
+    } else if (!lookAgain) {
         Log(kApp, QStringLiteral("time.db at ") + path
                 + QStringLiteral(" is no longer the file the program had open: it is opened instead"), false);
     }
@@ -250,6 +256,9 @@ bool Engine::KeepTimeDatabaseInPlace()
         return ConnectAndMigrate();
     }();
     if (opened) {
+        if (std::exchange(m_unusableMetWhileRunning, false))
+            Log(kApp, QStringLiteral("time.db at ") + path + QStringLiteral(" is a usable time database again: it is opened"),
+                false);
         TimeDB->SQLExecute(QStringLiteral("PRAGMA foreign_keys=off;"));
         TimeDB->SQLExecute(QStringLiteral("DROP TABLE IF EXISTS jobs"));
         return true;
@@ -258,7 +267,10 @@ bool Engine::KeepTimeDatabaseInPlace()
         RetryWhileLocked();
         return refuse(QStringLiteral("the time.db there is busy, locked by another program"));
     }
-    // Told as at a start; it is not written into for the run.
+    // Nothing is written into it; the next write looks again.
+    m_unusableMetWhileRunning = true;
+    if (lookAgain)
+        return true;
     return refuse(QStringLiteral("the file there cannot be used: ") + TimeDB->ErrorMessage());
 }
 
@@ -301,9 +313,7 @@ bool Engine::ProbeTimeDatabase()
             "and time entries cannot be saved until it is replaced.");
         m_timeDatabaseUsable = false;
         TimeDB->Close();
-        tbLog::Instance().ShowAndScrollToBottom();
-        Log(kApp, message, false);
-        CoreDialogs::Alert(message);
+        TellUnusableTimeDatabase(message);
         return false;
     }
     return true;
