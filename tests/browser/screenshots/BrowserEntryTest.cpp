@@ -497,6 +497,10 @@ TEST_F(BrowserEntryTest, NoOtherSaveComesBetweenTheCheckOfAHeldEditAndItsWrite)
 // of its own on an X server of its own, which that case then ends.
 TEST_F(BrowserEntryTest, DISABLED_TypingWhenTheXServerGoes)
 {
+    // Into the folder that case reads once this process, and its own
+    // scratch home with it, has gone.
+    EngineTestHelper::Stop();
+    EngineTestHelper::Start(qEnvironmentVariable("TB_TYPING_DATA_FOLDER"));
     WriteDay(2024, 3, 5, 9, 30, 3, 20);
     tbBrowser &b = Open();
     b.show();
@@ -538,6 +542,7 @@ TEST(BrowserLostDisplayTest, WhatIsTypedWhenTheXServerEndsIsKept)
     environment.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(server->Display()));
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     environment.insert(QStringLiteral("TMPDIR"), TestEnvironment::NewFolder(QStringLiteral("typing")));
+    environment.insert(QStringLiteral("TB_TYPING_DATA_FOLDER"), TestEnvironment::NewFolder(QStringLiteral("data")));
     // Cut off on purpose, with everything still in use.
     environment.insert(QStringLiteral("ASAN_OPTIONS"),
         environment.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":detect_leaks=0"));
