@@ -576,6 +576,43 @@ TEST_F(TimeEntriesTest, AnEntryRefusedByAFileThatIsNoTimeDatabaseGoesIntoAUsable
     }
 }
 
+// The week view reads again whenever it comes to the front: while a file
+// put in place of time.db is no time database, the read is told once, in a
+// box without the log window (nothing has gone wrong in the program), and
+// the good file put back is read from at once.
+TEST_F(TimeEntriesTest, AWeekReadOfAFileThatIsNoTimeDatabasePutInPlaceIsToldOnceAndAGoodOnePutBackIsRead)
+{
+    const QString file = engine().DataFolder() + QStringLiteral("/time.db");
+    const QString good = file + QStringLiteral(".good");
+    const Date monday = *Date::FromSQLText(QStringLiteral("2026-03-09 00:00:00"));
+    ASSERT_TRUE(store().SetEntry(QStringLiteral("2026-03-09 09:00:00"), 1, QStringLiteral("Before"), 1));
+    Commit();
+    if (tbLog *log = tbLog::Existing()) {
+        log->close();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    ASSERT_TRUE(QFile::rename(file, good));
+    {
+        QFile other(file);
+        ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+        other.write("this is not a database, it is a shopping list\n");
+    }
+    EXPECT_FALSE(store().SetEntry(QStringLiteral("2026-03-09 10:00:00"), 1, QStringLiteral("Refused"), 1));
+    Commit();
+    const qsizetype shownBefore = dialogs.Shown().size();
+    EXPECT_FALSE(store().GetAllEntries(monday.TotalSecondsInteger()));
+    EXPECT_FALSE(store().GetEntries(monday.TotalSecondsInteger()));
+    ASSERT_EQ(dialogs.Shown().size(), shownBefore + 1) << dialogs.Shown().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(dialogs.Shown().last().startsWith(QStringLiteral("The entries of the week could not be read: ")))
+        << dialogs.Shown().last().toStdString();
+    EXPECT_TRUE(tbLog::Existing() == nullptr || !tbLog::Existing()->isVisible());
+
+    ASSERT_TRUE(QFile::remove(file));
+    ASSERT_TRUE(QFile::rename(good, file));
+    EXPECT_EQ(Week(monday), QStringList { QStringLiteral("2026-03-09 09:00:00") });
+    EXPECT_EQ(dialogs.Shown().size(), shownBefore + 1);
+}
+
 // Where time.db cannot be made again (a file stands where the data folder
 // was), the entry is refused and the user is told why, in a box of its own;
 // the file that went is not written. Reads go on from it meanwhile, and once
