@@ -826,6 +826,11 @@ TEST_F(ReportsOutputTest, ARunThatFailedLeavesPrintAndExportDisabled)
     EXPECT_EQ(recorder.Records().first().message, QStringLiteral("Report Error"));
     const auto shown = window->ctlPreview()->ctlViewer()->Document();
     ASSERT_TRUE(!shown || shown->PageCount() == 0);
+    // No page to show, and the pane says so: not a page strip reading "1/0".
+    const PreviewCC *preview = window->ctlPreview();
+    EXPECT_TRUE(preview->lblNoDocument()->isVisibleTo(preview));
+    EXPECT_FALSE(preview->lblMaxPages()->isVisibleTo(preview))
+        << preview->txtPageNumber()->text().toStdString() << preview->lblMaxPages()->text().toStdString();
     window->Event_EnableMenuItems();
     for (const char *item :
         { "FilePrint", "FileExport", "ExportPDF", "ExportCSV", "ExportHTML", "ExportPDFinEMail" })
