@@ -305,6 +305,8 @@ TEST_F(ReportsOutputTest, AnHTMLExportThatCannotBeWrittenKeepsTheOldPagesAndSays
     ASSERT_EQ(recorder.Count(), 2);
     EXPECT_EQ(recorder.Records()[1].kind, QStringLiteral("MessageDialog"));
     EXPECT_EQ(recorder.Records()[1].message, QStringLiteral("Error"));
+    // An error, with the error icon, as the other exports' failures are told.
+    EXPECT_EQ(recorder.Records()[1].icon, int(MessageDialog::IconType::Stop));
     EXPECT_TRUE(recorder.Records()[1].explanation.startsWith(
         QStringLiteral("The file ") + QDir(folder).filePath("page_1.html") + " could not be written: "))
         << recorder.Records()[1].explanation.toStdString();
