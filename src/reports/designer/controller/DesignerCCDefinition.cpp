@@ -488,6 +488,8 @@ bool DesignerCC::OpenReport(const QFileInfo &file)
         keepReport(*m_heldForOpen);
         return false;
     }
+    if (opened)
+        m_fileStamp = ReportFileStamp::Of(bytes);
     emit PerformUpdateToolbar();
     return opened;
 }
@@ -564,7 +566,28 @@ bool DesignerCC::WriteDefinition(const QString &path, const JSONItemRef &definit
 {
     // Checked to the disk: a full disk keeps the old report instead of
     // putting an empty file in its place.
-    return CheckedSaveFile::WriteWhole(path, definition->ToString(!compact).toUtf8(), &m_writeError);
+    const QByteArray bytes = definition->ToString(!compact).toUtf8();
+    if (!CheckedSaveFile::WriteWhole(path, bytes, &m_writeError))
+        return false;
+    m_fileStamp = ReportFileStamp::Of(bytes);
+    return true;
+}
+
+bool DesignerCC::mayReplaceReportFile(const QString &path)
+{
+    // Another Reports window on the same file, or another program, may have
+    // saved it since: the last save would silently throw that work away.
+    if (!m_fileStamp.IsRecorded() || m_fileStamp.StillMatches(path))
+        return true;
+    const int answer = modGlobals::Alert(modGlobals::Caution,
+        QStringLiteral("\"%1\" has been changed since this window opened or saved it.")
+            .arg(QFileInfo(path).fileName()),
+        QStringLiteral(
+            "Another Reports window or another program has saved it. Overwriting it replaces that "
+            "version with this window's report. Cancel keeps the file as it is; Save As saves this "
+            "report under another name."),
+        QStringLiteral("Overwrite"), mStrings::Cancel(), QString(), window());
+    return answer == 1;
 }
 
 void DesignerCC::SaveReport()
@@ -579,6 +602,8 @@ void DesignerCC::SaveReport()
         if (path.isEmpty()) {
             const QString suggestion = oDBWrapper ? oDBWrapper->DatabaseName() : QStringLiteral("MyReport");
             path = AskSaveFileName ? AskSaveFileName(suggestion) : QString();
+        } else if (!mayReplaceReportFile(path)) {
+            return;
         }
     }
     if (path.isEmpty())
@@ -602,6 +627,12 @@ void DesignerCC::SaveReportAs()
     if (path.isEmpty())
         return;
     auto *canvas = GetDesigner();
+    // The dialog's question about replacing a file does not know that this
+    // one is the report's own, saved meanwhile by someone else.
+    const QString ownFile = SaveInfo::Resolve(canvas->ReportPath);
+    if (!ownFile.isEmpty() && QFileInfo(path).canonicalFilePath() == QFileInfo(ownFile).canonicalFilePath()
+        && !mayReplaceReportFile(path))
+        return;
     const QString oldPath = canvas->ReportPath;
     const QString oldName = canvas->ReportName;
     canvas->ReportPath = SaveInfo::Of(path);

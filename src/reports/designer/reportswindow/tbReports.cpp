@@ -1543,7 +1543,7 @@ bool tbReports::WriteHTMLPages(QMR_Zadaru::Document &document, const QString &fo
     } catch (const std::exception &e) {
         failure = QString::fromUtf8(e.what());
     }
-    modGlobals::MessageBox(mStrings::Error(), failure, this);
+    modGlobals::ErrorBox(mStrings::Error(), failure, this);
     return false;
 }
 
