@@ -63,6 +63,32 @@ protected:
         return keys;
     }
 
+    // time.db, holding one entry ("Before" at 09:00), moved aside to good,
+    // and a file that is no time database put in its place while the
+    // program runs: a text, or an SQLite database of another kind. The log
+    // window is closed first.
+    void PutWrongFileInPlace(const QString &good, bool foreignDatabase = false)
+    {
+        const QString file = engine().DataFolder() + QStringLiteral("/time.db");
+        ASSERT_TRUE(store().SetEntry(QStringLiteral("2026-03-09 09:00:00"), 1, QStringLiteral("Before"), 1));
+        Commit();
+        if (tbLog *log = tbLog::Existing()) {
+            log->close();
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        ASSERT_TRUE(QFile::rename(file, good));
+        if (foreignDatabase) {
+            SQLiteDatabase other;
+            other.SetDatabaseFile(file);
+            ASSERT_TRUE(other.CreateDatabaseFile());
+            ASSERT_TRUE(other.SQLExecute(QStringLiteral("CREATE TABLE recipes (name TEXT)")));
+            return;
+        }
+        QFile other(file);
+        ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+        other.write("this is not a database, it is a shopping list\n");
+    }
+
     FakeClock clock{QDateTime(QDate(2026, 3, 9), QTime(10, 0, 0))};
     CoreDialogAnswers dialogs;
     QString db;
@@ -513,23 +539,7 @@ TEST_F(TimeEntriesTest, AnEntryRefusedByAFileThatIsNoTimeDatabaseGoesIntoAUsable
         Engine &e = EngineTestHelper::Start();
         const QString file = e.DataFolder() + QStringLiteral("/time.db");
         const QString good = file + QStringLiteral(".good");
-        ASSERT_TRUE(store().SetEntry(QStringLiteral("2026-03-09 09:00:00"), 1, QStringLiteral("Before"), 1));
-        Commit();
-        if (tbLog *log = tbLog::Existing()) {
-            log->close();
-            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        }
-        ASSERT_TRUE(QFile::rename(file, good));
-        if (c.foreignDatabase) {
-            SQLiteDatabase other;
-            other.SetDatabaseFile(file);
-            ASSERT_TRUE(other.CreateDatabaseFile());
-            ASSERT_TRUE(other.SQLExecute(QStringLiteral("CREATE TABLE recipes (name TEXT)")));
-        } else {
-            QFile other(file);
-            ASSERT_TRUE(other.open(QIODevice::WriteOnly));
-            other.write("this is not a database, it is a shopping list\n");
-        }
+        ASSERT_NO_FATAL_FAILURE(PutWrongFileInPlace(good, c.foreignDatabase));
         const auto bytesOf = [](const QString &path) {
             QFile in(path);
             return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
@@ -585,18 +595,7 @@ TEST_F(TimeEntriesTest, AWeekReadOfAFileThatIsNoTimeDatabasePutInPlaceIsToldOnce
     const QString file = engine().DataFolder() + QStringLiteral("/time.db");
     const QString good = file + QStringLiteral(".good");
     const Date monday = *Date::FromSQLText(QStringLiteral("2026-03-09 00:00:00"));
-    ASSERT_TRUE(store().SetEntry(QStringLiteral("2026-03-09 09:00:00"), 1, QStringLiteral("Before"), 1));
-    Commit();
-    if (tbLog *log = tbLog::Existing()) {
-        log->close();
-        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-    ASSERT_TRUE(QFile::rename(file, good));
-    {
-        QFile other(file);
-        ASSERT_TRUE(other.open(QIODevice::WriteOnly));
-        other.write("this is not a database, it is a shopping list\n");
-    }
+    ASSERT_NO_FATAL_FAILURE(PutWrongFileInPlace(good));
     EXPECT_FALSE(store().SetEntry(QStringLiteral("2026-03-09 10:00:00"), 1, QStringLiteral("Refused"), 1));
     Commit();
     const qsizetype shownBefore = dialogs.Shown().size();
