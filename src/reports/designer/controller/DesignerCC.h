@@ -3,8 +3,9 @@
 #include "platform/Dictionary.h"
 #include "platform/JSONItem.h"
 #include "reports/data/DID_UdadezodEro/DBWrapper.h"
-#include "reports/designer/controller/PrinterSetup.h"
 #include "reports/definition/bands/PrintBand.h"
+#include "reports/designer/controller/PrinterSetup.h"
+#include "reports/designer/controller/ReportFileStamp.h"
 
 #include <QFileInfo>
 #include <QRect>
@@ -219,6 +220,11 @@ private:
     bool WriteDefinition(const QString &path, const JSONItemRef &definition, bool compact);
     void reportWriteFailure(const QString &path);
     QString m_writeError;  // why the last WriteDefinition failed
+    // The report's file as this designer last read or wrote it.
+    ReportFileStamp m_fileStamp;
+    // True when `path` may be written: it holds what this designer last read
+    // or wrote there, or the user chose to overwrite what someone else saved.
+    bool mayReplaceReportFile(const QString &path);
     // Building a definition needs the connection: a clear error without it.
     void requireConnectionForBuild() const;
 

@@ -456,6 +456,13 @@ bool DesignerCC::OpenReport(const QFileInfo &file)
     }
     const QByteArray bytes = input.readAll();
     input.close();
+    const std::optional<QString> text = DefinitionReader::FileText(bytes);
+    if (!text) {
+        modGlobals::ErrorBox(QStringLiteral("Invalid File"),
+            QStringLiteral("The report file is not UTF-8 text; opened, its other characters would be lost: ")
+                + QDir::toNativeSeparators(file.absoluteFilePath()));
+        return false;
+    }
     m_keptPrevious = false;
     m_heldForOpen = std::make_shared<HeldReport>(holdReport());
     const ScopeGuard forget([this] { m_heldForOpen.reset(); });
@@ -475,12 +482,14 @@ bool DesignerCC::OpenReport(const QFileInfo &file)
             progress.emplace(window(), file.fileName());
         m_loadProgress = progress ? &*progress : nullptr;
         const ScopeGuard done([this] { m_loadProgress = nullptr; });
-        opened = OpenReportText(QString::fromUtf8(bytes));
+        opened = OpenReportText(*text);
     } catch (const ReportLoadProgress::Cancelled &) {
         // Stopped by the user: the report they had stays, as it was.
         keepReport(*m_heldForOpen);
         return false;
     }
+    if (opened)
+        m_fileStamp = ReportFileStamp::Of(bytes);
     emit PerformUpdateToolbar();
     return opened;
 }
@@ -557,7 +566,28 @@ bool DesignerCC::WriteDefinition(const QString &path, const JSONItemRef &definit
 {
     // Checked to the disk: a full disk keeps the old report instead of
     // putting an empty file in its place.
-    return CheckedSaveFile::WriteWhole(path, definition->ToString(!compact).toUtf8(), &m_writeError);
+    const QByteArray bytes = definition->ToString(!compact).toUtf8();
+    if (!CheckedSaveFile::WriteWhole(path, bytes, &m_writeError))
+        return false;
+    m_fileStamp = ReportFileStamp::Of(bytes);
+    return true;
+}
+
+bool DesignerCC::mayReplaceReportFile(const QString &path)
+{
+    // Another Reports window on the same file, or another program, may have
+    // saved it since: the last save would silently throw that work away.
+    if (!m_fileStamp.IsRecorded() || m_fileStamp.StillMatches(path))
+        return true;
+    const int answer = modGlobals::Alert(modGlobals::Caution,
+        QStringLiteral("\"%1\" has been changed since this window opened or saved it.")
+            .arg(QFileInfo(path).fileName()),
+        QStringLiteral(
+            "Another Reports window or another program has saved it. Overwriting it replaces that "
+            "version with this window's report. Cancel keeps the file as it is; Save As saves this "
+            "report under another name."),
+        QStringLiteral("Overwrite"), mStrings::Cancel(), QString(), window());
+    return answer == 1;
 }
 
 void DesignerCC::SaveReport()
@@ -572,6 +602,8 @@ void DesignerCC::SaveReport()
         if (path.isEmpty()) {
             const QString suggestion = oDBWrapper ? oDBWrapper->DatabaseName() : QStringLiteral("MyReport");
             path = AskSaveFileName ? AskSaveFileName(suggestion) : QString();
+        } else if (!mayReplaceReportFile(path)) {
+            return;
         }
     }
     if (path.isEmpty())
@@ -595,6 +627,12 @@ void DesignerCC::SaveReportAs()
     if (path.isEmpty())
         return;
     auto *canvas = GetDesigner();
+    // The dialog's question about replacing a file does not know that this
+    // one is the report's own, saved meanwhile by someone else.
+    const QString ownFile = SaveInfo::Resolve(canvas->ReportPath);
+    if (!ownFile.isEmpty() && QFileInfo(path).canonicalFilePath() == QFileInfo(ownFile).canonicalFilePath()
+        && !mayReplaceReportFile(path))
+        return;
     const QString oldPath = canvas->ReportPath;
     const QString oldName = canvas->ReportName;
     canvas->ReportPath = SaveInfo::Of(path);

@@ -650,7 +650,9 @@ void PreviewCC::rptThreadNoDatabase_HandleEvent(const QString &name)
 void PreviewCC::DisplayPage(bool focus)
 {
     const auto document = m_ctlViewer->Document();
-    if (!document) {
+    // A run that failed still hands over its document, with no page in it:
+    // the strip would read "1/0", a page that is not there.
+    if (!document || document->PageCount() == 0) {
         m_cvsPageControls->hide();
         m_lblNoDocument->show();
         return;

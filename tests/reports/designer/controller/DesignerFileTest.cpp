@@ -3,6 +3,7 @@
 
 #include "reports/definition/PrintStyle.h"
 #include "reports/definition/items/PrintLine.h"
+#include "reports/definition/items/PrintText.h"
 #include "reports/designer/controller/SaveInfo.h"
 #include "reports/designer/inspector/DEZ_PropertyListCC.h"
 #include "reports/designer/inspector/InspectorCanvas.h"
@@ -216,6 +217,46 @@ TEST_F(DesignerFileTest, OpeningsThatFailLeaveANewReportWithoutAFile)
         ASSERT_EQ(recorder.Count(), 1) << path.toStdString();
         EXPECT_EQ(recorder.Last().message, QStringLiteral("Invalid File"));
         EXPECT_EQ(recorder.Last().explanation, QStringLiteral("The report file could not be read: ") + path);
+    }
+}
+
+// A report written in another encoding (here ISO Latin-1) once opened with
+// its accented letters turned into replacement marks, which the next save
+// wrote for good. It is refused instead, and the report that was open stays;
+// the same report as UTF-8, with a byte-order mark or without, opens whole.
+TEST_F(DesignerFileTest, AFileThatIsNotUTF8IsRefusedAndItsUTF8FormOpensWhole)
+{
+    ASSERT_TRUE(designer->OpenReportText(GroupedDefinition(dbPath)));
+    QFile fixture(TestEnvironment::SourceFolder()
+        + QStringLiteral("/reports/designer/controller/fixtures/latin1.zadaru_report"));
+    ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
+    const QByteArray latin1 = fixture.readAll();
+    const QByteArray utf8 = QString::fromLatin1(latin1).toUtf8();
+    ASSERT_NE(utf8, latin1);
+
+    const QString path = folder + QStringLiteral("/Greeting.zadaru_report");
+    ASSERT_TRUE(WriteFile(path, latin1));
+    {
+        DialogRecorder recorder;
+        EXPECT_FALSE(designer->OpenReport(QFileInfo(path)));
+        ASSERT_EQ(recorder.Count(), 1);
+        EXPECT_EQ(recorder.Last().message, QStringLiteral("Invalid File"));
+        EXPECT_EQ(recorder.Last().explanation,
+            QStringLiteral("The report file is not UTF-8 text; opened, its other characters would be lost: ")
+                + path);
+    }
+    EXPECT_EQ(BandTypes(), QStringList({ "ReportHeader", "Header", "Break", "Body", "ReportFooter" }));
+
+    for (const QByteArray &text : { utf8, QByteArray("\xEF\xBB\xBF") + utf8 }) {
+        ASSERT_TRUE(WriteFile(path, text));
+        DialogRecorder recorder;
+        ASSERT_TRUE(designer->OpenReport(QFileInfo(path)));
+        EXPECT_EQ(recorder.Count(), 0);
+        ASSERT_EQ(Band("Body")->Items().size(), 1u);
+        const auto greeting
+            = std::dynamic_pointer_cast<DEZ_PrintKit::PrintText>(Band("Body")->Items().front());
+        ASSERT_TRUE(greeting);
+        EXPECT_EQ(greeting->Data, QStringLiteral("Grüße aus Köln"));
     }
 }
 
@@ -649,4 +690,112 @@ TEST_F(DesignerFileTest, AValueStillBeingTypedInTheInspectorIsSaved)
         EXPECT_FALSE(inspector.TextEntry()->isVisible());
         EXPECT_EQ(designer->UndoCount(), 0) << "the edit went into the file, not after it";
     }
+}
+
+// Two Reports windows on one report file, or another program writing it: a
+// save never replaces what was saved there meanwhile without asking, and
+// only what differs counts.
+TEST_F(DesignerFileTest, ASaveOverWhatWasSavedThereMeanwhileAsksFirst)
+{
+    ASSERT_TRUE(designer->OpenReportText(GroupedDefinition(dbPath)));
+    const QByteArray others = "another program's version of the report";
+    enum Other { Untouched, SameBytesAgain, OtherBytes };
+    enum Answer { Overwrite = 0, Cancel = 2 };
+    const struct {
+        const char *name;
+        Other other;
+        bool saveAs; // onto the report's own file
+        Answer answer;
+        bool asked;
+    } cases[] = {
+        { "untouched", Untouched, false, Cancel, false },
+        { "rewritten with the same bytes", SameBytesAgain, false, Cancel, false },
+        { "saved by another, cancelled", OtherBytes, false, Cancel, true },
+        { "saved by another, overwritten", OtherBytes, false, Overwrite, true },
+        { "saved by another, Save As onto it cancelled", OtherBytes, true, Cancel, true },
+        { "saved by another, Save As onto it overwritten", OtherBytes, true, Overwrite, true },
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = folder + QStringLiteral("/Shared%1.zadaru_report").arg(++n);
+        AnswerSaveWith(path);
+        designer->SaveReportAs();
+        const QByteArray saved = ReadFile(path).toUtf8();
+        ASSERT_FALSE(saved.isEmpty());
+        Canvas().UndoAdd(QStringLiteral("Edit"));
+        if (c.other != Untouched) {
+            ASSERT_TRUE(WriteFile(path, c.other == SameBytesAgain ? saved : others));
+        }
+
+        DialogRecorder recorder;
+        recorder.PushAnswer(c.answer);
+        c.saveAs ? designer->SaveReportAs() : designer->SaveReport();
+        ASSERT_EQ(recorder.Count(), c.asked ? 1 : 0);
+        const bool written = !c.asked || c.answer == Overwrite;
+        if (c.asked) {
+            EXPECT_EQ(recorder.Last().message,
+                QStringLiteral(
+                    "\"Shared%1.zadaru_report\" has been changed since this window opened or saved it.")
+                    .arg(n));
+            EXPECT_EQ(recorder.Last().buttons, QStringList({ "Overwrite", "Cancel" }));
+        }
+        const QByteArray now = ReadFile(path).toUtf8();
+        if (written) {
+            EXPECT_EQ(JSONItem::Parse(QString::fromUtf8(now))->LookupString(QStringLiteral("Name")),
+                QStringLiteral("Shared%1.zadaru_report").arg(n));
+            EXPECT_EQ(designer->UndoCount(), 0);
+            // What this save wrote is what the next one compares with.
+            Canvas().UndoAdd(QStringLiteral("Edit"));
+            designer->SaveReport();
+            EXPECT_EQ(recorder.Count(), c.asked ? 1 : 0);
+        } else {
+            EXPECT_EQ(now, others);
+            EXPECT_EQ(designer->UndoCount(), 1) << "the changes stay unsaved";
+            // Asked again: the other version is still there.
+            recorder.PushAnswer(Cancel);
+            designer->SaveReport();
+            EXPECT_EQ(recorder.Count(), 2);
+            EXPECT_EQ(ReadFile(path).toUtf8(), others);
+        }
+    }
+}
+
+// The road of two windows that open the same report: the one that saves
+// second is asked, and its Save As elsewhere keeps both.
+TEST_F(DesignerFileTest, TwoDesignersOnOneFileLoseNeithersWork)
+{
+    ASSERT_TRUE(designer->OpenReportText(GroupedDefinition(dbPath)));
+    const QString path = folder + QStringLiteral("/Both.zadaru_report");
+    AnswerSaveWith(path);
+    designer->SaveReport();
+    DesignerCC other(window.get());
+    other.show();
+    DesignerWindows::Settle();
+    ASSERT_TRUE(designer->OpenReport(QFileInfo(path)));
+    ASSERT_TRUE(other.OpenReport(QFileInfo(path)));
+
+    Canvas().SetMargins(20, 20, 20, 20, false);
+    designer->SaveReport();
+    const QString first = ReadFile(path);
+    other.GetDesigner()->SetMargins(50, 50, 50, 50, false);
+    DialogRecorder recorder;
+    recorder.PushAnswer(2);
+    other.SaveReport();
+    ASSERT_EQ(recorder.Count(), 1);
+    EXPECT_EQ(ReadFile(path), first);
+
+    const QString copy = folder + QStringLiteral("/Both copy.zadaru_report");
+    other.AskSaveFileName = [&](const QString &) { return copy; };
+    other.SaveReportAs();
+    EXPECT_EQ(recorder.Count(), 1);
+    EXPECT_TRUE(ReadFile(copy).contains(QStringLiteral("\"PageLeftMargin\":50")))
+        << ReadFile(copy).toStdString();
+    EXPECT_EQ(ReadFile(path), first);
+    // The first window's file is still the one it saved: no question.
+    Canvas().SetMargins(30, 30, 30, 30, false);
+    designer->SaveReport();
+    EXPECT_EQ(recorder.Count(), 1);
+    EXPECT_TRUE(ReadFile(path).contains(QStringLiteral("\"PageLeftMargin\": 30")))
+        << ReadFile(path).toStdString();
 }

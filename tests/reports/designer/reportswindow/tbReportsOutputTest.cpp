@@ -305,6 +305,8 @@ TEST_F(ReportsOutputTest, AnHTMLExportThatCannotBeWrittenKeepsTheOldPagesAndSays
     ASSERT_EQ(recorder.Count(), 2);
     EXPECT_EQ(recorder.Records()[1].kind, QStringLiteral("MessageDialog"));
     EXPECT_EQ(recorder.Records()[1].message, QStringLiteral("Error"));
+    // An error, with the error icon, as the other exports' failures are told.
+    EXPECT_EQ(recorder.Records()[1].icon, int(MessageDialog::IconType::Stop));
     EXPECT_TRUE(recorder.Records()[1].explanation.startsWith(
         QStringLiteral("The file ") + QDir(folder).filePath("page_1.html") + " could not be written: "))
         << recorder.Records()[1].explanation.toStdString();
@@ -826,6 +828,11 @@ TEST_F(ReportsOutputTest, ARunThatFailedLeavesPrintAndExportDisabled)
     EXPECT_EQ(recorder.Records().first().message, QStringLiteral("Report Error"));
     const auto shown = window->ctlPreview()->ctlViewer()->Document();
     ASSERT_TRUE(!shown || shown->PageCount() == 0);
+    // No page to show, and the pane says so: not a page strip reading "1/0".
+    const PreviewCC *preview = window->ctlPreview();
+    EXPECT_TRUE(preview->lblNoDocument()->isVisibleTo(preview));
+    EXPECT_FALSE(preview->lblMaxPages()->isVisibleTo(preview))
+        << preview->txtPageNumber()->text().toStdString() << preview->lblMaxPages()->text().toStdString();
     window->Event_EnableMenuItems();
     for (const char *item :
         { "FilePrint", "FileExport", "ExportPDF", "ExportCSV", "ExportHTML", "ExportPDFinEMail" })
@@ -904,6 +911,8 @@ TEST_F(ReportsOutputTest, TheSchemaZapperEmptiesOnlyTheStoredDatabaseDescription
         {"without DBInfo", R"({"Name": "r",   "Bands": []})", ""},
         {"not JSON", "this is no report", ""},
         {"an array", R"([{"DBInfo": {"a": 1}}])", ""},
+        // ISO Latin-1: rewritten, its letters would turn into replacement marks.
+        {"not UTF-8", "{\"Name\":\"Gr\xFC\xDF" "e\",\"DBInfo\":{\"a\":1},\"Bands\":[]}", ""},
     };
     for (const Case &c : cases) {
         const QString path = QDir(folder).filePath(QString::fromLatin1(c.name) + ".zadaru_report");
