@@ -3,6 +3,8 @@
 #include "platform/RuntimeException.h"
 #include "platform/Text.h"
 
+#include <QStringDecoder>
+
 #include <cmath>
 
 namespace {
@@ -39,6 +41,15 @@ double numberOf(const Variant &value, const QString &key)
 }
 
 }  // namespace
+
+std::optional<QString> DefinitionReader::FileText(const QByteArray &bytes)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    QString text = utf8(bytes);
+    if (utf8.hasError())
+        return std::nullopt;
+    return text;
+}
 
 JSONItemRef DefinitionReader::Object(const JSONItemRef &json, const QString &key)
 {

@@ -2,8 +2,11 @@
 
 #include "platform/JSONItem.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
+
+#include <optional>
 
 // Typed reads of a report definition's values. Report files come from
 // anywhere: a key that is absent (or null) gives the caller's default, a
@@ -12,6 +15,12 @@
 // with a clear message instead of reading nonsense.
 class DefinitionReader {
 public:
+    // A report file's bytes as text: UTF-8, a leading byte-order mark
+    // dropped. Nothing for bytes that are not UTF-8: read anyway, their other
+    // characters would become replacement marks, and a save would write
+    // those for good.
+    static std::optional<QString> FileText(const QByteArray &bytes);
+
     // The object / array under `key`, or nullptr when the key is absent or
     // null.
     static JSONItemRef Object(const JSONItemRef &json, const QString &key);

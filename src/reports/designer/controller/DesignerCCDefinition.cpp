@@ -456,6 +456,13 @@ bool DesignerCC::OpenReport(const QFileInfo &file)
     }
     const QByteArray bytes = input.readAll();
     input.close();
+    const std::optional<QString> text = DefinitionReader::FileText(bytes);
+    if (!text) {
+        modGlobals::ErrorBox(QStringLiteral("Invalid File"),
+            QStringLiteral("The report file is not UTF-8 text; opened, its other characters would be lost: ")
+                + QDir::toNativeSeparators(file.absoluteFilePath()));
+        return false;
+    }
     m_keptPrevious = false;
     m_heldForOpen = std::make_shared<HeldReport>(holdReport());
     const ScopeGuard forget([this] { m_heldForOpen.reset(); });
@@ -475,7 +482,7 @@ bool DesignerCC::OpenReport(const QFileInfo &file)
             progress.emplace(window(), file.fileName());
         m_loadProgress = progress ? &*progress : nullptr;
         const ScopeGuard done([this] { m_loadProgress = nullptr; });
-        opened = OpenReportText(QString::fromUtf8(bytes));
+        opened = OpenReportText(*text);
     } catch (const ReportLoadProgress::Cancelled &) {
         // Stopped by the user: the report they had stays, as it was.
         keepReport(*m_heldForOpen);

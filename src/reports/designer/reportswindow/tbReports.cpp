@@ -1615,9 +1615,11 @@ void tbReports::ZapSchema(const QString &path)
         QFile in(path);
         if (!in.open(QIODevice::ReadOnly))
             return;
-        const QString text = QString::fromUtf8(in.readAll());
+        const std::optional<QString> text = DefinitionReader::FileText(in.readAll());
         in.close();
-        const JSONItemRef report = JSONItem::Parse(text);
+        if (!text)
+            return;
+        const JSONItemRef report = JSONItem::Parse(*text);
         if (!report || !report->IsObject() || !report->HasName(QStringLiteral("DBInfo")))
             return;
         report->SetValue(QStringLiteral("DBInfo"), JSONItem::NewObject());

@@ -3,6 +3,7 @@
 
 #include "reports/definition/PrintStyle.h"
 #include "reports/definition/items/PrintLine.h"
+#include "reports/definition/items/PrintText.h"
 #include "reports/designer/controller/SaveInfo.h"
 #include "reports/designer/inspector/DEZ_PropertyListCC.h"
 #include "reports/designer/inspector/InspectorCanvas.h"
@@ -216,6 +217,46 @@ TEST_F(DesignerFileTest, OpeningsThatFailLeaveANewReportWithoutAFile)
         ASSERT_EQ(recorder.Count(), 1) << path.toStdString();
         EXPECT_EQ(recorder.Last().message, QStringLiteral("Invalid File"));
         EXPECT_EQ(recorder.Last().explanation, QStringLiteral("The report file could not be read: ") + path);
+    }
+}
+
+// A report written in another encoding (here ISO Latin-1) once opened with
+// its accented letters turned into replacement marks, which the next save
+// wrote for good. It is refused instead, and the report that was open stays;
+// the same report as UTF-8, with a byte-order mark or without, opens whole.
+TEST_F(DesignerFileTest, AFileThatIsNotUTF8IsRefusedAndItsUTF8FormOpensWhole)
+{
+    ASSERT_TRUE(designer->OpenReportText(GroupedDefinition(dbPath)));
+    QFile fixture(TestEnvironment::SourceFolder()
+        + QStringLiteral("/reports/designer/controller/fixtures/latin1.zadaru_report"));
+    ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
+    const QByteArray latin1 = fixture.readAll();
+    const QByteArray utf8 = QString::fromLatin1(latin1).toUtf8();
+    ASSERT_NE(utf8, latin1);
+
+    const QString path = folder + QStringLiteral("/Greeting.zadaru_report");
+    ASSERT_TRUE(WriteFile(path, latin1));
+    {
+        DialogRecorder recorder;
+        EXPECT_FALSE(designer->OpenReport(QFileInfo(path)));
+        ASSERT_EQ(recorder.Count(), 1);
+        EXPECT_EQ(recorder.Last().message, QStringLiteral("Invalid File"));
+        EXPECT_EQ(recorder.Last().explanation,
+            QStringLiteral("The report file is not UTF-8 text; opened, its other characters would be lost: ")
+                + path);
+    }
+    EXPECT_EQ(BandTypes(), QStringList({ "ReportHeader", "Header", "Break", "Body", "ReportFooter" }));
+
+    for (const QByteArray &text : { utf8, QByteArray("\xEF\xBB\xBF") + utf8 }) {
+        ASSERT_TRUE(WriteFile(path, text));
+        DialogRecorder recorder;
+        ASSERT_TRUE(designer->OpenReport(QFileInfo(path)));
+        EXPECT_EQ(recorder.Count(), 0);
+        ASSERT_EQ(Band("Body")->Items().size(), 1u);
+        const auto greeting
+            = std::dynamic_pointer_cast<DEZ_PrintKit::PrintText>(Band("Body")->Items().front());
+        ASSERT_TRUE(greeting);
+        EXPECT_EQ(greeting->Data, QStringLiteral("Grüße aus Köln"));
     }
 }
 

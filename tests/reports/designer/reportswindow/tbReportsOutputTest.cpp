@@ -911,6 +911,8 @@ TEST_F(ReportsOutputTest, TheSchemaZapperEmptiesOnlyTheStoredDatabaseDescription
         {"without DBInfo", R"({"Name": "r",   "Bands": []})", ""},
         {"not JSON", "this is no report", ""},
         {"an array", R"([{"DBInfo": {"a": 1}}])", ""},
+        // ISO Latin-1: rewritten, its letters would turn into replacement marks.
+        {"not UTF-8", "{\"Name\":\"Gr\xFC\xDF" "e\",\"DBInfo\":{\"a\":1},\"Bands\":[]}", ""},
     };
     for (const Case &c : cases) {
         const QString path = QDir(folder).filePath(QString::fromLatin1(c.name) + ".zadaru_report");
