@@ -1146,6 +1146,16 @@ void tbBrowser::RefreshImage(bool loadEntry)
     // An edit made since the last load is kept before the fields are filled.
     SaveIfChanged();
     Engine *engine = TheEngine();
+    // A usable file put back in place of one that was none is read from.
+    if (engine && engine->TimeDB && engine->UnusableTimeDatabaseMetWhileRunning())
+        engine->KeepTimeDatabaseInPlace();
+    if (engine && engine->TimeDB && !engine->TimeDatabaseUsable()
+        && engine->UnusableTimeDatabaseMetWhileRunning()) {
+        EntryUnread(QStringLiteral("Error: the time database is not usable"),
+            QStringLiteral("the file in place of the time database is not one this program can use"),
+            QStringLiteral("a usable time database is in place"));
+        return;
+    }
     // A time database found unusable at start-up is left alone for the run.
     if (!engine || !engine->TimeDB || !engine->TimeDatabaseUsable())
         return;
@@ -1229,7 +1239,7 @@ void tbBrowser::ShowStoredEntry(const EntryFields &stored)
     m_loadedEntry = CurrentFields();
 }
 
-void tbBrowser::EntryUnread(const QString &line)
+void tbBrowser::EntryUnread(const QString &line, const QString &why, const QString &until)
 {
     // Nothing has gone wrong in here: the log window with its call for a bug
     // report stays shut.
@@ -1254,10 +1264,9 @@ void tbBrowser::EntryUnread(const QString &line)
     // brings reads once more, and must not bring it back.
     if (!std::exchange(m_unreadTold, true))
         CoreDialogs::Alert(
-            QStringLiteral("The entry of this capture could not be read: the time database is busy, "
-                           "locked by another program (%1).\n\nIts fields stay empty and closed "
-                           "until the file is free; then come back to the window or to the capture.")
-                .arg(line));
+            QStringLiteral("The entry of this capture could not be read: %1 (%2).\n\nIts fields stay empty and "
+                           "closed until %3; then come back to the window or to the capture.")
+                .arg(why, line, until));
 }
 
 void tbBrowser::OpenEntryFields(bool open)

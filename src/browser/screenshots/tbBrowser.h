@@ -234,8 +234,12 @@ private:
     // over.
     void ShowStoredEntry(const EntryFields &stored);
     // The entry of the capture shown could not be read: another program
-    // holds the time database, reads and all. line: the error as logged.
-    void EntryUnread(const QString &line);
+    // holds the time database, reads and all, or a file put in its place
+    // while the program ran is none. line: the error as logged; why and
+    // until: what the box says kept it out, and until when.
+    void EntryUnread(const QString &line,
+        const QString &why = QStringLiteral("the time database is busy, locked by another program"),
+        const QString &until = QStringLiteral("the file is free"));
     // Open to typing once the entry they show was read.
     void OpenEntryFields(bool open);
 

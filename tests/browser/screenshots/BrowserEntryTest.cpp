@@ -327,6 +327,61 @@ TEST_F(BrowserEntryTest, ACaptureWhoseEntryCannotBeReadShowsNoOtherEntryAndTakes
     EXPECT_EQ(dialogs.Count(), 1);
 }
 
+// A file that is no time database put in place of time.db while the window
+// is open: the entry typed is refused and kept, and a capture stepped to
+// shows its fields empty and closed, not the entry of the one before as if
+// it were its own, so nothing is typed over an entry not seen. Once a good
+// file is back, the next step writes the kept entry over the one it was
+// made over, and the captures show their own entries again.
+TEST_F(BrowserEntryTest, ACaptureSteppedToOverAFileThatIsNoTimeDatabaseShowsNoOtherEntry)
+{
+    WriteDay(2024, 3, 5, 9, 30, 3, 20);
+    App().Engine->TimeEntries->SetEntry(QStringLiteral("2024-03-05 09:30:00"), 101, QStringLiteral("Standup"), 0.25);
+    App().Engine->TimeEntries->SetEntry(QStringLiteral("2024-03-05 09:30:20"), 102, QStringLiteral("Review"), 0.5);
+    tbBrowser &b = Open();
+    ASSERT_EQ(b.txtEntry->text(), QStringLiteral("Standup"));
+    DialogRecorder dialogs;
+    const QString file = App().Engine->TimeDB->DatabaseFile();
+    const QString good = file + QStringLiteral(".good");
+    ASSERT_TRUE(QFile::rename(file, good));
+    {
+        QFile other(file);
+        ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+        other.write("this is not a database, it is a shopping list\n");
+    }
+    const auto fieldsOpen = [&b] {
+        return b.txtEntry->isEnabled() && b.txtDuration->isEnabled() && b.popActivity->isEnabled();
+    };
+    b.txtEntry->setText(QStringLiteral("Standup, long"));
+    b.txtEntry_LostFocus();
+    ASSERT_EQ(dialogs.Count(), 1);
+    EXPECT_TRUE(dialogs.Last().message.contains(QStringLiteral("Your edit is kept")));
+    b.GoNext();
+    EXPECT_EQ(CurrentTime(b), QStringLiteral("2024-03-05 09:30:20"));
+    EXPECT_EQ(b.txtEntry->text(), QString());
+    EXPECT_EQ(b.txtDuration->text(), QString());
+    EXPECT_EQ(b.popActivity->currentIndex(), -1);
+    EXPECT_FALSE(fieldsOpen());
+    ASSERT_EQ(dialogs.Count(), 2);
+    EXPECT_TRUE(dialogs.Last().message.contains(QStringLiteral("is not one this program can use")))
+        << dialogs.Last().message.toStdString();
+
+    ASSERT_TRUE(QFile::remove(file));
+    ASSERT_TRUE(QFile::rename(good, file));
+    b.GoPrev();
+    EXPECT_EQ(StoredEntry(QStringLiteral("2024-03-05 09:30:00")), QStringLiteral("101|Standup, long|0.25"));
+    EXPECT_EQ(StoredEntry(QStringLiteral("2024-03-05 09:30:20")), QStringLiteral("102|Review|0.5"));
+    EXPECT_EQ(b.txtEntry->text(), QStringLiteral("Standup, long"));
+    EXPECT_TRUE(fieldsOpen());
+    b.GoNext();
+    EXPECT_EQ(b.txtEntry->text(), QStringLiteral("Review"));
+    EXPECT_EQ(EntryCount(), 2);
+    EXPECT_EQ(dialogs.Count(), 2);
+    // Gone while the recorder answers: a close that still held an edit
+    // would ask about it.
+    delete &b;
+}
+
 // Stepping on while another program holds the file: each step brings up one
 // box (a step button's press, which first takes the focus from the field,
 // too), and every refused entry is kept (shown again on its capture) until a
