@@ -407,6 +407,35 @@ TEST_F(BundleSandboxTest, ACancelledRunKeepsTheLinesItWroteUntilThen)
     QFile saved(file);
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     EXPECT_EQ(saved.readAll(), QByteArray("first half\n"));
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System),
+        QStringList { QStringLiteral("week.csv") });
+    EXPECT_FALSE(LogHas(QStringLiteral(" was not saved: "), mark));
+}
+
+// A run that a script error ends while its file is open is the same: the
+// whole lines written before the error are kept under the chosen name, as
+// the cancelled run's are, and the run counts as failed.
+TEST_F(BundleSandboxTest, ARunEndedByAScriptErrorKeepsTheLinesItWroteUntilThen)
+{
+    const QString folder = TestEnvironment::NewFolder(QStringLiteral("script-error"));
+    const QString file = folder + QStringLiteral("/week.csv");
+    UI->Answer(file);
+    auto bundle = MakeBundle(QStringLiteral("Test"),
+        { { QStringLiteral("test:run"),
+            QStringLiteral("Dim h As Integer = Open(\"target\", \"saveas\")\n"
+                           "Call WriteLn(h, \"first half\")\n"
+                           "Dim slots(1) As Integer\n"
+                           "slots(5) = 1\n"
+                           "Call WriteLn(h, \"second half\")\nClose(h)") } },
+        { { QStringLiteral("target"), QStringLiteral("week.csv") } });
+    bundle->GuiRunMilliseconds = 0;
+    const qsizetype mark = LogMark();
+    const tbHookOutcome out = bundle->Run(QStringLiteral("test:run"), false, QString());
+    EXPECT_TRUE(out.ScriptError);
+    EXPECT_TRUE(out.Failed);
+    QFile saved(file);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(), QByteArray("first half\n"));
     EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{QStringLiteral("week.csv")});
     EXPECT_FALSE(LogHas(QStringLiteral(" was not saved: "), mark));
 }
