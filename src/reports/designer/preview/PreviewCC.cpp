@@ -917,9 +917,10 @@ void PreviewCC::EMailPDF()
         return;
     }
     // Texts that would change the server's address or inject commands read
-    // as missing.
+    // as missing. Blanks around a host name are no part of it (a pasted
+    // address often brings one along): they do not make it missing.
     SMTPSettings settings;
-    settings.Address = SMTPClient::CheckedHost(address);
+    settings.Address = SMTPClient::CheckedHost(address.trimmed());
     settings.Port = SMTPClient::PortFromText(portText);
     settings.Username = SMTPClient::CheckedUserName(userName);
     settings.Password = password;

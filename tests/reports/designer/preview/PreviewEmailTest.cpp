@@ -329,6 +329,32 @@ TEST_F(PreviewEmailTest, SettingsAndRecipientsThatSendNothing)
     }
 }
 
+// A server address pasted into the preferences often brings a blank or a tab
+// along: the field then reads as filled in, and the report goes to that server
+// instead of a box asking to fill the details in.
+TEST_F(PreviewEmailTest, BlanksAroundTheServerAddressAreNoPartOfIt)
+{
+    SMTPTestServer server(ServerOptions(false));
+    ASSERT_TRUE(server.Start()) << server.Error().toStdString();
+    RunReport(1);
+    const QString port = QString::number(server.Port());
+    for (const QString &host :
+        { QStringLiteral("127.0.0.1 "), QStringLiteral(" 127.0.0.1"), QStringLiteral("\t127.0.0.1\t") }) {
+        SCOPED_TRACE(host.toStdString());
+        Settings(host, port, kUser, kPassword, false, 0);
+        answers << "ann@example.org";
+        const int before = server.Events().filter(QRegularExpression("^DATA ")).size();
+        DialogRecorder recorder;
+        pane->EMailPDF();
+        ASSERT_TRUE(WaitSent());
+        ASSERT_EQ(recorder.Count(), 0)
+            << recorder.Last().message.toStdString() << ": " << recorder.Last().explanation.toStdString();
+        EXPECT_TRUE(pane->bMailSent);
+        EXPECT_EQ(server.Events().filter(QRegularExpression("^DATA ")).size(), before + 1)
+            << server.Events().join(" | ").toStdString();
+    }
+}
+
 TEST_F(PreviewEmailTest, WithoutADocumentTheRecipientIsStoredAndNothingSent)
 {
     Show();
