@@ -4,6 +4,7 @@
 #include "platform/Variant.h"
 
 #include <QString>
+#include <functional>
 #include <mutex>
 
 struct sqlite3;
@@ -18,6 +19,10 @@ struct SQLiteConnectionState {
     bool error = false;
     int errorCode = 0;
     QString errorMessage;
+    // How long a statement waits for another connection's lock, and what
+    // runs as the wait begins (SQLiteDatabase::SetWaitStarted).
+    int busyTimeoutMs = 5000;
+    std::function<void()> waitStarted;
 
     void ClearError();
     void SetError(int code, const QString &message);

@@ -6,7 +6,9 @@
 #include "platform/SQLitePreparedStatement.h"
 
 #include <QFileInfo>
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <sqlite3.h>
 
 namespace {
@@ -87,6 +89,33 @@ int progress(void *p)
     return 0;
 }
 
+// SQLite's own wait for a lock (as sqlite3_busy_timeout waits: short sleeps
+// at first, then 100 ms ones, until the timeout), telling the caller as the
+// wait begins.
+int waitForLock(void *p, int count)
+{
+    auto &state = *static_cast<SQLiteConnectionState *>(p);
+    static constexpr int kDelays[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
+    constexpr int kSteps = int(std::size(kDelays));
+    int waited = 0;
+    for (int i = 0; i < std::min(count, kSteps); ++i)
+        waited += kDelays[i];
+    if (count > kSteps)
+        waited += (count - kSteps) * kDelays[kSteps - 1];
+    if (waited >= state.busyTimeoutMs)
+        return 0;
+    if (count == 0 && state.waitStarted) {
+        // Called back from inside SQLite: nothing may be thrown through it,
+        // and the wait goes on whatever the caller met.
+        try {
+            state.waitStarted();
+        } catch (...) {
+        }
+    }
+    sqlite3_sleep(std::min(count < kSteps ? kDelays[count] : kDelays[kSteps - 1], state.busyTimeoutMs - waited));
+    return 1;
+}
+
 }  // namespace
 
 SQLiteDatabase::SQLiteDatabase() : m_state(std::make_shared<SQLiteConnectionState>())
@@ -132,7 +161,7 @@ bool SQLiteDatabase::open(int flags)
         sqlite3_close_v2(db);
         return false;
     }
-    sqlite3_busy_timeout(db, m_busyTimeoutMs);
+    sqlite3_busy_handler(db, waitForLock, m_state.get());
     sqlite3_extended_result_codes(db, 0);
     // SQLite opens lazily: read the schema now so that a file that is not a
     // database fails here rather than at the first query.
@@ -151,9 +180,13 @@ bool SQLiteDatabase::open(int flags)
 void SQLiteDatabase::SetBusyTimeout(int milliseconds)
 {
     std::lock_guard lock(m_state->mutex);
-    m_busyTimeoutMs = milliseconds;
-    if (m_state->db)
-        sqlite3_busy_timeout(m_state->db, milliseconds);
+    m_state->busyTimeoutMs = milliseconds;
+}
+
+void SQLiteDatabase::SetWaitStarted(std::function<void()> started)
+{
+    std::lock_guard lock(m_state->mutex);
+    m_state->waitStarted = std::move(started);
 }
 
 bool SQLiteDatabase::CreateDatabaseFile()

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 #include <atomic>
+#include <functional>
 #include <memory>
 
 class SQLitePreparedStatement;
@@ -51,6 +52,10 @@ public:
     // fails with "database is locked" (5 s unless set); applies to an open
     // connection at once.
     void SetBusyTimeout(int milliseconds);
+    // Run on the calling thread when a statement begins to wait for another
+    // connection's lock, before the wait; the call is made inside the
+    // statement, so it must not use this connection.
+    void SetWaitStarted(std::function<void()> started);
 
     // Creates the file (or opens it when it exists) and leaves the connection
     // open; true on success.
@@ -117,7 +122,6 @@ private:
     QString m_file;
     bool m_readOnly = false;
     bool m_inMemory = false;
-    int m_busyTimeoutMs = 5000;
     std::shared_ptr<SQLiteConnectionState> m_state;
 };
 

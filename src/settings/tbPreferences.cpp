@@ -13,6 +13,7 @@
 #include "core/services/UpdaterService.h"
 #include "core/helpers/modVisualBasic.h"
 #include "core/app/tbDuzuzaririr.h"
+#include "core/menus/MenuBars.h"
 #include "platform/AutostartEntry.h"
 #include "platform/DesktopServices.h"
 #include "platform/MessageBox.h"
@@ -21,6 +22,7 @@
 #include "platform/TextFit.h"
 #include "settings/tbPublishTranslation.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -37,12 +39,12 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QShortcut>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QUrl>
+#include <QVBoxLayout>
 
 QPointer<tbPreferences> tbPreferences::s_instance;
 
@@ -203,7 +205,20 @@ tbPreferences::tbPreferences() : QWidget(nullptr)
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Tarrowby Zizazoduvud - Preferences"));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint);
-    setFixedSize(kWidth, kHeight);
+    // The application's bar above the content; the content keeps the
+    // designed size and the window grows by the bar's height.
+    m_menu = new MainMenuBar(this);
+    Content = new QWidget(this);
+    Content->setObjectName(QStringLiteral("Content"));
+    auto *frame = new QVBoxLayout(this);
+    frame->setContentsMargins(0, 0, 0, 0);
+    frame->setSpacing(0);
+    frame->setMenuBar(m_menu);
+    frame->addWidget(Content);
+    frame->setSizeConstraint(QLayout::SetFixedSize);
+    // Close Window (Ctrl+W) closes this window as its close box does.
+    connect(m_menu->Item(QStringLiteral("FileClose")), &QAction::triggered, this, &QWidget::close);
+    SetContentSize(kWidth, kHeight);
     CreateControls();
     // The bundle progress window keeps the activity list disabled while a
     // job list is fetched.
@@ -233,7 +248,7 @@ tbPreferences::~tbPreferences()
 
 void tbPreferences::CreateControls()
 {
-    TabPanel1 = new QTabWidget(this);
+    TabPanel1 = new QTabWidget(Content);
     TabPanel1->setObjectName(QStringLiteral("TabPanel1"));
     for (int tab = 0; tab < 3; ++tab)
         TabPanel1->addTab(new QWidget(), TabCaption(tab));
@@ -244,7 +259,7 @@ void tbPreferences::CreateControls()
     // its tab bar, so that they keep their window coordinates.
     const int top = std::min(TabPanel1->tabBar()->sizeHint().height(), 34);
     for (int tab = 0; tab < 3; ++tab) {
-        TabLayers[tab] = new QWidget(this);
+        TabLayers[tab] = new QWidget(Content);
         TabLayers[tab]->setObjectName(QStringLiteral("TabLayer%1").arg(tab));
         TabLayers[tab]->setGeometry(0, top, kWidth, kHeight - top);
     }
@@ -253,7 +268,7 @@ void tbPreferences::CreateControls()
     CreateActivitiesTab();
     FitToTexts(top);
 
-    txtFocus = new QLineEdit(this);
+    txtFocus = new QLineEdit(Content);
     txtFocus->setObjectName(QStringLiteral("txtFocus"));
     txtFocus->setGeometry(44, -101, 80, 22);
     // It lies outside the window: a Tab that landed on it left the user
@@ -264,9 +279,6 @@ void tbPreferences::CreateControls()
     ShowLayerOf(0);
 
     new PageKeys(this, TabPanel1);
-    // Close Window (Ctrl+W) closes this window as its close box does.
-    auto *closeWindow = new QShortcut(QKeySequence::Close, this);
-    connect(closeWindow, &QShortcut::activated, this, &QWidget::close);
     // The focus order of the number fields and the buttons of the first tab.
     setTabOrder(txtInterval, txtQuality);
     setTabOrder(txtQuality, txtCleanupDays);
@@ -304,22 +316,30 @@ void tbPreferences::FitToTexts(int layerTop)
     grown.rheight() += lower;
     if (grown.isNull())
         return;
-    setFixedSize(kWidth + grown.width(), kHeight + grown.height());
+    SetContentSize(kWidth + grown.width(), kHeight + grown.height());
     TabPanel1->resize(TabPanel1->width() + grown.width(), TabPanel1->height() + grown.height());
     for (QWidget *layer : TabLayers)
-        layer->setGeometry(0, layerTop + lower, width(), height() - layerTop - lower);
+        layer->setGeometry(0, layerTop + lower, Content->width(), Content->height() - layerTop - lower);
+}
+
+void tbPreferences::SetContentSize(int width, int height)
+{
+    Content->setFixedSize(width, height);
+    // At once, not when the window is next shown: the opening places the
+    // window by its size.
+    layout()->activate();
 }
 
 void tbPreferences::GrowToHold(const QWidget *control)
 {
-    const QRect inWindow(control->mapTo(this, QPoint(0, 0)), control->size());
-    const int wider = std::max(0, inWindow.right() + 1 + (kWidth - TabPanel1->x() - 518) - width());
+    const QRect inWindow(control->mapTo(Content, QPoint(0, 0)), control->size());
+    const int wider = std::max(0, inWindow.right() + 1 + (kWidth - TabPanel1->x() - 518) - Content->width());
     if (wider == 0)
         return;
-    setFixedSize(width() + wider, height());
+    SetContentSize(Content->width() + wider, Content->height());
     TabPanel1->resize(TabPanel1->width() + wider, TabPanel1->height());
     for (QWidget *layer : TabLayers)
-        layer->resize(width(), layer->height());
+        layer->resize(Content->width(), layer->height());
 }
 
 void tbPreferences::Place(QWidget *control, int left, int top, int width, int height)

@@ -13,6 +13,7 @@
 
 class Engine;
 class JSONItem;
+class MainMenuBar;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -59,6 +60,10 @@ public:
     std::vector<QPointer<tbPublishTranslation>> PublishTranslations;
 
     // ---- controls ----
+    // The window below its menu bar, at the designed content size: every
+    // control lies in it, and the coordinates of the window's controls are
+    // its coordinates.
+    QWidget *Content = nullptr;
     QTabWidget *TabPanel1 = nullptr;
     // One layer per tab above the tab panel, holding that tab's controls.
     QWidget *TabLayers[3] = {nullptr, nullptr, nullptr};
@@ -131,6 +136,8 @@ public:
     void Place(QWidget *control, int left, int top, int width, int height);
     // Widens the window so that a control placed later stands inside it.
     void GrowToHold(const QWidget *control);
+    // The window has no bar of its own: the application's bar applies.
+    MainMenuBar *Menu() const { return m_menu; }
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -146,6 +153,8 @@ private:
     void CreateActivitiesTab();
     // Grows the controls to their texts and the window around them.
     void FitToTexts(int layerTop);
+    // The content takes that size; the window holds it and the bar above it.
+    void SetContentSize(int width, int height);
     void Event_Open();
     void Event_Close();
     void ShowLayerOf(int tab);
@@ -172,6 +181,7 @@ private:
     static void SortList(QListWidget *list);
     static tbBundleManager *Bundles();
 
+    MainMenuBar *m_menu = nullptr;
     bool m_closed = false;
     bool m_finishingEdit = false;
     static QPointer<tbPreferences> s_instance;

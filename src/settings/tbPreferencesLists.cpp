@@ -404,7 +404,7 @@ void tbPreferences::DisplayActivity(const ActivityRef &activity)
 
     const int firstTop = lblPublishTranslations->geometry().bottom() + 1 + TabLayers[Activities]->y();
     const int left = lblPublishTranslations->x();
-    const int rowWidth = width() - left - 50;
+    const int rowWidth = Content->width() - left - 50;
     QWidget *rows = scrPublishTranslations->widget();
     // The rows start at the area's top left, where they stood in the window.
     Place(scrPublishTranslations, left, firstTop, rowWidth,

@@ -309,6 +309,50 @@ TEST_F(SQLiteDatabaseTest, OneConnectionServesSeveralThreadsAtOnce)
     EXPECT_EQ(all->ValueAt(0).Int64Value(), kThreads * kRows);
 }
 
+// A statement kept out by another connection's lock says so as its wait
+// begins, once, while the lock is still held: what the caller does then (the
+// lock let go, here) is what the statement meets when it goes on waiting.
+// With no wait at all it says nothing.
+TEST_F(SQLiteDatabaseTest, AStatementThatWaitsForALockSaysSoAsTheWaitBegins)
+{
+    const struct {
+        const char *name;
+        int timeoutMs;
+        bool releaseWhenTold;
+        int toldTimes;
+        bool written;
+    } cases[] = {
+        {"no wait", 0, true, 0, false},
+        {"the lock goes while it waits", 60000, true, 1, true},
+        {"the lock stays", 30, false, 1, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        SQLiteDatabase other;
+        other.SetDatabaseFile(path);
+        ASSERT_TRUE(other.Connect());
+        ASSERT_TRUE(other.SQLExecute(QStringLiteral("BEGIN IMMEDIATE")));
+        int told = 0;
+        bool heldWhenTold = false;
+        db.SetBusyTimeout(c.timeoutMs);
+        db.SetWaitStarted([&] {
+            ++told;
+            heldWhenTold = other.InTransaction();
+            if (c.releaseWhenTold)
+                other.SQLExecute(QStringLiteral("ROLLBACK"));
+        });
+        const QString key = QString::fromLatin1(c.name);
+        EXPECT_EQ(db.SQLExecute(QStringLiteral("INSERT INTO entries (dateTime) VALUES (?)"), {key}), c.written);
+        EXPECT_EQ(db.ErrorCode(), c.written ? 0 : 5);
+        EXPECT_EQ(told, c.toldTimes);
+        EXPECT_EQ(heldWhenTold, c.toldTimes > 0);
+        db.SetWaitStarted({});
+        if (other.InTransaction())
+            other.SQLExecute(QStringLiteral("ROLLBACK"));
+    }
+    db.SetBusyTimeout(5000);
+}
+
 // A text that repeats the one above it in its column may be shared with it:
 // each row must still read its own text, also where the next differs only
 // in its bytes, in letter case, by a character of the same size, or comes

@@ -2,8 +2,11 @@
 
 #include "core/app/BuildSettings.h"
 #include "core/app/tbDuzuzaririr.h"
+#include "core/menus/MenuBars.h"
 #include "platform/AutostartEntry.h"
 
+#include <QAction>
+#include <QClipboard>
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
@@ -11,6 +14,8 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTabBar>
+#include <QTest>
+#include <QWindow>
 
 namespace {
 
@@ -23,7 +28,7 @@ TEST_F(PreferencesWindowTest, OpeningShowsTheStoredSettingsAndWritesNothing)
     const auto mark = HitMark();
     tbPreferences &window = Open();
 
-    EXPECT_EQ(window.size(), QSize(558, 515));
+    EXPECT_EQ(window.Content->size(), QSize(558, 515));
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Tarrowby Zizazoduvud - Preferences"));
     EXPECT_EQ(window.TabPanel1->currentIndex(), 0);
     EXPECT_FALSE(window.Loading);
@@ -232,6 +237,70 @@ TEST_F(PreferencesWindowTest, ControlTabAndControlPageKeysTurnThePagesFromAnyCon
     EXPECT_EQ(window.focusWidget(), window.txtQuality);
 }
 
+TEST_F(PreferencesWindowTest, TheApplicationsBarStandsAboveTheDesignedContent)
+{
+    tbPreferences &window = Open();
+    window.Show();
+    ASSERT_TRUE(RunUntil([&] { return window.windowHandle() && window.windowHandle()->isExposed(); }));
+    MainMenuBar *bar = window.Menu();
+    ASSERT_TRUE(bar);
+    EXPECT_TRUE(bar->isVisible());
+    ASSERT_GT(bar->height(), 0);
+    // The content keeps its size and its controls their places; the bar
+    // adds its height above them.
+    EXPECT_EQ(bar->geometry(), QRect(0, 0, 558, bar->height()));
+    EXPECT_EQ(window.Content->geometry(), QRect(0, bar->height(), 558, 515));
+    EXPECT_EQ(window.size(), QSize(558, 515 + bar->height()));
+    EXPECT_EQ(window.TabPanel1->geometry(), QRect(20, 0, 518, 495));
+    EXPECT_EQ(window.txtInterval->mapTo(window.Content, QPoint(0, 0)), QPoint(267, 38));
+    EXPECT_EQ(window.btnWebSite->mapTo(window.Content, QPoint(0, 0)), QPoint(226, 455));
+
+    const struct {
+        const char *name;
+        const char *text;
+        const char *shortcut;
+    } items[] = {
+        {"FileMenu", "&File", ""},        {"FileClose", "Close Window", "Ctrl+W"}, {"FileQuit", "&Quit", "Ctrl+Q"},
+        {"EditMenu", "&Edit", ""},        {"EditUndo", "&Undo", "Ctrl+Z"},         {"EditCut", "Cu&t", "Ctrl+X"},
+        {"EditCopy", "&Copy", "Ctrl+C"},  {"EditPaste", "&Paste", "Ctrl+V"},       {"EditClear", "&Delete", ""},
+        {"EditSelectAll", "Select &All", "Ctrl+A"},
+    };
+    for (const auto &item : items) {
+        QAction *action = bar->Item(QString::fromLatin1(item.name));
+        ASSERT_TRUE(action) << item.name;
+        EXPECT_EQ(action->text(), QString::fromLatin1(item.text)) << item.name;
+        EXPECT_EQ(action->shortcut(), QKeySequence(QString::fromLatin1(item.shortcut))) << item.name;
+        EXPECT_TRUE(action->isEnabled()) << item.name;
+    }
+    EXPECT_EQ(bar->Item(QStringLiteral("CloseWindow")), nullptr);
+
+    // The Edit items act on the field that has the focus.
+    QApplication::setActiveWindow(&window);
+    window.txtQuality->setFocus();
+    ASSERT_TRUE(RunUntil([&] { return window.txtQuality->hasFocus(); }));
+    bar->Item(QStringLiteral("EditSelectAll"))->trigger();
+    EXPECT_EQ(window.txtQuality->selectedText(), window.txtQuality->text());
+    const QString quality = window.txtQuality->text();
+    bar->Item(QStringLiteral("EditCut"))->trigger();
+    EXPECT_EQ(window.txtQuality->text(), QString());
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), quality);
+    bar->Item(QStringLiteral("EditPaste"))->trigger();
+    EXPECT_EQ(window.txtQuality->text(), quality);
+    bar->Item(QStringLiteral("EditUndo"))->trigger();
+    EXPECT_EQ(window.txtQuality->text(), QString());
+    window.txtQuality->setText(quality);
+
+    // Ctrl+W, as the keyboard sends it, closes the window and stores the
+    // field being edited.
+    TheEngine().SetInterval(60);
+    window.txtInterval->setFocus();
+    window.txtInterval->setText(QStringLiteral("30"));
+    QTest::keyClick(window.txtInterval, Qt::Key_W, Qt::ControlModifier);
+    Settle();
+    EXPECT_EQ(tbPreferences::Existing(), nullptr);
+    EXPECT_EQ(TheEngine().GetInterval(), 30);
+}
+
 TEST_F(PreferencesWindowTest, TabReachesOnlyControlsInsideTheWindow)
 {
     tbPreferences &window = Open();
@@ -245,8 +314,8 @@ TEST_F(PreferencesWindowTest, TabReachesOnlyControlsInsideTheWindow)
             QApplication::sendEvent(window.focusWidget(), &press);
             QWidget *focused = window.focusWidget();
             ASSERT_TRUE(focused) << tab;
-            const QRect inWindow(focused->mapTo(&window, QPoint(0, 0)), focused->size());
-            EXPECT_TRUE(window.rect().contains(inWindow))
+            const QRect inWindow(focused->mapTo(window.Content, QPoint(0, 0)), focused->size());
+            EXPECT_TRUE(window.Content->rect().contains(inWindow))
                 << "tab " << tab << ": " << focused->objectName().toStdString();
             EXPECT_TRUE(focused->isVisible()) << "tab " << tab << ": " << focused->objectName().toStdString();
         }
@@ -269,7 +338,7 @@ TEST_F(PreferencesWindowTest, ClosingStoresTheFieldBeingEdited)
             App().Close();
             Settle();
         } else if (how == QStringLiteral("Close Window")) {
-            window.close();
+            window.Menu()->Item(QStringLiteral("FileClose"))->trigger();
             Settle();
         } else {
             CloseWindow();
@@ -434,7 +503,7 @@ TEST_F(PreferencesWindowTest, ScreenshotOfEachTab)
             window.lstActivities->setCurrentRow(0);
         QCoreApplication::processEvents();
         const QImage shot = window.grab().toImage();
-        EXPECT_EQ(shot.size(), QSize(558, 515) * window.devicePixelRatioF());
+        EXPECT_EQ(shot.size(), QSize(558, 515 + window.Menu()->height()) * window.devicePixelRatioF());
         EXPECT_TRUE(shot.save(folder + QStringLiteral("/preferences-tab%1.png").arg(tab)));
     }
 }

@@ -108,7 +108,7 @@ TEST_F(PublishTranslationTest, RowsStandOneUnderAnotherWithTheStoredJob)
     for (int i = 0; i < 3; ++i) {
         tbPublishTranslation *row = Row(window, i);
         ASSERT_TRUE(row);
-        const QPoint topLeft = row->mapTo(&window, QPoint(0, 0));
+        const QPoint topLeft = row->mapTo(window.Content, QPoint(0, 0));
         EXPECT_EQ(topLeft, QPoint(212, 122 + 30 * i)) << i;
         // 296 wide as designed, and 5 more at the test font so that the
         // field's cue "Blank for activity name" shows whole.
@@ -159,7 +159,7 @@ TEST_F(PublishTranslationTest, EveryRowIsReachedByTabAndShownWholeInTheWindow)
             ASSERT_TRUE(row);
             ASSERT_EQ(window.focusWidget(), row->txtValue) << count << " rows, row " << i;
             // In sight: inside the tab and not cut off by anything around it.
-            const QRect at(row->mapTo(&window, QPoint(0, 0)), row->size());
+            const QRect at(row->mapTo(window.Content, QPoint(0, 0)), row->size());
             EXPECT_TRUE(panel.contains(at)) << count << " rows, row " << i;
             EXPECT_EQ(row->visibleRegion().boundingRect(), row->rect()) << count << " rows, row " << i;
             QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier, QStringLiteral("\t"));

@@ -393,9 +393,9 @@ void tbBrowser::CreateControls()
 
     // The tab order of the layout, with the unseen key field first: the arrow
     // and page keys step through the captures as soon as the window opens.
-    // The unseen buttons are pushed by the segments and never by the
-    // keyboard, and the read-only focus holder is set only by code, so Tab
-    // never stops on something the user cannot see.
+    // The unseen buttons are pushed by the segments, which Tab reaches, and
+    // the read-only focus holder is set only by code, so Tab never stops on
+    // something the user cannot see.
     for (QWidget *pushedOnly : std::initializer_list<QWidget *>{btnPreviousVeryFast, btnPreviousFaster, btnPrevious,
                                                               btnPlay, btnNext, btnNextFaster, btnNextVeryFast})
         pushedOnly->setFocusPolicy(Qt::NoFocus);
@@ -403,10 +403,17 @@ void tbBrowser::CreateControls()
     // The key field has no size: the window and Escape give it the focus,
     // Tab never does (Tab from Duration went there and stayed).
     txtNavKeys->setFocusPolicy(Qt::ClickFocus);
-    const std::initializer_list<QWidget *> tabOrder{txtNavKeys, popYear,     popMonth, popDay,
-                                                    popDisplay, popActivity, txtEntry, txtDuration};
-    for (auto it = tabOrder.begin(); std::next(it) != tabOrder.end(); ++it)
-        QWidget::setTabOrder(*it, *std::next(it));
+    // Play and the steps of ten have no key of their own: the keyboard
+    // reaches them as buttons.
+    tbNavButtons->TakeTabFocus();
+    for (int i = 0; i < tbNavButtons->SegmentCount(); ++i)
+        tbNavButtons->Segment(i)->installEventFilter(this);
+    QList<QWidget *> tabOrder{txtNavKeys, popYear, popMonth, popDay, popDisplay};
+    for (int i = 0; i < tbNavButtons->SegmentCount(); ++i)
+        tabOrder.append(tbNavButtons->Segment(i));
+    tabOrder.append({popActivity, txtEntry, txtDuration});
+    for (qsizetype i = 0; i + 1 < tabOrder.size(); ++i)
+        QWidget::setTabOrder(tabOrder.at(i), tabOrder.at(i + 1));
 
     // The activity pop-up's open.
     modDuzuzaririr::ListJobs(popActivity);
@@ -595,11 +602,14 @@ bool tbBrowser::eventFilter(QObject *watched, QEvent *event)
             txtNavKeys_KeyDown(key);
             return true;  // the field only collects key presses
         }
-    } else if (watched == txtFocus && event->type() == QEvent::KeyPress) {
+    } else if (event->type() == QEvent::KeyPress
+        && (watched == txtFocus
+            || (tbNavButtons && tbNavButtons->isAncestorOf(qobject_cast<QWidget *>(watched))))) {
         // The read-only field only keeps the focus away from the entry row
         // (activation gives it the focus): the arrow and page keys step
         // through the captures from it as from the window itself, instead of
-        // moving a cursor nobody sees.
+        // moving a cursor nobody sees. So they do from a segment, instead of
+        // moving the focus to its neighbour.
         const QString key = KeyText(static_cast<QKeyEvent *>(event));
         const int code = key.isEmpty() ? 0 : key.at(0).unicode();
         if (code == 11 || code == 12 || (code >= 28 && code <= 31)) {
@@ -1758,8 +1768,10 @@ void tbBrowser::tPlay_Action()
 
 void tbBrowser::tbNavButtons_Action(int itemIndex)
 {
-    // An entry field being edited loses the focus, and saves, first.
-    txtFocus->setFocus();
+    // An entry field being edited loses the focus, and saves, first. A
+    // segment pushed from the keyboard keeps it, for the next push.
+    if (!tbNavButtons->isAncestorOf(QApplication::focusWidget()))
+        txtFocus->setFocus();
     switch (itemIndex) {
     case 0: btnPreviousVeryFast->click(); break;
     case 1: btnPreviousFaster->click(); break;

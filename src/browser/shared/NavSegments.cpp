@@ -3,6 +3,7 @@
 #include "browser/shared/NavIcons.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QToolButton>
 
 NavSegments::NavSegments(QWidget *parent) : QWidget(parent)
@@ -72,4 +73,30 @@ void NavSegments::Push(int index)
 {
     if (index >= 0 && index < m_segments.size())
         m_segments[index]->click();
+}
+
+void NavSegments::TakeTabFocus()
+{
+    for (QToolButton *segment : m_segments) {
+        segment->setFocusPolicy(Qt::TabFocus);
+        segment->installEventFilter(this);
+    }
+}
+
+bool NavSegments::eventFilter(QObject *watched, QEvent *event)
+{
+    // A tool button answers Space only; Return and Enter press a focused
+    // button as well on the desktop.
+    if (event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+        auto *segment = qobject_cast<QToolButton *>(watched);
+        if (segment && m_segments.contains(segment) && modifiers == Qt::NoModifier
+            && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
+            if (!key->isAutoRepeat())
+                segment->click();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }

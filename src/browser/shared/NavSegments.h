@@ -29,9 +29,15 @@ public:
     void SizeToFit();
     // As a click on the segment.
     void Push(int index);
+    // Tab stops at each segment, and Space, Return or Enter pushes the one
+    // that has the focus. A click still leaves the focus where it was.
+    void TakeTabFocus();
 
 signals:
     void Action(int index);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QVector<QToolButton *> m_segments;

@@ -89,7 +89,7 @@ QString KeptText()
 
 bool TimeEntries::s_refusalBoxShown = true;
 TimeEntries::Refusal TimeEntries::s_lastRefusal;
-bool TimeEntries::s_lockedReadTold = false;
+bool TimeEntries::s_refusedReadTold = false;
 TimeEntries::Deferred TimeEntries::s_deferred;
 
 TimeEntries::Refusal TimeEntries::RefusalFor(int code, const QString &message)
@@ -211,8 +211,21 @@ bool TimeEntries::Usable(const QString &what)
     if (!engine || engine->TimeDB != m_db || engine->TimeDatabaseUsable())
         return true;
     NoteRefusal(0, QString());
-    engine->Log(QStringLiteral("APP"), QStringLiteral("Error: the time database is not usable; ") + what,
-        s_refusalBoxShown);
+    const QString line = QStringLiteral("Error: the time database is not usable; ") + what;
+    if (!engine->UnusableTimeDatabaseMetWhileRunning()) {
+        engine->Log(QStringLiteral("APP"), line, s_refusalBoxShown);
+        return false;
+    }
+    // Put in place from outside while the program ran, and looked at again
+    // at every write: told as the first refusal of it was, in one box
+    // without the log window.
+    s_lastRefusal.WhenSaved = QStringLiteral("once a usable time database is in place");
+    if (engine->HeldEdits)
+        engine->HeldEdits->Refresh();
+    engine->Log(QStringLiteral("APP"), line, false);
+    if (s_refusalBoxShown)
+        CoreDialogs::Alert(QStringLiteral("The entry could not be saved: ") + s_lastRefusal.Why
+            + QStringLiteral(".\n\n") + KeptText());
     return false;
 }
 
@@ -292,8 +305,26 @@ std::shared_ptr<RecordSet> TimeEntries::GetAllEntries(qint64 start)
 
 std::shared_ptr<RecordSet> TimeEntries::QueryWeek(const QString &sql, qint64 start)
 {
-    if (Engine *engine = App().Engine.get(); engine && engine->TimeDB == m_db && !engine->TimeDatabaseUsable()) {
-        engine->Log(QStringLiteral("APP"), QStringLiteral("The time database is not usable"), true);
+    Engine *const owner = App().Engine.get();
+    const bool ours = owner && owner->TimeDB == m_db;
+    // A usable file put back since is read from.
+    if (ours && owner->UnusableTimeDatabaseMetWhileRunning())
+        owner->KeepTimeDatabaseInPlace();
+    if (Engine *engine = owner; ours && !engine->TimeDatabaseUsable()) {
+        if (!engine->UnusableTimeDatabaseMetWhileRunning()) {
+            engine->Log(QStringLiteral("APP"), QStringLiteral("The time database is not usable"), true);
+            return nullptr;
+        }
+        // A file put in place of time.db from outside while the program ran:
+        // nothing has gone wrong in here, and the window reads again each
+        // time it comes to the front. Told once, as a lock that keeps reads
+        // out is, and the week shown stays.
+        engine->Log(QStringLiteral("APP"), QStringLiteral("The time database is not usable"), false);
+        if (!std::exchange(s_refusedReadTold, true))
+            CoreDialogs::Alert(QStringLiteral("The entries of the week could not be read: %1.\n\nNothing was "
+                                              "changed. Choose the week again, or come back to the window, once "
+                                              "a usable time database is in place.")
+                                   .arg(RefusalFor(0, QString()).Why));
         return nullptr;
     }
     Date first = Date::FromTotalSeconds(double(start));
@@ -318,7 +349,7 @@ std::shared_ptr<RecordSet> TimeEntries::QueryWeek(const QString &sql, qint64 sta
         const QString line
             = QStringLiteral("Error: ") + QString::number(code) + QStringLiteral(" - ") + m_db->ErrorMessage();
         engine->Log(QStringLiteral("APP"), line, false);
-        if (!std::exchange(s_lockedReadTold, true))
+        if (!std::exchange(s_refusedReadTold, true))
             CoreDialogs::Alert(QStringLiteral("The entries of the week could not be read: the time database is "
                                               "busy, locked by another program (%1).\n\nNothing was changed. "
                                               "Choose the week again, or come back to the window, once the file "
@@ -326,7 +357,7 @@ std::shared_ptr<RecordSet> TimeEntries::QueryWeek(const QString &sql, qint64 sta
                                    .arg(line));
         return nullptr;
     }
-    s_lockedReadTold = false;
+    s_refusedReadTold = false;
     return rows;
 }
 

@@ -37,8 +37,9 @@ public:
     // The entries of the seven calendar days that begin on the local date of
     // `start` (total seconds of Date's scale), joined to their activity, in time
     // order; null when the query failed. A read that another program's lock
-    // keeps out is told in one box (not the log window) until a week reads
-    // again.
+    // keeps out, or a file put in place of time.db while the program ran that
+    // is no time database, is told in one box (not the log window) until a
+    // week reads again.
     std::shared_ptr<RecordSet> GetEntries(qint64 start);
     // The same week's entries with those whose activity is 0 or no longer
     // exists (their activity's fields are null), so they can be seen and mended;
@@ -76,9 +77,10 @@ public:
 private:
     static bool s_refusalBoxShown;
     static Refusal s_lastRefusal;
-    // A week read kept out by another program's lock has been told since
-    // the last week that read.
-    static bool s_lockedReadTold;
+    // A week read kept out by another program's lock, or by a file put in
+    // place of time.db that is no time database, has been told since the
+    // last week that read.
+    static bool s_refusedReadTold;
 
     // The first refusal met inside WriteTogether, told at its end.
     struct Deferred {

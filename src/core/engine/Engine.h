@@ -178,8 +178,11 @@ public:
     }
 
     // False when "time.db" turned out not to be a usable time database: saving
-    // entries is then refused for the run (the file is never written into).
+    // entries is then refused (the file is never written into), for the run
+    // when it was so at the start. One met while the program ran is looked
+    // at again before each write (KeepTimeDatabaseInPlace).
     bool TimeDatabaseUsable() const { return m_timeDatabaseUsable; }
+    bool UnusableTimeDatabaseMetWhileRunning() const { return m_unusableMetWhileRunning; }
     // True while another program holds "time.db" locked and the engine is
     // still trying to open it (or has given up for this run).
     bool TimeDatabaseLocked() const { return m_timeDatabaseLocked; }
@@ -190,7 +193,10 @@ public:
     // the data folder with it), so that nothing is written into a file no one
     // will see again. False when that cannot be done now: the write is then
     // refused, for the reason TimeDatabaseMovedWhy gives, and the next write
-    // tries again. Meanwhile reads go on from the file that went.
+    // tries again. Meanwhile reads go on from the file that went. A file at
+    // the place found no usable time database while the program ran is
+    // opened again the same way, so that a good one put back there takes the
+    // write; while it is still none, true, and the write refuses it.
     bool KeepTimeDatabaseInPlace();
     QString TimeDatabaseMovedWhy() const { return m_timeDatabaseMovedWhy; }
     // False when the preferences could not be kept safe this run (an unreadable
@@ -319,6 +325,9 @@ private:
     QString m_timeDatabaseMovedWhy;
     // The file at time.db's place is opened while the program runs.
     bool m_reopeningTimeDatabase = false;
+    // The file at time.db's place, opened while the program ran, was no
+    // usable time database.
+    bool m_unusableMetWhileRunning = false;
     bool m_migrationOpen = false;
     int m_lockWaitMs = 5000;
     int m_lockRetryMs = 5000;

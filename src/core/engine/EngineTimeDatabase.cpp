@@ -2,12 +2,14 @@
 #include "core/engine/Engine.h"
 
 #include "core/app/BuildSettings.h"
+#include "core/app/tbDuzuzaririr.h"
 #include "core/data/HeldEditsJournal.h"
 #include "core/data/modDuzuzaririr.h"
 #include "core/helpers/SQLiteHelpers.h"
 #include "core/windows/CoreDialogs.h"
 #include "core/windows/tbLog.h"
 #include "platform/Clock.h"
+#include "platform/MainThread.h"
 #include "platform/RecordSet.h"
 #include "platform/RuntimeException.h"
 #include "platform/SQLiteDatabase.h"
@@ -56,6 +58,15 @@ void Engine::OpenTimeDatabase()
     TimeDB = std::make_shared<SQLiteDatabase>();
     TimeDB->SetDatabaseFile(path);
     TimeDB->SetBusyTimeout(m_lockWaitMs);
+    // An edit that waits for another program's lock is in no file until the
+    // lock lets go: it goes on disk with the held ones first, so that a kill
+    // or a logout meanwhile loses nothing. The windows that hold the edits
+    // are asked on the main thread only.
+    TimeDB->SetWaitStarted([] {
+        Engine *engine = App().Engine.get();
+        if (engine && engine->HeldEdits && MainThread::IsMainThread())
+            engine->HeldEdits->Refresh();
+    });
 
     QString why;
     if (!QFileInfo::exists(path) && !CreateTimeDatabaseFile(*TimeDB, &why) && !TimeDB->IsConnected()) {
@@ -199,7 +210,13 @@ void Engine::RetryLockedTimeDatabase()
 bool Engine::KeepTimeDatabaseInPlace()
 {
     m_timeDatabaseMovedWhy.clear();
-    if (!TimeDB || !TimeDB->IsConnected() || !TimeDB->FileMoved())
+    if (!TimeDB)
+        return true;
+    // The file refused may have been replaced since (a backup copied back,
+    // the good file moved back): it is looked at as at a start.
+    const bool lookAgain
+        = m_unusableMetWhileRunning && !m_timeDatabaseUsable && !m_timeDatabaseLocked && !TimeDB->IsConnected();
+    if (!lookAgain && (!TimeDB->IsConnected() || !TimeDB->FileMoved()))
         return true;
     const QString path = TimeDB->DatabaseFile();
     const auto refuse = [&](const QString &why) {
@@ -227,7 +244,7 @@ bool Engine::KeepTimeDatabaseInPlace()
             return refuse(QStringLiteral("a new time.db cannot be made there: ") + why);
         Log(kApp, QStringLiteral("time.db was taken away from ") + path
                 + QStringLiteral(" while the program ran: a new one has been made there"), false);
-    } else {
+    } else if (!lookAgain) {
         Log(kApp, QStringLiteral("time.db at ") + path
                 + QStringLiteral(" is no longer the file the program had open: it is opened instead"), false);
     }
@@ -239,6 +256,9 @@ bool Engine::KeepTimeDatabaseInPlace()
         return ConnectAndMigrate();
     }();
     if (opened) {
+        if (std::exchange(m_unusableMetWhileRunning, false))
+            Log(kApp, QStringLiteral("time.db at ") + path + QStringLiteral(" is a usable time database again: it is opened"),
+                false);
         TimeDB->SQLExecute(QStringLiteral("PRAGMA foreign_keys=off;"));
         TimeDB->SQLExecute(QStringLiteral("DROP TABLE IF EXISTS jobs"));
         return true;
@@ -247,7 +267,10 @@ bool Engine::KeepTimeDatabaseInPlace()
         RetryWhileLocked();
         return refuse(QStringLiteral("the time.db there is busy, locked by another program"));
     }
-    // Told as at a start; it is not written into for the run.
+    // Nothing is written into it; the next write looks again.
+    m_unusableMetWhileRunning = true;
+    if (lookAgain)
+        return true;
     return refuse(QStringLiteral("the file there cannot be used: ") + TimeDB->ErrorMessage());
 }
 
@@ -290,9 +313,7 @@ bool Engine::ProbeTimeDatabase()
             "and time entries cannot be saved until it is replaced.");
         m_timeDatabaseUsable = false;
         TimeDB->Close();
-        tbLog::Instance().ShowAndScrollToBottom();
-        Log(kApp, message, false);
-        CoreDialogs::Alert(message);
+        TellUnusableTimeDatabase(message);
         return false;
     }
     return true;

@@ -1,6 +1,7 @@
 #include "EntryBrowserFixture.h"
 #include "core/AfterQuit.h"
 #include "core/DatabaseLockedElsewhere.h"
+#include "core/LockHeldUntilFileHolds.h"
 #include "core/services/CoreServices.h"
 #include "platform/ScopeGuard.h"
 
@@ -360,6 +361,30 @@ TEST_F(EntryBrowserRowTest, AnEditALockedDatabaseRefusesIsTriedOnceAndKept)
     LeaveField(row.txtDate);
     EXPECT_EQ(Stored(QStringLiteral("2021-10-15 09:30:27")), QStringLiteral("101|Typed while locked|1.5"));
     EXPECT_EQ(Dialogs.Count(), before + 1);
+}
+
+// While SQLite waits for another program's lock, the edit is in no file
+// yet: it is in the journal of held edits before the wait, so a kill or a
+// logout meanwhile loses nothing. Once the lock goes, the wait ends in the
+// write, and nothing is held any more.
+TEST_F(EntryBrowserRowTest, AnEditWaitingForAnotherProgramsLockIsOnDiskWhileItWaits)
+{
+    tbEntryBrowserRow &row = ShowRow();
+    const QString key = QStringLiteral("2021-10-15 09:30:27");
+    const int before = Dialogs.Count();
+    // Long enough for the holder to see the journal and let go.
+    E().TimeDB->SetBusyTimeout(20000);
+    {
+        LockHeldUntilFileHolds lock(E().TimeDB->DatabaseFile(), E().HeldEdits->Path(), "Typed while waiting");
+        row.txtEntry->setText(QStringLiteral("Typed while waiting"));
+        LeaveField(row.txtEntry);
+        lock.Join();
+        EXPECT_TRUE(lock.Seen().contains("\"key\": \"2021-10-15 09:30:27\"")) << lock.Seen().toStdString();
+    }
+    EXPECT_EQ(Stored(key), QStringLiteral("101|Typed while waiting|1.5"));
+    EXPECT_EQ(Dialogs.Count(), before);
+    EXPECT_FALSE(row.HoldsUnsavedEdit());
+    EXPECT_FALSE(QFile::exists(E().HeldEdits->Path()));
 }
 
 // The screenshot browser adds an entry to the week while a row holds an edit

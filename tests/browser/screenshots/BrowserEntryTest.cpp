@@ -4,6 +4,7 @@
 #include "browser/entries/tbEntryBrowserRow.h"
 #include "core/AfterQuit.h"
 #include "core/DatabaseLockedElsewhere.h"
+#include "core/LockHeldUntilFileHolds.h"
 #include "core/SqliteFileReader.h"
 #include "core/app/tbDuzuzaririr.h"
 #include "core/services/CoreServices.h"
@@ -496,6 +497,10 @@ TEST_F(BrowserEntryTest, NoOtherSaveComesBetweenTheCheckOfAHeldEditAndItsWrite)
 // of its own on an X server of its own, which that case then ends.
 TEST_F(BrowserEntryTest, DISABLED_TypingWhenTheXServerGoes)
 {
+    // Into the folder that case reads once this process, and its own
+    // scratch home with it, has gone.
+    EngineTestHelper::Stop();
+    EngineTestHelper::Start(qEnvironmentVariable("TB_TYPING_DATA_FOLDER"));
     WriteDay(2024, 3, 5, 9, 30, 3, 20);
     tbBrowser &b = Open();
     b.show();
@@ -537,6 +542,7 @@ TEST(BrowserLostDisplayTest, WhatIsTypedWhenTheXServerEndsIsKept)
     environment.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(server->Display()));
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     environment.insert(QStringLiteral("TMPDIR"), TestEnvironment::NewFolder(QStringLiteral("typing")));
+    environment.insert(QStringLiteral("TB_TYPING_DATA_FOLDER"), TestEnvironment::NewFolder(QStringLiteral("data")));
     // Cut off on purpose, with everything still in use.
     environment.insert(QStringLiteral("ASAN_OPTIONS"),
         environment.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":detect_leaks=0"));
@@ -632,6 +638,28 @@ TEST_F(BrowserEntryTest, AnEntryStillRefusedWhenTheWindowWouldGoIsLostOnlyWhenTh
         EXPECT_EQ(StoredEntry(key), QStringLiteral("0|Planning|0"));
         EXPECT_EQ(dialogs.Count(), asked + (c.quit ? 1 : 0));
     }
+}
+
+// While SQLite waits for another program's lock, the entry is in no file
+// yet: it is in the journal of held edits before the wait, so a kill or a
+// logout meanwhile loses nothing. Once the lock goes, the step writes it.
+TEST_F(BrowserEntryTest, AnEntryWaitingForAnotherProgramsLockIsOnDiskWhileItWaits)
+{
+    WriteDay(2024, 3, 5, 9, 30, 2, 20);
+    DialogRecorder dialogs;
+    tbBrowser &b = Open();
+    App().Engine->TimeDB->SetBusyTimeout(20000);
+    {
+        LockHeldUntilFileHolds lock(
+            App().Engine->TimeDB->DatabaseFile(), App().Engine->HeldEdits->Path(), "Planning while waiting");
+        b.txtEntry->setText(QStringLiteral("Planning while waiting"));
+        b.GoNext();
+        lock.Join();
+        EXPECT_TRUE(lock.Seen().contains("\"key\": \"2024-03-05 09:30:00\"")) << lock.Seen().toStdString();
+    }
+    EXPECT_EQ(StoredEntry(QStringLiteral("2024-03-05 09:30:00")), QStringLiteral("0|Planning while waiting|0"));
+    EXPECT_EQ(dialogs.Count(), 0);
+    EXPECT_FALSE(QFile::exists(App().Engine->HeldEdits->Path()));
 }
 
 // A file in place of time.db that is not a database: only a later start of

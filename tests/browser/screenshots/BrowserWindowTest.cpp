@@ -216,11 +216,14 @@ TEST_F(BrowserWindowTest, OpensWithTheKeyFieldFocusedAndTabsOnlyThroughWhatIsSee
     WriteDay(2024, 3, 5, 10, 0, 5, 60);
     tbBrowser &b = Open();
     EXPECT_EQ(b.focusWidget(), b.txtNavKeys);
-    // The Tab stops from the key field round to it again.
-    // The unseen key field itself is no Tab stop: Tab from Duration goes
-    // round to the year, never into a control of no size.
-    const QList<QWidget *> expected{b.popYear,     b.popMonth, b.popDay,     b.popDisplay,
-                                    b.popActivity, b.txtEntry, b.txtDuration};
+    // The Tab stops from the key field round to it again, the seven step
+    // and play segments after the display choice. The unseen key field
+    // itself is no Tab stop: Tab from Duration goes round to the year, never
+    // into a control of no size.
+    QList<QWidget *> expected{b.popYear, b.popMonth, b.popDay, b.popDisplay};
+    for (int i = 0; i < 7; ++i)
+        expected.append(b.tbNavButtons->Segment(i));
+    expected.append({b.popActivity, b.txtEntry, b.txtDuration});
     QList<QWidget *> stops;
     QWidget *w = b.txtNavKeys;
     for (int guard = 0; guard < 500 && stops.size() <= expected.size(); ++guard) {
@@ -231,6 +234,69 @@ TEST_F(BrowserWindowTest, OpensWithTheKeyFieldFocusedAndTabsOnlyThroughWhatIsSee
             break;
     }
     EXPECT_EQ(stops, expected);
+}
+
+// The step and play segments from the keyboard: Tab reaches them, Space,
+// Return and Enter push the focused one and leave the focus on it for the
+// next push, and the arrow and page keys still step from there.
+TEST_F(BrowserWindowTest, TheSegmentsArePushedFromTheKeyboardAndKeepTheFocus)
+{
+    WriteDay(2024, 3, 5, 10, 0, 80, 60);
+    tbBrowser &b = Open();
+    b.show();
+    QApplication::setActiveWindow(&b);
+    QApplication::processEvents();
+    // Pressed and let go as the keyboard does it, text and all.
+    const auto stroke = [](QWidget *target, Qt::Key key) {
+        QString text;
+        if (key == Qt::Key_Tab)
+            text = QStringLiteral("\t");
+        else if (key == Qt::Key_Space)
+            text = QStringLiteral(" ");
+        else if (key == Qt::Key_Return || key == Qt::Key_Enter)
+            text = QStringLiteral("\r");
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+        QApplication::sendEvent(target, &press);
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+        QApplication::sendEvent(target, &release);
+        QApplication::processEvents();
+    };
+    b.popDisplay->setFocus(Qt::OtherFocusReason);
+    QApplication::processEvents();
+    stroke(b.popDisplay, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), b.tbNavButtons->Segment(0));
+    for (int step = 0; step < 39; ++step)
+        b.GoNext();
+    ASSERT_EQ(b.ImageIndex, 40);
+    const struct {
+        int segment;
+        Qt::Key key;
+        qint64 to;
+        bool playing;
+    } cases[] = {
+        {5, Qt::Key_Space, 50, false},    {5, Qt::Key_Return, 60, false},    {1, Qt::Key_Enter, 50, false},
+        {6, Qt::Key_Space, 80, false},    {0, Qt::Key_Return, 30, false},    {4, Qt::Key_Space, 31, false},
+        {2, Qt::Key_Return, 30, false},   {3, Qt::Key_Space, 30, true},      {3, Qt::Key_Return, 30, false},
+        {4, Qt::Key_Right, 31, false},    {4, Qt::Key_Left, 30, false},      {4, Qt::Key_Down, 31, false},
+        {4, Qt::Key_Up, 30, false},       {4, Qt::Key_PageDown, 80, false},  {4, Qt::Key_PageUp, 30, false},
+    };
+    for (const auto &c : cases) {
+        QToolButton *segment = b.tbNavButtons->Segment(c.segment);
+        segment->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+        ASSERT_TRUE(segment->hasFocus()) << "case " << (&c - cases);
+        stroke(segment, c.key);
+        EXPECT_EQ(b.ImageIndex, c.to) << "case " << (&c - cases);
+        EXPECT_EQ(b.tPlay->isActive(), c.playing) << "case " << (&c - cases);
+        EXPECT_EQ(QApplication::focusWidget(), segment) << "case " << (&c - cases);
+    }
+    // A click leaves the focus where it was: an entry being typed is saved
+    // and the focus goes to the read-only holder, as before.
+    b.txtEntry->setFocus(Qt::MouseFocusReason);
+    QApplication::processEvents();
+    b.tbNavButtons->Segment(4)->click();
+    EXPECT_EQ(b.ImageIndex, 31);
+    EXPECT_EQ(QApplication::focusWidget(), b.txtFocus);
 }
 
 // Tab and Escape pressed as a user presses them: the focus goes where it can

@@ -63,6 +63,32 @@ protected:
         return keys;
     }
 
+    // time.db, holding one entry ("Before" at 09:00), moved aside to good,
+    // and a file that is no time database put in its place while the
+    // program runs: a text, or an SQLite database of another kind. The log
+    // window is closed first.
+    void PutWrongFileInPlace(const QString &good, bool foreignDatabase = false)
+    {
+        const QString file = engine().DataFolder() + QStringLiteral("/time.db");
+        ASSERT_TRUE(store().SetEntry(QStringLiteral("2026-03-09 09:00:00"), 1, QStringLiteral("Before"), 1));
+        Commit();
+        if (tbLog *log = tbLog::Existing()) {
+            log->close();
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        ASSERT_TRUE(QFile::rename(file, good));
+        if (foreignDatabase) {
+            SQLiteDatabase other;
+            other.SetDatabaseFile(file);
+            ASSERT_TRUE(other.CreateDatabaseFile());
+            ASSERT_TRUE(other.SQLExecute(QStringLiteral("CREATE TABLE recipes (name TEXT)")));
+            return;
+        }
+        QFile other(file);
+        ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+        other.write("this is not a database, it is a shopping list\n");
+    }
+
     FakeClock clock{QDateTime(QDate(2026, 3, 9), QTime(10, 0, 0))};
     CoreDialogAnswers dialogs;
     QString db;
@@ -483,6 +509,107 @@ TEST_F(TimeEntriesTest, AnEntryRefusedByAFileThatIsNoDatabasePutInPlaceIsToldInO
     QFile left(file);
     ASSERT_TRUE(left.open(QIODevice::ReadOnly));
     EXPECT_EQ(left.readAll(), text);
+}
+
+// A file that is no time database put in place of time.db while the program
+// ran takes no entry, however often it is asked, and is never written into;
+// a usable one put there since (the good file moved back, a copy written
+// over the wrong one, or none at all, so that a new one is made) takes the
+// next entry, without a restart. Each later refusal is told in one box, as
+// the first, without the log window.
+TEST_F(TimeEntriesTest, AnEntryRefusedByAFileThatIsNoTimeDatabaseGoesIntoAUsableOnePutInItsPlaceSince)
+{
+    enum class Back { MovedBack, CopiedOver, Removed };
+    const struct {
+        const char *name;
+        bool foreignDatabase; // the wrong file is an SQLite database of another kind
+        Back back;
+        QStringList entries; // what time.db at its place holds afterwards
+    } cases[] = {
+        {"a text file, the good one moved back", false, Back::MovedBack,
+         {"2026-03-09 09:00:00|Before", "2026-03-09 11:00:00|After"}},
+        {"a text file, the good one copied over it", false, Back::CopiedOver,
+         {"2026-03-09 09:00:00|Before", "2026-03-09 11:00:00|After"}},
+        {"a text file, removed", false, Back::Removed, {"2026-03-09 11:00:00|After"}},
+        {"another database, the good one moved back", true, Back::MovedBack,
+         {"2026-03-09 09:00:00|Before", "2026-03-09 11:00:00|After"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Engine &e = EngineTestHelper::Start();
+        const QString file = e.DataFolder() + QStringLiteral("/time.db");
+        const QString good = file + QStringLiteral(".good");
+        ASSERT_NO_FATAL_FAILURE(PutWrongFileInPlace(good, c.foreignDatabase));
+        const auto bytesOf = [](const QString &path) {
+            QFile in(path);
+            return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+        };
+        const QByteArray wrong = bytesOf(file);
+        const qsizetype shownBefore = dialogs.Shown().size();
+        for (int refused = 0; refused < 2; ++refused) {
+            EXPECT_FALSE(store().SetEntry(QStringLiteral("2026-03-09 10:00:00"), 1, QStringLiteral("Refused"), 1));
+            Commit();
+        }
+        ASSERT_EQ(dialogs.Shown().size(), shownBefore + 2) << dialogs.Shown().join(QLatin1Char('\n')).toStdString();
+        for (const QString &shown : dialogs.Shown().mid(shownBefore)) {
+            EXPECT_TRUE(shown.startsWith(QStringLiteral("The entry could not be saved: "))) << shown.toStdString();
+            EXPECT_TRUE(shown.contains(QStringLiteral("Your edit is kept"))) << shown.toStdString();
+        }
+        EXPECT_TRUE(tbLog::Existing() == nullptr || !tbLog::Existing()->isVisible());
+        EXPECT_EQ(modDuzuzaririr::TimeEntries::LastRefusal().WhenSaved,
+            QStringLiteral("once a usable time database is in place"));
+        EXPECT_EQ(bytesOf(file), wrong);
+
+        switch (c.back) {
+        case Back::MovedBack:
+            ASSERT_TRUE(QFile::remove(file));
+            ASSERT_TRUE(QFile::rename(good, file));
+            break;
+        case Back::CopiedOver: {
+            QFile over(file);
+            ASSERT_TRUE(over.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            over.write(bytesOf(good));
+            break;
+        }
+        case Back::Removed:
+            ASSERT_TRUE(QFile::remove(file));
+            break;
+        }
+        EXPECT_TRUE(store().SetEntry(QStringLiteral("2026-03-09 11:00:00"), 1, QStringLiteral("After"), 0.5));
+        Commit();
+        EXPECT_TRUE(e.TimeDatabaseUsable());
+        EXPECT_EQ(SqliteFileReader::Rows(file, QStringLiteral("SELECT dateTime, entry FROM entries ORDER BY dateTime")),
+            c.entries);
+        EXPECT_EQ(dialogs.Shown().size(), shownBefore + 2);
+        EXPECT_TRUE(Messages(e).contains(
+            QStringLiteral("time.db at ") + file + QStringLiteral(" is a usable time database again: it is opened")));
+    }
+}
+
+// The week view reads again whenever it comes to the front: while a file
+// put in place of time.db is no time database, the read is told once, in a
+// box without the log window (nothing has gone wrong in the program), and
+// the good file put back is read from at once.
+TEST_F(TimeEntriesTest, AWeekReadOfAFileThatIsNoTimeDatabasePutInPlaceIsToldOnceAndAGoodOnePutBackIsRead)
+{
+    const QString file = engine().DataFolder() + QStringLiteral("/time.db");
+    const QString good = file + QStringLiteral(".good");
+    const Date monday = *Date::FromSQLText(QStringLiteral("2026-03-09 00:00:00"));
+    ASSERT_NO_FATAL_FAILURE(PutWrongFileInPlace(good));
+    EXPECT_FALSE(store().SetEntry(QStringLiteral("2026-03-09 10:00:00"), 1, QStringLiteral("Refused"), 1));
+    Commit();
+    const qsizetype shownBefore = dialogs.Shown().size();
+    EXPECT_FALSE(store().GetAllEntries(monday.TotalSecondsInteger()));
+    EXPECT_FALSE(store().GetEntries(monday.TotalSecondsInteger()));
+    ASSERT_EQ(dialogs.Shown().size(), shownBefore + 1) << dialogs.Shown().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(dialogs.Shown().last().startsWith(QStringLiteral("The entries of the week could not be read: ")))
+        << dialogs.Shown().last().toStdString();
+    EXPECT_TRUE(tbLog::Existing() == nullptr || !tbLog::Existing()->isVisible());
+
+    ASSERT_TRUE(QFile::remove(file));
+    ASSERT_TRUE(QFile::rename(good, file));
+    EXPECT_EQ(Week(monday), QStringList { QStringLiteral("2026-03-09 09:00:00") });
+    EXPECT_EQ(dialogs.Shown().size(), shownBefore + 1);
 }
 
 // Where time.db cannot be made again (a file stands where the data folder

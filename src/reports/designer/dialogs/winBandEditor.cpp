@@ -4,12 +4,14 @@
 #include "platform/WindowLayout.h"
 #include "reports/definition/DesignCanvas.h"
 #include "reports/definition/items/PrintKitFunctions.h"
-#include "reports/params/ccOKCancel.h"
+#include "reports/designer/dialogs/ListKeys.h"
 #include "reports/model/mStrings.h"
 #include "reports/model/modGlobals.h"
+#include "reports/params/ccOKCancel.h"
 
 #include <QCheckBox>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -43,6 +45,9 @@ winBandEditor::winBandEditor(QWidget *parent)
     m_lbFields->setDragEnabled(false);
     m_lbFields->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_lbFields->viewport()->installEventFilter(this);
+    // Return is the dialog's OK: Space or Insert adds the group, as the
+    // double-click does.
+    m_lbFields->installEventFilter(this);
 
     m_lbGroups = new QTreeWidget(this);
     m_lbGroups->setGeometry(301, 14, 369, 406);
@@ -187,6 +192,14 @@ void winBandEditor::lbFields_MouseDown(int x, int y)
 
 bool winBandEditor::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_lbFields && event->type() == QEvent::KeyPress
+        && ListKeys::Of(*static_cast<QKeyEvent *>(event)) == ListKeys::Add) {
+        // The row the keyboard is on stands for the row under the pointer.
+        ListKeys::SelectCurrent(*m_lbFields);
+        iFieldRow = m_lbFields->currentItem();
+        lbFields_DoubleClick();
+        return true;
+    }
     if (watched == m_lbFields->viewport()
         && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)) {
         const QPoint at = static_cast<QMouseEvent *>(event)->position().toPoint();

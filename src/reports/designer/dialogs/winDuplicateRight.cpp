@@ -1,11 +1,13 @@
 #include "reports/designer/dialogs/winDuplicateRight.h"
 
 #include "platform/WindowLayout.h"
-#include "reports/params/ccOKCancel.h"
+#include "reports/designer/dialogs/ListKeys.h"
 #include "reports/model/mStrings.h"
+#include "reports/params/ccOKCancel.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QTreeWidget>
 
@@ -60,6 +62,10 @@ winDuplicateRight::winDuplicateRight(QWidget *parent)
     m_lbDupes->setAcceptDrops(true);
     m_lbDupes->viewport()->setAcceptDrops(true);
     m_lbDupes->viewport()->installEventFilter(this);
+    // Return is the dialog's OK: Space or Insert adds the row, Delete or
+    // Backspace removes one, as the double-clicks do.
+    m_lbFields->installEventFilter(this);
+    m_lbDupes->installEventFilter(this);
     m_ccOKCancel1 = new ccOKCancel(this);
     m_ccOKCancel1->move(408, 360);
     setTabOrder(m_lbFields, m_lbDupes);
@@ -120,6 +126,20 @@ void winDuplicateRight::lbDupes_DoubleClick()
 
 bool winDuplicateRight::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::KeyPress && (watched == m_lbFields || watched == m_lbDupes)) {
+        auto *list = static_cast<QTreeWidget *>(watched);
+        const ListKeys::Command command = ListKeys::Of(*static_cast<QKeyEvent *>(event));
+        if (watched == m_lbFields && command == ListKeys::Add) {
+            ListKeys::SelectCurrent(*list);
+            lbFields_DoubleClick();
+            return true;
+        }
+        if (watched == m_lbDupes && command == ListKeys::Remove) {
+            ListKeys::SelectCurrent(*list);
+            lbDupes_DoubleClick();
+            return true;
+        }
+    }
     if (watched == m_lbDupes->viewport()) {
         switch (event->type()) {
         case QEvent::DragEnter:

@@ -1,6 +1,7 @@
 // The group band editor on the X server over a real report database: the
 // field tree under and without the limit, adding nested groups by
-// double-click, removing a group, and what OK, Cancel and the close box give.
+// double-click or the keyboard, removing a group, and what OK, Cancel and the
+// close box give.
 
 #include "reports/designer/DesignerWindows.h"
 #include "reports/data/ReportDataFixture.h"
@@ -14,6 +15,7 @@
 #include <QCheckBox>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QTest>
 #include <QTreeWidget>
 
 namespace {
@@ -236,6 +238,48 @@ TEST_F(winBandEditorTest, RowOrderIsTheBandOrderOKAppliesAndTheCloseBoxGivesNoth
     winBandEditor closed;
     WhileOpen(&closed, [&] { closed.close(); });
     EXPECT_FALSE(closed.Setup(loaded(), bands).has_value());
+}
+
+// Without the mouse: the arrow keys reach a field, Space or Insert there adds
+// its group as the double-click does (on a table row nothing, as there), and
+// Return is still the dialog's OK.
+TEST_F(winBandEditorTest, SpaceOrInsertOnAFieldAddsItsGroupAsTheDoubleClickDoes)
+{
+    winBandEditor dialog;
+    QStringList listed;
+    WhileOpen(&dialog, [&] {
+        QTreeWidget *fields = dialog.lbFields();
+        fields->setFocus();
+        // As Tab leaves it: the first row current, nothing selected.
+        fields->setCurrentItem(fields->topLevelItem(0), 0, QItemSelectionModel::NoUpdate);
+        ASSERT_EQ(fields->currentItem()->text(0), "entries");
+        QTest::keyClick(fields, Qt::Key_Space); // a table row adds nothing
+        QTest::keyClick(fields, Qt::Key_Right); // opens the table
+        ASSERT_TRUE(fields->currentItem()->isExpanded());
+        QTreeWidgetItem *table = fields->currentItem();
+        QTreeWidgetItem *note = nullptr, *duration = nullptr;
+        for (int i = 0; i < table->childCount(); ++i) {
+            if (table->child(i)->text(0) == "note")
+                note = table->child(i);
+            if (table->child(i)->text(0) == "duration")
+                duration = table->child(i);
+        }
+        ASSERT_TRUE(note && duration);
+        while (fields->currentItem() != note)
+            QTest::keyClick(fields, Qt::Key_Down);
+        QTest::keyClick(fields, Qt::Key_Space);
+        fields->setCurrentItem(duration, 0, QItemSelectionModel::NoUpdate);
+        QTest::keyClick(fields, Qt::Key_Insert);
+        QTest::keyClick(fields, Qt::Key_Space, Qt::ControlModifier); // not the command
+        listed = rows(dialog.lbGroups());
+        QTest::keyClick(fields, Qt::Key_Return);
+    });
+    const auto result = dialog.Setup(loaded(), bands);
+    EXPECT_EQ(listed,
+        (QStringList { "ReportHeader", "Header", "Break entries.note", "Break entries.duration", "Body",
+            "Trailing entries.duration", "Trailing entries.note", "Footer" }));
+    ASSERT_TRUE(result.has_value()) << "Return is OK";
+    EXPECT_EQ(result->size(), 8u);
 }
 
 }  // namespace

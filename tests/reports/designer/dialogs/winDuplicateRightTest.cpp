@@ -1,6 +1,7 @@
 // The duplicate-right field picker on the X server over a real report
 // database: the column list, choosing by double-click and by dropped text,
-// removing, and what OK, Cancel and the close box return.
+// removing, the keyboard's way to both, and what OK, Cancel and the close box
+// return.
 
 #include "reports/designer/DesignerWindows.h"
 #include "reports/data/ReportDataFixture.h"
@@ -11,6 +12,7 @@
 #include <QDropEvent>
 #include <QMimeData>
 #include <QPushButton>
+#include <QTest>
 #include <QTreeWidget>
 
 namespace {
@@ -118,6 +120,59 @@ TEST_F(winDuplicateRightTest, CancelTheCloseBoxAndAnEmptyListGiveNoNames)
             EXPECT_TRUE(result.isEmpty());
         }
     }
+}
+
+// Without the mouse: Space or Insert on a column adds it as the double-click
+// does, Delete or Backspace on a chosen name removes it, and Return in a list
+// is still the dialog's OK.
+TEST_F(winDuplicateRightTest, TheKeyboardAddsAndRemovesNamesAsTheDoubleClicksDo)
+{
+    const struct {
+        const char *name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        bool adds;
+    } keys[] = {
+        { "Space", Qt::Key_Space, Qt::NoModifier, true },
+        { "Insert", Qt::Key_Insert, Qt::NoModifier, true },
+        { "Insert of the keypad", Qt::Key_Insert, Qt::KeypadModifier, true },
+        { "Ctrl+Space", Qt::Key_Space, Qt::ControlModifier, false },
+        { "Alt+Insert", Qt::Key_Insert, Qt::AltModifier, false },
+        { "Delete", Qt::Key_Delete, Qt::NoModifier, false },
+    };
+    auto wrapper = loaded();
+    QStringList afterKeys, afterRemoving;
+    winDuplicateRight dialog;
+    WhileOpen(&dialog, [&] {
+        QTreeWidget *fields = dialog.lbFields();
+        for (const auto &key : keys) {
+            const int before = dialog.lbDupes()->topLevelItemCount();
+            // The row the keyboard is on, not yet selected, as Tab leaves it.
+            fields->clearSelection();
+            fields->setCurrentItem(fields->findItems("entries.duration", Qt::MatchExactly).first(), 0,
+                QItemSelectionModel::NoUpdate);
+            QTest::keyClick(fields, key.key, key.modifiers);
+            EXPECT_EQ(dialog.lbDupes()->topLevelItemCount(), before + (key.adds ? 1 : 0)) << key.name;
+        }
+        afterKeys = rows(dialog.lbDupes());
+        QTreeWidget *dupes = dialog.lbDupes();
+        QTest::keyClick(fields, Qt::Key_Down);
+        QTest::keyClick(fields, Qt::Key_Space);
+        dupes->setCurrentItem(dupes->topLevelItem(0), 0, QItemSelectionModel::NoUpdate);
+        QTest::keyClick(dupes, Qt::Key_Delete);
+        dupes->setCurrentItem(dupes->topLevelItem(0));
+        QTest::keyClick(dupes, Qt::Key_Backspace);
+        QTest::keyClick(dupes, Qt::Key_Space); // adds nothing here
+        afterRemoving = rows(dupes);
+        QTest::keyClick(dupes, Qt::Key_Return);
+    });
+    const QStringList result = dialog.Setup(wrapper);
+    EXPECT_EQ(afterKeys, (QStringList { "entries.duration", "entries.duration", "entries.duration" }));
+    ASSERT_EQ(afterRemoving.size(), 2);
+    EXPECT_EQ(afterRemoving.first(), "entries.duration");
+    EXPECT_NE(afterRemoving.last(), "entries.duration") << "the row below, added by Space";
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(result, afterRemoving);
 }
 
 }  // namespace
