@@ -9,6 +9,7 @@
 
 #include <curl/curl.h>
 
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -17,6 +18,13 @@ namespace {
 
 QMutex g_resolveMutex;
 QStringList g_testResolve;
+
+qint64 monotonicMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 bool hasLineBreakOrNul(const QString &text)
 {
@@ -243,7 +251,14 @@ bool SMTPClient::IsAcceptedConnectionType(int connectionType)
 
 int SMTPClient::progressCallback(void *client, long long, long long, long long, long long)
 {
-    return static_cast<SMTPClient *>(client)->m_cancel.load() ? 1 : 0;
+    auto *self = static_cast<SMTPClient *>(client);
+    if (self->m_cancel.load())
+        return 1;
+    if (self->m_silenceMs > 0 && monotonicMs() - self->m_lastActivityMs > self->m_silenceMs) {
+        self->m_stalled = true;
+        return 1;
+    }
+    return 0;
 }
 
 size_t SMTPClient::readCallback(char *buffer, size_t size, size_t count, void *client)
@@ -261,9 +276,12 @@ size_t SMTPClient::readCallback(char *buffer, size_t size, size_t count, void *c
 // carries the password.
 int SMTPClient::debugCallback(void *, int type, char *data, size_t size, void *client)
 {
+    auto *self = static_cast<SMTPClient *>(client);
+    // Everything but libcurl's own remarks went over the connection.
+    if (type != CURLINFO_TEXT)
+        self->m_lastActivityMs = monotonicMs();
     if (type != CURLINFO_HEADER_IN)
         return 0;
-    auto *self = static_cast<SMTPClient *>(client);
     self->m_pendingLine.append(data, qsizetype(size));
     qsizetype end;
     while ((end = self->m_pendingLine.indexOf('\n')) >= 0) {
@@ -355,11 +373,16 @@ SMTPClient::Result SMTPClient::Send(const SMTPSettings &settings, const EmailMes
     // A server that stops answering counts as a lost connection. libcurl
     // waits two minutes for each reply of its own accord: a server silent
     // after MAIL held a send for three minutes before it was given up.
+    // libcurl's connect time-out also bounds the whole login (greeting,
+    // EHLO, STARTTLS, AUTH), so a server that pauses before each reply (a
+    // greeting delay, a tarpit) lost the send although it answered every
+    // command in time: the silence is watched here instead, on every byte
+    // either way, the connect itself included.
     const long silence = qMax(1, settings.SilenceSeconds);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 30L);
     curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, silence);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, silence);
+    m_silenceMs = qint64(silence) * 1000;
+    m_lastActivityMs = monotonicMs();
+    m_stalled = false;
     char errorText[CURL_ERROR_SIZE] = {};
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
@@ -382,6 +405,12 @@ SMTPClient::Result SMTPClient::Send(const SMTPSettings &settings, const EmailMes
     }
     if (rc == CURLE_ABORTED_BY_CALLBACK && m_cancel.load()) {
         result.outcome = Outcome::Cancelled;
+        return result;
+    }
+    if (rc == CURLE_ABORTED_BY_CALLBACK && m_stalled) {
+        result.code = kErrorLost;
+        result.detail
+            = QStringLiteral("timeout: nothing moved on the connection for %1 seconds").arg(silence);
         return result;
     }
     // The code alone tells the user nothing; libcurl's own words say what

@@ -128,4 +128,10 @@ private:
     qsizetype m_uploaded = 0;
     QByteArray m_pendingLine;  // incoming reply text not yet ended by a line end
     QString m_lastLine;        // the server's last refusal (code 400 and above)
+    // When a byte last moved on the connection either way (a reply, a
+    // command, message data, a TLS record), on a monotonic clock; the send
+    // is given up once none has moved for m_silenceMs.
+    qint64 m_lastActivityMs = 0;
+    qint64 m_silenceMs = 0;
+    bool m_stalled = false;
 };

@@ -3,9 +3,9 @@
 #include "bundles/tbBundleThread.h"
 #include "bundles/tbTextDevice.h"
 #include "bundles/wBundle.h"
+#include "core/helpers/modVisualBasic.h"
 #include "core/windows/InputBox.h"
 #include "core/windows/tbLog.h"
-#include "core/helpers/modVisualBasic.h"
 #include "platform/CheckedSaveFile.h"
 #include "platform/MainThread.h"
 #include "platform/ScopeGuard.h"
@@ -44,6 +44,30 @@ protected:
         tbBundleUI::SetCurrent(nullptr);
         { DialogRecorder none; }
         ASSERT_EQ(DialogRecorder::Active(), nullptr);
+    }
+
+    // A bundle that writes "first half" to its save-as file, then does what
+    // `between` says, then writes "second half" and closes the file.
+    tbBundleRef HalvesBundle(const QString &between)
+    {
+        return MakeBundle(QStringLiteral("Test"),
+            { { QStringLiteral("test:run"),
+                QStringLiteral("Dim h As Integer = Open(\"target\", \"saveas\")\n"
+                               "Call WriteLn(h, \"first half\")\n")
+                    + between + QStringLiteral("Call WriteLn(h, \"second half\")\nClose(h)") } },
+            { { QStringLiteral("target"), QStringLiteral("week.csv") } });
+    }
+
+    // The folder holds the chosen file alone, with the first half only, and no
+    // line says it was not saved.
+    void ExpectFirstHalfKept(const QString &folder, const QString &file, qsizetype mark)
+    {
+        QFile saved(file);
+        ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+        EXPECT_EQ(saved.readAll(), QByteArray("first half\n"));
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System),
+            QStringList { QStringLiteral("week.csv") });
+        EXPECT_FALSE(LogHas(QStringLiteral(" was not saved: "), mark));
     }
 
     // Serves events until the condition holds (bounded, so a fault fails
@@ -391,24 +415,31 @@ TEST_F(BundleSandboxTest, ACancelledRunKeepsTheLinesItWroteUntilThen)
     const QString folder = TestEnvironment::NewFolder(QStringLiteral("cancelled"));
     const QString file = folder + QStringLiteral("/week.csv");
     ui->Answer(file);
-    auto bundle = MakeBundle(QStringLiteral("Test"),
-                             {{QStringLiteral("test:run"),
-                               QStringLiteral("Dim h As Integer = Open(\"target\", \"saveas\")\n"
-                                              "Call WriteLn(h, \"first half\")\n"
-                                              "Dim more As String = Input(\"Go on?\")\n"
-                                              "Call WriteLn(h, \"second half\")\nClose(h)")}},
-                             {{QStringLiteral("target"), QStringLiteral("week.csv")}});
+    auto bundle = HalvesBundle(QStringLiteral("Dim more As String = Input(\"Go on?\")\n"));
     const qsizetype mark = LogMark();
     tbBundleThread thread(bundle, QStringLiteral("test:run"), false, QString());
     thread.start();
     ui->WaitEntered();
     bundle->Cancel();
     thread.wait();
-    QFile saved(file);
-    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
-    EXPECT_EQ(saved.readAll(), QByteArray("first half\n"));
-    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{QStringLiteral("week.csv")});
-    EXPECT_FALSE(LogHas(QStringLiteral(" was not saved: "), mark));
+    ExpectFirstHalfKept(folder, file, mark);
+}
+
+// A run that a script error ends while its file is open is the same: the
+// whole lines written before the error are kept under the chosen name, as
+// the cancelled run's are, and the run counts as failed.
+TEST_F(BundleSandboxTest, ARunEndedByAScriptErrorKeepsTheLinesItWroteUntilThen)
+{
+    const QString folder = TestEnvironment::NewFolder(QStringLiteral("script-error"));
+    const QString file = folder + QStringLiteral("/week.csv");
+    UI->Answer(file);
+    auto bundle = HalvesBundle(QStringLiteral("Dim slots(1) As Integer\nslots(5) = 1\n"));
+    bundle->GuiRunMilliseconds = 0;
+    const qsizetype mark = LogMark();
+    const tbHookOutcome out = bundle->Run(QStringLiteral("test:run"), false, QString());
+    EXPECT_TRUE(out.ScriptError);
+    EXPECT_TRUE(out.Failed);
+    ExpectFirstHalfKept(folder, file, mark);
 }
 
 // ------------------------------------------------- posing as another

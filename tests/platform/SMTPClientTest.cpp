@@ -164,6 +164,42 @@ TEST_F(SMTPClientTest, PlainSMTPWithAUTHOnlyToTheLoopbackTexts)
     EXPECT_EQ(server.Message(1).isEmpty(), false);
 }
 
+// A server that takes its time over every reply (a greeting pause, a tarpit)
+// yet answers each one within the silence allowed delivers the report,
+// however long the login or the whole dialogue takes.
+TEST_F(SMTPClientTest, AServerSlowToAnswerEachCommandStillGetsTheReport)
+{
+    const struct {
+        const char *name;
+        int kind;
+        bool secure;
+        double greetingDelay, replyDelay;
+        int silence;
+    } cases[] = {
+        // Greeting, EHLO and AUTH take over half a minute together.
+        { "a long pause before the greeting", Auth, false, 25, 3, 60 },
+        // No pause comes near the two seconds allowed; all of them do.
+        { "every reply a little late, after STARTTLS", RequireTLS | Auth, true, 0.4, 0.4, 2 },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        SMTPTestServer::Options options = serverOptions(c.kind);
+        options.greetingDelaySeconds = c.greetingDelay;
+        options.replyDelaySeconds = c.replyDelay;
+        SMTPTestServer server(options);
+        ASSERT_TRUE(server.Start()) << server.Error().toStdString();
+        HTTPClient::SetDefaultCAFile(c.secure ? server.CAFile() : QString());
+        SMTPSettings s = settingsFor(server, c.secure);
+        s.SilenceSeconds = c.silence;
+        SMTPClient client;
+        const SMTPClient::Result r
+            = client.Send(s, reportMessage(QStringLiteral("boss@example.org"), "slow"));
+        EXPECT_EQ(r.outcome, SMTPClient::Outcome::MessageSent) << r.code << " " << r.detail.toStdString();
+        EXPECT_EQ(attachment(server.Message(1), QStringLiteral("report.pdf")), QByteArray("slow"))
+            << server.Events().join(" | ").toStdString();
+    }
+}
+
 TEST_F(SMTPClientTest, SecureOffToANameThatMapsOntoLoopbackStillRequiresTLSAndNeverAuthenticates)
 {
     SMTPTestServer server(serverOptions(Auth));

@@ -24,6 +24,8 @@ public:
         bool silent = false;
         QString hangAt; // EHLO, MAIL, RCPT or DATA: no answer from there on
         QString speak; // a line of another protocol, then the connection closed
+        double greetingDelaySeconds = 0; // waited before the greeting
+        double replyDelaySeconds = 0; // waited before each later reply
     };
 
     explicit SMTPTestServer(Options options) : m_options(std::move(options))
@@ -62,6 +64,10 @@ public:
             args << QStringLiteral("--hang-at") << m_options.hangAt;
         if (!m_options.speak.isEmpty())
             args << QStringLiteral("--speak") << m_options.speak;
+        if (m_options.greetingDelaySeconds > 0)
+            args << QStringLiteral("--greeting-delay") << QString::number(m_options.greetingDelaySeconds);
+        if (m_options.replyDelaySeconds > 0)
+            args << QStringLiteral("--reply-delay") << QString::number(m_options.replyDelaySeconds);
         m_process.setProcessChannelMode(QProcess::SeparateChannels);
         // Debian's interpreter: the package python3-aiosmtpd installs there.
         m_process.start(QStringLiteral("/usr/bin/python3"), args);

@@ -3,7 +3,7 @@
 #
 #   SMTPTestServer.py <folder> [--tls cert key] [--require-tls] [--auth user password]
 #                     [--reject-rcpt address] [--silent] [--hang-at VERB]
-#                     [--speak text]
+#                     [--speak text] [--greeting-delay seconds] [--reply-delay seconds]
 #
 # Prints "PORT <n>" once it listens, then serves until its standard input
 # closes. Every event of a session goes as one line to <folder>/events.log
@@ -15,6 +15,9 @@
 # never again (DATA: once the message has arrived); the event is still logged.
 # --speak writes one line of another protocol on each connection and closes
 # it (a port that is not a mail server's).
+# --greeting-delay waits that long before the greeting, --reply-delay before
+# each later reply (a server that is slow to answer, yet answers every
+# command).
 
 import asyncio
 import os
@@ -33,6 +36,8 @@ reject = None
 silent = False
 hang_at = None
 speak = None
+greeting_delay = 0.0
+reply_delay = 0.0
 while args:
     a = args.pop(0)
     if a == "--tls":
@@ -49,6 +54,10 @@ while args:
         hang_at = args.pop(0)
     elif a == "--speak":
         speak = args.pop(0)
+    elif a == "--greeting-delay":
+        greeting_delay = float(args.pop(0))
+    elif a == "--reply-delay":
+        reply_delay = float(args.pop(0))
 
 log_lock = threading.Lock()
 count = 0
@@ -113,6 +122,18 @@ class LoggingSMTP(SMTP):
     def connection_made(self, transport):
         log("CONNECT")
         super().connection_made(transport)
+
+    async def push(self, status):
+        # The pause comes before a reply, not between the lines of one.
+        text = status.decode() if isinstance(status, bytes) else status
+        if getattr(self, "reply_done", True):
+            first = not getattr(self, "greeted", False)
+            self.greeted = True
+            pause = greeting_delay if first else reply_delay
+            if pause > 0:
+                await asyncio.sleep(pause)
+        self.reply_done = text[3:4] != "-"
+        await super().push(status)
 
 
 def factory():

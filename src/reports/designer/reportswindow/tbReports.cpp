@@ -789,9 +789,11 @@ void tbReports::HandleConnect()
     // own yet.
     if (m_ctlDesigner->oDBWrapper != before) {
         mdictWheres.reset();
+        m_ctlPreview->ClearDocument();
         SetContentsChanged(false);
     }
     m_ppView->setCurrentIndex(0);
+    Event_EnableMenuItems();
 }
 
 void tbReports::StopRun()
@@ -1027,9 +1029,15 @@ void tbReports::OpenDocument(const QString &file)
         });
         (void)m_ctlDesigner->OpenReport(QFileInfo(chosen));
         // Its connection refused, the report that ran is still the one here.
-        if (m_ctlDesigner->KeptPreviousReport())
+        if (m_ctlDesigner->KeptPreviousReport()) {
             mdictWheres = ranConditions;
+        } else {
+            // The last run's pages belong to the report that ran: printed or
+            // exported now, they would go out under this one's name.
+            m_ctlPreview->ClearDocument();
+        }
     }
+    Event_EnableMenuItems();
 }
 
 void tbReports::OpenFiles(const QStringList &paths)

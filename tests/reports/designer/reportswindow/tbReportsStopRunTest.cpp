@@ -5,11 +5,14 @@
 // before it.
 
 #include "EntriesReportWindow.h"
+#include "platform/SQLiteDatabase.h"
+#include "reports/data/DID_UdadezodEro/DBWrapper.h"
 #include "reports/designer/DesignerWindows.h"
 #include "reports/designer/connection/winDBConnection.h"
 #include "reports/designer/preview/PreviewCC.h"
 #include "reports/designer/reportswindow/ProgressWheel.h"
 #include "reports/designer/reportswindow/tbReports.h"
+#include "reports/designer/viewer/QMR_ZadaruViewer.h"
 #include "reports/engine/QMR_Thread.h"
 #include "reports/model/PreferencesModule.h"
 #include "support/TestEnvironment.h"
@@ -129,4 +132,78 @@ TEST_F(ReportsStopRunTest, ANewRunShowsNoPageCountOrPrintOfTheRunBefore)
     ASSERT_TRUE(
         TestEnvironment::ProcessEventsUntil([&] { return preview->rptThread()->LiveWorkers() == 0; }));
     EXPECT_EQ(*finished, 1);
+}
+
+// Print and the exports once went on offering the last run's pages after
+// another report was opened or a connection started a new one: Export PDF
+// then wrote the new report's name over the pages of the one before. A file
+// the window refuses leaves the report that ran, and its pages with it.
+TEST_F(ReportsStopRunTest, ANewReportOffersNoPrintOrExportOfTheRunBefore)
+{
+    const QString other = Write("Other.zadaru_report", "");
+    const QString broken = QDir(folder).filePath(QStringLiteral("Broken.zadaru_report"));
+    const QString otherDatabase = QDir(folder).filePath(QStringLiteral("other.db"));
+    {
+        QFile file(broken);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("{\"Bands\": [");
+        SQLiteDatabase db;
+        db.SetDatabaseFile(otherDatabase);
+        ASSERT_TRUE(db.CreateDatabaseFile());
+        ASSERT_TRUE(db.SQLExecute(QStringLiteral("CREATE TABLE things (id INTEGER, label TEXT)")));
+    }
+    window->ctlDesigner()->ConnectionDialog = [&](const QString &) {
+        auto wrapper = std::make_shared<DID_UdadezodEro::DBWrapper>(QStringLiteral("SQLite"));
+        wrapper->SetSQLiteDatabaseFile(otherDatabase);
+        return wrapper;
+    };
+    PreviewCC *preview = window->ctlPreview();
+    const auto finished = std::make_shared<int>(0);
+    QObject::connect(preview, &PreviewCC::ReportFinished, [finished] { ++*finished; });
+    const auto offered = [this] {
+        window->Event_EnableMenuItems();
+        QStringList enabled;
+        for (const char *name : { "FilePrint", "ExportCSV", "ExportHTML", "ExportPDF", "ExportPDFinEMail" })
+            if (window->MenuItem(QString::fromLatin1(name))->isEnabled())
+                enabled << QString::fromLatin1(name);
+        if (window->btnPrint()->isEnabled())
+            enabled << QStringLiteral("Print button");
+        return enabled;
+    };
+    const QStringList everything
+        = { "FilePrint", "ExportCSV", "ExportHTML", "ExportPDF", "ExportPDFinEMail", "Print button" };
+
+    struct Way {
+        const char *name;
+        std::function<void()> replace;
+    };
+    const Way ways[] = {
+        { "File ▸ Open", [&] { Open(other); } },
+        { "Tools ▸ Connect…",
+            [&] {
+                window->Event_EnableMenuItems();
+                window->MenuItem(QStringLiteral("FileConnect"))->trigger();
+            } },
+    };
+    for (const Way &way : ways) {
+        SCOPED_TRACE(way.name);
+        ASSERT_NO_FATAL_FAILURE(Open(plain));
+        const int runs = *finished;
+        Run();
+        ASSERT_TRUE(TestEnvironment::ProcessEventsUntil([&] { return *finished == runs + 1; }, 60000));
+        window->tbModes_Action(0);
+        ASSERT_EQ(offered(), everything);
+        {
+            DialogRecorder recorder;
+            recorder.PushTextAnswer(broken);
+            window->MenuItem(QStringLiteral("FileOpen"))->trigger();
+            ASSERT_EQ(recorder.Count(), 2);
+            EXPECT_EQ(recorder.Last().message, QStringLiteral("Invalid File"));
+        }
+        EXPECT_EQ(offered(), everything);
+
+        way.replace();
+        EXPECT_EQ(offered(), QStringList());
+        EXPECT_EQ(preview->ctlViewer()->Document(), nullptr);
+    }
 }
