@@ -44,7 +44,24 @@ public:
 
 namespace {
 
-using BrowserEntryTest = BrowserFixture;
+class BrowserEntryTest : public BrowserFixture {
+protected:
+    // A day of three captures, the first two with an entry ("Standup",
+    // "Review"), shown from its first.
+    tbBrowser &OpenOnStandupAndReview()
+    {
+        WriteDay(2024, 3, 5, 9, 30, 3, 20);
+        App().Engine->TimeEntries->SetEntry(
+            QStringLiteral("2024-03-05 09:30:00"), 101, QStringLiteral("Standup"), 0.25);
+        App().Engine->TimeEntries->SetEntry(
+            QStringLiteral("2024-03-05 09:30:20"), 102, QStringLiteral("Review"), 0.5);
+        return Open();
+    }
+    static bool FieldsOpen(const tbBrowser &b)
+    {
+        return b.txtEntry->isEnabled() && b.txtDuration->isEnabled() && b.popActivity->isEnabled();
+    }
+};
 
 // A click as the window system delivers it: the press gives the focus.
 void ClickAsTheWindowSystemDoes(QWidget *field, const QPoint &at)
@@ -281,16 +298,11 @@ void ActivateAsTheWindowSystemDoes(QWidget &window)
 // why. Once the file is free, coming back shows the entry as stored.
 TEST_F(BrowserEntryTest, ACaptureWhoseEntryCannotBeReadShowsNoOtherEntryAndTakesNoTyping)
 {
-    WriteDay(2024, 3, 5, 9, 30, 3, 20);
-    App().Engine->TimeEntries->SetEntry(QStringLiteral("2024-03-05 09:30:00"), 101, QStringLiteral("Standup"), 0.25);
-    App().Engine->TimeEntries->SetEntry(QStringLiteral("2024-03-05 09:30:20"), 102, QStringLiteral("Review"), 0.5);
-    tbBrowser &b = Open();
+    tbBrowser &b = OpenOnStandupAndReview();
     ASSERT_EQ(b.txtEntry->text(), QStringLiteral("Standup"));
     DialogRecorder dialogs;
     const qsizetype before = App().Engine->AppLogCount();
-    const auto fieldsOpen = [&b] {
-        return b.txtEntry->isEnabled() && b.txtDuration->isEnabled() && b.popActivity->isEnabled();
-    };
+    const auto fieldsOpen = [&b] { return FieldsOpen(b); };
     {
         DatabaseLockedElsewhere lock(App().Engine->TimeDB, DatabaseLockedElsewhere::ReadsToo);
         EXPECT_NO_THROW(b.Activate());
@@ -335,10 +347,7 @@ TEST_F(BrowserEntryTest, ACaptureWhoseEntryCannotBeReadShowsNoOtherEntryAndTakes
 // made over, and the captures show their own entries again.
 TEST_F(BrowserEntryTest, ACaptureSteppedToOverAFileThatIsNoTimeDatabaseShowsNoOtherEntry)
 {
-    WriteDay(2024, 3, 5, 9, 30, 3, 20);
-    App().Engine->TimeEntries->SetEntry(QStringLiteral("2024-03-05 09:30:00"), 101, QStringLiteral("Standup"), 0.25);
-    App().Engine->TimeEntries->SetEntry(QStringLiteral("2024-03-05 09:30:20"), 102, QStringLiteral("Review"), 0.5);
-    tbBrowser &b = Open();
+    tbBrowser &b = OpenOnStandupAndReview();
     ASSERT_EQ(b.txtEntry->text(), QStringLiteral("Standup"));
     DialogRecorder dialogs;
     const QString file = App().Engine->TimeDB->DatabaseFile();
@@ -349,9 +358,7 @@ TEST_F(BrowserEntryTest, ACaptureSteppedToOverAFileThatIsNoTimeDatabaseShowsNoOt
         ASSERT_TRUE(other.open(QIODevice::WriteOnly));
         other.write("this is not a database, it is a shopping list\n");
     }
-    const auto fieldsOpen = [&b] {
-        return b.txtEntry->isEnabled() && b.txtDuration->isEnabled() && b.popActivity->isEnabled();
-    };
+    const auto fieldsOpen = [&b] { return FieldsOpen(b); };
     b.txtEntry->setText(QStringLiteral("Standup, long"));
     b.txtEntry_LostFocus();
     ASSERT_EQ(dialogs.Count(), 1);
