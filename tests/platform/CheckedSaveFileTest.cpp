@@ -4,9 +4,11 @@
 #include "support/TestEnvironment.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QThread>
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -228,6 +230,17 @@ TEST_P(CheckedSaveFileKillTest, AKillDuringASaveLeavesTheOldFileOrTheNewOneWhole
             said += saver.readAllStandardOutput();
         }
         ASSERT_TRUE(said.contains(aim)) << said.toStdString();
+        // On a busy machine the killer can run the moment the saver says
+        // its line, every round, before the save has made anything. Where the
+        // new file has a name, every other kill waits until it is there, so
+        // that kills inside the save are sure to be among them.
+        if (c.namedFilesOnly && round % 2 == 1) {
+            QElapsedTimer waited;
+            waited.start();
+            while (othersIn(folder, report).isEmpty() && saver.state() == QProcess::Running
+                   && waited.elapsed() < 20000)
+                QThread::yieldCurrentThread();
+        }
         ::kill(pid_t(saver.processId()), SIGKILL);
         ASSERT_TRUE(saver.waitForFinished(20000));
         EXPECT_EQ(saver.exitStatus(), QProcess::CrashExit);
