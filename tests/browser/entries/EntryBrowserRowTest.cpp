@@ -31,6 +31,21 @@ protected:
         return *window.Rows.first();
     }
 
+    // A file that is no database takes time.db's place while the program
+    // runs, as a user's copy over it would.
+    static void PutNoDatabaseInPlace()
+    {
+        const QString db = E().TimeDB->DatabaseFile();
+        const QString other = E().DataFolder() + QStringLiteral("/other");
+        {
+            QFile file(other);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("this is not a database\n");
+        }
+        ASSERT_TRUE(QFile::remove(db));
+        ASSERT_TRUE(QFile::rename(other, db));
+    }
+
     // The field loses the focus; the save it queued then runs.
     static void LeaveField(QLineEdit *field)
     {
@@ -423,14 +438,7 @@ TEST_F(EntryBrowserRowTest, AnEditOnlyTheNextStartCanWriteIsKeptForItByAQuitWith
     {
         const AfterQuit afterQuit;
         tbEntryBrowserRow &row = ShowRow();
-        const QString other = folder + QStringLiteral("/other");
-        {
-            QFile file(other);
-            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-            file.write("this is not a database\n");
-        }
-        ASSERT_TRUE(QFile::remove(db));
-        ASSERT_TRUE(QFile::rename(other, db));
+        ASSERT_NO_FATAL_FAILURE(PutNoDatabaseInPlace());
         row.txtEntry->setText(QStringLiteral("Typed"));
         LeaveField(row.txtEntry);
         ASSERT_FALSE(E().TimeDatabaseUsable());
@@ -464,14 +472,7 @@ TEST_F(EntryBrowserRowTest, ASessionEndingWhileNoWindowIsActiveKeepsTheEditBeing
         tbEntryBrowserRow &first = ShowRow();
         tbEntryBrowser &window = *tbEntryBrowser::Existing();
         tbEntryBrowserRow &second = *window.Rows.last();
-        const QString other = folder + QStringLiteral("/other");
-        {
-            QFile file(other);
-            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-            file.write("this is not a database\n");
-        }
-        ASSERT_TRUE(QFile::remove(db));
-        ASSERT_TRUE(QFile::rename(other, db));
+        ASSERT_NO_FATAL_FAILURE(PutNoDatabaseInPlace());
         first.txtEntry->setText(QStringLiteral("Left"));
         LeaveField(first.txtEntry);
         ASSERT_FALSE(E().TimeDatabaseUsable());
