@@ -726,7 +726,7 @@ void tbReports::OfferRecoveredReport()
     if (answer == 1) {
         QFile file(copy.absoluteFilePath());
         if (!file.open(QIODevice::ReadOnly)) {
-            modGlobals::MessageBox(QStringLiteral("The copy could not be read."), file.errorString(), this);
+            modGlobals::ErrorBox(QStringLiteral("The copy could not be read."), file.errorString(), this);
             return;
         }
         const QString text = QString::fromUtf8(file.readAll());
