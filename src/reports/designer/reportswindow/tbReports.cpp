@@ -1142,12 +1142,7 @@ void tbReports::HandlePrintSetup()
         return;
     if (current && current->SetupString() == edited->SetupString())
         return;
-    if (current) {
-        *current = *edited;
-        m_ctlDesigner->SetPrinterSetup(current);
-    } else {
-        m_ctlDesigner->SetPrinterSetup(edited);
-    }
+    m_ctlDesigner->ApplyPageSetup(*edited);
     SetContentsChanged(true);
 }
 
