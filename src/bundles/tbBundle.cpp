@@ -1244,8 +1244,11 @@ QString tbBundle::Request(qint64 handle, const QString &path, qint64 timeout, bo
     // Query strings and user names carry tokens: logs never see them.
     const QString logged = HTTPClient::RedactURL(url);
     const QString method = post ? QStringLiteral("POST") : QStringLiteral("GET");
+    // The log tells the wait the request really gets, not the one asked for:
+    // 0 means the default and a longer wait is capped.
+    const int seconds = HTTPClient::EffectiveTimeout(int(std::clamp<qint64>(timeout, -1, HTTPClient::kMaxTimeout)));
     Log(QStringLiteral("Sending ") + method + QStringLiteral(" request to: [") + logged
-        + QStringLiteral("] with timeout: ") + QString::number(timeout));
+        + QStringLiteral("] with timeout: ") + QString::number(seconds));
     Status2(post ? QStringLiteral("Post Request") : QStringLiteral("Get Request"), logged);
     if (!m_httpWarned && url.startsWith(QLatin1String("http:"), Qt::CaseInsensitive)) {
         m_httpWarned = true;
@@ -1255,7 +1258,6 @@ QString tbBundle::Request(qint64 handle, const QString &path, qint64 timeout, bo
     if (post)
         socket->SetRequestContent(body.toUtf8(), contentType);
     socket->SetCancelCheck([this] { return m_cancel.load(); });
-    const int seconds = HTTPClient::EffectiveTimeout(int(std::clamp<qint64>(timeout, -1, HTTPClient::kMaxTimeout)));
     const bool answered = post ? socket->Post(url, seconds) : socket->Get(url, seconds);
     socket->SetCancelCheck({});
     HonourCancel();

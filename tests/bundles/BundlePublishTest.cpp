@@ -351,4 +351,29 @@ TEST_F(BundlePublishTest, ConnectionsAndHeadersEndWithTheRun)
     EXPECT_EQ(Server.Requests().size(), 2);
 }
 
+TEST_F(BundlePublishTest, TheLogShowsTheTimeoutTheRequestReallyGets)
+{
+    Server.Route(QStringLiteral("/api/ping"), 200, QStringLiteral("pong"));
+    const struct {
+        const char *asked;
+        const char *used;
+    } cases[] = {
+        {"30", "30"}, {"300", "300"}, {"0", "60"}, {"-7", "60"}, {"301", "300"}, {"86400", "300"},
+        {"4294967326", "300"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.asked);
+        const auto mark = LogMark();
+        const tbHookOutcome out =
+            RunScript(QStringLiteral("Dim h As Integer = HttpCreateFromSetting(kAny, \"baseURL\")\n"
+                                     "Print HttpDoGetRequest(h, \"ping\", %1)")
+                          .arg(QString::fromUtf8(c.asked)),
+                      nullptr, {{QStringLiteral("baseURL"), Server.BaseURL() + QStringLiteral("/api")}});
+        EXPECT_EQ(out.Result, QStringLiteral("pong\n"));
+        EXPECT_TRUE(LogFrom(mark).contains(QStringLiteral("[Script] Sending GET request to: [") + Server.BaseURL()
+                                           + QStringLiteral("/api/ping] with timeout: ") + QString::fromUtf8(c.used)))
+            << LogFrom(mark).join(QLatin1Char('\n')).toStdString();
+    }
+}
+
 }  // namespace
