@@ -31,6 +31,21 @@ protected:
         return *window.Rows.first();
     }
 
+    // A file that is no database takes time.db's place while the program
+    // runs, as a user's copy over it would.
+    static void PutNoDatabaseInPlace()
+    {
+        const QString db = E().TimeDB->DatabaseFile();
+        const QString other = E().DataFolder() + QStringLiteral("/other");
+        {
+            QFile file(other);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("this is not a database\n");
+        }
+        ASSERT_TRUE(QFile::remove(db));
+        ASSERT_TRUE(QFile::rename(other, db));
+    }
+
     // The field loses the focus; the save it queued then runs.
     static void LeaveField(QLineEdit *field)
     {
@@ -423,14 +438,7 @@ TEST_F(EntryBrowserRowTest, AnEditOnlyTheNextStartCanWriteIsKeptForItByAQuitWith
     {
         const AfterQuit afterQuit;
         tbEntryBrowserRow &row = ShowRow();
-        const QString other = folder + QStringLiteral("/other");
-        {
-            QFile file(other);
-            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-            file.write("this is not a database\n");
-        }
-        ASSERT_TRUE(QFile::remove(db));
-        ASSERT_TRUE(QFile::rename(other, db));
+        ASSERT_NO_FATAL_FAILURE(PutNoDatabaseInPlace());
         row.txtEntry->setText(QStringLiteral("Typed"));
         LeaveField(row.txtEntry);
         ASSERT_FALSE(E().TimeDatabaseUsable());
@@ -447,6 +455,45 @@ TEST_F(EntryBrowserRowTest, AnEditOnlyTheNextStartCanWriteIsKeptForItByAQuitWith
     ASSERT_TRUE(QFile::remove(db));
     EngineTestHelper::Start(folder);
     EXPECT_EQ(Stored(key), QStringLiteral("101|Typed|1.5"));
+}
+
+// With a file that is no database in place of time.db, one row's edit is
+// refused on leaving it, and the user goes on typing into another row while
+// no window is active: a box that closes leaves none active where no window
+// manager gives the activation back, yet the keys still reach the field the
+// window had focused. A session that ends then keeps both edits for the next
+// start, which writes both.
+TEST_F(EntryBrowserRowTest, ASessionEndingWhileNoWindowIsActiveKeepsTheEditBeingTyped)
+{
+    const QString folder = E().DataFolder();
+    const QString db = E().TimeDB->DatabaseFile();
+    {
+        const AfterQuit afterQuit;
+        tbEntryBrowserRow &first = ShowRow();
+        tbEntryBrowser &window = *tbEntryBrowser::Existing();
+        tbEntryBrowserRow &second = *window.Rows.last();
+        ASSERT_NO_FATAL_FAILURE(PutNoDatabaseInPlace());
+        first.txtEntry->setText(QStringLiteral("Left"));
+        LeaveField(first.txtEntry);
+        ASSERT_FALSE(E().TimeDatabaseUsable());
+        QApplication::setActiveWindow(&window);
+        second.txtEntry->setFocus(Qt::OtherFocusReason);
+        QApplication::setActiveWindow(nullptr);
+        QApplication::processEvents();
+        second.txtEntry->setText(QStringLiteral("Still typing"));
+        ASSERT_EQ(window.focusWidget(), second.txtEntry);
+        ASSERT_EQ(QApplication::focusWidget(), nullptr);
+        App().SessionEnding(QStringLiteral("SIGTERM"));
+        EXPECT_TRUE(App().Quit(0));
+        EXPECT_EQ(E().HeldEdits->AllHeld().size(), 2);
+    }
+    if (tbEntryBrowser *window = tbEntryBrowser::Existing())
+        delete window;
+    EngineTestHelper::Stop();
+    ASSERT_TRUE(QFile::remove(db));
+    EngineTestHelper::Start(folder);
+    EXPECT_EQ(Stored(QStringLiteral("2021-10-15 09:30:27")), QStringLiteral("101|Left|1.5"));
+    EXPECT_EQ(Stored(QStringLiteral("2021-10-15 10:00:27")), QStringLiteral("102|Still typing|0.5"));
 }
 
 // The rows would go (the window closes, another week is chosen, the
