@@ -3,6 +3,7 @@
 #include "core/app/BuildSettings.h"
 #include "core/engine/Engine.h"
 #include "core/app/tbDuzuzaririr.h"
+#include "core/menus/MenuBars.h"
 #include "platform/CheckedSaveFile.h"
 #include "platform/HTTPClient.h"
 #include "platform/HTTPRequestWorker.h"
@@ -16,10 +17,12 @@
 #include "services/ReportPreview.h"
 #include "services/SystemDetails.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QHash>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -81,17 +84,36 @@ void BugReporterWindow::Layout()
     setWindowTitle(BugReporter::kBugReporterTitle());
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMinMaxButtonsHint);
     setModal(true);
-    resize(600, 500);
-    setMinimumSize(600, 500);
+    // The application's bar above the content; the content has the designed
+    // size and the window grows by the bar's height.
+    m_menu = new MainMenuBar(this);
+    m_content = m_menu->StandAboveContent();
+    // Close Window (Ctrl+W) means Cancel, as the close box does.
+    connect(m_menu->Item(QStringLiteral("FileClose")), &QAction::triggered, this, &BugReporterWindow::reject);
     setMaximumSize(32000, 32000);
+    SetContentSize(QSize(600, 500));
     setSizeGripEnabled(true);
+}
+
+void BugReporterWindow::SetContentSize(const QSize &size)
+{
+    // The stored size is the smallest: the window can only grow.
+    m_content->setMinimumSize(size);
+    // At once, not when the window is next shown: the bar's height is known
+    // only once the frame has placed it.
+    layout()->activate();
+    resize(size.width(), size.height() + m_content->y());
+    // A hidden window's frame places the content only when it is shown; the
+    // controls measure their edges against its size before.
+    m_content->resize(size);
 }
 
 void BugReporterWindow::_CreateControls0()
 {
     m_layout = new WindowLayout(this);
 
-    m_Status = new QLabel(this);
+    QWidget *w = m_content;
+    m_Status = new QLabel(w);
     m_Status->setObjectName(QStringLiteral("Status"));
     m_Status->setAlignment(Qt::AlignCenter);
     QFont small = m_Status->font();
@@ -99,12 +121,12 @@ void BugReporterWindow::_CreateControls0()
     m_Status->setFont(small);
     m_Status->setGeometry(20, 460, 346, 20);
 
-    m_SendButton = new QPushButton(BugReporter::kSend(), this);
+    m_SendButton = new QPushButton(BugReporter::kSend(), w);
     m_SendButton->setObjectName(QStringLiteral("SendButton"));
     m_SendButton->setGeometry(485, 460, 95, 20);
     m_SendButton->setAutoDefault(false);
 
-    m_CancelButton = new QPushButton(BugReporter::kCancel(), this);
+    m_CancelButton = new QPushButton(BugReporter::kCancel(), w);
     m_CancelButton->setObjectName(QStringLiteral("CancelButton"));
     m_CancelButton->setGeometry(378, 460, 95, 20);
     m_CancelButton->setAutoDefault(false);
@@ -113,7 +135,7 @@ void BugReporterWindow::_CreateControls0()
     m_Timer1->setObjectName(QStringLiteral("Timer1"));
     m_Timer1->setInterval(500);
 
-    m_Tab = new QTabWidget(this);
+    m_Tab = new QTabWidget(w);
     m_Tab->setObjectName(QStringLiteral("Tab"));
     m_Tab->setGeometry(20, 14, 560, 434);
     m_descriptionPage = new QWidget();
@@ -237,8 +259,7 @@ void BugReporterWindow::FitToTexts()
     for (QWidget *control : {static_cast<QWidget *>(m_Status), static_cast<QWidget *>(m_SendButton),
                              static_cast<QWidget *>(m_CancelButton)})
         control->move(control->pos() + QPoint(grown.width(), grown.height()));
-    resize(m_designSize);
-    setMinimumSize(m_designSize);
+    SetContentSize(m_designSize);
 }
 
 void BugReporterWindow::PlacePageControls()
@@ -251,9 +272,9 @@ void BugReporterWindow::PlacePageControls()
     // Locked after the fit, which moves and grows them, at the designed size.
     const QSize current = size();
     FitToTexts();
-    const bool resized = current != m_designSize;
+    const bool resized = m_content->size() != m_designSize;
     if (resized)
-        resize(m_designSize);
+        resize(m_designSize.width(), m_designSize.height() + m_content->y());
     m_layout->Lock(m_Status, false, false, false, false);
     m_layout->Lock(m_SendButton, false, false, true, true);
     m_layout->Lock(m_CancelButton, false, false, true, true);
@@ -274,14 +295,14 @@ void BugReporterWindow::PlacePageControls()
         {m_LabelClassification, true, true, false, false}, {m_LabelComment, true, true, false, false},
         {m_iComment, true, true, true, true},
     };
-    // The designed positions are in the window's coordinates, measured at its
+    // The designed positions are in the content's coordinates, measured at its
     // designed size; the pages start below the tab bar.
     m_layout->Apply();
     m_Tab->setCurrentIndex(0);
     // Only the current page is laid out; the other takes its size, so both
     // measure their controls' distances against the same page size.
     m_detailsPage->setGeometry(m_descriptionPage->geometry());
-    const QPoint offset = m_descriptionPage->mapTo(this, QPoint(0, 0));
+    const QPoint offset = m_descriptionPage->mapTo(m_content, QPoint(0, 0));
     for (const Anchor &a : anchors) {
         a.control->move(a.control->pos() - offset);
         m_layout->Lock(a.control, a.left, a.top, a.right, a.bottom);
@@ -334,7 +355,7 @@ void BugReporterWindow::iProduct_Open()
 void BugReporterWindow::Window_Open()
 {
     // No countdown is armed: a report is sent only when the user says so.
-    FixLinuxButtons(this);
+    FixLinuxButtons(m_content);
     // The buttons come first in the focus order, and here they take the
     // focus: the window would open with typing going nowhere.
     m_iDescription->setFocus();

@@ -6,6 +6,7 @@
 
 
 class HTTPRequestWorker;
+class MainMenuBar;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -82,6 +83,11 @@ public:
     QLabel *LabelClassification() const { return m_LabelClassification; }
     QLabel *LabelComment() const { return m_LabelComment; }
     QPlainTextEdit *iComment() const { return m_iComment; }
+    // The window below its menu bar: every control lies in it, and the
+    // designed places of the controls are its coordinates.
+    QWidget *Content() const { return m_content; }
+    // The window has no bar of its own: the application's bar applies.
+    MainMenuBar *Menu() const { return m_menu; }
 
     // Escape and the window manager's close both mean Cancel.
     void reject() override;
@@ -91,6 +97,9 @@ protected:
 
 private:
     void Layout();
+    // The content takes that size as its smallest, the window holds it and
+    // the bar above it.
+    void SetContentSize(const QSize &size);
     void _CreateControls0();
     void FitToTexts();
     void PlacePageControls();
@@ -106,6 +115,8 @@ private:
     void ReplyReceived(int httpStatus, const QByteArray &body);
     void PostFailed(int errorCode);
 
+    MainMenuBar *m_menu = nullptr;
+    QWidget *m_content = nullptr;
     QLabel *m_Status = nullptr;
     QPushButton *m_SendButton = nullptr;
     QPushButton *m_CancelButton = nullptr;

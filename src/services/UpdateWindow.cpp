@@ -2,6 +2,7 @@
 
 #include "core/engine/Engine.h"
 #include "core/app/tbDuzuzaririr.h"
+#include "core/menus/MenuBars.h"
 #include "platform/CheckedSaveFile.h"
 #include "platform/DesktopServices.h"
 #include "platform/HTTPRequestWorker.h"
@@ -10,12 +11,14 @@
 #include "services/ReleaseNotesBrowser.h"
 #include "services/UpdaterEngine.h"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLayout>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -77,12 +80,24 @@ UpdateWindow::UpdateWindow()
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
                    | Qt::WindowCloseButtonHint);
     setWindowTitle(kUpdateWindowTitle());
-    setMinimumSize(64, 64);
+    // The application's bar above the content; the content has the designed
+    // size and the window grows by the bar's height.
+    m_menu = new MainMenuBar(this);
+    Content = m_menu->StandAboveContent();
+    // Close Window (Ctrl+W) closes the window as its close box does.
+    connect(m_menu->Item(QStringLiteral("FileClose")), &QAction::triggered, this, &QWidget::close);
+    Content->setMinimumSize(64, 64);
     setMaximumSize(32000, 32000);
-    resize(600, 400);
+    // At once, not when the window is first shown: the bar's height is known
+    // only once the frame has placed it.
+    layout()->activate();
+    resize(600, 400 + Content->y());
+    // The frame places the content when the window is shown; the controls
+    // below measure their edges against its size now.
+    Content->resize(600, 400);
 
     auto label = [this](const QString &text, int x, int y, int w, int h, const QFont &font, bool wrap) {
-        auto *control = new QLabel(text, this);
+        auto *control = new QLabel(text, Content);
         control->setGeometry(x, y, w, h);
         control->setFont(font);
         control->setWordWrap(wrap);
@@ -94,11 +109,11 @@ UpdateWindow::UpdateWindow()
     Info2 = label(kXIsAvailable(), 20, 46, 560, 30, PixelFont(11, false), true);
     ReleaseNotesLabel = label(kReleaseNotesLabel(), 20, 82, 263, 16, PixelFont(11, false), false);
 
-    web = new ReleaseNotesBrowser(this);
+    web = new ReleaseNotesBrowser(Content);
     web->setGeometry(20, 110, 560, 238);
 
     auto button = [this](const QString &caption, int x, int y, int w, int h) {
-        auto *control = new QPushButton(caption, this);
+        auto *control = new QPushButton(caption, Content);
         control->setGeometry(x, y, w, h);
         control->setAutoDefault(false);
         return control;
@@ -110,7 +125,7 @@ UpdateWindow::UpdateWindow()
 
     // The progress bar and Cancel are designed below the window and open on
     // the buttons' row, taking the place of the three buttons.
-    bar = new QProgressBar(this);
+    bar = new QProgressBar(Content);
     bar->setRange(0, 100);
     bar->setValue(0);
     bar->setTextVisible(false);

@@ -10,6 +10,7 @@
 #include <memory>
 
 class HTTPRequestWorker;
+class MainMenuBar;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -81,6 +82,12 @@ public:
     // The verified file, once it is kept; empty before.
     QString SavedPath() const { return m_savedPath; }
 
+    // The window has no bar of its own: the application's bar applies.
+    MainMenuBar *Menu() const { return m_menu; }
+
+    // The window below its menu bar: every control lies in it, and the
+    // coordinates of the window's controls are its coordinates.
+    QWidget *Content = nullptr;
     QLabel *Info1 = nullptr;
     QLabel *Info2 = nullptr;
     QLabel *ReleaseNotesLabel = nullptr;
@@ -169,4 +176,5 @@ private:
     bool m_closed = false;
     QString m_savedPath;
     WindowLayout *m_layout = nullptr;
+    MainMenuBar *m_menu = nullptr;
 };

@@ -32,6 +32,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -44,7 +45,6 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QUrl>
-#include <QVBoxLayout>
 
 QPointer<tbPreferences> tbPreferences::s_instance;
 
@@ -208,14 +208,8 @@ tbPreferences::tbPreferences() : QWidget(nullptr)
     // The application's bar above the content; the content keeps the
     // designed size and the window grows by the bar's height.
     m_menu = new MainMenuBar(this);
-    Content = new QWidget(this);
-    Content->setObjectName(QStringLiteral("Content"));
-    auto *frame = new QVBoxLayout(this);
-    frame->setContentsMargins(0, 0, 0, 0);
-    frame->setSpacing(0);
-    frame->setMenuBar(m_menu);
-    frame->addWidget(Content);
-    frame->setSizeConstraint(QLayout::SetFixedSize);
+    Content = m_menu->StandAboveContent();
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
     // Close Window (Ctrl+W) closes this window as its close box does.
     connect(m_menu->Item(QStringLiteral("FileClose")), &QAction::triggered, this, &QWidget::close);
     SetContentSize(kWidth, kHeight);

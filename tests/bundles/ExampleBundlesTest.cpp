@@ -20,6 +20,25 @@ QString ExampleFolder(const QString &bundle)
     return TestEnvironment::SourceFolder() + QStringLiteral("/../docs/examples/") + bundle;
 }
 
+// Setting values as users type them, and how each must stand in a query:
+// one value, whatever characters it holds.
+const struct {
+    const char *typed;
+    const char *sent;
+} kQueryValues[] = {
+    {"acme", "acme"},
+    {"R&D", "R%26D"},
+    {"a+b=c", "a%2Bb%3Dc"},
+    {"who?#top", "who%3F%23top"},
+    {"Acme Corp 100%", "Acme%20Corp%20100%25"},
+    {"sales/north", "sales%2Fnorth"},
+    {"Z\u00fcrich", "Z%C3%BCrich"},
+    {"\u6771\u4eac", "%E6%9D%B1%E4%BA%AC"},
+    {"\U0001F600", "%F0%9F%98%80"},
+    {"-._~", "-._~"},
+    {"", ""},
+};
+
 class ExampleBundlesTest : public BundleTest {
 protected:
     void SetUp() override
@@ -37,8 +56,9 @@ protected:
     }
 
     // Copies an example bundle into the data folder's "Bundles", every file as
-    // it stands; `replace` swaps one text of its manifest (an address).
-    void Install(const QString &bundle, const QString &from = QString(), const QString &to = QString())
+    // it stands but for the texts of its manifest that `edits` swaps (an
+    // address, a setting's value).
+    void Install(const QString &bundle, const QList<QPair<QString, QString>> &edits = {})
     {
         const QString source = ExampleFolder(bundle);
         ASSERT_TRUE(QFileInfo(source + QStringLiteral("/info.plist")).isFile()) << source.toStdString();
@@ -51,9 +71,11 @@ protected:
             QFile in(file);
             ASSERT_TRUE(in.open(QIODevice::ReadOnly)) << file.toStdString();
             QString text = QString::fromUtf8(in.readAll());
-            if (relative == QLatin1String("info.plist") && !from.isEmpty()) {
-                ASSERT_TRUE(text.contains(from)) << from.toStdString();
-                text.replace(from, to);
+            for (const auto &edit : edits) {
+                if (relative != QLatin1String("info.plist"))
+                    break;
+                ASSERT_TRUE(text.contains(edit.first)) << edit.first.toStdString();
+                text.replace(edit.first, edit.second);
             }
             WriteFile(target + QLatin1Char('/') + relative, text);
             ++copied;
@@ -153,6 +175,29 @@ TEST_F(JsonPublisherExampleTest, ListsTheAccountsJobsOneLineEach)
     EXPECT_EQ(broken.Result, QString());
 }
 
+TEST_F(JsonPublisherExampleTest, TheAccountIsOneValueOfTheJobListsQuery)
+{
+    Server.Route(QStringLiteral("/api/jobs"), 200, QStringLiteral("{\"jobs\":[{\"code\":\"J-1\",\"name\":\"One\"}]}"));
+    for (const auto &c : kQueryValues) {
+        SCOPED_TRACE(c.typed);
+        QJsonArray targets;
+        targets.append(QJsonObject{{"name", "Office"},
+                                   {"tag", "JSON Publisher"},
+                                   {"settings", QJsonObject{{"baseURL", Server.BaseURL() + QStringLiteral("/api")},
+                                                            {"apiToken", "tok"},
+                                                            {"account", QString::fromUtf8(c.typed)}}}});
+        App().Engine->SetPublishTargets(QString::fromUtf8(QJsonDocument(targets).toJson(QJsonDocument::Compact)));
+        Bundle = std::dynamic_pointer_cast<tbBundle>(App().Engine->GetPublishBundle(QStringLiteral("Office")));
+        ASSERT_TRUE(Bundle);
+        const tbHookOutcome out = Bundle->Run(QStringLiteral("entry:listJobs"), false, QString());
+        EXPECT_EQ(out.ExitCode, 0);
+        EXPECT_EQ(out.Result, QStringLiteral("J-1 One\n"));
+        ASSERT_FALSE(Server.Requests().isEmpty());
+        EXPECT_EQ(Server.Requests().last().value("path").toString().toStdString(),
+                  std::string("/api/jobs?account=") + c.sent);
+    }
+}
+
 TEST_F(JsonPublisherExampleTest, PostsThePublishedEntriesAsOneWeek)
 {
     const struct {
@@ -210,7 +255,7 @@ TEST_F(JsonPublisherExampleTest, PostsThePublishedEntriesAsOneWeek)
 
 TEST_F(ExampleBundlesTest, StartupNoticeIsShownOrLoggedByItsLevel)
 {
-    Install(QStringLiteral("StartupNotice.tbbundle"), QStringLiteral("https://status.example.com"), Server.BaseURL());
+    Install(QStringLiteral("StartupNotice.tbbundle"), {{QStringLiteral("https://status.example.com"), Server.BaseURL()}});
     const struct {
         const char *reply;
         const char *msgBox;
@@ -245,9 +290,30 @@ TEST_F(ExampleBundlesTest, StartupNoticeIsShownOrLoggedByItsLevel)
     }
 }
 
+TEST_F(ExampleBundlesTest, StartupNoticeAsksForItsTeamAsOneValue)
+{
+    Server.Route(QStringLiteral("/notice"), 200, QStringLiteral("{\"notice\":\"\"}"));
+    for (const auto &c : kQueryValues) {
+        SCOPED_TRACE(c.typed);
+        Install(QStringLiteral("StartupNotice.tbbundle"),
+                {{QStringLiteral("https://status.example.com"), Server.BaseURL()},
+                 {QStringLiteral("<string>design</string>"),
+                  QStringLiteral("<string>") + Escape(QString::fromUtf8(c.typed)) + QStringLiteral("</string>")}});
+        tbBundleManager manager(TestEnvironment::NewFolder(QStringLiteral("bin")) + QStringLiteral("/tbDuzuzaririr"), Data);
+        const auto before = Server.Requests().size();
+        manager.RunHookInBackground(QStringLiteral("app:startup"));
+        ASSERT_TRUE(TestEnvironment::ProcessEventsUntil([&manager] { return !manager.BackgroundHooksRunning(); }, 60000));
+        EXPECT_EQ(manager.Bundle(QStringLiteral("Startup Notice"))->ExitCode.load(), 0);
+        ASSERT_EQ(Server.Requests().size(), before + 1);
+        // An empty team asks for the script's default.
+        EXPECT_EQ(Server.Requests().last().value("path").toString().toStdString(),
+                  std::string("/notice?team=") + (*c.typed ? c.sent : "all"));
+    }
+}
+
 TEST_F(ExampleBundlesTest, StartupNoticeStaysQuietWhenTheServiceIsDown)
 {
-    Install(QStringLiteral("StartupNotice.tbbundle"), QStringLiteral("https://status.example.com"), Server.BaseURL());
+    Install(QStringLiteral("StartupNotice.tbbundle"), {{QStringLiteral("https://status.example.com"), Server.BaseURL()}});
     Server.Route(QStringLiteral("/notice"), 503, QStringLiteral("busy"));
     tbBundleManager manager(TestEnvironment::NewFolder(QStringLiteral("bin")) + QStringLiteral("/tbDuzuzaririr"), Data);
     const auto mark = LogMark();

@@ -2,10 +2,12 @@
 
 #include "core/app/BuildSettings.h"
 #include "core/QStringPrinter.h"
+#include "core/menus/MenuBars.h"
 #include "services/BugReporter.h"
 #include "services/BugReporterTestSupport.h"
 #include "support/TestEnvironment.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -18,6 +20,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -105,8 +108,8 @@ TEST_F(BugReporterWindowTest, BuiltWithItsTextsAndTwoPages)
 {
     BugReporterWindow w;
     EXPECT_EQ(w.windowTitle(), QStringLiteral("BugReporter"));
-    EXPECT_EQ(w.size(), QSize(600, 500));
-    EXPECT_EQ(w.minimumSize(), QSize(600, 500));
+    EXPECT_EQ(w.Content()->size(), QSize(600, 500));
+    EXPECT_EQ(w.Content()->minimumSize(), QSize(600, 500));
     EXPECT_EQ(w.SendButton()->text(), QStringLiteral("Send"));
     EXPECT_EQ(w.CancelButton()->text(), QStringLiteral("Cancel"));
     ASSERT_EQ(w.Tab()->count(), 2);
@@ -188,8 +191,8 @@ TEST_F(BugReporterWindowTest, ControlsKeepTheirEdgesWhenTheWindowGrows)
     BugReporterWindow w;
     w.show();
     ASSERT_TRUE(RunEventsUntil([&] { return w.isVisible(); }));
-    // Designed places, in window coordinates.
-    const auto at = [&](QWidget *c) { return QRect(c->mapTo(&w, QPoint(0, 0)), c->size()); };
+    // Designed places, in the coordinates of the window below its bar.
+    const auto at = [&](QWidget *c) { return QRect(c->mapTo(w.Content(), QPoint(0, 0)), c->size()); };
     EXPECT_EQ(at(w.iDescription()), QRect(40, 134, 520, 136));
     EXPECT_EQ(at(w.Reason()), QRect(40, 55, 520, 35));
     EXPECT_EQ(at(w.Status()), QRect(20, 460, 346, 20));
@@ -199,8 +202,9 @@ TEST_F(BugReporterWindowTest, ControlsKeepTheirEdgesWhenTheWindowGrows)
     const QRect steps = at(w.iSteps());
     const QRect stepLabel = at(w.StepLabel());
 
-    w.resize(700, 560);
-    ASSERT_TRUE(RunEventsUntil([&] { return w.size() == QSize(700, 560); }));
+    const int barHeight = w.Content()->y();
+    w.resize(700, 560 + barHeight);
+    ASSERT_TRUE(RunEventsUntil([&] { return w.Content()->size() == QSize(700, 560); }));
     EXPECT_EQ(at(w.Tab()), QRect(20, 14, 660, 494));
     EXPECT_EQ(at(w.iDescription()).size(), QSize(620, 196));
     EXPECT_EQ(at(w.iSteps()), steps.translated(0, 60).adjusted(0, 0, 100, 0));
@@ -216,8 +220,8 @@ TEST_F(BugReporterWindowTest, ControlsKeepTheirEdgesWhenTheWindowGrows)
     const QString shots = qEnvironmentVariable("TB_SHOT_DIR");
     if (!shots.isEmpty()) {
         w.Tab()->setCurrentIndex(0);
-        w.resize(600, 500);
-        RunEventsUntil([&] { return w.size() == QSize(600, 500); });
+        w.resize(600, 500 + barHeight);
+        RunEventsUntil([&] { return w.Content()->size() == QSize(600, 500); });
         w.grab().save(shots + QStringLiteral("/bugreporter-description.png"));
         w.Tab()->setCurrentIndex(1);
         w.grab().save(shots + QStringLiteral("/bugreporter-details.png"));
@@ -243,14 +247,52 @@ TEST_F(BugReporterWindowTest, TheWholeReasonShowsAboveTheDescription)
         w.Reason()->setText(reason);
         w.show();
         ASSERT_TRUE(RunEventsUntil([&] { return w.isVisible(); }));
-        const auto at = [&](QWidget *c) { return QRect(c->mapTo(&w, QPoint(0, 0)), c->size()); };
+        const auto at = [&](QWidget *c) { return QRect(c->mapTo(w.Content(), QPoint(0, 0)), c->size()); };
         const QRect shown = at(w.Reason());
         EXPECT_GE(shown.height(), w.Reason()->heightForWidth(shown.width()));
         EXPECT_LT(shown.bottom(), at(w.StaticText4()).top());
         EXPECT_LT(at(w.StaticText4()).bottom(), at(w.iDescription()).top());
         EXPECT_LE(at(w.Tab()).bottom(), at(w.SendButton()).top());
-        EXPECT_GE(w.height(), 500);
+        EXPECT_GE(w.Content()->height(), 500);
     }
+}
+
+TEST_F(BugReporterWindowTest, TheApplicationsBarStandsAboveTheDesignedContent)
+{
+    BugReporterWindow w;
+    w.show();
+    ASSERT_TRUE(RunEventsUntil([&] { return w.windowHandle() && w.windowHandle()->isExposed(); }));
+    MainMenuBar *bar = w.Menu();
+    ASSERT_TRUE(bar);
+    EXPECT_TRUE(bar->isVisible());
+    ASSERT_GT(bar->height(), 0);
+    EXPECT_EQ(bar->geometry(), QRect(0, 0, 600, bar->height()));
+    EXPECT_EQ(w.Content()->geometry(), QRect(0, bar->height(), 600, 500));
+    EXPECT_EQ(w.minimumSize(), QSize(600, 500 + bar->height()));
+    EXPECT_EQ(QRect(w.Tab()->mapTo(w.Content(), QPoint(0, 0)), w.Tab()->size()), QRect(20, 14, 560, 434));
+    for (const char *name :
+         {"FileClose", "FileQuit", "EditUndo", "EditCut", "EditCopy", "EditPaste", "EditClear", "EditSelectAll"}) {
+        QAction *item = bar->Item(QString::fromLatin1(name));
+        ASSERT_TRUE(item) << name;
+        EXPECT_TRUE(item->isEnabled()) << name;
+    }
+
+    // The Edit items act on the field being typed in.
+    QApplication::setActiveWindow(&w);
+    w.iDescription()->setFocus();
+    ASSERT_TRUE(RunEventsUntil([&] { return w.iDescription()->hasFocus(); }));
+    w.iDescription()->setPlainText(QStringLiteral("it broke"));
+    bar->Item(QStringLiteral("EditSelectAll"))->trigger();
+    bar->Item(QStringLiteral("EditCut"))->trigger();
+    EXPECT_EQ(w.iDescription()->toPlainText(), QString());
+    bar->Item(QStringLiteral("EditPaste"))->trigger();
+    EXPECT_EQ(w.iDescription()->toPlainText(), QStringLiteral("it broke"));
+
+    // Close Window, as the keyboard sends it, is Cancel: once, whatever has
+    // the focus.
+    QTest::keyClick(w.iDescription(), Qt::Key_W, Qt::ControlModifier);
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_EQ(w.result(), QDialog::Rejected);
 }
 
 TEST_F(BugReporterWindowTest, EscapeAndReturn)

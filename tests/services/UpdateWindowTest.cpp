@@ -1,11 +1,16 @@
+#include "core/menus/MenuBars.h"
 #include "services/ReleaseNotesBrowser.h"
 #include "services/UpdateTestSupport.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QLabel>
 #include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTest>
+#include <QWindow>
 
 namespace {
 
@@ -75,8 +80,8 @@ TEST_F(UpdateWindowTest, LayoutFollowsTheWindowSizeAndLooksRight)
                 QString(), QStringLiteral("tbDuzuzaririr"));
     ASSERT_TRUE(WaitUntil([&] { return !window.NotesRunning() && !window.web->toPlainText().isEmpty(); }));
 
-    EXPECT_EQ(window.size(), QSize(600, 400));
-    EXPECT_EQ(window.minimumSize(), QSize(64, 64));
+    EXPECT_EQ(window.Content->size(), QSize(600, 400));
+    EXPECT_EQ(window.Content->minimumSize(), QSize(64, 64));
     EXPECT_EQ(window.web->geometry(), QRect(20, 110, 560, 238));
     EXPECT_EQ(window.InstallButton->geometry(), QRect(402, 360, 178, 20));
     EXPECT_TRUE(window.InstallButton->isDefault());
@@ -92,7 +97,7 @@ TEST_F(UpdateWindowTest, LayoutFollowsTheWindowSizeAndLooksRight)
         window.grab().save(shots + QStringLiteral("/update-window.png"));
     }
 
-    window.resize(800, 500);
+    window.resize(800, 500 + window.Content->y());
     WaitUntil([&] { return window.web->width() == 760; }, 5000);
     EXPECT_EQ(window.web->geometry(), QRect(20, 110, 760, 338));
     EXPECT_EQ(window.Info2->geometry(), QRect(20, 46, 760, 30));
@@ -104,6 +109,32 @@ TEST_F(UpdateWindowTest, LayoutFollowsTheWindowSizeAndLooksRight)
         WaitUntil([&] { return !window.DownloadRunning(); });
         window.grab().save(shots + QStringLiteral("/update-window-downloading.png"));
     }
+}
+
+TEST_F(UpdateWindowTest, TheApplicationsBarStandsAboveTheDesignedContentAndClosesTheWindow)
+{
+    UpdateWindow &window = UpdateWindow::Instance();
+    window.Init(QStringLiteral("1.4"), QString(), URL(QStringLiteral("/install")), 10, QString(),
+                QStringLiteral("tbDuzuzaririr"));
+    ASSERT_TRUE(WaitUntil([&] { return window.windowHandle() && window.windowHandle()->isExposed(); }));
+    MainMenuBar *bar = window.Menu();
+    ASSERT_TRUE(bar);
+    EXPECT_TRUE(bar->isVisible());
+    ASSERT_GT(bar->height(), 0);
+    EXPECT_EQ(bar->geometry(), QRect(0, 0, 600, bar->height()));
+    EXPECT_EQ(window.Content->geometry(), QRect(0, bar->height(), 600, 400));
+    EXPECT_EQ(window.InstallButton->mapTo(window.Content, QPoint(0, 0)), QPoint(402, 360));
+    for (const char *name : {"FileClose", "FileQuit", "EditCopy", "EditSelectAll"})
+        EXPECT_TRUE(bar->Item(QString::fromLatin1(name))) << name;
+
+    // Close Window, as the keyboard sends it, closes the window as its close
+    // box does: the offer goes and nothing is remembered for the version.
+    QApplication::setActiveWindow(&window);
+    window.InstallButton->setFocus();
+    QTest::keyClick(window.InstallButton, Qt::Key_W, Qt::ControlModifier);
+    EXPECT_TRUE(window.Closed());
+    EXPECT_EQ(UpdateWindow::Existing(), nullptr);
+    EXPECT_TRUE(UpdaterEngine::SkippedVersion().isEmpty());
 }
 
 TEST_F(UpdateWindowTest, TheStatusMenuCommandRunsTheCheckAndSaysItsOutcome)

@@ -259,9 +259,8 @@ void tbEntryBrowser::closeEvent(QCloseEvent *event)
     // that, closing saves nothing: every row is marked before it goes.
     // A quit has had the user's answer to the question already.
     if (std::exchange(m_quitAgreed, false)) {
-        modDuzuzaririr::TimeEntries::WithoutRefusalBox(
-            [&] { SaveRowsBeforeTheyGo(QApplication::focusWidget()); });
-    } else if (HeldEditsKeepTheRows(QApplication::focusWidget(), QStringLiteral("Close Without Saving"))) {
+        modDuzuzaririr::TimeEntries::WithoutRefusalBox([&] { SaveRowsBeforeTheyGo(focusWidget()); });
+    } else if (HeldEditsKeepTheRows(focusWidget(), QStringLiteral("Close Without Saving"))) {
         event->ignore();
         return;
     }
@@ -986,8 +985,10 @@ bool tbEntryBrowser::HeldEditsKeepTheRows(const QWidget *focused, const QString 
 
 bool tbEntryBrowser::QuitCancelClose()
 {
-    m_quitAgreed
-        = !HeldEditsKeepTheRows(QApplication::focusWidget(), QStringLiteral("Quit Without Saving"), true);
+    // The window's own focus, not the application's: a box that closed
+    // where no window manager activates the window again leaves no window
+    // active, while the keys still reach the field the window had focused.
+    m_quitAgreed = !HeldEditsKeepTheRows(focusWidget(), QStringLiteral("Quit Without Saving"), true);
     return !m_quitAgreed;
 }
 

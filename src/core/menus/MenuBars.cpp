@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -53,6 +54,19 @@ QAction *WindowMenuBar::Item(const QString &name) const
         if (action->objectName() == name)
             return action;
     return nullptr;
+}
+
+QWidget *WindowMenuBar::StandAboveContent()
+{
+    QWidget *window = parentWidget();
+    auto *content = new QWidget(window);
+    content->setObjectName(QStringLiteral("Content"));
+    auto *frame = new QVBoxLayout(window);
+    frame->setContentsMargins(0, 0, 0, 0);
+    frame->setSpacing(0);
+    frame->setMenuBar(this);
+    frame->addWidget(content);
+    return content;
 }
 
 void WindowMenuBar::FileMenu(bool toolWindow)

@@ -14,6 +14,10 @@ class WindowMenuBar : public QMenuBar {
 public:
     // The item of that name (menus included), or null.
     QAction *Item(const QString &name) const;
+    // For a window without a main window's frame: the bar takes the top of
+    // its window, above a new content widget that fills the rest and that
+    // is returned. The window grows by the bar's height.
+    QWidget *StandAboveContent();
 
 protected:
     explicit WindowMenuBar(QWidget *parent);

@@ -163,7 +163,7 @@ void DesignCanvas::AdjustBands()
             continue;
         band->SetTop(runningTop);
         band->Index = index++;
-        runningTop = std::trunc(runningTop + band->Height);
+        runningTop = std::trunc(runningTop + band->DesignHeight());
     }
 }
 

@@ -9,6 +9,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFocusEvent>
+#include <QImage>
 #include <QKeyEvent>
 #include <QPointer>
 
@@ -29,6 +30,21 @@ protected:
         tbEntryBrowser &window = OpenWeek(QStringLiteral("2021-10-11 - 2021-10-17"));
         EXPECT_EQ(window.Rows.size(), 2);
         return *window.Rows.first();
+    }
+
+    // A file that is no database takes time.db's place while the program
+    // runs, as a user's copy over it would.
+    static void PutNoDatabaseInPlace()
+    {
+        const QString db = E().TimeDB->DatabaseFile();
+        const QString other = E().DataFolder() + QStringLiteral("/other");
+        {
+            QFile file(other);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("this is not a database\n");
+        }
+        ASSERT_TRUE(QFile::remove(db));
+        ASSERT_TRUE(QFile::rename(other, db));
     }
 
     // The field loses the focus; the save it queued then runs.
@@ -423,14 +439,7 @@ TEST_F(EntryBrowserRowTest, AnEditOnlyTheNextStartCanWriteIsKeptForItByAQuitWith
     {
         const AfterQuit afterQuit;
         tbEntryBrowserRow &row = ShowRow();
-        const QString other = folder + QStringLiteral("/other");
-        {
-            QFile file(other);
-            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-            file.write("this is not a database\n");
-        }
-        ASSERT_TRUE(QFile::remove(db));
-        ASSERT_TRUE(QFile::rename(other, db));
+        ASSERT_NO_FATAL_FAILURE(PutNoDatabaseInPlace());
         row.txtEntry->setText(QStringLiteral("Typed"));
         LeaveField(row.txtEntry);
         ASSERT_FALSE(E().TimeDatabaseUsable());
@@ -447,6 +456,45 @@ TEST_F(EntryBrowserRowTest, AnEditOnlyTheNextStartCanWriteIsKeptForItByAQuitWith
     ASSERT_TRUE(QFile::remove(db));
     EngineTestHelper::Start(folder);
     EXPECT_EQ(Stored(key), QStringLiteral("101|Typed|1.5"));
+}
+
+// With a file that is no database in place of time.db, one row's edit is
+// refused on leaving it, and the user goes on typing into another row while
+// no window is active: a box that closes leaves none active where no window
+// manager gives the activation back, yet the keys still reach the field the
+// window had focused. A session that ends then keeps both edits for the next
+// start, which writes both.
+TEST_F(EntryBrowserRowTest, ASessionEndingWhileNoWindowIsActiveKeepsTheEditBeingTyped)
+{
+    const QString folder = E().DataFolder();
+    const QString db = E().TimeDB->DatabaseFile();
+    {
+        const AfterQuit afterQuit;
+        tbEntryBrowserRow &first = ShowRow();
+        tbEntryBrowser &window = *tbEntryBrowser::Existing();
+        tbEntryBrowserRow &second = *window.Rows.last();
+        ASSERT_NO_FATAL_FAILURE(PutNoDatabaseInPlace());
+        first.txtEntry->setText(QStringLiteral("Left"));
+        LeaveField(first.txtEntry);
+        ASSERT_FALSE(E().TimeDatabaseUsable());
+        QApplication::setActiveWindow(&window);
+        second.txtEntry->setFocus(Qt::OtherFocusReason);
+        QApplication::setActiveWindow(nullptr);
+        QApplication::processEvents();
+        second.txtEntry->setText(QStringLiteral("Still typing"));
+        ASSERT_EQ(window.focusWidget(), second.txtEntry);
+        ASSERT_EQ(QApplication::focusWidget(), nullptr);
+        App().SessionEnding(QStringLiteral("SIGTERM"));
+        EXPECT_TRUE(App().Quit(0));
+        EXPECT_EQ(E().HeldEdits->AllHeld().size(), 2);
+    }
+    if (tbEntryBrowser *window = tbEntryBrowser::Existing())
+        delete window;
+    EngineTestHelper::Stop();
+    ASSERT_TRUE(QFile::remove(db));
+    EngineTestHelper::Start(folder);
+    EXPECT_EQ(Stored(QStringLiteral("2021-10-15 09:30:27")), QStringLiteral("101|Left|1.5"));
+    EXPECT_EQ(Stored(QStringLiteral("2021-10-15 10:00:27")), QStringLiteral("102|Still typing|0.5"));
 }
 
 // The rows would go (the window closes, another week is chosen, the
@@ -749,6 +797,57 @@ TEST_F(EntryBrowserRowTest, AnActivityOutsideThePopUpIsKeptOnSave)
     row.txtEntry->setText(QStringLiteral("Old work, noted"));
     LeaveField(row.txtEntry);
     EXPECT_EQ(Stored(QStringLiteral("2021-10-15 09:30:27")), QStringLiteral("103|Old work, noted|1"));
+}
+
+// time.db taken away while the week is shown, and a new one made there by
+// the save of another row: the row still shows the entry the old file held.
+// Where the new file holds none under its key, View stores the row there
+// first, so the screenshot browser shows the entry's own capture with the
+// entry. One another program stored there meanwhile is newer and stays.
+TEST_F(EntryBrowserRowTest, ViewOverATimeDatabaseMadeAnewShowsTheEntrysCapture)
+{
+    const struct {
+        const char *name;
+        const char *storedElsewhere; // by another program into the new file
+        const char *stored; // under the key afterwards
+        const char *shown; // in the screenshot browser
+        const char *capture; // the capture it shows
+        int boxes;
+    } cases[] = {
+        { "none under its key", nullptr, "101|Write|1.5", "Write", "2021-10-15 09:30:27", 0 },
+        { "another's under its key", "Newer", "102|Newer|2", "", "2021-10-15 09:31:00", 1 },
+    };
+    const QString key = QStringLiteral("2021-10-15 09:30:27");
+    const QString folder = E().ScreenshotFolder() + QStringLiteral("/2021/10/15");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    for (const char *name : { "9-30-27_disp-1_pos0x0.jpg", "9-31-00_disp-1_pos0x0.jpg" }) {
+        QImage picture(160, 90, QImage::Format_RGB32);
+        picture.fill(Qt::darkCyan);
+        ASSERT_TRUE(picture.save(folder + QLatin1Char('/') + QLatin1String(name), "JPEG"));
+    }
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        tbEntryBrowserRow &row = ShowRow();
+        tbEntryBrowserRow &other = *tbEntryBrowser::Existing()->Rows.last();
+        ASSERT_TRUE(QFile::remove(E().TimeDB->DatabaseFile()));
+        other.txtEntry->setText(QStringLiteral("Into the new file"));
+        LeaveField(other.txtEntry);
+        ASSERT_EQ(Keys(), QStringList { QStringLiteral("2021-10-15 10:00:27") });
+        if (c.storedElsewhere)
+            AddEntry(key, 102, QString::fromLatin1(c.storedElsewhere), 2);
+        const int before = Dialogs.Count();
+        row.btnView->click();
+        EXPECT_EQ(Dialogs.Count(), before + c.boxes);
+        EXPECT_EQ(Stored(key), QString::fromLatin1(c.stored));
+        tbBrowser *browser = tbBrowser::Existing();
+        ASSERT_TRUE(browser);
+        ASSERT_TRUE(browser->ImageDateTime);
+        EXPECT_EQ(browser->ImageDateTime->SQLDateTime(), QString::fromLatin1(c.capture));
+        EXPECT_EQ(browser->txtEntry->text(), QString::fromLatin1(c.shown));
+        delete browser;
+        delete tbEntryBrowser::Existing();
+        ASSERT_TRUE(E().TimeDB->SQLExecute(QStringLiteral("DELETE FROM entries")));
+    }
 }
 
 TEST_F(EntryBrowserRowTest, ViewWithoutCapturesSaysWhyNothingWasFound)

@@ -539,7 +539,7 @@ void PrintBand::DrawPass1(GraphicsSurface &g, double scale, bool offsetByIndex)
     Width = Designer->GetWidth() - Designer->dLeftMargin - Designer->dRightMargin;
     const double offset = offsetByIndex ? double(Index) * 10 : 0;
     const double visible = double(g.Width()) - Left;
-    g.PushClip(Left, Top() + offset, Width, Height + 10);
+    g.PushClip(Left, Top() + offset, Width, DesignHeight() + 10);
     const int w = g.Width();
     const int h = g.Height();
     if (!Visible) {
@@ -570,7 +570,7 @@ void PrintBand::DrawPass2(GraphicsSurface &g, double scale, bool offsetByIndex)
     g.SetFont(GraphicsSurface::MakeFont(QStringLiteral("System"), 10));
     const QString marker = QStringLiteral("(") + mStrings::Band_Script(QString()).toLower() + QStringLiteral(")");
     const double markerWidth = std::trunc(g.TextWidth(marker));
-    g.PushClip(Left, Top() + offset, Width, Height + 10);
+    g.PushClip(Left, Top() + offset, Width, DesignHeight() + 10);
     try {
         const int w = g.Width();
         const int h = g.Height();
@@ -582,7 +582,7 @@ void PrintBand::DrawPass2(GraphicsSurface &g, double scale, bool offsetByIndex)
         }
         g.SetFont(GraphicsSurface::MakeFont(QStringLiteral("System"), 10));
         g.SetForeColor(Color(0xD2, 0xB4, 0x8C).ToQColor());
-        g.FillRect(0, Height, w, 10);
+        g.FillRect(0, DesignHeight(), w, 10);
         g.SetForeColor(black);
         const bool grouped =
             TextEquals(BandType, QStringLiteral("Break")) || TextEquals(BandType, QStringLiteral("Trailing"));
@@ -596,7 +596,7 @@ void PrintBand::DrawPass2(GraphicsSurface &g, double scale, bool offsetByIndex)
         if (!mScript.isEmpty())
             g.DrawString(marker, w - markerWidth, baseline);
         if (BorderBottom)
-            g.DrawLine(0, Height - 1, w, Height - 1);
+            g.DrawLine(0, DesignHeight() - 1, w, DesignHeight() - 1);
         for (const PrintItemRef &item : maroItems) {
             if (item->Visible || Designer->ShowInvisibleItems)
                 item->Draw(g, scale);

@@ -92,6 +92,10 @@ public:
     QString CheckGroupByFields() const;
 
     // ---- designer drawing ----
+    // The body's height on the design canvas. A band read with a negative
+    // height takes no room there, so that the bands below it keep their
+    // places and their strips; the height itself stays as it was read.
+    double DesignHeight() const { return Height < 0 ? 0.0 : Height; }
     void DrawPass1(GraphicsSurface &g, double scale, bool offsetByIndex);
     void DrawPass2(GraphicsSurface &g, double scale, bool offsetByIndex);
 

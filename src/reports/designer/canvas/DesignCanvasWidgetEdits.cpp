@@ -91,7 +91,8 @@ bool isItemType(const QString &type)
 PrintBandRef DesignCanvasWidget::InBand(int y) const
 {
     for (const PrintBandRef &band : Bands) {
-        if (band && band->Top() <= y && y <= band->Bottom() + kStrip * double(band->Index + 1) && IsShown(*band))
+        if (band && band->Top() <= y
+            && y <= band->Top() + band->DesignHeight() + kStrip * double(band->Index + 1) && IsShown(*band))
             return band;
     }
     return nullptr;
@@ -102,7 +103,7 @@ int DesignCanvasWidget::InBandIndex(int y) const
     for (size_t i = 0; i < Bands.size(); ++i) {
         const PrintBandRef &band = Bands[i];
         const double local = double(y) - kStrip * double(i);
-        if (band && band->Top() <= local && local <= band->Bottom())
+        if (band && band->Top() <= local && local <= band->Top() + band->DesignHeight())
             return int(i);
     }
     return -1;
@@ -114,7 +115,7 @@ int DesignCanvasWidget::OnHandle(int y) const
         const PrintBandRef &band = Bands[i];
         if (!band)
             continue;
-        const double strip = band->Bottom() + kStrip * double(i);
+        const double strip = band->Top() + band->DesignHeight() + kStrip * double(i);
         if (strip - 1 <= y && y <= strip + kStrip)
             return int(i);
     }

@@ -8,6 +8,8 @@
 #include <memory>
 #include <vector>
 
+class PrinterSetup;
+
 namespace DEZ_PrintKit {
 
 class ReportUndo;
@@ -31,6 +33,11 @@ public:
     double RightMargin = 0;
     double TopMargin = 0;
     double BottomMargin = 0;
+    // A Page Setup sizes the page and changes the printer set-up in one
+    // action, so its step gives back the set-up it replaced (none included)
+    // together with the page.
+    bool KeepsSetup = false;
+    std::shared_ptr<::PrinterSetup> Setup;
 
     // Fresh copies of the stored bands and conditions, for putting the step
     // back: the snapshot stays as it was, so it can be restored again.

@@ -190,6 +190,25 @@ void DesignerCC::SetPrinterSetup(PrinterSetupRef setup)
     ResizePage();
 }
 
+void DesignerCC::ApplyPageSetup(const ::PrinterSetup &edited)
+{
+    auto *canvas = GetDesigner();
+    PrinterSetupRef before = mPrinterSetup ? std::make_shared<::PrinterSetup>(*mPrinterSetup) : nullptr;
+    const DEZ_PrintKit::ReportUndoRef lastStep = canvas->aroUndo.empty() ? nullptr : canvas->aroUndo.back();
+    PrinterSetupRef setup = mPrinterSetup;
+    if (setup)
+        *setup = edited;
+    else
+        setup = std::make_shared<::PrinterSetup>(edited);
+    SetPrinterSetup(setup);
+    // A sheet of the page's size records no step, and then there is none to
+    // carry the set-up.
+    if (!canvas->aroUndo.empty() && canvas->aroUndo.back() != lastStep) {
+        canvas->aroUndo.back()->KeepsSetup = true;
+        canvas->aroUndo.back()->Setup = std::move(before);
+    }
+}
+
 std::vector<PrintBandRef> &DesignerCC::Bands() const
 {
     return GetDesigner()->Bands;
@@ -371,6 +390,7 @@ void DesignerCC::Undo()
     canvas->aroUndo.pop_back();
     DEZ_PrintKit::ReportUndoRef current = canvas->UndoSetup();
     current->Action = entry->Action;
+    KeepSetupLike(*current, *entry);
     canvas->RedoAdd(current);
     RestoreSnapshot(*entry);
 }
@@ -385,13 +405,26 @@ void DesignerCC::Redo()
     // Redo's own undo step is no new edit: the rest of the redo list stays.
     auto laterSteps = std::move(canvas->aroRedo);
     canvas->UndoAdd(entry->Action);
+    KeepSetupLike(*canvas->aroUndo.back(), *entry);
     canvas->aroRedo = std::move(laterSteps);
     RestoreSnapshot(*entry);
+}
+
+void DesignerCC::KeepSetupLike(DEZ_PrintKit::ReportUndo &step, const DEZ_PrintKit::ReportUndo &like) const
+{
+    if (!like.KeepsSetup)
+        return;
+    step.KeepsSetup = true;
+    step.Setup = mPrinterSetup ? std::make_shared<::PrinterSetup>(*mPrinterSetup) : nullptr;
 }
 
 void DesignerCC::RestoreSnapshot(const DEZ_PrintKit::ReportUndo &entry)
 {
     auto *canvas = GetDesigner();
+    // Assigned as it stands: the page size comes from the step below, not
+    // from the set-up's sheet.
+    if (entry.KeepsSetup)
+        mPrinterSetup = entry.Setup ? std::make_shared<::PrinterSetup>(*entry.Setup) : nullptr;
     canvas->Bands.clear();
     for (const PrintBandRef &band : entry.Bands)
         canvas->Bands.push_back(band->CloneBand());

@@ -61,6 +61,10 @@ public:
     PrinterSetupRef PrinterSetup() const { return mPrinterSetup; }
     // Every assignment, of nothing too, sizes the design page again.
     void SetPrinterSetup(PrinterSetupRef setup);
+    // The user's Page Setup: the report's set-up (the same object, when there
+    // is one) takes the edited settings and the page follows its sheet; the
+    // undo step that records gives the old set-up back with the old page.
+    void ApplyPageSetup(const ::PrinterSetup &edited);
 
     // Closes the present connection and starts a new report on `wrapper`
     // (nothing happens for none).
@@ -263,6 +267,9 @@ private:
     void UpdateWindowTitle(const QString &name);
     // Restores one history entry's layout (undo and redo alike).
     void RestoreSnapshot(const DEZ_PrintKit::ReportUndo &entry);
+    // A step that takes the place of `like` in the other list keeps the
+    // present set-up when `like` gives one back.
+    void KeepSetupLike(DEZ_PrintKit::ReportUndo &step, const DEZ_PrintKit::ReportUndo &like) const;
     bool RequireConnection();
 
     // Set by OpenReport for the OpenReportText it calls: the state before

@@ -726,7 +726,7 @@ void tbReports::OfferRecoveredReport()
     if (answer == 1) {
         QFile file(copy.absoluteFilePath());
         if (!file.open(QIODevice::ReadOnly)) {
-            modGlobals::MessageBox(QStringLiteral("The copy could not be read."), file.errorString(), this);
+            modGlobals::ErrorBox(QStringLiteral("The copy could not be read."), file.errorString(), this);
             return;
         }
         const QString text = QString::fromUtf8(file.readAll());
@@ -1142,12 +1142,7 @@ void tbReports::HandlePrintSetup()
         return;
     if (current && current->SetupString() == edited->SetupString())
         return;
-    if (current) {
-        *current = *edited;
-        m_ctlDesigner->SetPrinterSetup(current);
-    } else {
-        m_ctlDesigner->SetPrinterSetup(edited);
-    }
+    m_ctlDesigner->ApplyPageSetup(*edited);
     SetContentsChanged(true);
 }
 

@@ -1,6 +1,7 @@
 #include "reports/designer/viewer/QMR_ZadaruBaseViewer.h"
 
 #include "platform/GraphicsSurface.h"
+#include "platform/ScopeGuard.h"
 #include "platform/SystemLog.h"
 #include "platform/Text.h"
 #include "reports/model/GroupItem.h"
@@ -306,11 +307,22 @@ void QMR_ZadaruBaseViewer::RenderSinglePage(QPainter &painter, const std::shared
     if (!page)
         return;
     m_oPageView = BuildPageView();
+    // Print and PDF end at the paper's edge; the preview shows the same sheet,
+    // so what lies past the page (a table wider than the paper) is cut off
+    // there too, on the page's white box as the renderer fills it.
+    const QMR_Zadaru::View &view = *m_oPageView;
+    const double left = std::floor(view.ViewXFromX(0));
+    const double top = std::floor(view.ViewYFromY(0));
+    const QRectF sheet(left, top, std::ceil(view.ViewXFromX(page->Width())) - left,
+                       std::ceil(view.ViewYFromY(page->Height())) - top);
+    painter.save();
+    const ScopeGuard restore([&painter] { painter.restore(); });
+    painter.setClipRect(sheet.intersected(QRectF(rect())), Qt::IntersectClip);
     // A surface of its own, so that a failure midway leaves no clip or scale
     // behind for the frame.
     GraphicsSurface pageSurface(&painter, width(), height());
     QMR_Zadaru::GraphicsRenderer renderer(&pageSurface);
-    QMR_Zadaru::Render(page, &renderer, *m_oPageView);
+    QMR_Zadaru::Render(page, &renderer, view);
 }
 
 void QMR_ZadaruBaseViewer::mousePressEvent(QMouseEvent *event)

@@ -97,6 +97,34 @@ TEST_F(DesignCanvasPaintTest, BandsStackWithTheirTitleStripsAndHiddenOnesFollowT
     EXPECT_NE(image.pixel(pixel(300, 158 + 20 + 5)), tan);
 }
 
+// A report file may hold a band of negative height. It takes no room on the
+// page: every band keeps its strip and its place in the file's order, however
+// often the page is painted, and the height stays as read.
+TEST_F(DesignCanvasPaintTest, ABandOfNegativeHeightHidesNoBandAndKeepsTheOrder)
+{
+    canvas->resize(801, 900);
+    band(QStringLiteral("Header"), 30);
+    const PrintBandRef body = band(QStringLiteral("Body"), 30);
+    band(QStringLiteral("Footer"), 30);
+    body->Height = -50;
+
+    const QRgb tan = rgb(0xD2, 0xB4, 0x8C);
+    QImage image;
+    for (int paints = 0; paints < 2; ++paints)
+        image = paint();
+    QStringList order;
+    for (const PrintBandRef &b : canvas->aroBands)
+        order << b->BandType;
+    EXPECT_EQ(order.join(QLatin1Char(' ')), QStringLiteral("Header Body Footer"));
+    EXPECT_EQ(body->Height, -50);
+    // Header 18+30, its strip at 48; the body's strip right under it; the
+    // footer's 30 below that.
+    EXPECT_EQ(image.pixel(pixel(300, 48 + 5)), tan);
+    EXPECT_EQ(image.pixel(pixel(300, 58 + 5)), tan);
+    EXPECT_NE(image.pixel(pixel(300, 68 + 5)), tan);
+    EXPECT_EQ(image.pixel(pixel(300, 98 + 5)), tan);
+}
+
 // The inspector takes any number for a line width; the canvas draws it, and
 // a pen wider than the largest page is as wide as that page.
 TEST_F(DesignCanvasPaintTest, ALineOrOutlineOfAnyWidthTypedInIsDrawn)

@@ -7,6 +7,7 @@
 #include "platform/DialogRecorder.h"
 #include "platform/JSONItem.h"
 #include "platform/MainThread.h"
+#include "platform/MessageDialog.h"
 #include "reports/designer/controller/DesignerCC.h"
 #include "reports/designer/reportswindow/tbReports.h"
 #include "reports/model/PreferencesModule.h"
@@ -17,6 +18,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
@@ -200,6 +202,31 @@ TEST_F(ReportsQuitTest, TheSessionsEndAsksNothingAndKeepsAChangedReportForTheNex
     last->show();
     TestEnvironment::ProcessEventsUntil([] { return false; }, 200);
     EXPECT_EQ(recorder.Count(), before);
+}
+
+// A kept copy that cannot be read is a failure, told as the other failures
+// are: with the error icon, and the copy stays for another try.
+TEST_F(ReportsQuitTest, ACopyThatCannotBeReadIsToldAsAnError)
+{
+    // Write-only for everyone, root included: opening it to read fails.
+    const QString unreadable = QStringLiteral("/proc/sys/vm/drop_caches");
+    QFile probe(unreadable);
+    if (!QFileInfo(unreadable).isFile() || probe.open(QIODevice::ReadOnly))
+        GTEST_SKIP() << "no file here that refuses to be read";
+    ASSERT_TRUE(QDir().mkpath(tbReports::RecoveryFolder()));
+    ASSERT_TRUE(QFile::link(
+        unreadable, QDir(tbReports::RecoveryFolder()).filePath(QStringLiteral("Kept.zadaru_report"))));
+
+    DialogRecorder recorder;
+    recorder.PushAnswer(0);  // "Open"
+    QPointer<tbReports> window = new tbReports();
+    window->show();
+    ASSERT_TRUE(TestEnvironment::ProcessEventsUntil([&] { return recorder.Count() >= 2; }));
+    EXPECT_EQ(recorder.Last().message, QStringLiteral("The copy could not be read."));
+    EXPECT_EQ(recorder.Last().icon, int(MessageDialog::IconType::Stop));
+    EXPECT_FALSE(window->ContentsChanged());
+    EXPECT_EQ(RecoveryCopies().size(), 1);
+    delete window.data();
 }
 
 // The session ends while the save question of a changed report is up, with

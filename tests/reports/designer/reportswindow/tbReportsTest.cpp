@@ -777,6 +777,57 @@ TEST_F(ReportsWindowTest, PageSetupKeepsOneSetUpAndMarksTheReportChangedWhenConf
     EXPECT_NE(shown[2], setup.get());
 }
 
+// A Page Setup is one step for the user: its undo gives back the set-up as
+// well as the page it sized, and its redo brings both again.
+TEST_F(ReportsWindowTest, UndoingAPageSetupGivesBackTheSetUpWithThePage)
+{
+    tbReports window;
+    DesignerCC &designer = *window.ctlDesigner();
+    QPageLayout::Orientation turn = QPageLayout::Portrait;
+    const auto keep = tbReports::PageSetupDialog;
+    const ScopeGuard restore([keep] { tbReports::PageSetupDialog = keep; });
+    tbReports::PageSetupDialog = [&](PrinterSetup &setup, QWidget *) {
+        QPageLayout layout = setup.PageLayout();
+        layout.setPageSize(QPageSize(QPageSize::A4));
+        layout.setOrientation(turn);
+        setup.SetPageLayout(layout);
+        return true;
+    };
+    const double letterWidth = designer.GetDesigner()->GetWidth();
+    window.HandlePrintSetup();  // from none to A4
+    const double a4Width = designer.GetDesigner()->GetWidth();
+    turn = QPageLayout::Landscape;
+    window.HandlePrintSetup();  // A4 turned over
+    const double a4Height = designer.GetDesigner()->GetWidth();
+    ASSERT_NE(letterWidth, a4Width);
+    ASSERT_NE(a4Width, a4Height);
+
+    struct Step {
+        const char *what;
+        std::function<void()> command;
+        bool setUp;
+        QPageLayout::Orientation orientation;
+        double pageWidth;
+    };
+    const Step steps[] = {
+        {"undo the turn", [&] { designer.Undo(); }, true, QPageLayout::Portrait, a4Width},
+        {"undo the first set-up", [&] { designer.Undo(); }, false, QPageLayout::Portrait, letterWidth},
+        {"redo the first set-up", [&] { designer.Redo(); }, true, QPageLayout::Portrait, a4Width},
+        {"redo the turn", [&] { designer.Redo(); }, true, QPageLayout::Landscape, a4Height},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.what);
+        step.command();
+        EXPECT_EQ(designer.GetDesigner()->GetWidth(), step.pageWidth);
+        const PrinterSetupRef setup = designer.PrinterSetup();
+        ASSERT_EQ(bool(setup), step.setUp);
+        if (setup) {
+            EXPECT_EQ(setup->PageLayout().pageSize().id(), QPageSize::A4);
+            EXPECT_EQ(setup->PageLayout().orientation(), step.orientation);
+        }
+    }
+}
+
 TEST_F(ReportsWindowTest, OpeningAReportWithAPageSetUpIsNoChangeAndTheQuestionNamesIt)
 {
     const QString folder = TestEnvironment::NewFolder(QStringLiteral("reports"));

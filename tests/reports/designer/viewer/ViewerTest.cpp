@@ -317,6 +317,36 @@ TEST(ViewerTest, ChangesWithinTenMillisecondsCostOnePaint)
     EXPECT_EQ(w.viewer->PaintCount(), before + 1);
 }
 
+// A table wider than the paper is cut off at the page edge in print and PDF;
+// the preview shows the same sheet, not the spill onto the grey around it.
+TEST(ViewerTest, ItemsPastThePageEdgesAreCutOffAtTheSheet)
+{
+    ViewerWindow w(600, 500, false);
+    auto doc = std::make_shared<QMR_Zadaru::Document>();
+    auto page = std::make_shared<QMR_Zadaru::Page>(200, 200);
+    page->Append(std::make_shared<QMR_Zadaru::RectItem>(
+        150, 150, 200, 200, Style({{"FillColor", ::Color(0x80, 0xC0, 0xF0)}})));
+    doc->AppendPage(page);
+    w.viewer->SetDocument(doc);
+    w.PaintNow();
+    const QImage shot = w.Shot();
+    // The page (layout 210) is centred in 600 pixels: left 195, top 10.
+    ASSERT_EQ(w.viewer->View()->ViewLeft, 195);
+    struct Case {
+        const char *where;
+        int x, y;
+        QRgb expected;
+    };
+    const Case cases[] = {
+        {"the part on the sheet", 195 + 175, 10 + 175, 0x80C0F0u},
+        {"past the right edge", 195 + 260, 10 + 175, 0x7F7F7Fu},
+        {"past the bottom edge", 195 + 175, 10 + 260, 0x7F7F7Fu},
+        {"past the corner", 195 + 260, 10 + 260, 0x7F7F7Fu},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(At(shot, c.x, c.y), c.expected) << c.where;
+}
+
 TEST(ViewerTest, APageThatFailsToDrawKeepsTheBackgroundAndTheFrame)
 {
     ViewerWindow w(400, 300, false);
