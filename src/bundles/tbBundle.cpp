@@ -121,6 +121,32 @@ QString ManifestProblem(const plist &manifest, const QString &fileName)
     return QStringLiteral("the \"name\" in ") + fileName + QStringLiteral(" is empty");
 }
 
+// An address as a log line or message shows it: without user name, query and
+// fragment (they carry tokens), and cut where a line would be too long.
+QString ShownAddress(const QString &address)
+{
+    QString shown = HTTPClient::RedactURL(address);
+    if (shown.size() > tbBundle::kMaxLogLine)
+        shown = shown.left(tbBundle::kMaxLogLine) + QStringLiteral(" [cut]");
+    return shown;
+}
+
+// Settings are kept as typed, blanks around them too. A blank before an
+// address makes it no http address, one after it ends up in every request's
+// path; the address itself, shown alone, looks right. Empty when neither.
+QString BlankAroundAddress(const QString &setting, const QString &address)
+{
+    const bool before = !address.isEmpty() && address.front().isSpace();
+    const bool after = !address.isEmpty() && address.back().isSpace();
+    if (!before && !after)
+        return QString();
+    const QString where = before && after ? QStringLiteral("blanks before and after")
+        : before                          ? QStringLiteral("a blank before")
+                                          : QStringLiteral("a blank after");
+    return QStringLiteral("the setting \"%1\" has %2 its address \"%3\"")
+        .arg(setting, where, ShownAddress(address.trimmed()));
+}
+
 }  // namespace
 
 template <class F> auto tbBundle::WaitForUser(F &&wait)
@@ -1185,16 +1211,18 @@ qint64 tbBundle::HttpCreateFromSetting(qint64 handle, const QString &settingName
 {
     auto socket = std::make_shared<tbHttps>();
     socket->BaseURL = Setting(settingName);
+    socket->SettingName = settingName;
     socket->RequestHeadersCache = std::make_shared<Dictionary>();
     const qint64 used = Store(HttpSockets, handle, socket, "HTTPS");
     if (used < 0)
         return -1;
     if (socket->BaseURL.left(4).toLower() != QLatin1String("http")) {
         HttpClose(used);
-        QString resource = HTTPClient::RedactURL(socket->BaseURL);
-        if (resource.size() > kMaxLogLine)
-            resource = resource.left(kMaxLogLine) + QStringLiteral(" [cut]");
-        Alert(QStringLiteral("Invalid resource provided to Http object:") + resource);
+        QString message = QStringLiteral("Invalid resource provided to Http object:") + ShownAddress(socket->BaseURL);
+        const QString blanks = BlankAroundAddress(settingName, socket->BaseURL);
+        if (!blanks.isEmpty())
+            message += QLatin1Char('\n') + blanks.front().toUpper() + blanks.mid(1) + QLatin1Char('.');
+        Alert(message);
         return -1;
     }
     return used;
@@ -1261,17 +1289,21 @@ QString tbBundle::Request(qint64 handle, const QString &path, qint64 timeout, bo
     const bool answered = post ? socket->Post(url, seconds) : socket->Get(url, seconds);
     socket->SetCancelCheck({});
     HonourCancel();
+    // A failure names a blank around the address: the address looks right
+    // where it is shown alone.
+    const QString blanks = BlankAroundAddress(socket->SettingName, socket->BaseURL);
+    const QString because = blanks.isEmpty() ? QString() : QStringLiteral(" (") + blanks + QLatin1Char(')');
     QString failure;
     if (!answered) {
         const QString reason = socket->TimedOut()
             ? QStringLiteral("timed out after %1 seconds").arg(seconds)
             : socket->ErrorMessage();
-        failure = method + QStringLiteral(" request to [") + logged + QStringLiteral("] failed: ") + reason;
+        failure = method + QStringLiteral(" request to [") + logged + QStringLiteral("] failed: ") + reason + because;
         Log(failure);
         Status2(QStringLiteral("Request failed"), reason);
     } else if (socket->Status() >= 400) {
         failure = method + QStringLiteral(" request to [") + logged + QStringLiteral("] returned HTTP status ")
-            + QString::number(socket->Status());
+            + QString::number(socket->Status()) + because;
         Log(failure);
         Status2(QStringLiteral("HTTP Status"), qint64(socket->Status()));
     }

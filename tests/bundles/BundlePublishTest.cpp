@@ -376,4 +376,50 @@ TEST_F(BundlePublishTest, TheLogShowsTheTimeoutTheRequestReallyGets)
     }
 }
 
+TEST_F(BundlePublishTest, ABlankAroundTheAddressIsNamedWhereTheAddressFails)
+{
+    Server.Route(QStringLiteral("/api/ping"), 200, QStringLiteral("pong"));
+    const QString base = Server.BaseURL() + QStringLiteral("/api");
+    const QString invalid = QStringLiteral("Invalid resource provided to Http object:");
+    const struct {
+        QString typed;
+        QString logged;   // a line of the log, whole
+        QString failure;  // the cause the run reports
+    } cases[] = {
+        {base, QString(), QString()},
+        {QLatin1Char(' ') + base,
+         invalid + QLatin1Char(' ') + base + QStringLiteral("\nThe setting \"baseURL\" has a blank before its address \"")
+             + base + QStringLiteral("\"."),
+         QString()},
+        {QLatin1Char(' ') + base + QLatin1Char('\t'),
+         invalid + QLatin1Char(' ') + base
+             + QStringLiteral("\t\nThe setting \"baseURL\" has blanks before and after its address \"") + base
+             + QStringLiteral("\"."),
+         QString()},
+        {base + QLatin1Char(' '),
+         QStringLiteral("[Script] GET request to [") + base + QStringLiteral(" /ping] returned HTTP status 404 (the setting "
+                                                                    "\"baseURL\" has a blank after its address \"")
+             + base + QStringLiteral("\")"),
+         QStringLiteral("GET request to [") + base + QStringLiteral(" /ping] returned HTTP status 404 (the setting "
+                                                                    "\"baseURL\" has a blank after its address \"")
+             + base + QStringLiteral("\")")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        const auto mark = LogMark();
+        const tbHookOutcome out =
+            RunScript(QStringLiteral("Dim h As Integer = HttpCreateFromSetting(kAny, \"baseURL\")\n"
+                                     "If h >= 0 Then Print HttpDoGetRequest(h, \"ping\", 5)\n"),
+                      nullptr, {{QStringLiteral("baseURL"), c.typed}});
+        const QStringList log = LogFrom(mark);
+        EXPECT_EQ(out.Failure, c.failure);
+        if (c.logged.isEmpty()) {
+            EXPECT_EQ(out.Result, QStringLiteral("pong\n"));
+            EXPECT_FALSE(LogHas(QStringLiteral("blank"), mark)) << log.join(QLatin1Char('\n')).toStdString();
+        } else {
+            EXPECT_TRUE(log.contains(c.logged)) << log.join(QLatin1Char('\n')).toStdString();
+        }
+    }
+}
+
 }  // namespace
