@@ -1,6 +1,7 @@
 #include "core/app/tbApplication.h"
 
 #include "core/menus/EasyStatusItem.h"
+#include "core/app/ModalOnTop.h"
 #include "core/app/SessionEndWatcher.h"
 #include "core/app/tbDuzuzaririr.h"
 #include "core/app/UnhandledExceptionRouter.h"
@@ -22,6 +23,7 @@ tbApplication::tbApplication(int &argc, char **argv) : QApplication(argc, argv)
             UnhandledExceptionRouter::Guard([] { App().Activate(); });
     });
     m_dark = EasyStatusItem::IsDarkMode();
+    installEventFilter(new ModalOnTop(this));
 }
 
 tbApplication::~tbApplication() = default;

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QObject>
+
+// Keeps the box that waits for the user (the modal window) in front of the
+// windows it blocks. Without a window manager nothing else does: a window
+// shown or brought forward while a box is up (the status window asked for by
+// a second start, an update offer, a bundle's dialog) would cover the box and
+// leave the user with a window that takes no click. The box is raised again
+// over it; it takes the keyboard only from a window of this application,
+// never from another program the user is typing in.
+class ModalOnTop : public QObject {
+    Q_OBJECT
+public:
+    explicit ModalOnTop(QObject *parent = nullptr);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void RaiseModal();
+
+    bool m_raisePending = false;
+};
