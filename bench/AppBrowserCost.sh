@@ -162,8 +162,10 @@ report("open", opens)
 x("key", "Prior", "Prior", "Prior")
 report("step", [measure("key", "Right") for _ in range(reps)])
 screenshot("stepped")
-# The anchor: a letter typed into the Entry field of the same window.
-x("key", "Tab", "Tab", "Tab", "Tab", "Tab", "Tab")
+# The anchor: a letter typed into the Entry field of the same window. The
+# field is clicked into: the Tab order of the window changes as its controls
+# do, and a letter typed into a button costs nothing.
+x("mousemove", "1042", "890", "click", "1")
 letters = []
 for i in range(reps):
     if i % 15 == 14:

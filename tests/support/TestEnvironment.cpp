@@ -18,7 +18,8 @@ QString HomeFolder()
 
 QString SourceFolder()
 {
-    return qEnvironmentVariable("TB_TEST_SOURCE_DIR");
+    const QString set = qEnvironmentVariable("TB_TEST_SOURCE_DIR");
+    return set.isEmpty() ? QStringLiteral(TB_TEST_SOURCES) : set;
 }
 
 QString NewFolder(const QString &hint)

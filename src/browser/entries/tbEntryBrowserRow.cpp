@@ -445,6 +445,7 @@ void tbEntryBrowserRow::btnView_Action()
     SaveIfChanged();
     if (!self)
         return;
+    StoreIfGone();
     const Date when = EntryDateTime;
     const QString entry = txtEntry->text();
     tbBrowser &browser = tbBrowser::Instance();
@@ -461,6 +462,38 @@ void tbEntryBrowserRow::btnView_Action()
                                     "It may also not be possible to find an exact match if you have modified the "
                                     "start date or time for this entry."));
     }
+}
+
+void tbEntryBrowserRow::StoreIfGone()
+{
+    // The week was read from a time.db taken away since, and the one made in
+    // its place holds nothing under the row's key: the jump, which knows the
+    // capture by the entry stored there, would find none. The row is stored
+    // as a save stores it, as a held edit makes an entry gone again. An entry
+    // stored there meanwhile is newer and stays; so does a file not yet
+    // replaced, still the one the week was read from.
+    if (Changed() || m_saveFailed)
+        return;
+    Engine &engine = *App().Engine;
+    const std::shared_ptr<SQLiteDatabase> db = engine.TimeDB;
+    if (!db || !engine.TimeEntries || !engine.TimeDatabaseUsable())
+        return;
+    const QString key = EntryDateTime.SQLDateTime();
+    const auto gone = [&] {
+        const RecordSetRef rows
+            = db->SQLSelect(QStringLiteral("SELECT COUNT(*) FROM entries WHERE dateTime = ?"), { key });
+        return rows && !db->Error() && rows->RecordCount() > 0 && rows->ColumnAt(0).Int64Value() == 0;
+    };
+    if (!gone())
+        return;
+    // Nothing the user typed waits on this write: a refusal is logged, and
+    // the jump says what it finds.
+    modDuzuzaririr::TimeEntries::WithoutRefusalBox([&] {
+        engine.TimeEntries->WriteTogether([&] {
+            return gone()
+                && engine.TimeEntries->SetEntry(key, m_loaded.ActivityId, m_loaded.Entry, StoredDuration);
+        });
+    });
 }
 
 bool tbEntryBrowserRow::eventFilter(QObject *watched, QEvent *event)

@@ -126,6 +126,9 @@ private:
     // After a save: the duration field shows the stored amount, and what the
     // row shows is what the database holds.
     void ShowSaved(double hours);
+    // Before the jump to the capture: the row as loaded goes into a time.db
+    // that holds no entry under its key.
+    void StoreIfGone();
 
     // The controls' places at the designed width, grown to their texts.
     QRect m_fitted[6];

@@ -874,19 +874,22 @@ void tbBrowser::ShowGrownList()
 {
     const ImageSet &shown = (*Images)[size_t(ImageIndex)];
     const qint64 count = qint64(Images->size()) - 1;
-    {
+    const qint64 first = (*Images)[1].Minute();
+    const qint64 lastMinute = Images->back().Minute();
+    TimelineSlider->Images = Images;
+    TimelineSlider->SetLargeChange(CheckedToInt64(double(lastMinute - first) / 100.0));
+    // Most captures fall in a minute the timeline already reaches: then it
+    // looks the same, and is not drawn again for every capture that comes.
+    if (TimelineSlider->Maximum() != lastMinute || TimelineSlider->Minimum() != first
+        || TimelineSlider->Value() != shown.Minute()) {
         TimelineSlider->setEnabled(false);
         ScopeGuard enable([this] { TimelineSlider->setEnabled(true); });
-        TimelineSlider->Images = Images;
-        const qint64 first = (*Images)[1].Minute();
-        const qint64 lastMinute = Images->back().Minute();
         for (int attempts = 10;
              (TimelineSlider->Maximum() != lastMinute || TimelineSlider->Minimum() != first) && attempts > 0;
              --attempts) {
             TimelineSlider->SetMaximum(lastMinute);
             TimelineSlider->SetMinimum(first);
         }
-        TimelineSlider->SetLargeChange(CheckedToInt64(double(lastMinute - first) / 100.0));
         if (TimelineSlider->Value() != shown.Minute())
             TimelineSlider->SetValue(shown.Minute());
     }

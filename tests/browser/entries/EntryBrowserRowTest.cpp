@@ -9,6 +9,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFocusEvent>
+#include <QImage>
 #include <QKeyEvent>
 #include <QPointer>
 
@@ -796,6 +797,57 @@ TEST_F(EntryBrowserRowTest, AnActivityOutsideThePopUpIsKeptOnSave)
     row.txtEntry->setText(QStringLiteral("Old work, noted"));
     LeaveField(row.txtEntry);
     EXPECT_EQ(Stored(QStringLiteral("2021-10-15 09:30:27")), QStringLiteral("103|Old work, noted|1"));
+}
+
+// time.db taken away while the week is shown, and a new one made there by
+// the save of another row: the row still shows the entry the old file held.
+// Where the new file holds none under its key, View stores the row there
+// first, so the screenshot browser shows the entry's own capture with the
+// entry. One another program stored there meanwhile is newer and stays.
+TEST_F(EntryBrowserRowTest, ViewOverATimeDatabaseMadeAnewShowsTheEntrysCapture)
+{
+    const struct {
+        const char *name;
+        const char *storedElsewhere; // by another program into the new file
+        const char *stored; // under the key afterwards
+        const char *shown; // in the screenshot browser
+        const char *capture; // the capture it shows
+        int boxes;
+    } cases[] = {
+        { "none under its key", nullptr, "101|Write|1.5", "Write", "2021-10-15 09:30:27", 0 },
+        { "another's under its key", "Newer", "102|Newer|2", "", "2021-10-15 09:31:00", 1 },
+    };
+    const QString key = QStringLiteral("2021-10-15 09:30:27");
+    const QString folder = E().ScreenshotFolder() + QStringLiteral("/2021/10/15");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    for (const char *name : { "9-30-27_disp-1_pos0x0.jpg", "9-31-00_disp-1_pos0x0.jpg" }) {
+        QImage picture(160, 90, QImage::Format_RGB32);
+        picture.fill(Qt::darkCyan);
+        ASSERT_TRUE(picture.save(folder + QLatin1Char('/') + QLatin1String(name), "JPEG"));
+    }
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        tbEntryBrowserRow &row = ShowRow();
+        tbEntryBrowserRow &other = *tbEntryBrowser::Existing()->Rows.last();
+        ASSERT_TRUE(QFile::remove(E().TimeDB->DatabaseFile()));
+        other.txtEntry->setText(QStringLiteral("Into the new file"));
+        LeaveField(other.txtEntry);
+        ASSERT_EQ(Keys(), QStringList { QStringLiteral("2021-10-15 10:00:27") });
+        if (c.storedElsewhere)
+            AddEntry(key, 102, QString::fromLatin1(c.storedElsewhere), 2);
+        const int before = Dialogs.Count();
+        row.btnView->click();
+        EXPECT_EQ(Dialogs.Count(), before + c.boxes);
+        EXPECT_EQ(Stored(key), QString::fromLatin1(c.stored));
+        tbBrowser *browser = tbBrowser::Existing();
+        ASSERT_TRUE(browser);
+        ASSERT_TRUE(browser->ImageDateTime);
+        EXPECT_EQ(browser->ImageDateTime->SQLDateTime(), QString::fromLatin1(c.capture));
+        EXPECT_EQ(browser->txtEntry->text(), QString::fromLatin1(c.shown));
+        delete browser;
+        delete tbEntryBrowser::Existing();
+        ASSERT_TRUE(E().TimeDB->SQLExecute(QStringLiteral("DELETE FROM entries")));
+    }
 }
 
 TEST_F(EntryBrowserRowTest, ViewWithoutCapturesSaysWhyNothingWasFound)

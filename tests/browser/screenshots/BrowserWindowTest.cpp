@@ -16,6 +16,7 @@
 #include "core/services/StandIns.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFile>
 #include <QTimer>
 #include <QKeyEvent>
@@ -375,6 +376,59 @@ TEST_F(BrowserWindowTest, NewCapturesReachAnOpenWindowWithoutMovingAway)
     b.Show();
     b.tbNavButtons_Action(6);
     EXPECT_EQ(CurrentTime(b), QStringLiteral("2024-03-05 10:20:00"));
+}
+
+// A capture in a minute the timeline already reaches leaves it as it looks:
+// with a capture every few seconds it is not drawn again for each one.
+TEST_F(BrowserWindowTest, ACaptureInAMinuteTheTimelineReachesLeavesItUndrawn)
+{
+    WriteDay(2024, 3, 5, 10, 0, 5, 60);  // 10:00 to 10:04
+    tbBrowser &b = Open();
+    b.resize(1300, 700);
+    b.show();
+    QApplication::processEvents();
+    b.GoNext();
+    b.GoNext();
+    b.GoNext();
+    ASSERT_EQ(CurrentTime(b), QStringLiteral("2024-03-05 10:03:00"));
+    b.TimelineSlider->repaint();
+    QApplication::processEvents();
+
+    struct PaintCount : QObject {
+        int paints = 0;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            paints += event->type() == QEvent::Paint;
+            return false;
+        }
+    } counter;
+    b.TimelineSlider->installEventFilter(&counter);
+    const QString day = Store() + QStringLiteral("/2024/3/5");
+    const auto take = [&](int h, int m, int s) {
+        const QStringList before = QDir(day).entryList(QDir::Files);
+        WriteCapture(2024, 3, 5, h, m, s);
+        QStringList added;
+        for (const QString &name : QDir(day).entryList(QDir::Files))
+            if (!before.contains(name))
+                added << name;
+        b.TakeNewCaptures(day, added);
+        QApplication::processEvents();
+    };
+
+    take(10, 4, 30);
+    EXPECT_EQ(counter.paints, 0);
+    EXPECT_EQ(b.lblFilename->text(), QStringLiteral("4/6: 2 displays"));
+    EXPECT_EQ(b.TimelineSlider->Maximum(), b.Images->back().Minute());
+    EXPECT_TRUE(b.TimelineSlider->isEnabled());
+
+    // A new minute moves the end of the timeline: it is drawn again.
+    take(10, 7, 0);
+    EXPECT_GT(counter.paints, 0);
+    EXPECT_EQ(b.lblFilename->text(), QStringLiteral("4/7: 2 displays"));
+    EXPECT_EQ(b.TimelineSlider->Maximum(), b.Images->back().Minute());
+    EXPECT_EQ(b.TimelineSlider->Value(), (*b.Images)[4].Minute());
+    EXPECT_EQ(CurrentTime(b), QStringLiteral("2024-03-05 10:03:00"));
+    b.TimelineSlider->removeEventFilter(&counter);
 }
 
 TEST_F(BrowserWindowTest, AnEmptyWindowShowsTheFirstCaptureAsItComes)
