@@ -235,6 +235,8 @@ void HTTPClient::AppendTrace(const char *data, size_t size, bool headers)
 bool HTTPClient::Perform(const QString &url, bool post, int timeoutSeconds)
 {
     m_status = 0;
+    m_redirectCount = 0;
+    m_effectiveURL = url;
     m_body.clear();
     m_errorCode = 0;
     m_errorMessage.clear();
@@ -335,6 +337,12 @@ bool HTTPClient::Perform(const QString &url, bool post, int timeoutSeconds)
     long status = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
     m_status = int(status);
+    long redirects = 0;
+    curl_easy_getinfo(curl, CURLINFO_REDIRECT_COUNT, &redirects);
+    m_redirectCount = int(redirects);
+    const char *effective = nullptr;
+    if (redirects > 0 && curl_easy_getinfo(curl, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective)
+        m_effectiveURL = QString::fromUtf8(effective);
     curl_slist_free_all(headers);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
 

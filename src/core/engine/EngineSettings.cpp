@@ -68,7 +68,9 @@ void Engine::SaveSettings()
     // After an unreadable file could not be moved aside nothing is written over it.
     if (!m_prefsSavingEnabled)
         return;
-    if (!Prefs->Save(QFileInfo(PrefsFile)))
+    // The session ends: its end must not wait on a box (the time of the last
+    // capture is saved at the quit).
+    if (!Prefs->Save(QFileInfo(PrefsFile), !SystemShuttingDown.load()))
         return;
     // Every save writes the whole store, the latest capture time included.
     m_lastScreenshotPending = false;

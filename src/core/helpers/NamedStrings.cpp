@@ -126,7 +126,7 @@ bool NamedStrings::Read(const std::optional<QFileInfo> &file)
     return true;
 }
 
-bool NamedStrings::Save(const std::optional<QFileInfo> &file)
+bool NamedStrings::Save(const std::optional<QFileInfo> &file, bool showFailure)
 {
     if (file)
         LastFileUsed = file;
@@ -169,9 +169,10 @@ bool NamedStrings::Save(const std::optional<QFileInfo> &file)
     // one message, not one every interval.
     if (!m_saveFailing) {
         m_saveFailing = true;
-        QApplication::beep();
-        BAHelper::DebugLog(QStringLiteral("Can't create the text file \"") + path + QStringLiteral("\""), true,
-                           BAHelper::Cause::Told);
+        if (showFailure)
+            QApplication::beep();
+        BAHelper::DebugLog(QStringLiteral("Can't create the text file \"") + path + QStringLiteral("\""),
+            showFailure, BAHelper::Cause::Told);
     }
     return false;
 }

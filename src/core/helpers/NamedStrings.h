@@ -50,7 +50,9 @@ public:
     // leaves a cut-off file. True when the file was written. A failure is shown
     // once per streak of failures (the settings save at every capture tick);
     // nothing throws. With neither file nor LastFileUsed nothing happens.
-    bool Save(const std::optional<QFileInfo> &file = std::nullopt);
+    // showFailure false: the failure goes to the system log only (nobody is
+    // there to answer a box as the session ends).
+    bool Save(const std::optional<QFileInfo> &file = std::nullopt, bool showFailure = true);
 
     // The stored text, also when empty; otherwise defaultValue.
     QString Get(const QString &key, const QString &defaultValue) const;

@@ -14,11 +14,13 @@
 #include "core/menus/tbMenuItem.h"
 #include "core/windows/tbStatusWindow.h"
 #include "platform/Clock.h"
+#include "platform/MainThread.h"
 #include "platform/RuntimeException.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -218,6 +220,41 @@ TEST_F(ApplicationTest, QuitIsConfirmedUnlessTheSystemIsShuttingDown)
     App().SessionEnding(QStringLiteral("PrepareForShutdown"));
     EXPECT_FALSE(App().CancelClose());
     EXPECT_EQ(dialogs.Records().size(), asked2);
+}
+
+// The time of the last capture still waits for the file when the program
+// ends, and the file cannot be written (a data folder made read-only, a full
+// disk). A quit of the user's own says so in a box; at the end of the session
+// nobody is there to answer one, and a box would hold up the logout.
+TEST_F(ApplicationTest, ASettingsFileThatCannotBeWrittenHoldsUpNoEndOfTheSession)
+{
+    const struct {
+        const char *name;
+        bool sessionEnds;
+        int boxes;
+    } cases[] = {
+        { "the user quits", false, 1 },
+        { "the session ends", true, 0 },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Engine &engine = EngineTestHelper::Start();
+        engine.SetLastScreenshotAt(Date(2026, 3, 9, 8, 59, 0));
+        // Within the interval: written with the next setting or at the end.
+        engine.SetLastScreenshotAt(Date(2026, 3, 9, 9, 0, 0));
+        // The file's name taken by a folder: no write gets through, even as root.
+        ASSERT_TRUE(QFile::remove(engine.PrefsFile));
+        ASSERT_TRUE(QDir().mkpath(engine.PrefsFile));
+        const qsizetype before = dialogs.Records().size();
+        if (c.sessionEnds)
+            App().SessionEnding(QStringLiteral("SIGTERM"));
+        App().Close();
+        MainThread::SetQuitting(false);
+        EXPECT_EQ(dialogs.Records().size(), before + c.boxes);
+        if (tbLog *log = tbLog::Existing())
+            log->close();
+        EngineTestHelper::Stop();
+    }
 }
 
 TEST_F(ApplicationTest, CloseStopsTheAnalyticsSender)

@@ -431,7 +431,9 @@ void DesignCanvasWidget::BandResize(int, int y)
         const double room = (dPageHeight - dBottomMargin) - (last ? last->Bottom() : 0);
         if (room > 0) {
             e = std::trunc(std::min(e, room));
-            band->Height += e;
+            // A negative height read from a file shows as an empty body: the
+            // band grows from what the user sees.
+            band->Height = band->DesignHeight() + e;
             moveFollowing(e);
         }
     } else if (band->Height - e >= band->MinimumHeight) {

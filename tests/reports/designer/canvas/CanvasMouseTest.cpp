@@ -247,6 +247,18 @@ TEST_F(CanvasMouseTest, TheTitleStripAndTheUnitAboveItResizeTheBand)
     EXPECT_EQ(undoNames().size(), 2);
 }
 
+// A band read with a negative height shows an empty body; dragging its strip
+// down grows it from there, as the user sees it.
+TEST_F(CanvasMouseTest, ABandOfNegativeHeightGrowsFromItsEmptyBody)
+{
+    header->Height = -50;
+    canvas->AdjustBands();
+    // Header body 18..18, its strip 18..28 on the page.
+    gesture({pixel(300, 23), pixel(300, 43), pixel(310, 43)});
+    EXPECT_EQ(undoNames(), QStringList{QStringLiteral("Resize Band")});
+    EXPECT_EQ(header->Height, 20);
+}
+
 TEST_F(CanvasMouseTest, AnItemOnTheStripWinsOverTheBandEdge)
 {
     auto low = item(header, 100, 30, 50, 9);  // reaches the band's bottom
