@@ -21,6 +21,12 @@ string(REPLACE "\n" ";" lines "${listing}")
 foreach(line IN LISTS lines)
   if(line MATCHES "^([^ #][^ ]*)\\.")
     set(suite "${CMAKE_MATCH_1}")
+    # A disabled suite runs only where a test of its own asks for it (a
+    # server of its own, say).
+    if(suite MATCHES "^DISABLED_")
+      set(isolated -1)
+      continue()
+    endif()
     list(FIND TB_ISOLATED "${suite}" isolated)
     if(isolated EQUAL -1)
       string(APPEND script

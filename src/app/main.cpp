@@ -71,7 +71,7 @@ static void RegisterWindows(WindowAccessors &windows)
             window->AppearanceChanged();
     };
     // Every use of the status menu's Reports command opens one more window.
-    windows.NewReportsWindow = [] { (new tbReports())->show(); };
+    windows.NewReportsWindow = [] { (new tbReports())->ShowInFront(); };
 }
 
 // Report files from the command line or from a later start, each in a

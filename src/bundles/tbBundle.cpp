@@ -1289,6 +1289,11 @@ QString tbBundle::Request(qint64 handle, const QString &path, qint64 timeout, bo
     const bool answered = post ? socket->Post(url, seconds) : socket->Get(url, seconds);
     socket->SetCancelCheck({});
     HonourCancel();
+    // The request went elsewhere than the line above says: the log tells
+    // where, since the week may now be at another host.
+    if (socket->RedirectCount() > 0)
+        Log(method + QStringLiteral(" request to [") + logged + QStringLiteral("] was redirected to [")
+            + HTTPClient::RedactURL(socket->EffectiveURL()) + QLatin1Char(']'));
     // A failure names a blank around the address: the address looks right
     // where it is shown alone.
     const QString blanks = BlankAroundAddress(socket->SettingName, socket->BaseURL);

@@ -235,6 +235,8 @@ void HTTPClient::AppendTrace(const char *data, size_t size, bool headers)
 bool HTTPClient::Perform(const QString &url, bool post, int timeoutSeconds)
 {
     m_status = 0;
+    m_redirectCount = 0;
+    m_effectiveURL = url;
     m_body.clear();
     m_errorCode = 0;
     m_errorMessage.clear();
@@ -335,6 +337,12 @@ bool HTTPClient::Perform(const QString &url, bool post, int timeoutSeconds)
     long status = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
     m_status = int(status);
+    long redirects = 0;
+    curl_easy_getinfo(curl, CURLINFO_REDIRECT_COUNT, &redirects);
+    m_redirectCount = int(redirects);
+    const char *effective = nullptr;
+    if (redirects > 0 && curl_easy_getinfo(curl, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective)
+        m_effectiveURL = QString::fromUtf8(effective);
     curl_slist_free_all(headers);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
 
@@ -344,6 +352,12 @@ bool HTTPClient::Perform(const QString &url, bool post, int timeoutSeconds)
             m_errorMessage = QStringLiteral("Reply too large");
         else if (rc == CURLE_ABORTED_BY_CALLBACK)
             m_errorMessage = QStringLiteral("Cancelled");
+        else if (rc == CURLE_UNSUPPORTED_PROTOCOL && m_redirectCount > 0)
+            // libcurl's words ("not supported or disabled in libcurl") blame
+            // the build; it is this client that would not follow.
+            m_errorMessage = secure && m_effectiveURL.startsWith(QLatin1String("http:"), Qt::CaseInsensitive)
+                ? QStringLiteral("Refused a redirect from https to unencrypted http (%1)").arg(RedactURL(m_effectiveURL))
+                : QStringLiteral("Refused a redirect to a protocol that is not allowed (%1)").arg(RedactURL(m_effectiveURL));
         else if (errorBuffer[0])
             m_errorMessage = QString::fromUtf8(errorBuffer);
         else

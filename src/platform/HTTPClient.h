@@ -90,6 +90,10 @@ public:
     void SetCancelCheck(std::function<bool()> check) { m_cancelCheck = std::move(check); }
 
     int Status() const { return m_status; }            // HTTP status, 0 when none
+    // How many redirects the last request followed, and the address its last
+    // hop went to (the request's own when none).
+    int RedirectCount() const { return m_redirectCount; }
+    const QString &EffectiveURL() const { return m_effectiveURL; }
     const QByteArray &Body() const { return m_body; }
     // Hands the body over without copying it; Body() is empty afterwards.
     QByteArray TakeBody() { return std::exchange(m_body, QByteArray()); }
@@ -136,6 +140,8 @@ private:
     std::atomic<bool> m_cancel{false};
     std::function<bool()> m_cancelCheck;
     int m_status = 0;
+    int m_redirectCount = 0;
+    QString m_effectiveURL;
     QByteArray m_body;
     int m_errorCode = 0;
     QString m_errorMessage;

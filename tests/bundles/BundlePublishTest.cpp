@@ -422,4 +422,49 @@ TEST_F(BundlePublishTest, ABlankAroundTheAddressIsNamedWhereTheAddressFails)
     }
 }
 
+TEST_F(BundlePublishTest, ARequestRedirectedToAnotherServerIsLoggedWithWhereItWent)
+{
+    HTTPClientTestServer first(false), second(false);
+    ASSERT_TRUE(first.Start()) << first.Error().toStdString();
+    ASSERT_TRUE(second.Start()) << second.Error().toStdString();
+    first.Route(QStringLiteral("/api/old"), 307, QString(),
+                {{QStringLiteral("Location"), second.BaseURL() + QStringLiteral("/v2/weeks?key=secret")}});
+    first.Route(QStringLiteral("/api/here"), 200, QStringLiteral("here"));
+    second.Route(QStringLiteral("/v2/weeks"), 200, QStringLiteral("moved"));
+    const QString base = first.BaseURL() + QStringLiteral("/api");
+    const struct {
+        const char *path;
+        const char *method;
+        const char *reply;
+        QString redirected;  // the log line, or none
+    } cases[] = {
+        {"old", "GET", "moved",
+         QStringLiteral("[Script] GET request to [") + base + QStringLiteral("/old] was redirected to [")
+             + second.BaseURL() + QStringLiteral("/v2/weeks]")},
+        {"old", "POST", "moved",
+         QStringLiteral("[Script] POST request to [") + base + QStringLiteral("/old] was redirected to [")
+             + second.BaseURL() + QStringLiteral("/v2/weeks]")},
+        {"here", "GET", "here", QString()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.method) + " " + c.path);
+        const QString call = QString::fromUtf8(c.method) == QLatin1String("GET")
+            ? QStringLiteral("HttpDoGetRequest(h, \"%1\", 5)").arg(QString::fromUtf8(c.path))
+            : QStringLiteral("HttpDoPostRequest(h, \"%1\", 5, \"application/json\", \"{}\")").arg(QString::fromUtf8(c.path));
+        const auto mark = LogMark();
+        const tbHookOutcome out = RunScript(
+            QStringLiteral("Dim h As Integer = HttpCreateFromSetting(kAny, \"baseURL\")\nPrint ") + call, nullptr,
+            {{QStringLiteral("baseURL"), base}});
+        EXPECT_EQ(out.Result.toStdString(), std::string(c.reply) + "\n");
+        const QStringList log = LogFrom(mark);
+        if (c.redirected.isEmpty())
+            EXPECT_FALSE(LogHas(QStringLiteral("redirected"), mark)) << log.join(QLatin1Char('\n')).toStdString();
+        else
+            EXPECT_TRUE(log.contains(c.redirected)) << log.join(QLatin1Char('\n')).toStdString();
+        EXPECT_FALSE(LogHas(QStringLiteral("secret"), mark));
+    }
+    EXPECT_EQ(second.Requests().last().value("method").toString(), QStringLiteral("POST"));
+    EXPECT_EQ(second.Requests().last().value("body").toString(), QStringLiteral("{}"));
+}
+
 }  // namespace

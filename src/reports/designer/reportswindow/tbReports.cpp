@@ -1052,10 +1052,15 @@ void tbReports::OpenFiles(const QStringList &paths)
         ScopeGuard clear([] { SetOpeningDoc(false); });
         auto *window = new tbReports();
         window->OpenDocument(info.absoluteFilePath());
-        window->show();
-        window->raise();
-        window->activateWindow();
+        window->ShowInFront();
     }
+}
+
+void tbReports::ShowInFront()
+{
+    show();
+    raise();
+    activateWindow();
 }
 
 void tbReports::HandleSave()

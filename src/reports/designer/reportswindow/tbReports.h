@@ -48,6 +48,10 @@ public:
     tbReports();
     ~tbReports() override;
 
+    // Shows the window in front of the others, with the keyboard, as every
+    // window the status menu opens comes up.
+    void ShowInFront();
+
     // ---- shared by every Reports window ----
     static qint64 LastReportWindowID();
     static void SetLastReportWindowID(qint64 value);
