@@ -116,6 +116,14 @@ TEST_F(WorkspaceTest, LogindsPrepareForShutdownMeansTheQuitIsNotConfirmed)
         // The quit that follows asks nothing.
         EXPECT_FALSE(App().CancelClose());
         EXPECT_TRUE(dialogs.Records().isEmpty());
+
+        // The power-off is called off after all: the session goes on, and
+        // what a quit asks is asked again.
+        ASSERT_TRUE(announce(false));
+        ASSERT_TRUE(TestEnvironment::ProcessEventsUntil([&] { return !engine.SystemShuttingDown.load(); }));
+        EXPECT_EQ(EngineTestHelper::Messages(engine).filter(QStringLiteral("shutdown cancelled")).size(), 1);
+        App().CancelClose();
+        EXPECT_EQ(dialogs.Records().size(), 1);
     }
     QDBusConnection::disconnectFromBus(QStringLiteral("fake-login1"));
 }

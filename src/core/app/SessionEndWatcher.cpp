@@ -6,6 +6,8 @@
 
 #include <QDBusConnection>
 
+#include <utility>
+
 SessionEndWatcher::SessionEndWatcher(QObject *parent)
     : QObject(parent)
     , m_signals(new SessionEndSignals(this))
@@ -33,13 +35,23 @@ void SessionEndWatcher::CommitDataRequested()
 
 void SessionEndWatcher::PrepareForShutdown(bool starting)
 {
-    // false is sent when a shutdown was cancelled; the session goes on.
-    if (starting)
+    if (starting) {
         EndSession(QStringLiteral("PrepareForShutdown"), false);
+        m_shutdownOnlyAnnounced = !m_quitting;
+        return;
+    }
+    // false is sent when a shutdown was cancelled; the session goes on,
+    // unless a notice that ends it came meanwhile.
+    if (std::exchange(m_shutdownOnlyAnnounced, false))
+        UnhandledExceptionRouter::Guard([] { App().SessionGoesOn(); });
 }
 
 void SessionEndWatcher::EndSession(const QString &notice, bool quit)
 {
+    if (quit) {
+        m_quitting = true;
+        m_shutdownOnlyAnnounced = false;
+    }
     UnhandledExceptionRouter::Guard([&] {
         App().SessionEnding(notice);
         // Quit runs the confirmation (skipped now that the session is ending)

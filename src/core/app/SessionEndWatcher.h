@@ -37,4 +37,8 @@ private:
 
     SessionEndSignals *m_signals = nullptr;
     bool m_logind = false;
+    // A power-off was announced and nothing has ended the session yet: a
+    // cancellation then lets it go on.
+    bool m_shutdownOnlyAnnounced = false;
+    bool m_quitting = false;
 };

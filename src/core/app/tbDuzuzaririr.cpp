@@ -248,6 +248,16 @@ void tbDuzuzaririr::KeepTypedNow()
     app.Engine->HeldEdits->KeepTyped(*app.Engine);
 }
 
+void tbDuzuzaririr::SessionGoesOn()
+{
+    if (!Engine || !Engine->SystemShuttingDown.load())
+        return;
+    Engine->Log(QStringLiteral("APP"), QStringLiteral("WorkspaceNotification: shutdown cancelled"), false);
+    Engine->SystemShuttingDown = false;
+    if (Engine->TimeDB)
+        Engine->TimeDB->SetBusyTimeout(Engine->LockWaitMilliseconds());
+}
+
 void tbDuzuzaririr::SessionEnding(const QString &notice)
 {
     if (!Engine)

@@ -60,6 +60,9 @@ public:
     // How long a write waits for a time database another program holds once
     // the session is ending.
     static constexpr int kSessionEndLockWaitMs = 1000;
+    // A shutdown announced to come was called off: the session goes on, and
+    // quits ask again what they ask, as before the announcement.
+    void SessionGoesOn();
 
     // From here on, a process that exit() ends before EventLoopEnded keeps
     // what was typed into the windows first (HeldEditsJournal::KeepTyped):

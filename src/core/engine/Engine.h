@@ -176,6 +176,7 @@ public:
         m_lockWaitMs = waitMilliseconds;
         m_lockRetryMs = retryMilliseconds;
     }
+    int LockWaitMilliseconds() const { return m_lockWaitMs; }
 
     // False when "time.db" turned out not to be a usable time database: saving
     // entries is then refused (the file is never written into), for the run
