@@ -119,3 +119,35 @@ TEST(ModalOnTopTest, TheBoxStaysInFrontOfTheWindowsItBlocksAndBelowItsOwn)
         box.hide();
     }
 }
+
+// Run on an X server of their own (KeyboardOnAServerOfItsOwn in CMakeLists):
+// which window has the keyboard is the server's, and the cases running at the
+// same time on the shared one would move it.
+TEST(DISABLED_ModalKeyboardTest, TheWindowThatHadTheKeyboardGetsItBackWhenTheBoxCloses)
+{
+    ModalOnTop keeper;
+    qApp->installEventFilter(&keeper);
+    const auto waitFor = [](const std::function<bool()> &done) {
+        QElapsedTimer waited;
+        waited.start();
+        while (!done()) {
+            if (waited.elapsed() > 10000)
+                return false;
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+        return true;
+    };
+    QWidget before;
+    before.setGeometry(100, 100, 400, 300);
+    before.show();
+    before.activateWindow();
+    ASSERT_TRUE(waitFor([&] { return before.isActiveWindow(); }));
+
+    QDialog box;
+    box.setWindowModality(Qt::ApplicationModal);
+    box.setGeometry(200, 200, 300, 150);
+    box.show();
+    ASSERT_TRUE(waitFor([&] { return box.isActiveWindow(); }));
+    box.hide();
+    EXPECT_TRUE(waitFor([&] { return before.isActiveWindow(); }));
+}

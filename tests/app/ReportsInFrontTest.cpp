@@ -1,4 +1,4 @@
-// Run on an X server of their own (ReportsInFront in CMakeLists): which
+// Run on an X server of their own (KeyboardOnAServerOfItsOwn in CMakeLists): which
 // window has the keyboard is the server's, and the cases running at the same
 // time on the shared one would move it.
 #include "core/EngineTestHelper.h"
