@@ -48,7 +48,7 @@ BENCHMARK(BM_EncodeFrame)->Unit(benchmark::kMillisecond)->Iterations(20);
 // What the capture timer does with a display: its bands of rows grabbed
 // through the small shared segment and fed to the encoder as they come. Set
 // against BM_EncodeFrame, the difference is the grab's own cost.
-void BM_GrabBandsAndEncode(benchmark::State &state)
+void GrabBandsAndEncode(benchmark::State &state, bool emptied)
 {
     DisplayCapture &capture = Capture();
     const auto displays = capture.ActiveDisplays();
@@ -58,6 +58,8 @@ void BM_GrabBandsAndEncode(benchmark::State &state)
     }
     JpegEncoder encoder;
     for (auto _ : state) {
+        if (emptied)
+            capture.EmptyBuffers();
         const bool taken =
             capture.GrabBands(displays[0], [&](const QImage &rows, int top, const QSize &size) {
                 if (top == 0 && !encoder.Begin(size.width(), size.height(), rows.format(), 70))
@@ -71,7 +73,12 @@ void BM_GrabBandsAndEncode(benchmark::State &state)
     }
     state.counters["jpeg_bytes"] = double(encoder.Size());
 }
+void BM_GrabBandsAndEncode(benchmark::State &state) { GrabBandsAndEncode(state, false); }
 BENCHMARK(BM_GrabBandsAndEncode)->Unit(benchmark::kMillisecond)->Iterations(20);
+// As the timer does it: the segment's pages given back after each picture,
+// so every grab writes into fresh ones.
+void BM_GrabBandsAndEncodeEmptied(benchmark::State &state) { GrabBandsAndEncode(state, true); }
+BENCHMARK(BM_GrabBandsAndEncodeEmptied)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 }  // namespace
 

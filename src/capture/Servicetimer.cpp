@@ -213,6 +213,8 @@ void Servicetimer::Capture()
         m_host->Log(QStringLiteral("Save error: ") + error);
     }
 
+    // The pictures are written: their pages are not kept until the next tick.
+    m_displays->EmptyBuffers();
     // Only the day of the month is compared, as the count always has been.
     if (m_host->GetLastScreenshotAt().Day() != moment.Day())
         m_host->SetScreenshotCount(0);

@@ -8,8 +8,11 @@
 #include <xcb/shm.h>
 #include <xcb/xcb.h>
 
+#include <fcntl.h>
 #include <sys/ipc.h>
+#include <sys/mman.h>
 #include <sys/shm.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -92,6 +95,9 @@ struct DisplayCapture::Connection {
         size_t bytes = 0;
         xcb_shm_seg_t id = 0;
         void *memory = nullptr;
+        // A memory file handed to the server, when it takes one; otherwise
+        // -1, and the segment is a System V one.
+        int fd = -1;
     };
 
     xcb_connection_t *conn = nullptr;
@@ -102,6 +108,8 @@ struct DisplayCapture::Connection {
     // connection when a screen changes its size; 0 until then.
     uint8_t sizeEvents = 0;
     bool shm = false;
+    // Whether the server maps memory files handed to it (MIT-SHM 1.2).
+    bool shmFd = false;
     std::vector<Segment> segments;
     // A monitor's name is an atom, and an atom names the same text for as
     // long as the server runs: each is asked for once, not at every capture.
@@ -217,6 +225,8 @@ struct DisplayCapture::Connection {
     // reason, when there is none.
     bool Make(size_t bytes, Segment *segment, QString *error)
     {
+        if (shmFd && MakeFromFile(bytes, segment))
+            return true;
         const int id = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
         if (id < 0) {
             *error = QStringLiteral("no shared memory: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
@@ -245,11 +255,61 @@ struct DisplayCapture::Connection {
         return true;
     }
 
+    // A segment in a memory file: unlike a System V one its pages can be
+    // given back while the server keeps it (Empty), and this process maps
+    // them in a run at a time rather than one fault per page.
+    bool MakeFromFile(size_t bytes, Segment *segment)
+    {
+        const int fd = memfd_create("tb-capture", MFD_CLOEXEC);
+        if (fd < 0)
+            return false;
+        void *memory = MAP_FAILED;
+        if (ftruncate(fd, off_t(bytes)) == 0)
+            memory = mmap(nullptr, bytes, PROT_READ, MAP_SHARED, fd, 0);
+        // The connection closes the descriptor it sends.
+        const int sent = memory == MAP_FAILED ? -1 : fcntl(fd, F_DUPFD_CLOEXEC, 0);
+        if (sent < 0) {
+            if (memory != MAP_FAILED)
+                munmap(memory, bytes);
+            close(fd);
+            return false;
+        }
+        const xcb_shm_seg_t segmentId = xcb_generate_id(conn);
+        XReply<xcb_generic_error_t> attachError(
+            xcb_request_check(conn, xcb_shm_attach_fd_checked(conn, segmentId, sent, 0)));
+        if (attachError) {
+            munmap(memory, bytes);
+            close(fd);
+            // The System V kind is tried from now on.
+            shmFd = false;
+            return false;
+        }
+        segment->bytes = bytes;
+        segment->id = segmentId;
+        segment->memory = memory;
+        segment->fd = fd;
+        return true;
+    }
+
+    // Gives the pages of `segment` back to the system while the server
+    // keeps it: the next picture written into it takes fresh ones. False
+    // when the segment cannot do that.
+    static bool Empty(const Segment &segment)
+    {
+        return segment.fd >= 0
+            && fallocate(segment.fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, 0, off_t(segment.bytes)) == 0;
+    }
+
     void Release(const Segment &segment)
     {
         if (!xcb_connection_has_error(conn))
             xcb_shm_detach(conn, segment.id);
-        shmdt(segment.memory);
+        if (segment.fd >= 0) {
+            munmap(segment.memory, segment.bytes);
+            close(segment.fd);
+        } else {
+            shmdt(segment.memory);
+        }
     }
 
     ~Connection()
@@ -347,6 +407,11 @@ bool DisplayCapture::Connect()
     }
     const xcb_query_extension_reply_t *shm = xcb_get_extension_data(x->conn, &xcb_shm_id);
     x->shm = shm && shm->present;
+    if (x->shm) {
+        XReply<xcb_shm_query_version_reply_t> version(
+            xcb_shm_query_version_reply(x->conn, xcb_shm_query_version(x->conn), nullptr));
+        x->shmFd = version && (version->major_version > 1 || version->minor_version >= 2);
+    }
     m_x = std::move(x);
     return true;
 }
@@ -512,6 +577,14 @@ void DisplayCapture::ReleaseBuffers()
     m_x->bands = {};
     // The detach goes out now, not with the next capture's first request.
     xcb_flush(m_x->conn);
+}
+
+void DisplayCapture::EmptyBuffers()
+{
+    // A band asked for ahead would land in pages about to go.
+    if (!m_x || m_x->ahead || !m_x->bands.memory)
+        return;
+    Connection::Empty(m_x->bands);
 }
 
 void DisplayCapture::DropUnusedSegments(const std::vector<Monitor> &displays)

@@ -28,7 +28,8 @@ int SharedSegmentsMapped()
     QFile maps(QStringLiteral("/proc/self/maps"));
     if (!maps.open(QIODevice::ReadOnly))
         return -1;
-    return int(maps.readAll().count("SYSV"));
+    const QByteArray lines = maps.readAll();
+    return int(lines.count("SYSV") + lines.count("memfd:tb-capture"));
 }
 
 // Their bytes.
@@ -39,12 +40,31 @@ qint64 SharedBytesMapped()
         return -1;
     qint64 bytes = 0;
     for (const QByteArray &line : maps.readAll().split('\n')) {
-        if (!line.contains("SYSV"))
+        if (!line.contains("SYSV") && !line.contains("memfd:tb-capture"))
             continue;
         const QList<QByteArray> range = line.left(line.indexOf(' ')).split('-');
         bytes += range.value(1).toLongLong(nullptr, 16) - range.value(0).toLongLong(nullptr, 16);
     }
     return bytes;
+}
+
+// How much of them is resident in this process.
+qint64 SharedBytesResident()
+{
+    QFile smaps(QStringLiteral("/proc/self/smaps"));
+    if (!smaps.open(QIODevice::ReadOnly))
+        return -1;
+    qint64 kb = 0;
+    bool segment = false;
+    for (const QByteArray &line : smaps.readAll().split('\n')) {
+        // A mapping begins with its address range, its fields follow.
+        const qsizetype space = line.indexOf(' ');
+        if (space > 0 && line.left(space).contains('-'))
+            segment = line.contains("SYSV") || line.contains("memfd:tb-capture");
+        else if (segment && line.startsWith("Rss:"))
+            kb += line.mid(4).trimmed().split(' ').value(0).toLongLong();
+    }
+    return kb * 1024;
 }
 
 // A capture timer on a clock standing at 09:41:17 on 5 March 2024, writing
@@ -92,6 +112,7 @@ TEST(RealCapture, ATickWritesAJpegOfTheDisplayShowingTheScreen)
     const RecordingHost::State &state = tick.state;
     const int segments = SharedSegmentsMapped();
     const qint64 sharedBytes = SharedBytesMapped();
+    const qint64 sharedResident = SharedBytesResident();
     // Plain requests: this grab keeps no segment of its own.
     DisplayCapture whole;
     whole.SetSharedMemoryAllowed(false);
@@ -107,6 +128,9 @@ TEST(RealCapture, ATickWritesAJpegOfTheDisplayShowingTheScreen)
     for (const auto &monitor : monitors)
         widest = std::max<qint64>(widest, monitor.Bounds.width());
     EXPECT_LE(SharedBytesMapped() - sharedBytes, 2 * widest * 4 * DisplayCapture::kBandRows + 4096);
+    // Nor are its pages kept once the pictures are written: Xvfb takes the
+    // segment as a memory file, whose pages can go while it stays.
+    EXPECT_EQ(SharedBytesResident(), sharedResident);
 
     const QString day = tick.Day();
     const QStringList files = QDir(day).entryList(QDir::Files | QDir::Hidden);

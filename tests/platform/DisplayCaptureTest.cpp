@@ -259,7 +259,8 @@ int SharedSegmentsMapped()
     QFile maps(QStringLiteral("/proc/self/maps"));
     if (!maps.open(QIODevice::ReadOnly))
         return -1;
-    return int(maps.readAll().count("SYSV"));
+    const QByteArray lines = maps.readAll();
+    return int(lines.count("SYSV") + lines.count("memfd:tb-capture"));
 }
 
 TEST(DisplayCaptureX11, ReleasedBuffersLeaveNoSegmentAndTheNextGrabIsCurrent)
@@ -313,7 +314,7 @@ qint64 SharedBytesMapped()
         return -1;
     qint64 bytes = 0;
     for (const QByteArray &line : maps.readAll().split('\n')) {
-        if (!line.contains("SYSV"))
+        if (!line.contains("SYSV") && !line.contains("memfd:tb-capture"))
             continue;
         const QList<QByteArray> range = line.left(line.indexOf(' ')).split('-');
         bytes += range.value(1).toLongLong(nullptr, 16) - range.value(0).toLongLong(nullptr, 16);

@@ -1336,18 +1336,30 @@ QMR_Zadaru::PageRef ReportQMR::CreateNewPage(double &y, double &rowLimit, qint64
         y = y + oPageHeader->Height + 1;
         ApplyRowColoring(header);
         PlaceRow(page, header);
-        // Rows stop at the larger margin: measured from the top margin alone
-        // they ran over a page footer whenever the bottom margin was larger.
-        rowLimit = dPageHeightPt - std::max(dTopMarginPt, dBottomMarginPt);
-    } else {
-        rowLimit = page->Height() - dTopMarginPt - dBottomMarginPt;
     }
-    if (Present(oPageFooter))
-        rowLimit -= oPageFooter->Height;
+    rowLimit = RowLimit();
     for (const GroupItemPFRef &above : { reportHeader, header })
         if (above)
             CutRowAbove(*above, rowLimit);
     return page;
+}
+
+double ReportQMR::RowLimit() const
+{
+    double limit = dPageHeightPt - dTopMarginPt - dBottomMarginPt;
+    // Rows stop at the larger margin: measured from the top margin alone
+    // they ran over a page footer whenever the bottom margin was larger.
+    if (Present(oPageHeader))
+        limit = dPageHeightPt - std::max(dTopMarginPt, dBottomMarginPt);
+    if (Present(oPageFooter))
+        limit -= oPageFooter->Height;
+    return limit;
+}
+
+bool ReportQMR::LaterPagesHoldRows() const
+{
+    const double top = dTopMarginPt + (Present(oPageHeader) ? oPageHeader->Height + 1 : 0);
+    return RowLimit() > top;
 }
 
 void ReportQMR::AppendPageFooter(const QMR_Zadaru::PageRef &page, qint64 rowIndex)
@@ -1533,6 +1545,9 @@ void ReportQMR::ApplyRowsToPage()
     double y = 0;
     double rowLimit = 0;
     QMR_Zadaru::PageRef page = CreateNewPage(y, rowLimit, 0, true);
+    // On pages without room for rows a new page shows no more of them than
+    // this one: a break would only add a page with nothing of its row on it.
+    const bool newPages = LaterPagesHoldRows();
     bool breakSeen = false;
     const qint64 count = qint64(aroRows.size());
     for (qint64 i = 0; i < count; ++i) {
@@ -1541,7 +1556,7 @@ void ReportQMR::ApplyRowsToPage()
         const GroupItemPFRef &row = aroRows[size_t(i)];
         if (!row || !row->Visible)
             continue;
-        if (breakSeen && row->PageBreak) {
+        if (breakSeen && row->PageBreak && newPages) {
             AppendPageFooter(page, i);
             aroPage->push_back(page);
             page = CreateNewPage(y, rowLimit, i, false);
@@ -1554,7 +1569,7 @@ void ReportQMR::ApplyRowsToPage()
         if (row->RepeatEachPage)
             repeats->SetValue(row->Index, Variant(CloneRow(row)));
         row->SetLeft(dLeftMarginPt);
-        if (y + height > rowLimit) {
+        if (y + height > rowLimit && newPages) {
             AppendPageFooter(page, i);
             aroPage->push_back(page);
             SendPageProgress();
@@ -1577,7 +1592,7 @@ void ReportQMR::ApplyRowsToPage()
     if (oReportFooter && oReportFooter->Visible) {
         GroupItemPFRef footer = CreateRowFromSaved(aroRows.empty() ? nullptr : aroRows.back(), oReportFooter, false);
         footer->SetLeft(dLeftMarginPt);
-        if (y + oReportFooter->Height > rowLimit) {
+        if (y + oReportFooter->Height > rowLimit && newPages) {
             AppendPageFooter(page, last);
             aroPage->push_back(page);
             page = CreateNewPage(y, rowLimit, last, false);

@@ -141,6 +141,10 @@ protected:
 
     // ---- pages ----
     QMR_Zadaru::PageRef CreateNewPage(double &y, double &rowLimit, qint64 rowIndex, bool firstPage);
+    // The lowest bottom edge a row may reach on any page.
+    double RowLimit() const;
+    // Whether a page after the first leaves any room for rows.
+    bool LaterPagesHoldRows() const;
     void AppendPageFooter(const QMR_Zadaru::PageRef &page, qint64 rowIndex);
     GroupItemPFRef CreatePageFooter(qint64 rowIndex);
     // Puts the row's background in where its colours ask for one; gives the

@@ -295,6 +295,64 @@ TEST_F(PageLayoutTest, ATooTallRowTakesAPageOfItsOwnAndIsCutAtTheLimit)
     EXPECT_EQ(engine.aroRows[2]->Bounds().Height(), 30);
 }
 
+// Margins, a page header and a page footer that leave a page no room for
+// rows: each row, page break and the report footer made a page of its own
+// that showed nothing of it, as many pages as rows. The rows stay on the one
+// page now, cut to nothing. The same rows on a page with room for them still
+// go on to the pages they need.
+TEST_F(PageLayoutTest, PagesWithoutRoomForRowsMakeOnePage)
+{
+    const struct {
+        const char *name;
+        double height, top, bottom, header, footer;
+        bool room;
+    } cases[] = {
+        { "a page footer taller than the page", 100, 0, 0, 0, 150, false },
+        { "a page footer that takes what the margins leave", 100, 10, 10, 0, 70, false },
+        { "a page of no size", 0, 0, 0, 0, 0, false },
+        { "a top margin beyond the paper", 100, 500, 0, 0, 0, false },
+        { "a bottom margin beyond the paper", 100, 0, 500, 0, 0, false },
+        { "a page header and footer that fill it", 100, 0, 0, 49, 50, false },
+        { "a page with room", 100, 0, 0, 0, 0, true },
+        { "a point of room", 100, 0, 0, 48, 50, true },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EngineProbe run(nullptr, Json("{}"));
+        run.SetupZadaruStyles(Json("[]"));
+        run.dPageWidthPt = c.height;
+        run.dPageHeightPt = c.height;
+        run.dTopMarginPt = c.top;
+        run.dBottomMarginPt = c.bottom;
+        if (c.header > 0) {
+            run.oPageHeader = bandOf(QStringLiteral("Header"), 0);
+            run.oPageHeader->Height = c.header;
+        }
+        if (c.footer > 0) {
+            run.oPageFooter = bandOf(QStringLiteral("Footer"), 9);
+            run.oPageFooter->Height = c.footer;
+        }
+        run.oReportFooter = bandOf(QStringLiteral("ReportFooter"), 8);
+        run.oReportFooter->Height = 10;
+        run.aroRows = { rowOf(QStringLiteral("Break"), 10, 1) };
+        for (int i = 0; i < 40; ++i)
+            run.aroRows.push_back(rowOf(QStringLiteral("Body"), 10, 2));
+        run.aroRows.push_back(rowOf(QStringLiteral("Break"), 10, 1, true));
+        run.ApplyRowsToPage();
+        if (c.room) {
+            EXPECT_GT(run.aroPage->size(), 2u);
+            continue;
+        }
+        ASSERT_EQ(run.aroPage->size(), 1u);
+        qint64 rows = 0;
+        for (const ItemRef &item : run.aroPage->front()->Items())
+            if (auto row = std::dynamic_pointer_cast<GroupItemPF>(item))
+                rows
+                    += row->GroupType != QLatin1String("Header") && row->GroupType != QLatin1String("Footer");
+        EXPECT_EQ(rows, qint64(run.aroRows.size()) + 1);
+    }
+}
+
 // The children of a row too tall for its page, cut at the page's limit for
 // rows: a growing text keeps the whole lines that fit and all its text,
 // shapes and lines end at the limit, what lay below it keeps no height;

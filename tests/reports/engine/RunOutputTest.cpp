@@ -547,4 +547,33 @@ TEST_F(RunOutputTest, APageFooterTallerThanAPageLeavesTheTopMarginBlank)
     }
 }
 
+// A page footer taller than the page leaves no page any room for rows: the
+// run made a page for each of them with nothing of it on it. It is one page
+// now, and the CSV still holds every row.
+TEST_F(RunOutputTest, PagesWithoutRoomForRowsAreOnePageThatKeepsEveryRow)
+{
+    QString definition = Definition();
+    ASSERT_TRUE(definition.endsWith(QStringLiteral("]}]}")));
+    definition.chop(2);
+    definition += QStringLiteral(R"(, {"type": "Footer", "index": 4, "top": 100, "height": 400,
+        "Items": [{"type": "text", "uid": "F", "data": "Footer", "position": [200, 300, 100, 14]}]}]})");
+    ReportQMR engine(designerWrapper(), Json(definition));
+    ReportQMR::PageArrayRef pages;
+    run(engine, &pages);
+    ASSERT_TRUE(pages);
+    EXPECT_EQ(pages->size(), 1u);
+
+    const QString csv
+        = QDir(TestEnvironment::NewFolder(QStringLiteral("out"))).filePath(QStringLiteral("run.csv"));
+    {
+        CSVRenderer renderer(csv);
+        DocumentOf(*pages)->Render(&renderer, Plain());
+    }
+    const QString text = QString::fromUtf8(ReadAll(csv));
+    QList<QStringList> rows;
+    for (const QString &line : text.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
+        rows << line.split(QLatin1Char(','));
+    EXPECT_EQ(rows, ExpectedRows()) << text.toStdString();
+}
+
 }  // namespace

@@ -252,8 +252,8 @@ void winImageViewer::Handle_Delete()
         const QString reason = removeEntry(file);
         if (!reason.isEmpty()) {
             SystemLog::Write(QStringLiteral("Stored image not deleted: %1: %2").arg(file, reason));
-            modGlobals::MessageBox(mStrings::Image_not_deleted(), QFileInfo(file).fileName() + QStringLiteral(": ") + reason,
-                                   this);
+            modGlobals::ErrorBox(mStrings::Image_not_deleted(), QFileInfo(file).fileName() + QStringLiteral(": ") + reason,
+                                 this);
         }
         LoadList();
         break;

@@ -238,8 +238,8 @@ void winPreferences::ccOKCancelInstance_OKClicked()
     }
     // The user was told of a missing data folder already.
     if (!result.systemError)
-        modGlobals::MessageBox(mStrings::Preferences_not_saved(),
-                               QDir::toNativeSeparators(result.file) + QLatin1Char('\n') + result.reason, this);
+        modGlobals::ErrorBox(mStrings::Preferences_not_saved(),
+                             QDir::toNativeSeparators(result.file) + QLatin1Char('\n') + result.reason, this);
 }
 
 void winPreferences::ccOKCancelInstance_CancelClicked()

@@ -2,6 +2,7 @@
 // preview, the delete alert's answers, failed deletes and the last image gone.
 
 #include "reports/designer/DesignerWindows.h"
+#include "platform/MessageDialog.h"
 #include "reports/model/PreferencesFixture.h"
 
 #include "reports/designer/controls/ImageWell.h"
@@ -195,6 +196,7 @@ TEST_F(winImageViewerTest, AFailedDeleteIsShownAndALinkGoesAsALink)
     w->btnDelete->click();
     ASSERT_EQ(dialogs.Count(), 2);
     EXPECT_EQ(dialogs.Last().message, QStringLiteral("The image could not be deleted."));
+    EXPECT_EQ(dialogs.Last().icon, int(MessageDialog::IconType::Stop));  // a failure, as the other ones
     EXPECT_TRUE(dialogs.Last().explanation.startsWith(QStringLiteral("full.png: "))) << dialogs.Last().explanation.toStdString();
     EXPECT_TRUE(QFileInfo::exists(images + QStringLiteral("/full.png/inside.png")));
     EXPECT_EQ(rows(w).count(QStringLiteral("full.png")), 1u);

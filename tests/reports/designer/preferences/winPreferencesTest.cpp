@@ -2,6 +2,7 @@
 // store's entries, what each change stores, OK, Cancel, Return and Escape.
 
 #include "reports/designer/DesignerWindows.h"
+#include "platform/MessageDialog.h"
 #include "reports/model/PreferencesFixture.h"
 
 #include "reports/params/ccOKCancel.h"
@@ -202,6 +203,7 @@ TEST_F(winPreferencesTest, AFailedWriteIsShownEachTimeAndTheWindowStaysOpenUntil
         EXPECT_TRUE(w->isVisible());
         ASSERT_EQ(dialogs.Count(), i);
         EXPECT_EQ(dialogs.Last().message, QStringLiteral("The designer preferences could not be saved."));
+        EXPECT_EQ(dialogs.Last().icon, int(MessageDialog::IconType::Stop));  // a failure, as the other ones
         EXPECT_TRUE(dialogs.Last().explanation.startsWith(file()));
     }
     Screenshot(w.get(), QStringLiteral("winPreferences-after-failed-write"));
