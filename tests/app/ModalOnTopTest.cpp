@@ -1,10 +1,10 @@
 // The box that waits for the user stays in front of the windows it blocks, on
 // an X server without a window manager (Xvfb), where nothing else keeps it there.
 #include "core/app/ModalOnTop.h"
+#include "support/ShownWindows.h"
 
 #include <QApplication>
 #include <QDialog>
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QWindow>
 
@@ -19,14 +19,7 @@ namespace {
 
 bool WaitForExposed(QWidget &window)
 {
-    QElapsedTimer waited;
-    waited.start();
-    while (waited.elapsed() < 5000) {
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-        if (window.windowHandle() && window.windowHandle()->isExposed())
-            return true;
-    }
-    return false;
+    return ShownWindows::RunUntil([&] { return window.windowHandle() && window.windowHandle()->isExposed(); });
 }
 
 // The place of each window in the X server's stacking order, bottom first
@@ -127,27 +120,17 @@ TEST(DISABLED_ModalKeyboardTest, TheWindowThatHadTheKeyboardGetsItBackWhenTheBox
 {
     ModalOnTop keeper;
     qApp->installEventFilter(&keeper);
-    const auto waitFor = [](const std::function<bool()> &done) {
-        QElapsedTimer waited;
-        waited.start();
-        while (!done()) {
-            if (waited.elapsed() > 10000)
-                return false;
-            QApplication::processEvents(QEventLoop::AllEvents, 20);
-        }
-        return true;
-    };
     QWidget before;
     before.setGeometry(100, 100, 400, 300);
     before.show();
     before.activateWindow();
-    ASSERT_TRUE(waitFor([&] { return before.isActiveWindow(); }));
+    ASSERT_TRUE(ShownWindows::RunUntil([&] { return before.isActiveWindow(); }));
 
     QDialog box;
     box.setWindowModality(Qt::ApplicationModal);
     box.setGeometry(200, 200, 300, 150);
     box.show();
-    ASSERT_TRUE(waitFor([&] { return box.isActiveWindow(); }));
+    ASSERT_TRUE(ShownWindows::RunUntil([&] { return box.isActiveWindow(); }));
     box.hide();
-    EXPECT_TRUE(waitFor([&] { return before.isActiveWindow(); }));
+    EXPECT_TRUE(ShownWindows::RunUntil([&] { return before.isActiveWindow(); }));
 }
