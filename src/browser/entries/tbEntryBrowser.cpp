@@ -975,6 +975,7 @@ bool tbEntryBrowser::HeldEditsKeepTheRows(const QWidget *focused, const QString 
     // them on disk for it, as a logout does, and asks nothing.
     if (quitting && refusal.AtNextStart)
         return false;
+    const FlagGuard asking(m_askingAboutHeldEdits);
     if (!CoreDialogs::AskLoseHeldEdits(
             refusal.Why, refusal.WhenSaved, QStringLiteral("Keep Window Open"), goOnCaption))
         return true;

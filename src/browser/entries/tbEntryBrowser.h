@@ -140,6 +140,9 @@ public:
     // them (not at a quit when only the next start can write them: they
     // are kept for it). True keeps the rows (and their edits) where they are.
     bool HeldEditsKeepTheRows(const QWidget *focused, const QString &goOnCaption, bool quitting = false);
+    // The question of HeldEditsKeepTheRows is up: the focus it takes from a
+    // row's field is no step of the user's away from the row.
+    bool AskingAboutHeldEdits() const { return m_askingAboutHeldEdits; }
     // The edits the rows hold go to the engine's journal of held edits,
     // which keeps them on disk; nothing once the user chose to go on
     // without them.
@@ -175,6 +178,7 @@ private:
     bool m_quitAgreed = false;
     // The user chose to go on without the rows' held edits.
     bool m_heldGivenUp = false;
+    bool m_askingAboutHeldEdits = false;
     bool m_rereadQueued = false;
     // Another window was in front since: the week is read again on return.
     bool m_wasInactive = false;

@@ -355,6 +355,11 @@ void tbEntryBrowserRow::QueueSave()
 {
     if (m_savePending || m_saving)
         return;
+    // The question about the window's held edits has just tried this row's
+    // edit: a second try behind it would wait on the same lock and bring
+    // a second box.
+    if (const tbEntryBrowser *window = tbEntryBrowser::Existing(); window && window->AskingAboutHeldEdits())
+        return;
     m_savePending = true;
     // Bound to this row: a row closed before the queue runs drops the call.
     QTimer::singleShot(0, this, [this] { RunQueuedSave(); });

@@ -427,6 +427,44 @@ TEST_F(EntryBrowserRowTest, AnEditALockedDatabaseRefusedOutlivesAnEntryAddedElse
     EXPECT_EQ(Dialogs.Count(), before + 1);
 }
 
+// The window closes while another program holds the file, with the focus in
+// the field typed into: the question about the edit takes the focus from
+// it, and its own event loop runs what that queued. That is no step of the
+// user's away from the row: nothing is tried again behind the question
+// (with SQLite's wait the window would hang meanwhile), and no second box
+// comes up over it.
+TEST_F(EntryBrowserRowTest, TheQuestionAtACloseOverALockedFileIsTheOnlyBox)
+{
+    tbEntryBrowserRow &row = ShowRow();
+    tbEntryBrowser &window = *tbEntryBrowser::Existing();
+    QApplication::setActiveWindow(&window);
+    row.txtEntry->setFocus(Qt::OtherFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), row.txtEntry);
+    DatabaseLockedElsewhere lock(E().TimeDB);
+    row.txtEntry->setText(QStringLiteral("Typed while locked"));
+    bool boxTookFocus = false;
+    Dialogs.WhenAsked([&](const DialogRecord &) {
+        if (std::exchange(boxTookFocus, true))
+            return;
+        QFocusEvent out(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+        QApplication::sendEvent(row.txtEntry, &out);
+        QApplication::processEvents();
+    });
+    const int before = Dialogs.Count();
+    const qsizetype mark = LogMark();
+    Dialogs.PushAnswer(0); // "Keep Window Open"
+    window.close();
+    QApplication::processEvents();
+    ASSERT_EQ(Dialogs.Count(), before + 1) << Dialogs.Last().message.toStdString();
+    EXPECT_EQ(Dialogs.Last().buttons,
+        QStringList({ QStringLiteral("Keep Window Open"), QStringLiteral("Close Without Saving") }));
+    EXPECT_EQ(LogSince(mark).filter(QStringLiteral("INSERT INTO entries")).size(), 1);
+    EXPECT_EQ(row.txtEntry->text(), QStringLiteral("Typed while locked"));
+    lock.Release();
+    LeaveField(row.txtEntry);
+    EXPECT_EQ(Stored(QStringLiteral("2021-10-15 09:30:27")), QStringLiteral("101|Typed while locked|1.5"));
+}
+
 // A file that is not a database put in place of time.db while the week is
 // shown: only a later start can write the edit, once a usable time.db is in
 // place. The quit that leads there keeps the edit for that start instead of
