@@ -198,6 +198,31 @@ TEST_F(JsonPublisherExampleTest, TheAccountIsOneValueOfTheJobListsQuery)
     }
 }
 
+TEST_F(JsonPublisherExampleTest, AnUnusableAddressIsNotCalledMissing)
+{
+    const struct {
+        const char *typed;
+    } cases[] = {{""}, {"ftp://timesheets.example.com/api"}, {" https://timesheets.example.com/api"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        QJsonArray targets;
+        targets.append(QJsonObject{{"name", "Office"},
+                                   {"tag", "JSON Publisher"},
+                                   {"settings", QJsonObject{{"baseURL", QString::fromUtf8(c.typed)}}}});
+        App().Engine->SetPublishTargets(QString::fromUtf8(QJsonDocument(targets).toJson(QJsonDocument::Compact)));
+        Bundle = std::dynamic_pointer_cast<tbBundle>(App().Engine->GetPublishBundle(QStringLiteral("Office")));
+        ASSERT_TRUE(Bundle);
+        // On this thread: the box of the address waits for it.
+        const tbHookOutcome out = Bundle->Run(QStringLiteral("entry:publish"), false, QString(), Week());
+        EXPECT_EQ(out.ExitCode, 1);
+        // The progress window's line agrees with the box that named the address.
+        EXPECT_TRUE(Bundle->StatusLines().contains(
+            QStringLiteral("[Script] The setting baseURL holds no http or https address")))
+            << Bundle->StatusLines().join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(Server.Requests().isEmpty());
+    }
+}
+
 TEST_F(JsonPublisherExampleTest, PostsThePublishedEntriesAsOneWeek)
 {
     const struct {
