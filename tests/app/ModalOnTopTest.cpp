@@ -1,10 +1,10 @@
 // The box that waits for the user stays in front of the windows it blocks, on
 // an X server without a window manager (Xvfb), where nothing else keeps it there.
 #include "core/app/ModalOnTop.h"
+#include "support/ShownWindows.h"
 
 #include <QApplication>
 #include <QDialog>
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QWindow>
 
@@ -19,14 +19,7 @@ namespace {
 
 bool WaitForExposed(QWidget &window)
 {
-    QElapsedTimer waited;
-    waited.start();
-    while (waited.elapsed() < 5000) {
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-        if (window.windowHandle() && window.windowHandle()->isExposed())
-            return true;
-    }
-    return false;
+    return ShownWindows::RunUntil([&] { return window.windowHandle() && window.windowHandle()->isExposed(); });
 }
 
 // The place of each window in the X server's stacking order, bottom first
@@ -118,4 +111,26 @@ TEST(ModalOnTopTest, TheBoxStaysInFrontOfTheWindowsItBlocksAndBelowItsOwn)
         other.reset();
         box.hide();
     }
+}
+
+// Run on an X server of their own (KeyboardOnAServerOfItsOwn in CMakeLists):
+// which window has the keyboard is the server's, and the cases running at the
+// same time on the shared one would move it.
+TEST(DISABLED_ModalKeyboardTest, TheWindowThatHadTheKeyboardGetsItBackWhenTheBoxCloses)
+{
+    ModalOnTop keeper;
+    qApp->installEventFilter(&keeper);
+    QWidget before;
+    before.setGeometry(100, 100, 400, 300);
+    before.show();
+    before.activateWindow();
+    ASSERT_TRUE(ShownWindows::RunUntil([&] { return before.isActiveWindow(); }));
+
+    QDialog box;
+    box.setWindowModality(Qt::ApplicationModal);
+    box.setGeometry(200, 200, 300, 150);
+    box.show();
+    ASSERT_TRUE(ShownWindows::RunUntil([&] { return box.isActiveWindow(); }));
+    box.hide();
+    EXPECT_TRUE(ShownWindows::RunUntil([&] { return before.isActiveWindow(); }));
 }

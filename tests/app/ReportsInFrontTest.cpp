@@ -1,37 +1,16 @@
-// Run on an X server of their own (ReportsInFront in CMakeLists): which
+// Run on an X server of their own (KeyboardOnAServerOfItsOwn in CMakeLists): which
 // window has the keyboard is the server's, and the cases running at the same
 // time on the shared one would move it.
 #include "core/EngineTestHelper.h"
 #include "platform/DialogRecorder.h"
 #include "reports/designer/reportswindow/tbReports.h"
 #include "reports/model/PreferencesModule.h"
+#include "support/ShownWindows.h"
 #include "support/TestEnvironment.h"
 
-#include <QApplication>
-#include <QElapsedTimer>
 #include <QPointer>
-#include <QWindow>
 
 #include <gtest/gtest.h>
-
-#include <functional>
-#include <memory>
-
-namespace {
-
-bool WaitFor(const std::function<bool()> &done)
-{
-    QElapsedTimer waited;
-    waited.start();
-    while (!done()) {
-        if (waited.elapsed() > 10000)
-            return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
-
-}  // namespace
 
 // The status menu's Reports command opens its window with the keyboard, as
 // its other commands do: without a window manager, a window that is only
@@ -45,11 +24,11 @@ TEST(DISABLED_ReportsInFrontTest, ANewReportsWindowTakesTheKeyboard)
     before.setGeometry(0, 0, 240, 320);
     before.show();
     before.activateWindow();
-    ASSERT_TRUE(WaitFor([&] { return before.isActiveWindow(); }));
+    ASSERT_TRUE(ShownWindows::RunUntil([&] { return before.isActiveWindow(); }));
 
     QPointer<tbReports> reports = new tbReports();
     reports->ShowInFront();
-    EXPECT_TRUE(WaitFor([&] { return reports->isActiveWindow(); }));
+    EXPECT_TRUE(ShownWindows::RunUntil([&] { return reports->isActiveWindow(); }));
     EXPECT_FALSE(before.isActiveWindow());
     delete reports.data();
     PreferencesModule::Reset();

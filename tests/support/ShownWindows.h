@@ -37,6 +37,20 @@ inline void Expose(QWidget *window)
     QApplication::processEvents();
 }
 
+// The event loop runs until `done` holds; false when it never did within the
+// bound (a failure, not a wait for time to pass).
+inline bool RunUntil(const std::function<bool()> &done)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (!done()) {
+        if (waited.elapsed() > 10000)
+            return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
 // Into $TB_SCREENSHOT_DIR (default: the test home).
 inline void KeepPicture(QWidget *window, const QString &name)
 {
