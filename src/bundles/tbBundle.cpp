@@ -1218,7 +1218,8 @@ qint64 tbBundle::HttpCreateFromSetting(qint64 handle, const QString &settingName
         return -1;
     if (socket->BaseURL.left(4).toLower() != QLatin1String("http")) {
         HttpClose(used);
-        QString message = QStringLiteral("Invalid resource provided to Http object:") + ShownAddress(socket->BaseURL);
+        QString message
+            = QStringLiteral("Invalid resource provided to Http object:") + ShownAddress(socket->BaseURL);
         const QString blanks = BlankAroundAddress(settingName, socket->BaseURL);
         if (!blanks.isEmpty())
             message += QLatin1Char('\n') + blanks.front().toUpper() + blanks.mid(1) + QLatin1Char('.');
@@ -1274,7 +1275,8 @@ QString tbBundle::Request(qint64 handle, const QString &path, qint64 timeout, bo
     const QString method = post ? QStringLiteral("POST") : QStringLiteral("GET");
     // The log tells the wait the request really gets, not the one asked for:
     // 0 means the default and a longer wait is capped.
-    const int seconds = HTTPClient::EffectiveTimeout(int(std::clamp<qint64>(timeout, -1, HTTPClient::kMaxTimeout)));
+    const int seconds
+        = HTTPClient::EffectiveTimeout(int(std::clamp<qint64>(timeout, -1, HTTPClient::kMaxTimeout)));
     Log(QStringLiteral("Sending ") + method + QStringLiteral(" request to: [") + logged
         + QStringLiteral("] with timeout: ") + QString::number(seconds));
     Status2(post ? QStringLiteral("Post Request") : QStringLiteral("Get Request"), logged);
@@ -1303,12 +1305,13 @@ QString tbBundle::Request(qint64 handle, const QString &path, qint64 timeout, bo
         const QString reason = socket->TimedOut()
             ? QStringLiteral("timed out after %1 seconds").arg(seconds)
             : socket->ErrorMessage();
-        failure = method + QStringLiteral(" request to [") + logged + QStringLiteral("] failed: ") + reason + because;
+        failure = method + QStringLiteral(" request to [") + logged + QStringLiteral("] failed: ") + reason
+            + because;
         Log(failure);
         Status2(QStringLiteral("Request failed"), reason);
     } else if (socket->Status() >= 400) {
-        failure = method + QStringLiteral(" request to [") + logged + QStringLiteral("] returned HTTP status ")
-            + QString::number(socket->Status()) + because;
+        failure = method + QStringLiteral(" request to [") + logged
+            + QStringLiteral("] returned HTTP status ") + QString::number(socket->Status()) + because;
         Log(failure);
         Status2(QStringLiteral("HTTP Status"), qint64(socket->Status()));
     }

@@ -356,8 +356,10 @@ bool HTTPClient::Perform(const QString &url, bool post, int timeoutSeconds)
             // libcurl's words ("not supported or disabled in libcurl") blame
             // the build; it is this client that would not follow.
             m_errorMessage = secure && m_effectiveURL.startsWith(QLatin1String("http:"), Qt::CaseInsensitive)
-                ? QStringLiteral("Refused a redirect from https to unencrypted http (%1)").arg(RedactURL(m_effectiveURL))
-                : QStringLiteral("Refused a redirect to a protocol that is not allowed (%1)").arg(RedactURL(m_effectiveURL));
+                ? QStringLiteral("Refused a redirect from https to unencrypted http (%1)")
+                      .arg(RedactURL(m_effectiveURL))
+                : QStringLiteral("Refused a redirect to a protocol that is not allowed (%1)")
+                      .arg(RedactURL(m_effectiveURL));
         else if (errorBuffer[0])
             m_errorMessage = QString::fromUtf8(errorBuffer);
         else

@@ -358,20 +358,25 @@ TEST_F(BundlePublishTest, TheLogShowsTheTimeoutTheRequestReallyGets)
         const char *asked;
         const char *used;
     } cases[] = {
-        {"30", "30"}, {"300", "300"}, {"0", "60"}, {"-7", "60"}, {"301", "300"}, {"86400", "300"},
-        {"4294967326", "300"},
+        { "30", "30" },
+        { "300", "300" },
+        { "0", "60" },
+        { "-7", "60" },
+        { "301", "300" },
+        { "86400", "300" },
+        { "4294967326", "300" },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.asked);
         const auto mark = LogMark();
-        const tbHookOutcome out =
-            RunScript(QStringLiteral("Dim h As Integer = HttpCreateFromSetting(kAny, \"baseURL\")\n"
-                                     "Print HttpDoGetRequest(h, \"ping\", %1)")
-                          .arg(QString::fromUtf8(c.asked)),
-                      nullptr, {{QStringLiteral("baseURL"), Server.BaseURL() + QStringLiteral("/api")}});
+        const tbHookOutcome out
+            = RunScript(QStringLiteral("Dim h As Integer = HttpCreateFromSetting(kAny, \"baseURL\")\n"
+                                       "Print HttpDoGetRequest(h, \"ping\", %1)")
+                            .arg(QString::fromUtf8(c.asked)),
+                nullptr, { { QStringLiteral("baseURL"), Server.BaseURL() + QStringLiteral("/api") } });
         EXPECT_EQ(out.Result, QStringLiteral("pong\n"));
-        EXPECT_TRUE(LogFrom(mark).contains(QStringLiteral("[Script] Sending GET request to: [") + Server.BaseURL()
-                                           + QStringLiteral("/api/ping] with timeout: ") + QString::fromUtf8(c.used)))
+        EXPECT_TRUE(LogFrom(mark).contains(QStringLiteral("[Script] Sending GET request to: [")
+            + Server.BaseURL() + QStringLiteral("/api/ping] with timeout: ") + QString::fromUtf8(c.used)))
             << LogFrom(mark).join(QLatin1Char('\n')).toStdString();
     }
 }
@@ -383,34 +388,37 @@ TEST_F(BundlePublishTest, ABlankAroundTheAddressIsNamedWhereTheAddressFails)
     const QString invalid = QStringLiteral("Invalid resource provided to Http object:");
     const struct {
         QString typed;
-        QString logged;   // a line of the log, whole
-        QString failure;  // the cause the run reports
+        QString logged; // a line of the log, whole
+        QString failure; // the cause the run reports
     } cases[] = {
-        {base, QString(), QString()},
-        {QLatin1Char(' ') + base,
-         invalid + QLatin1Char(' ') + base + QStringLiteral("\nThe setting \"baseURL\" has a blank before its address \"")
-             + base + QStringLiteral("\"."),
-         QString()},
-        {QLatin1Char(' ') + base + QLatin1Char('\t'),
-         invalid + QLatin1Char(' ') + base
-             + QStringLiteral("\t\nThe setting \"baseURL\" has blanks before and after its address \"") + base
-             + QStringLiteral("\"."),
-         QString()},
-        {base + QLatin1Char(' '),
-         QStringLiteral("[Script] GET request to [") + base + QStringLiteral(" /ping] returned HTTP status 404 (the setting "
-                                                                    "\"baseURL\" has a blank after its address \"")
-             + base + QStringLiteral("\")"),
-         QStringLiteral("GET request to [") + base + QStringLiteral(" /ping] returned HTTP status 404 (the setting "
-                                                                    "\"baseURL\" has a blank after its address \"")
-             + base + QStringLiteral("\")")},
+        { base, QString(), QString() },
+        { QLatin1Char(' ') + base,
+            invalid + QLatin1Char(' ') + base
+                + QStringLiteral("\nThe setting \"baseURL\" has a blank before its address \"") + base
+                + QStringLiteral("\"."),
+            QString() },
+        { QLatin1Char(' ') + base + QLatin1Char('\t'),
+            invalid + QLatin1Char(' ') + base
+                + QStringLiteral("\t\nThe setting \"baseURL\" has blanks before and after its address \"")
+                + base + QStringLiteral("\"."),
+            QString() },
+        { base + QLatin1Char(' '),
+            QStringLiteral("[Script] GET request to [") + base
+                + QStringLiteral(" /ping] returned HTTP status 404 (the setting "
+                                 "\"baseURL\" has a blank after its address \"")
+                + base + QStringLiteral("\")"),
+            QStringLiteral("GET request to [") + base
+                + QStringLiteral(" /ping] returned HTTP status 404 (the setting "
+                                 "\"baseURL\" has a blank after its address \"")
+                + base + QStringLiteral("\")") },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.typed.toStdString());
         const auto mark = LogMark();
-        const tbHookOutcome out =
-            RunScript(QStringLiteral("Dim h As Integer = HttpCreateFromSetting(kAny, \"baseURL\")\n"
-                                     "If h >= 0 Then Print HttpDoGetRequest(h, \"ping\", 5)\n"),
-                      nullptr, {{QStringLiteral("baseURL"), c.typed}});
+        const tbHookOutcome out
+            = RunScript(QStringLiteral("Dim h As Integer = HttpCreateFromSetting(kAny, \"baseURL\")\n"
+                                       "If h >= 0 Then Print HttpDoGetRequest(h, \"ping\", 5)\n"),
+                nullptr, { { QStringLiteral("baseURL"), c.typed } });
         const QStringList log = LogFrom(mark);
         EXPECT_EQ(out.Failure, c.failure);
         if (c.logged.isEmpty()) {
@@ -428,7 +436,7 @@ TEST_F(BundlePublishTest, ARequestRedirectedToAnotherServerIsLoggedWithWhereItWe
     ASSERT_TRUE(first.Start()) << first.Error().toStdString();
     ASSERT_TRUE(second.Start()) << second.Error().toStdString();
     first.Route(QStringLiteral("/api/old"), 307, QString(),
-                {{QStringLiteral("Location"), second.BaseURL() + QStringLiteral("/v2/weeks?key=secret")}});
+        { { QStringLiteral("Location"), second.BaseURL() + QStringLiteral("/v2/weeks?key=secret") } });
     first.Route(QStringLiteral("/api/here"), 200, QStringLiteral("here"));
     second.Route(QStringLiteral("/v2/weeks"), 200, QStringLiteral("moved"));
     const QString base = first.BaseURL() + QStringLiteral("/api");
@@ -436,29 +444,31 @@ TEST_F(BundlePublishTest, ARequestRedirectedToAnotherServerIsLoggedWithWhereItWe
         const char *path;
         const char *method;
         const char *reply;
-        QString redirected;  // the log line, or none
+        QString redirected; // the log line, or none
     } cases[] = {
-        {"old", "GET", "moved",
-         QStringLiteral("[Script] GET request to [") + base + QStringLiteral("/old] was redirected to [")
-             + second.BaseURL() + QStringLiteral("/v2/weeks]")},
-        {"old", "POST", "moved",
-         QStringLiteral("[Script] POST request to [") + base + QStringLiteral("/old] was redirected to [")
-             + second.BaseURL() + QStringLiteral("/v2/weeks]")},
-        {"here", "GET", "here", QString()},
+        { "old", "GET", "moved",
+            QStringLiteral("[Script] GET request to [") + base + QStringLiteral("/old] was redirected to [")
+                + second.BaseURL() + QStringLiteral("/v2/weeks]") },
+        { "old", "POST", "moved",
+            QStringLiteral("[Script] POST request to [") + base + QStringLiteral("/old] was redirected to [")
+                + second.BaseURL() + QStringLiteral("/v2/weeks]") },
+        { "here", "GET", "here", QString() },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.method) + " " + c.path);
         const QString call = QString::fromUtf8(c.method) == QLatin1String("GET")
             ? QStringLiteral("HttpDoGetRequest(h, \"%1\", 5)").arg(QString::fromUtf8(c.path))
-            : QStringLiteral("HttpDoPostRequest(h, \"%1\", 5, \"application/json\", \"{}\")").arg(QString::fromUtf8(c.path));
+            : QStringLiteral("HttpDoPostRequest(h, \"%1\", 5, \"application/json\", \"{}\")")
+                  .arg(QString::fromUtf8(c.path));
         const auto mark = LogMark();
         const tbHookOutcome out = RunScript(
-            QStringLiteral("Dim h As Integer = HttpCreateFromSetting(kAny, \"baseURL\")\nPrint ") + call, nullptr,
-            {{QStringLiteral("baseURL"), base}});
+            QStringLiteral("Dim h As Integer = HttpCreateFromSetting(kAny, \"baseURL\")\nPrint ") + call,
+            nullptr, { { QStringLiteral("baseURL"), base } });
         EXPECT_EQ(out.Result.toStdString(), std::string(c.reply) + "\n");
         const QStringList log = LogFrom(mark);
         if (c.redirected.isEmpty())
-            EXPECT_FALSE(LogHas(QStringLiteral("redirected"), mark)) << log.join(QLatin1Char('\n')).toStdString();
+            EXPECT_FALSE(LogHas(QStringLiteral("redirected"), mark))
+                << log.join(QLatin1Char('\n')).toStdString();
         else
             EXPECT_TRUE(log.contains(c.redirected)) << log.join(QLatin1Char('\n')).toStdString();
         EXPECT_FALSE(LogHas(QStringLiteral("secret"), mark));

@@ -26,17 +26,17 @@ const struct {
     const char *typed;
     const char *sent;
 } kQueryValues[] = {
-    {"acme", "acme"},
-    {"R&D", "R%26D"},
-    {"a+b=c", "a%2Bb%3Dc"},
-    {"who?#top", "who%3F%23top"},
-    {"Acme Corp 100%", "Acme%20Corp%20100%25"},
-    {"sales/north", "sales%2Fnorth"},
-    {"Z\u00fcrich", "Z%C3%BCrich"},
-    {"\u6771\u4eac", "%E6%9D%B1%E4%BA%AC"},
-    {"\U0001F600", "%F0%9F%98%80"},
-    {"-._~", "-._~"},
-    {"", ""},
+    { "acme", "acme" },
+    { "R&D", "R%26D" },
+    { "a+b=c", "a%2Bb%3Dc" },
+    { "who?#top", "who%3F%23top" },
+    { "Acme Corp 100%", "Acme%20Corp%20100%25" },
+    { "sales/north", "sales%2Fnorth" },
+    { "Z\u00fcrich", "Z%C3%BCrich" },
+    { "\u6771\u4eac", "%E6%9D%B1%E4%BA%AC" },
+    { "\U0001F600", "%F0%9F%98%80" },
+    { "-._~", "-._~" },
+    { "", "" },
 };
 
 class ExampleBundlesTest : public BundleTest {
@@ -177,24 +177,26 @@ TEST_F(JsonPublisherExampleTest, ListsTheAccountsJobsOneLineEach)
 
 TEST_F(JsonPublisherExampleTest, TheAccountIsOneValueOfTheJobListsQuery)
 {
-    Server.Route(QStringLiteral("/api/jobs"), 200, QStringLiteral("{\"jobs\":[{\"code\":\"J-1\",\"name\":\"One\"}]}"));
+    Server.Route(
+        QStringLiteral("/api/jobs"), 200, QStringLiteral("{\"jobs\":[{\"code\":\"J-1\",\"name\":\"One\"}]}"));
     for (const auto &c : kQueryValues) {
         SCOPED_TRACE(c.typed);
         QJsonArray targets;
-        targets.append(QJsonObject{{"name", "Office"},
-                                   {"tag", "JSON Publisher"},
-                                   {"settings", QJsonObject{{"baseURL", Server.BaseURL() + QStringLiteral("/api")},
-                                                            {"apiToken", "tok"},
-                                                            {"account", QString::fromUtf8(c.typed)}}}});
-        App().Engine->SetPublishTargets(QString::fromUtf8(QJsonDocument(targets).toJson(QJsonDocument::Compact)));
-        Bundle = std::dynamic_pointer_cast<tbBundle>(App().Engine->GetPublishBundle(QStringLiteral("Office")));
+        targets.append(QJsonObject { { "name", "Office" }, { "tag", "JSON Publisher" },
+            { "settings",
+                QJsonObject { { "baseURL", Server.BaseURL() + QStringLiteral("/api") }, { "apiToken", "tok" },
+                    { "account", QString::fromUtf8(c.typed) } } } });
+        App().Engine->SetPublishTargets(
+            QString::fromUtf8(QJsonDocument(targets).toJson(QJsonDocument::Compact)));
+        Bundle
+            = std::dynamic_pointer_cast<tbBundle>(App().Engine->GetPublishBundle(QStringLiteral("Office")));
         ASSERT_TRUE(Bundle);
         const tbHookOutcome out = Bundle->Run(QStringLiteral("entry:listJobs"), false, QString());
         EXPECT_EQ(out.ExitCode, 0);
         EXPECT_EQ(out.Result, QStringLiteral("J-1 One\n"));
         ASSERT_FALSE(Server.Requests().isEmpty());
         EXPECT_EQ(Server.Requests().last().value("path").toString().toStdString(),
-                  std::string("/api/jobs?account=") + c.sent);
+            std::string("/api/jobs?account=") + c.sent);
     }
 }
 
@@ -202,15 +204,16 @@ TEST_F(JsonPublisherExampleTest, AnUnusableAddressIsNotCalledMissing)
 {
     const struct {
         const char *typed;
-    } cases[] = {{""}, {"ftp://timesheets.example.com/api"}, {" https://timesheets.example.com/api"}};
+    } cases[] = { { "" }, { "ftp://timesheets.example.com/api" }, { " https://timesheets.example.com/api" } };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.typed);
         QJsonArray targets;
-        targets.append(QJsonObject{{"name", "Office"},
-                                   {"tag", "JSON Publisher"},
-                                   {"settings", QJsonObject{{"baseURL", QString::fromUtf8(c.typed)}}}});
-        App().Engine->SetPublishTargets(QString::fromUtf8(QJsonDocument(targets).toJson(QJsonDocument::Compact)));
-        Bundle = std::dynamic_pointer_cast<tbBundle>(App().Engine->GetPublishBundle(QStringLiteral("Office")));
+        targets.append(QJsonObject { { "name", "Office" }, { "tag", "JSON Publisher" },
+            { "settings", QJsonObject { { "baseURL", QString::fromUtf8(c.typed) } } } });
+        App().Engine->SetPublishTargets(
+            QString::fromUtf8(QJsonDocument(targets).toJson(QJsonDocument::Compact)));
+        Bundle
+            = std::dynamic_pointer_cast<tbBundle>(App().Engine->GetPublishBundle(QStringLiteral("Office")));
         ASSERT_TRUE(Bundle);
         // On this thread: the box of the address waits for it.
         const tbHookOutcome out = Bundle->Run(QStringLiteral("entry:publish"), false, QString(), Week());
@@ -280,7 +283,8 @@ TEST_F(JsonPublisherExampleTest, PostsThePublishedEntriesAsOneWeek)
 
 TEST_F(ExampleBundlesTest, StartupNoticeIsShownOrLoggedByItsLevel)
 {
-    Install(QStringLiteral("StartupNotice.tbbundle"), {{QStringLiteral("https://status.example.com"), Server.BaseURL()}});
+    Install(QStringLiteral("StartupNotice.tbbundle"),
+        { { QStringLiteral("https://status.example.com"), Server.BaseURL() } });
     const struct {
         const char *reply;
         const char *msgBox;
@@ -321,24 +325,28 @@ TEST_F(ExampleBundlesTest, StartupNoticeAsksForItsTeamAsOneValue)
     for (const auto &c : kQueryValues) {
         SCOPED_TRACE(c.typed);
         Install(QStringLiteral("StartupNotice.tbbundle"),
-                {{QStringLiteral("https://status.example.com"), Server.BaseURL()},
-                 {QStringLiteral("<string>design</string>"),
-                  QStringLiteral("<string>") + Escape(QString::fromUtf8(c.typed)) + QStringLiteral("</string>")}});
-        tbBundleManager manager(TestEnvironment::NewFolder(QStringLiteral("bin")) + QStringLiteral("/tbDuzuzaririr"), Data);
+            { { QStringLiteral("https://status.example.com"), Server.BaseURL() },
+                { QStringLiteral("<string>design</string>"),
+                    QStringLiteral("<string>") + Escape(QString::fromUtf8(c.typed))
+                        + QStringLiteral("</string>") } });
+        tbBundleManager manager(
+            TestEnvironment::NewFolder(QStringLiteral("bin")) + QStringLiteral("/tbDuzuzaririr"), Data);
         const auto before = Server.Requests().size();
         manager.RunHookInBackground(QStringLiteral("app:startup"));
-        ASSERT_TRUE(TestEnvironment::ProcessEventsUntil([&manager] { return !manager.BackgroundHooksRunning(); }, 60000));
+        ASSERT_TRUE(TestEnvironment::ProcessEventsUntil(
+            [&manager] { return !manager.BackgroundHooksRunning(); }, 60000));
         EXPECT_EQ(manager.Bundle(QStringLiteral("Startup Notice"))->ExitCode.load(), 0);
         ASSERT_EQ(Server.Requests().size(), before + 1);
         // An empty team asks for the script's default.
         EXPECT_EQ(Server.Requests().last().value("path").toString().toStdString(),
-                  std::string("/notice?team=") + (*c.typed ? c.sent : "all"));
+            std::string("/notice?team=") + (*c.typed ? c.sent : "all"));
     }
 }
 
 TEST_F(ExampleBundlesTest, StartupNoticeStaysQuietWhenTheServiceIsDown)
 {
-    Install(QStringLiteral("StartupNotice.tbbundle"), {{QStringLiteral("https://status.example.com"), Server.BaseURL()}});
+    Install(QStringLiteral("StartupNotice.tbbundle"),
+        { { QStringLiteral("https://status.example.com"), Server.BaseURL() } });
     Server.Route(QStringLiteral("/notice"), 503, QStringLiteral("busy"));
     tbBundleManager manager(TestEnvironment::NewFolder(QStringLiteral("bin")) + QStringLiteral("/tbDuzuzaririr"), Data);
     const auto mark = LogMark();

@@ -148,18 +148,19 @@ TEST_F(HTTPClientTest, ARefusedRedirectSaysSoAndWhereItPointed)
     ASSERT_TRUE(plain.Start()) << plain.Error().toStdString();
     plain.Route(QStringLiteral("/target"), 200, QStringLiteral("plain"));
     m_server.Route(QStringLiteral("/down"), 302, QString(),
-                   {{QStringLiteral("Location"), plain.BaseURL() + QStringLiteral("/target?token=secret")}});
+        { { QStringLiteral("Location"), plain.BaseURL() + QStringLiteral("/target?token=secret") } });
     plain.Route(QStringLiteral("/files"), 301, QString(),
-                {{QStringLiteral("Location"), QStringLiteral("ftp://127.0.0.1:1/week.json")}});
+        { { QStringLiteral("Location"), QStringLiteral("ftp://127.0.0.1:1/week.json") } });
     const struct {
         QString url;
         QString message;
     } cases[] = {
-        {m_server.BaseURL() + QStringLiteral("/down"),
-         QStringLiteral("Refused a redirect from https to unencrypted http (") + plain.BaseURL()
-             + QStringLiteral("/target)")},
-        {plain.BaseURL() + QStringLiteral("/files"),
-         QStringLiteral("Refused a redirect to a protocol that is not allowed (ftp://127.0.0.1:1/week.json)")},
+        { m_server.BaseURL() + QStringLiteral("/down"),
+            QStringLiteral("Refused a redirect from https to unencrypted http (") + plain.BaseURL()
+                + QStringLiteral("/target)") },
+        { plain.BaseURL() + QStringLiteral("/files"),
+            QStringLiteral(
+                "Refused a redirect to a protocol that is not allowed (ftp://127.0.0.1:1/week.json)") },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.url.toStdString());
